@@ -1,0 +1,79 @@
+// Types that cross the control and its host: ParameterCode, CategoryMask,
+// ProtocolFamily, DecodeResult and the layout of a ParameterRecord.
+#pragma once
+
+#include <cstdint>
+
+namespace kxcommon {
+
+// 32-bit parameter identifier: bits 24-31 table, 20-23 kind, 16-19 variant,
+// 0-15 identifier within the table.
+using ParameterCode = int32_t;
+
+constexpr uint32_t codeTable(ParameterCode c) { return (static_cast<uint32_t>(c) >> 24) & 0xFF; }
+constexpr uint32_t codeKind(ParameterCode c) { return (static_cast<uint32_t>(c) >> 20) & 0xF; }
+constexpr uint32_t codeVariant(ParameterCode c) { return (static_cast<uint32_t>(c) >> 16) & 0xF; }
+constexpr uint32_t codeIdentifier(ParameterCode c) { return static_cast<uint32_t>(c) & 0xFFFF; }
+
+// Tables (bits 24-31)
+enum : uint32_t {
+    TableComputed = 0x00,
+    TableGeneric = 0x01,   // generic service $01 of families 1 and 2, family 1 enhanced
+    TableFamily2 = 0x12,
+    TableFamily3 = 0x23,   // family 3 generic over the plain link
+    TableFamily3Cmd = 0x33 // family 3 over the command link
+};
+
+// CategoryMask: bit 31 set for every parameter but "Current Time" (mask 0).
+using CategoryMask = int32_t;
+enum : uint32_t {
+    CatBase = 0x80000000u,
+    CatFuelSystem = 1u << 30,
+    CatOperatingConditions = 1u << 29,
+    CatIgnition = 1u << 28,
+    CatEmissions = 1u << 27,
+    CatAccessories = 1u << 26,
+    CatTransmission = 1u << 25,
+    CatDiagnostics = 1u << 24,
+    CatMisfire = 1u << 23,
+    CatPerformance = 1u << 22,
+    CatHydraulicSystems = 1u << 21,
+};
+
+// ProtocolFamily: 0 none or playback, 1, 2, 3.
+using ProtocolFamily = int32_t;
+
+// Result of every request primitive and decoder.
+enum DecodeResult : int32_t {
+    DecodeOk = 0,            // record filled
+    DecodeNoReply = 1,       // no complete frame (lost communication)
+    DecodeNotSupported = 2,  // no valid reply, or not supported
+    DecodeNegative11 = 3,    // negative reply, response code 0x11
+    DecodeNegative = 4,      // any other negative reply
+    DecodeNoTool = 9,        // no scan tool / no communication
+    DecodeNoFamily = 99,     // no protocol family found (VIN)
+};
+
+// The six strings of a ParameterRecord, in order.
+enum RecordField : int {
+    RecCode = 0,
+    RecCategory = 1,
+    RecName = 2,
+    RecUnit = 3,
+    RecValue = 4,
+    RecRaw = 5,
+    RecordFieldCount = 6,
+};
+
+// Elements of the ResultArray each list-returning method creates.
+enum : uint32_t {
+    ResultSizeGetSupported = 2000,
+    ResultSizeGetM22Data = 10,
+    ResultSizeFreezeFrame = 600,
+    ResultSizeGetKorvexa = 15,
+    ResultSizeGetVIN = 10,
+    ResultSizeGetModuleInfo = 1,
+    ResultSizeDTC = 10,
+};
+
+}  // namespace kxcommon

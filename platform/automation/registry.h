@@ -1,0 +1,54 @@
+// The class registry: a REGEDIT4-format text file of [HKEY_CLASSES_ROOT\...] keys.
+// Path: $KX_REGISTRY, else $XDG_DATA_HOME/kxauto/registry.reg, else
+// ~/.local/share/kxauto/registry.reg. Every change is written atomically
+// (temporary file in the same folder, then rename).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/oleauto.h"
+
+namespace kxauto {
+
+// Key paths are relative to HKEY_CLASSES_ROOT, separated by '\', compared
+// case-insensitively. Value name "" is the key's default value ("@").
+class Registry {
+public:
+    static std::string defaultPath();
+
+    explicit Registry(std::string path = defaultPath());
+
+    // Reads the file; a missing file is an empty registry. False when the file
+    // exists but cannot be read.
+    bool load();
+    // Writes the whole registry atomically; false when it cannot be written.
+    bool save() const;
+
+    void setValue(const std::string& key, const std::string& name, const std::string& value);
+    std::optional<std::string> value(const std::string& key, const std::string& name = "") const;
+    bool hasKey(const std::string& key) const;
+    // Removes the key and every key below it.
+    void removeTree(const std::string& key);
+    std::vector<std::string> keys() const;
+
+    const std::string& path() const { return path_; }
+
+private:
+    struct Key {
+        std::string name;                           // as first written
+        std::map<std::string, std::string> values;  // value name (lower-case) -> value
+        std::map<std::string, std::string> names;   // value name (lower-case) -> as written
+    };
+    std::string path_;
+    std::map<std::string, Key> keys_;  // lower-case path -> key
+};
+
+// Resolves a ProgID ("QUORIN.QuorinCtrl.1") to its CLSID through the registry.
+std::optional<GUID> clsidFromProgID(const Registry& reg, const std::string& progId);
+// The InprocServer32 library path registered for a CLSID.
+std::optional<std::string> inprocServerPath(const Registry& reg, const GUID& clsid);
+
+}  // namespace kxauto

@@ -1,0 +1,84 @@
+// A serial port as the link uses it: state and time-outs, read with a total
+// time-out, write, purge, close. Every operation on a closed port is harmless
+// (nothing written, no bytes read, false from the setters).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kxserial {
+
+// Device control block: the settings the link reads and overwrites.
+struct PortState {
+    uint32_t baudRate = 9600;
+    uint8_t byteSize = 8;
+    uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
+    bool binary = true;
+    bool parityCheck = false;
+    bool outxCtsFlow = false;
+    bool outxDsrFlow = false;
+    uint8_t dtrControl = 0;  // 0 disable, 1 enable, 2 handshake
+    uint8_t rtsControl = 0;  // 0 disable, 1 enable, 2 handshake, 3 toggle
+    bool dsrSensitivity = false;
+    bool txContinueOnXoff = false;
+    bool outX = false;
+    bool inX = false;
+    bool errorChar = false;
+    bool nullStrip = false;
+    bool abortOnError = false;
+    uint16_t xonLim = 0;
+    uint16_t xoffLim = 0;
+    char xonChar = 0x11;
+    char xoffChar = 0x13;
+    char errorCharValue = static_cast<char>(0xFF);
+    char eofChar = 0x1A;
+    char evtChar = 0x1B;
+};
+
+struct PortTimeouts {
+    uint32_t readIntervalTimeout = 0;
+    uint32_t readTotalTimeoutMultiplier = 0;
+    uint32_t readTotalTimeoutConstant = 0;
+    uint32_t writeTotalTimeoutMultiplier = 0;
+    uint32_t writeTotalTimeoutConstant = 0;
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual bool isOpen() const = 0;
+    virtual bool getState(PortState& state) = 0;
+    virtual bool setState(const PortState& state) = 0;
+    virtual bool getTimeouts(PortTimeouts& t) = 0;
+    virtual bool setTimeouts(const PortTimeouts& t) = 0;
+    // Returns after n bytes or when the total read time-out
+    // (constant + multiplier x n ms) has run out; the number of bytes read.
+    virtual size_t read(uint8_t* buffer, size_t n) = 0;
+    virtual size_t write(const uint8_t* data, size_t n) = 0;
+    virtual bool purge(bool receive, bool transmit) = 0;
+    virtual void close() = 0;
+};
+
+// Opens ports by COM name ("COM1:" .. "COM9:"); nullptr when the port cannot be
+// opened (missing, busy, no access).
+class PortOpener {
+public:
+    virtual ~PortOpener() = default;
+    virtual std::unique_ptr<SerialPort> open(const std::string& comName) = 0;
+};
+
+// "COMn:" (or "COMn") -> $QUORIN_COMn when set, else /dev/ttyS<n-1>; "" for
+// anything that is not COM1 to COM9.
+std::string devicePathForComName(const std::string& comName);
+
+// POSIX ports (termios, exclusive open).
+class PosixPortOpener : public PortOpener {
+public:
+    std::unique_ptr<SerialPort> open(const std::string& comName) override;
+    std::unique_ptr<SerialPort> openPath(const std::string& devicePath);
+};
+
+}  // namespace kxserial

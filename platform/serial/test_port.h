@@ -1,0 +1,80 @@
+// A scriptable serial port driven by a virtual clock, for tests in virtual time.
+// A test (or the simulator) says which bytes arrive when and sees what was
+// written. Reads advance the virtual clock: up to the arrival of the n-th byte
+// or to the end of the total time-out, whichever is first.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/serial/clock.h"
+#include "platform/serial/port.h"
+
+namespace kxserial {
+
+class TestPort : public SerialPort {
+public:
+    explicit TestPort(VirtualClock& clock);
+
+    // Bytes that arrive at absolute virtual time `atMs` (default: now).
+    void arrive(const std::vector<uint8_t>& bytes, uint64_t atMs);
+    void arriveNow(const std::vector<uint8_t>& bytes) { arrive(bytes, clock_.nowMs()); }
+    // Called on every write with the bytes written; may call arrive() to answer.
+    using Responder = std::function<void(TestPort& port, const std::vector<uint8_t>& written)>;
+    void setResponder(Responder r) { responder_ = std::move(r); }
+
+    // What was written, in order; one entry per write call.
+    const std::vector<std::vector<uint8_t>>& writes() const { return writes_; }
+    size_t pendingBytes() const;  // bytes scheduled (arrived or not) and not read
+    int purgeCount() const { return purgeCount_; }
+
+    bool failSetState = false;    // setState reports failure
+    bool failSetTimeouts = false;
+
+    const PortState& state() const { return state_; }
+    const PortTimeouts& timeouts() const { return timeouts_; }
+    VirtualClock& clock() { return clock_; }
+
+    bool isOpen() const override { return open_; }
+    bool getState(PortState& state) override;
+    bool setState(const PortState& state) override;
+    bool getTimeouts(PortTimeouts& t) override;
+    bool setTimeouts(const PortTimeouts& t) override;
+    size_t read(uint8_t* buffer, size_t n) override;
+    size_t write(const uint8_t* data, size_t n) override;
+    bool purge(bool receive, bool transmit) override;
+    void close() override { open_ = false; }
+
+private:
+    struct Chunk { uint64_t at; uint8_t byte; };
+    VirtualClock& clock_;
+    bool open_ = true;
+    PortState state_;
+    PortTimeouts timeouts_;
+    std::deque<Chunk> incoming_;  // ordered by arrival time
+    std::vector<std::vector<uint8_t>> writes_;
+    Responder responder_;
+    int purgeCount_ = 0;
+};
+
+// A set of test ports by COM number (1-9); a COM number without a port cannot
+// be opened. The same TestPort object is handed out again on each open (its
+// open flag is reset), so a test keeps its handle across opens and closes.
+class TestPortOpener : public PortOpener {
+public:
+    explicit TestPortOpener(VirtualClock& clock) : clock_(clock) {}
+    TestPort& add(int comNumber);
+    TestPort* port(int comNumber);
+    std::unique_ptr<SerialPort> open(const std::string& comName) override;
+    std::vector<std::string> openLog;  // COM names asked for, in order
+
+private:
+    VirtualClock& clock_;
+    std::map<int, std::shared_ptr<TestPort>> ports_;
+};
+
+}  // namespace kxserial

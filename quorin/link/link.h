@@ -1,0 +1,56 @@
+// The serial link to the scan tool: the port, the 15-byte frames, the framed
+// reads with their windows, the identification probe and the link methods.
+// All state is process-wide: one scan tool per process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/serial/clock.h"
+#include "platform/serial/port.h"
+
+namespace quorin::link {
+
+constexpr int kFrameSize = 15;
+
+struct LinkState {
+    char PortName[8] = {'C', 'O', 'M', 0, 0, 0, 0, 0};  // "COM" until SelectedCom
+    int16_t SelectedPortNumber = 0;
+    std::unique_ptr<kxserial::SerialPort> PortHandle;  // the open port, or none
+    int32_t ComPortMask = 0;
+    int32_t ProtocolFamily = 0;
+    int32_t InterfaceModelCode = 0;
+};
+
+// Process-wide link state.
+LinkState& state();
+
+// The port layer and the clock: the POSIX opener and the real clock unless a
+// test sets others (before the first call into the link).
+void setPortOpener(std::shared_ptr<kxserial::PortOpener> opener);
+void setClock(std::shared_ptr<kxserial::Clock> clock);
+kxserial::Clock& clock();
+// The open port, or a closed stand-in on which every operation is harmless.
+kxserial::SerialPort& port();
+
+// Framed reads (window 0.2 s, 0.5 s, 5.0 s): 0 with a complete frame in buffer, 1 on time-out.
+int ReadFrameShort(uint8_t* buffer);
+int ReadFrameMedium(uint8_t* buffer);
+int ReadFrameLong(uint8_t* buffer);
+// Writes one 15-byte frame to the port.
+void WriteFrame(const uint8_t* frame);
+// Identification exchange: the protocol family reported, or 9 for no interface.
+int ProbeInterface();
+
+// Dispatch methods owned by the link.
+int32_t SetComPort();
+int32_t GetComPort();
+int16_t SelectedCom(int16_t comport);
+void Disconnect();
+void SwitchKorvexa(int16_t type);
+void ResetKorvexa();
+void PlayBack(int16_t playBack);
+int16_t InitOCX();
+
+}  // namespace quorin::link

@@ -1,0 +1,37 @@
+// Methods whose services are not built yet: they answer E_NOTIMPL.
+#include "quorin/shell/methods.h"
+
+namespace quorin::methods {
+
+#define KX_PENDING(name) \
+    MethodResult name(Args&) { return MethodResult::notImplemented(); }
+
+KX_PENDING(GetVINfromVB)
+KX_PENDING(ClearFreezeAndFail)
+KX_PENDING(ClearDTC)
+KX_PENDING(GetSupported)
+KX_PENDING(GetAndDisplayDTC)
+KX_PENDING(GetAndDisplayPDTC)
+KX_PENDING(FrameIn)
+KX_PENDING(FreezeFrame)
+KX_PENDING(GetDTCs)
+KX_PENDING(GetpDTCs)
+KX_PENDING(EngOrMet)
+KX_PENDING(GetM22Data)
+KX_PENDING(GetVIN)
+KX_PENDING(CheckMIL)
+KX_PENDING(GetModuleInfo)
+KX_PENDING(GetmoduleInfoFromVB)
+KX_PENDING(Disconnect)
+KX_PENDING(GetKorvexa)
+KX_PENDING(SetComPort)
+KX_PENDING(GetComPort)
+KX_PENDING(SelectedCom)
+KX_PENDING(SwitchKorvexa)
+KX_PENDING(ResetKorvexa)
+KX_PENDING(PlayBack)
+KX_PENDING(InitOCX)
+
+#undef KX_PENDING
+
+}  // namespace quorin::methods
