@@ -64,9 +64,11 @@ public:
 
     // Unpacks DISPPARAMS (last argument first), checks and coerces, calls the
     // handler and stores the result. DISP_E_MEMBERNOTFOUND for an unknown
-    // identifier, DISP_E_BADPARAMCOUNT for a wrong count, DISP_E_TYPEMISMATCH
-    // (with *argerr set to the offending position in rgvarg) for an argument
-    // that cannot be coerced.
+    // identifier (or a property put), DISP_E_BADPARAMCOUNT for a wrong count or
+    // named arguments, DISP_E_TYPEMISMATCH (DISP_E_OVERFLOW for a number out of
+    // range; *argerr set to the offending position in rgvarg) for an argument
+    // that cannot be coerced. A handler's exception is answered E_FAIL
+    // (E_OUTOFMEMORY for bad_alloc) rather than crossing the interface.
     HRESULT invoke(int32_t dispid, uint16_t flags, DISPPARAMS* params, VARIANT* result,
                    uint32_t* argerr) const;
 
@@ -89,8 +91,9 @@ public:
     explicit operator bool() const { return disp_ != nullptr; }
 
     // Calls a method by identifier. Arguments are given in natural (first to
-    // last) order and passed to Invoke reversed. *result receives the return
-    // value when given.
+    // last) order and passed to Invoke reversed; afterwards call() clears them
+    // (freeing the strings of argText, never the targets of byref). *result
+    // receives the return value when given: it is overwritten, not cleared.
     HRESULT call(int32_t dispid, std::vector<VARIANT> args = {}, VARIANT* result = nullptr) const;
 
     // Convenience: an integer result (VT_I2 or VT_I4 widened), 0 on failure.

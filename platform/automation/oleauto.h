@@ -30,6 +30,8 @@ constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000Bu);
 constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000Eu);
+constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008u);
+constexpr HRESULT DISP_E_ARRAYISLOCKED = static_cast<HRESULT>(0x8002000Du);
 constexpr HRESULT SELFREG_E_TYPELIB = static_cast<HRESULT>(0x80040200u);
 constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
 
@@ -76,6 +78,8 @@ enum : VARTYPE {
 
 constexpr int16_t VARIANT_TRUE = -1;
 constexpr int16_t VARIANT_FALSE = 0;
+// VariantChangeType flag: a Boolean becomes "True"/"False" instead of "-1"/"0".
+constexpr uint16_t VARIANT_ALPHABOOL = 0x02;
 
 struct SAFEARRAY;
 struct VARIANT {
@@ -157,19 +161,30 @@ struct IDispatch : IUnknown {
 };
 
 // Automation strings: UTF-16, NUL-terminated, byte length stored just before the text.
+// SysAllocString(nullptr) is nullptr; a null BSTR is the empty string everywhere.
 KXAUTO_API BSTR SysAllocString(const char16_t* text);
 KXAUTO_API BSTR SysAllocStringLen(const char16_t* text, uint32_t length);
 KXAUTO_API void SysFreeString(BSTR text);
 KXAUTO_API uint32_t SysStringLen(BSTR text);
 KXAUTO_API uint32_t SysStringByteLen(BSTR text);
 
-// VARIANTs
+// VARIANTs. VariantClear frees the string or array a VARIANT owns (never the
+// target of a VT_BYREF) and leaves VT_EMPTY; VariantCopy clears the destination
+// and copies deeply (references stay references); VariantChangeType converts
+// between VT_EMPTY, VT_I2, VT_I4, VT_R4, VT_R8, VT_BOOL and VT_BSTR (text with
+// "." as decimal separator; integers rounded half to even; DISP_E_OVERFLOW,
+// DISP_E_TYPEMISMATCH), reading through VT_BYREF sources; dest may be src.
 KXAUTO_API void VariantInit(VARIANT* v);
 KXAUTO_API HRESULT VariantClear(VARIANT* v);
 KXAUTO_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 KXAUTO_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VARTYPE vt);
 
-// One-dimensional arrays
+// One-dimensional arrays of VT_I2, VT_I4, VT_R4, VT_R8, VT_BOOL, VT_BSTR or
+// VT_VARIANT, created zeroed (0, null strings, VT_EMPTY). PutElement takes the
+// BSTR itself for string arrays (a pointer to the value otherwise) and stores a
+// copy, freeing the old element; GetElement writes a copy the caller owns into
+// *value (a BSTR, or an uninitialised VARIANT). An index outside the bounds
+// answers DISP_E_BADINDEX and changes nothing. Destroy frees the elements.
 KXAUTO_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, int32_t lowerBound, uint32_t count);
 KXAUTO_API HRESULT SafeArrayDestroy(SAFEARRAY* array);
 KXAUTO_API HRESULT SafeArrayPutElement(SAFEARRAY* array, const int32_t* index, const void* value);
@@ -177,6 +192,7 @@ KXAUTO_API HRESULT SafeArrayGetElement(SAFEARRAY* array, const int32_t* index, v
 KXAUTO_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, uint32_t dim, int32_t* bound);
 KXAUTO_API HRESULT SafeArrayGetUBound(SAFEARRAY* array, uint32_t dim, int32_t* bound);
 KXAUTO_API HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** out);
+KXAUTO_API HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
 
 // Exports every control library provides.
 using DllGetClassObjectFn = HRESULT (*)(const GUID* clsid, const GUID* iid, void** out);

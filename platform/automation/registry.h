@@ -27,12 +27,17 @@ public:
     // Writes the whole registry atomically; false when it cannot be written.
     bool save() const;
 
+    // createKey stores a key without values (setValue stores its key too). A
+    // key path holding a line break is refused, as a section line cannot hold
+    // it; line breaks in names and values are written escaped (\n, \r).
+    void createKey(const std::string& key);
     void setValue(const std::string& key, const std::string& name, const std::string& value);
     std::optional<std::string> value(const std::string& key, const std::string& name = "") const;
+    // True for a stored key and for any key above a stored one.
     bool hasKey(const std::string& key) const;
     // Removes the key and every key below it.
     void removeTree(const std::string& key);
-    std::vector<std::string> keys() const;
+    std::vector<std::string> keys() const;  // stored keys, as first written
 
     const std::string& path() const { return path_; }
 

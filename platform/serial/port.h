@@ -73,6 +73,8 @@ public:
 // "COMn:" (or "COMn") -> $QUORIN_COMn when set, else /dev/ttyS<n-1>; "" for
 // anything that is not COM1 to COM9.
 std::string devicePathForComName(const std::string& comName);
+// The n of "COMn:" / "COMn" (1 to 9, either case), 0 for anything else.
+int comNumberOf(const std::string& comName);
 
 // POSIX ports (termios, exclusive open).
 class PosixPortOpener : public PortOpener {

@@ -48,6 +48,9 @@ public:
     size_t write(const uint8_t* data, size_t n) override;
     bool purge(bool receive, bool transmit) override;
     void close() override { open_ = false; }
+    // Opens the port again (as the opener does); bumps openGeneration().
+    void reopen() { open_ = true; ++generation_; }
+    uint64_t openGeneration() const { return generation_; }
 
 private:
     struct Chunk { uint64_t at; uint8_t byte; };
@@ -59,11 +62,16 @@ private:
     std::vector<std::vector<uint8_t>> writes_;
     Responder responder_;
     int purgeCount_ = 0;
+    uint64_t generation_ = 0;
 };
 
 // A set of test ports by COM number (1-9); a COM number without a port cannot
 // be opened. The same TestPort object is handed out again on each open (its
 // open flag is reset), so a test keeps its handle across opens and closes.
+// Ports made by add() start closed; like a real port opened without sharing,
+// a port that is open cannot be opened a second time. The handle returned by
+// open() forwards to the TestPort until it is closed or destroyed; a handle
+// left over from an earlier open acts as a closed port.
 class TestPortOpener : public PortOpener {
 public:
     explicit TestPortOpener(VirtualClock& clock) : clock_(clock) {}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/automation/oleauto.h"
 #include "platform/serial/clock.h"
 #include "platform/serial/port.h"
 
@@ -48,6 +49,9 @@ int32_t SetComPort();
 int32_t GetComPort();
 int16_t SelectedCom(int16_t comport);
 void Disconnect();
+// Identification exchange: 0 with a ResultArray of 15 one-character strings
+// stored in KorvexaInfo, or 9 (KorvexaInfo untouched).
+int32_t GetKorvexa(VARIANT* KorvexaInfo);
 void SwitchKorvexa(int16_t type);
 void ResetKorvexa();
 void PlayBack(int16_t playBack);

@@ -22,15 +22,6 @@ KX_PENDING(GetVIN)
 KX_PENDING(CheckMIL)
 KX_PENDING(GetModuleInfo)
 KX_PENDING(GetmoduleInfoFromVB)
-KX_PENDING(Disconnect)
-KX_PENDING(GetKorvexa)
-KX_PENDING(SetComPort)
-KX_PENDING(GetComPort)
-KX_PENDING(SelectedCom)
-KX_PENDING(SwitchKorvexa)
-KX_PENDING(ResetKorvexa)
-KX_PENDING(PlayBack)
-KX_PENDING(InitOCX)
 
 #undef KX_PENDING
 

@@ -1,0 +1,143 @@
+#include "platform/serial/test_port.h"
+
+#include <algorithm>
+
+namespace kxserial {
+
+TestPort::TestPort(VirtualClock& clock) : clock_(clock) {}
+
+void TestPort::arrive(const std::vector<uint8_t>& bytes, uint64_t atMs) {
+    // Keep arrival order: after everything that arrives at the same time or earlier.
+    auto pos = std::upper_bound(incoming_.begin(), incoming_.end(), atMs,
+                                [](uint64_t t, const Chunk& c) { return t < c.at; });
+    std::vector<Chunk> chunks;
+    chunks.reserve(bytes.size());
+    for (uint8_t b : bytes) chunks.push_back({atMs, b});
+    incoming_.insert(pos, chunks.begin(), chunks.end());
+}
+
+size_t TestPort::pendingBytes() const { return incoming_.size(); }
+
+bool TestPort::getState(PortState& state) {
+    if (!open_) return false;
+    state = state_;
+    return true;
+}
+
+bool TestPort::setState(const PortState& state) {
+    if (!open_ || failSetState) return false;
+    state_ = state;
+    return true;
+}
+
+bool TestPort::getTimeouts(PortTimeouts& t) {
+    if (!open_) return false;
+    t = timeouts_;
+    return true;
+}
+
+bool TestPort::setTimeouts(const PortTimeouts& t) {
+    if (!open_ || failSetTimeouts) return false;
+    timeouts_ = t;
+    return true;
+}
+
+size_t TestPort::read(uint8_t* buffer, size_t n) {
+    if (!open_ || n == 0) return 0;
+    // Total time-out as on a real port; with no time-outs set the read waits
+    // for whatever is scheduled, however late.
+    bool bounded = timeouts_.readTotalTimeoutConstant != 0 ||
+                   timeouts_.readTotalTimeoutMultiplier != 0;
+    uint64_t deadline = clock_.nowMs() + timeouts_.readTotalTimeoutConstant +
+                        uint64_t(timeouts_.readTotalTimeoutMultiplier) * n;
+    size_t got = 0;
+    while (got < n && !incoming_.empty()) {
+        const Chunk& c = incoming_.front();
+        if (c.at > clock_.nowMs()) {
+            if (bounded && c.at > deadline) break;
+            clock_.advanceTo(c.at);
+        }
+        buffer[got++] = c.byte;
+        incoming_.pop_front();
+    }
+    if (got < n && bounded) clock_.advanceTo(deadline);
+    return got;
+}
+
+size_t TestPort::write(const uint8_t* data, size_t n) {
+    if (!open_) return 0;
+    std::vector<uint8_t> bytes(data, data + n);
+    writes_.push_back(bytes);
+    if (responder_) responder_(*this, bytes);
+    return n;
+}
+
+bool TestPort::purge(bool receive, bool /*transmit*/) {
+    if (!open_) return false;
+    ++purgeCount_;
+    if (receive) {
+        // Only what has already arrived; bytes still on their way come later.
+        uint64_t now = clock_.nowMs();
+        while (!incoming_.empty() && incoming_.front().at <= now) incoming_.pop_front();
+    }
+    return true;
+}
+
+namespace {
+
+// The handle an open hands out: forwards to the shared TestPort while this
+// open is the port's current one.
+class TestPortHandle : public SerialPort {
+public:
+    explicit TestPortHandle(std::shared_ptr<TestPort> port)
+        : port_(std::move(port)), generation_(port_->openGeneration()) {}
+    ~TestPortHandle() override { close(); }
+
+    bool isOpen() const override { return live(); }
+    bool getState(PortState& s) override { return live() && port_->getState(s); }
+    bool setState(const PortState& s) override { return live() && port_->setState(s); }
+    bool getTimeouts(PortTimeouts& t) override { return live() && port_->getTimeouts(t); }
+    bool setTimeouts(const PortTimeouts& t) override { return live() && port_->setTimeouts(t); }
+    size_t read(uint8_t* b, size_t n) override { return live() ? port_->read(b, n) : 0; }
+    size_t write(const uint8_t* d, size_t n) override { return live() ? port_->write(d, n) : 0; }
+    bool purge(bool r, bool t) override { return live() && port_->purge(r, t); }
+    void close() override {
+        if (live()) port_->close();
+        closed_ = true;
+    }
+
+private:
+    bool live() const {
+        return !closed_ && port_->isOpen() && port_->openGeneration() == generation_;
+    }
+    std::shared_ptr<TestPort> port_;
+    uint64_t generation_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+TestPort& TestPortOpener::add(int comNumber) {
+    auto& slot = ports_[comNumber];
+    if (!slot) {
+        slot = std::make_shared<TestPort>(clock_);
+        slot->close();
+    }
+    return *slot;
+}
+
+TestPort* TestPortOpener::port(int comNumber) {
+    auto it = ports_.find(comNumber);
+    return it == ports_.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<SerialPort> TestPortOpener::open(const std::string& comName) {
+    openLog.push_back(comName);
+    int n = comNumberOf(comName);
+    auto it = ports_.find(n);
+    if (n == 0 || it == ports_.end() || it->second->isOpen()) return nullptr;
+    it->second->reopen();
+    return std::make_unique<TestPortHandle>(it->second);
+}
+
+}  // namespace kxserial

@@ -1,0 +1,291 @@
+#include "quorin/link/link.h"
+
+#include <cstring>
+#include <string>
+
+#include "quorin/params/result_array.h"
+
+namespace quorin::link {
+
+namespace {
+
+// Stands in for "no port": every operation is harmless.
+class ClosedPort : public kxserial::SerialPort {
+public:
+    bool isOpen() const override { return false; }
+    bool getState(kxserial::PortState&) override { return false; }
+    bool setState(const kxserial::PortState&) override { return false; }
+    bool getTimeouts(kxserial::PortTimeouts&) override { return false; }
+    bool setTimeouts(const kxserial::PortTimeouts&) override { return false; }
+    size_t read(uint8_t*, size_t) override { return 0; }
+    size_t write(const uint8_t*, size_t) override { return 0; }
+    bool purge(bool, bool) override { return false; }
+    void close() override {}
+};
+
+std::shared_ptr<kxserial::PortOpener>& openerSlot() {
+    static std::shared_ptr<kxserial::PortOpener> opener;
+    return opener;
+}
+
+std::shared_ptr<kxserial::Clock>& clockSlot() {
+    static std::shared_ptr<kxserial::Clock> clock;
+    return clock;
+}
+
+kxserial::PortOpener& opener() {
+    auto& o = openerSlot();
+    if (!o) o = std::make_shared<kxserial::PosixPortOpener>();
+    return *o;
+}
+
+constexpr uint8_t kIdentificationFrame[kFrameSize] = {
+    0x01, 0x68, 0x6A, 0xF1, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x80, 0x00, 0x04};
+constexpr uint8_t kResetFrame[kFrameSize] = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x04};
+
+constexpr uint64_t kShortWindowMs = 200;
+constexpr uint64_t kMediumWindowMs = 500;
+constexpr uint64_t kLongWindowMs = 5000;
+
+// Takes the identification reply's protocol family and model code.
+void takeIdentification(const uint8_t* reply) {
+    LinkState& s = state();
+    s.ProtocolFamily = reply[1];
+    s.InterfaceModelCode = reply[8] != 0 ? reply[8] : reply[1];
+}
+
+void closePort() {
+    LinkState& s = state();
+    if (s.PortHandle) {
+        s.PortHandle->close();
+        s.PortHandle.reset();
+    }
+}
+
+// Opens a port by COM name as PortHandle; false when it cannot be opened.
+bool openPort(const std::string& comName) {
+    auto handle = opener().open(comName);
+    if (!handle) return false;
+    state().PortHandle = std::move(handle);
+    return true;
+}
+
+// Reads the current settings, overwrites them with 19200 8N1, no flow
+// control, DTR and RTS on, then sets the time-outs. False when the settings
+// cannot be applied.
+bool configurePort() {
+    kxserial::SerialPort& p = port();
+    kxserial::PortState s;
+    p.getState(s);
+    s.baudRate = 19200;
+    s.byteSize = 8;
+    s.parity = 0;
+    s.stopBits = 0;
+    s.binary = true;
+    s.parityCheck = false;
+    s.dtrControl = 1;
+    s.rtsControl = 1;
+    s.outxCtsFlow = false;
+    s.outxDsrFlow = false;
+    s.dsrSensitivity = false;
+    s.txContinueOnXoff = false;
+    s.outX = false;
+    s.inX = false;
+    s.errorChar = false;
+    s.nullStrip = false;
+    s.abortOnError = false;
+    s.xonLim = 0;
+    s.xoffLim = 0;
+    s.xonChar = 0x11;
+    s.xoffChar = 0x13;
+    s.errorCharValue = static_cast<char>(0xFF);
+    s.eofChar = 0x1A;
+    s.evtChar = 0x1B;
+    if (!p.setState(s)) return false;
+
+    // Milliseconds per character, rounded up: 4 of them per byte read or written.
+    uint32_t bits = s.byteSize + 2u + (s.parity != 0 ? 1u : 0u) + (s.stopBits != 0 ? 1u : 0u);
+    uint32_t perByte = 4 * (1000 * bits / s.baudRate + 1);
+    kxserial::PortTimeouts t;
+    p.getTimeouts(t);
+    t.readIntervalTimeout = 0;
+    t.readTotalTimeoutConstant = 100;
+    t.readTotalTimeoutMultiplier = perByte;
+    t.writeTotalTimeoutConstant = 0;
+    t.writeTotalTimeoutMultiplier = perByte;
+    p.setTimeouts(t);
+    return true;
+}
+
+std::string comName(int n) { return "COM" + std::to_string(n) + ":"; }
+
+int readFrame(uint8_t* buffer, uint64_t windowMs) {
+    kxserial::Clock& c = clock();
+    kxserial::SerialPort& p = port();
+    // A port that is not open can deliver nothing: time-out at once rather
+    // than spinning through the window.
+    if (!p.isOpen()) return 1;
+    uint64_t start = c.nowMs();
+    int count = 0;
+    bool extended = false;
+    for (;;) {
+        uint8_t byte = 0;
+        size_t got = p.read(&byte, 1);
+        uint64_t now = c.nowMs();
+        if (now - start > windowMs) {
+            if (extended || count == 0) return 1;
+            start = now;  // one more window for a frame that has begun
+            extended = true;
+        }
+        if (got == 0) {
+            if (!p.isOpen()) return 1;
+            continue;
+        }
+        if (byte == 0x01 || count > 0) buffer[count++] = byte;
+        if (count < kFrameSize) continue;
+        if (buffer[0] == 0x01 && buffer[kFrameSize - 1] == 0x04) return 0;
+        // Not a frame: slide by one byte and let the next byte complete the
+        // next candidate.
+        std::memmove(buffer, buffer + 1, kFrameSize - 1);
+        count = kFrameSize - 1;
+    }
+}
+
+}  // namespace
+
+LinkState& state() {
+    static LinkState s;
+    return s;
+}
+
+void setPortOpener(std::shared_ptr<kxserial::PortOpener> o) { openerSlot() = std::move(o); }
+
+void setClock(std::shared_ptr<kxserial::Clock> c) { clockSlot() = std::move(c); }
+
+kxserial::Clock& clock() {
+    auto& c = clockSlot();
+    if (!c) c = std::make_shared<kxserial::RealClock>();
+    return *c;
+}
+
+kxserial::SerialPort& port() {
+    static ClosedPort closed;
+    LinkState& s = state();
+    if (s.PortHandle) return *s.PortHandle;
+    return closed;
+}
+
+int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); }
+int ReadFrameMedium(uint8_t* buffer) { return readFrame(buffer, kMediumWindowMs); }
+int ReadFrameLong(uint8_t* buffer) { return readFrame(buffer, kLongWindowMs); }
+
+void WriteFrame(const uint8_t* frame) { port().write(frame, kFrameSize); }
+
+int ProbeInterface() {
+    kxserial::SerialPort& p = port();
+    p.purge(true, false);
+    WriteFrame(kIdentificationFrame);
+    clock().sleepMs(100);
+    uint8_t reply[kFrameSize] = {};
+    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return 9;
+    takeIdentification(reply);
+    // A byte 1 of 0x68 is the request's own header byte: an echo, no interface.
+    if (reply[0] == 0x01 && reply[14] == 0x04 && reply[1] != 0x68) return reply[1];
+    return 9;
+}
+
+int32_t SetComPort() {
+    LinkState& s = state();
+    s.ComPortMask = 0;
+    // A port still held from before would otherwise be lost, and stay busy.
+    closePort();
+    if (std::strcmp(s.PortName, "COM") == 0) {
+        for (int n = 1; n <= 9; ++n) {
+            if (!openPort(comName(n))) continue;
+            s.ComPortMask |= int32_t(1) << (n + 7);
+            if (!configurePort()) return s.ComPortMask | 9;  // port stays open
+            clock().sleepMs(100);
+            int family = ProbeInterface();
+            if (family != 9) return s.ComPortMask | family;
+            closePort();
+        }
+        return s.ComPortMask | 9;
+    }
+    if (!openPort(s.PortName)) return 9;
+    if (!configurePort()) return 9;  // port stays open
+    clock().sleepMs(100);
+    int family = ProbeInterface();
+    if (family != 9) return family;
+    closePort();
+    return 9;
+}
+
+int32_t GetComPort() {
+    LinkState& s = state();
+    s.ComPortMask = 0;
+    closePort();
+    for (int n = 1; n <= 9; ++n) {
+        if (!openPort(comName(n))) continue;
+        s.ComPortMask |= int32_t(1) << (n + 7);
+        if (!configurePort()) return s.ComPortMask;  // port stays open
+        closePort();
+    }
+    return s.ComPortMask;
+}
+
+int16_t SelectedCom(int16_t comport) {
+    LinkState& s = state();
+    std::memset(s.PortName, 0, sizeof s.PortName);
+    s.PortName[0] = 'C';
+    s.PortName[1] = 'O';
+    s.PortName[2] = 'M';
+    s.PortName[3] = static_cast<char>(48 + comport);
+    s.PortName[4] = ':';
+    s.SelectedPortNumber = comport;
+    return 0;
+}
+
+void Disconnect() { closePort(); }
+
+int32_t GetKorvexa(VARIANT* KorvexaInfo) {
+    SAFEARRAY* array = params::createResultArray(kFrameSize);
+    kxserial::SerialPort& p = port();
+    p.purge(true, true);
+    WriteFrame(kIdentificationFrame);
+    uint8_t reply[kFrameSize] = {};
+    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return 9;
+    takeIdentification(reply);
+    for (int i = 0; i < kFrameSize; ++i)
+        params::putResultText(array, i,
+                              std::string_view(reinterpret_cast<const char*>(reply + i), 1));
+    params::storeResultArray(KorvexaInfo, array);
+    return 0;
+}
+
+void SwitchKorvexa(int16_t type) {
+    state().ProtocolFamily = type;
+    uint8_t frame[kFrameSize] = {0x01, static_cast<uint8_t>(type), 0, 0, 0, 0, 0, 0,
+                                 0,    0,                          0, 0x05, 0x00, 0x80, 0x04};
+    WriteFrame(frame);
+    uint8_t scratch[kFrameSize] = {};
+    ReadFrameLong(scratch);
+    port().read(scratch, kFrameSize);
+}
+
+void ResetKorvexa() {
+    WriteFrame(kResetFrame);
+    kxserial::Clock& c = clock();
+    uint64_t start = c.nowMs();
+    uint8_t discard[16];
+    // No open port: there is no input to discard.
+    while (port().isOpen() && c.nowMs() - start <= 7000) port().read(discard, sizeof discard);
+}
+
+void PlayBack(int16_t playBack) {
+    if (playBack == 1) state().ProtocolFamily = 0;
+}
+
+int16_t InitOCX() { return 1; }
+
+}  // namespace quorin::link

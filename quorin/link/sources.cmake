@@ -1,0 +1,4 @@
+list(APPEND QUORIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_methods.cpp
+)

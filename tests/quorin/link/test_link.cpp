@@ -1,0 +1,389 @@
+// The serial link in virtual time: port search, selected port, probe,
+// identification, framed reads, mode commands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/serial/test_port.h"
+#include "quorin/link/link.h"
+#include "quorin/shell/methods.h"
+
+using namespace quorin;
+using kxserial::TestPort;
+using kxserial::TestPortOpener;
+using kxserial::VirtualClock;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const Bytes kIdentification = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0x00, 0x00, 0x00,
+                               0x00, 0x00, 0x00, 0x05, 0x80, 0x00, 0x04};
+
+// Identification reply: family (byte 1), date 24-05-17, firmware 2.0.7, model (byte 8).
+Bytes idReply(uint8_t family, uint8_t model = 0) {
+    return {0x01, family, 24, 5, 17, 2, 0, 7, model, 0, 0, 0, 0, 0, 0x04};
+}
+
+// Answers the identification frame with `reply` after `delayMs`.
+void answerIdentification(TestPort& port, Bytes reply, uint64_t delayMs = 20) {
+    port.setResponder([reply, delayMs](TestPort& p, const Bytes& written) {
+        if (written == kIdentification) p.arrive(reply, p.clock().nowMs() + delayMs);
+    });
+}
+
+class Link : public ::testing::Test {
+protected:
+    void SetUp() override { fresh(); }
+
+    // A new clock, a new set of ports and the link state as at load.
+    void fresh() {
+        link::state() = link::LinkState{};
+        clock = std::make_shared<VirtualClock>();
+        opener = std::make_shared<TestPortOpener>(*clock);
+        link::setClock(clock);
+        link::setPortOpener(opener);
+    }
+
+    // A port with the link's time-outs, held as PortHandle (as after a search).
+    TestPort& openAsHandle(int com) {
+        TestPort& p = opener->add(com);
+        link::state().PortHandle = opener->open("COM" + std::to_string(com) + ":");
+        kxserial::PortTimeouts t;
+        t.readTotalTimeoutConstant = 100;
+        t.readTotalTimeoutMultiplier = 4;
+        p.setTimeouts(t);
+        return p;
+    }
+
+    std::shared_ptr<VirtualClock> clock;
+    std::shared_ptr<TestPortOpener> opener;
+};
+
+struct SearchCase {
+    const char* what;
+    std::vector<int> present;
+    int toolCom;           // 0: none
+    Bytes reply;
+    int failSettingsCom;   // 0: none
+    int32_t result;
+    int openCom;           // port left open, 0: none
+    std::vector<std::string> opened;
+};
+
+TEST_F(Link, SetComPortSearch) {
+    const SearchCase cases[] = {
+        {"no interface on COM1 and COM3", {1, 3}, 0, {}, 0, 0x509, 0,
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}},
+        {"family 1 on COM2", {1, 2}, 2, idReply(1), 0, 0x301, 2, {"COM1:", "COM2:"}},
+        {"search stops at the tool", {1, 2, 3}, 2, idReply(3, 12), 0, 0x303, 2, {"COM1:", "COM2:"}},
+        {"family 0 reported", {5}, 5, idReply(0), 0, 0x1000, 5,
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:"}},
+        {"echo is no interface", {1}, 1, idReply(0x68), 0, 0x109, 0,
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}},
+        {"bad end byte", {9}, 9, {0x01, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x05}, 0, 0x10009, 0,
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}},
+        {"settings fail on COM2", {1, 2, 3}, 3, idReply(1), 2, 0x309, 2, {"COM1:", "COM2:"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        for (int n : c.present) opener->add(n);
+        if (c.toolCom) answerIdentification(*opener->port(c.toolCom), c.reply);
+        if (c.failSettingsCom) opener->port(c.failSettingsCom)->failSetState = true;
+
+        EXPECT_EQ(link::SetComPort(), c.result);
+        EXPECT_EQ(link::state().ComPortMask, c.result & ~0xFF);
+        EXPECT_EQ(opener->openLog, c.opened);
+        for (int n : c.present)
+            EXPECT_EQ(opener->port(n)->isOpen(), n == c.openCom) << "COM" << n;
+        EXPECT_EQ(link::port().isOpen(), c.openCom != 0);
+    }
+}
+
+TEST_F(Link, SearchConfiguresAndProbes) {
+    TestPort& com1 = opener->add(1);
+    answerIdentification(com1, idReply(2, 12));
+    EXPECT_EQ(link::SetComPort(), 0x102);
+    EXPECT_EQ(link::state().ProtocolFamily, 2);
+    EXPECT_EQ(link::state().InterfaceModelCode, 12);
+
+    const auto& s = com1.state();
+    EXPECT_EQ(s.baudRate, 19200u);
+    EXPECT_EQ(s.byteSize, 8);
+    EXPECT_EQ(s.parity, 0);
+    EXPECT_EQ(s.stopBits, 0);
+    EXPECT_EQ(s.dtrControl, 1);
+    EXPECT_EQ(s.rtsControl, 1);
+    EXPECT_FALSE(s.outxCtsFlow || s.outxDsrFlow || s.outX || s.inX || s.dsrSensitivity);
+    EXPECT_EQ(s.xonChar, 0x11);
+    EXPECT_EQ(s.xoffChar, 0x13);
+    EXPECT_EQ(s.eofChar, 0x1A);
+    EXPECT_EQ(s.evtChar, 0x1B);
+    const auto& t = com1.timeouts();
+    EXPECT_EQ(t.readIntervalTimeout, 0u);
+    EXPECT_EQ(t.readTotalTimeoutConstant, 100u);
+    EXPECT_EQ(t.readTotalTimeoutMultiplier, 4u);
+    EXPECT_EQ(t.writeTotalTimeoutConstant, 0u);
+    EXPECT_EQ(t.writeTotalTimeoutMultiplier, 4u);
+
+    ASSERT_EQ(com1.writes().size(), 1u);
+    EXPECT_EQ(com1.writes()[0], kIdentification);
+    EXPECT_EQ(com1.purgeCount(), 1);
+    // 100 ms before the probe, 100 ms inside it, then the reply read at once.
+    EXPECT_EQ(clock->nowMs(), 200u);
+}
+
+TEST_F(Link, EchoSetsFamilyAndModelButIsNoInterface) {
+    TestPort& com1 = openAsHandle(1);
+    answerIdentification(com1, idReply(0x68));
+    EXPECT_EQ(link::ProbeInterface(), 9);
+    EXPECT_EQ(link::state().ProtocolFamily, 0x68);
+    EXPECT_EQ(link::state().InterfaceModelCode, 0x68);
+
+    // A short reply changes nothing.
+    link::state().ProtocolFamily = 1;
+    answerIdentification(com1, Bytes(14, 0x01));
+    EXPECT_EQ(link::ProbeInterface(), 9);
+    EXPECT_EQ(link::state().ProtocolFamily, 1);
+}
+
+TEST_F(Link, SelectedPortPath) {
+    methods::Args none;
+    EXPECT_EQ(methods::Disconnect(none).hr, S_OK);  // no port: nothing happens
+    methods::Args args(1);
+    args[0].i = 4;
+    EXPECT_EQ(methods::SelectedCom(args).value, 0);
+    EXPECT_STREQ(link::state().PortName, "COM4:");
+    EXPECT_EQ(link::state().SelectedPortNumber, 4);
+
+    // COM4 missing.
+    opener->add(1);
+    answerIdentification(*opener->port(1), idReply(1));
+    EXPECT_EQ(link::SetComPort(), 9);
+    EXPECT_EQ(opener->openLog, (std::vector<std::string>{"COM4:"}));
+
+    // COM4 present but silent: closed again.
+    TestPort& com4 = opener->add(4);
+    EXPECT_EQ(link::SetComPort(), 9);
+    EXPECT_FALSE(com4.isOpen());
+
+    // The interface on COM4: the family alone, no port bits.
+    answerIdentification(com4, idReply(1));
+    EXPECT_EQ(methods::SetComPort(none).value, 1);
+    EXPECT_EQ(link::state().ComPortMask, 0);
+    EXPECT_TRUE(com4.isOpen());
+    methods::Disconnect(none);
+    EXPECT_FALSE(com4.isOpen());
+
+    // Settings that cannot be applied: 9, the port stays open.
+    com4.failSetState = true;
+    EXPECT_EQ(link::SetComPort(), 9);
+    EXPECT_TRUE(com4.isOpen());
+    EXPECT_FALSE(opener->port(1)->isOpen());
+}
+
+TEST_F(Link, GetComPortOpensConfiguresAndCloses) {
+    for (int n : {1, 3, 5}) answerIdentification(opener->add(n), idReply(1));
+    methods::Args none;
+    EXPECT_EQ(methods::GetComPort(none).value, 0x1500);
+    for (int n : {1, 3, 5}) {
+        EXPECT_FALSE(opener->port(n)->isOpen());
+        EXPECT_TRUE(opener->port(n)->writes().empty());  // nothing sent
+        EXPECT_EQ(opener->port(n)->state().baudRate, 19200u);
+    }
+    EXPECT_FALSE(link::port().isOpen());
+
+    opener->port(3)->failSetState = true;
+    EXPECT_EQ(link::GetComPort(), 0x500);
+    EXPECT_TRUE(opener->port(3)->isOpen());
+    EXPECT_FALSE(opener->port(5)->isOpen());
+}
+
+// ---- framed reads ----
+
+Bytes frameOf(uint8_t tag) { return {0x01, tag, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3, 0, 0, 0x04}; }
+
+struct Arrival {
+    uint64_t at;
+    Bytes bytes;
+};
+
+struct FrameCase {
+    const char* what;
+    int (*read)(uint8_t*);
+    std::vector<Arrival> arrivals;
+    int result;
+    Bytes frame;      // expected buffer on 0
+    uint64_t endsAt;  // virtual time when the read returns
+};
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(Link, FramedReads) {
+    const Bytes f = frameOf(0x41);
+    const Bytes head(f.begin(), f.begin() + 7), tail(f.begin() + 7, f.end());
+    const Bytes noEnd = {0x01, 0x01, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+                         0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x77};
+    const Bytes slid = {0x01, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+                        0x55, 0x55, 0x55, 0x55, 0x55, 0x77, 0x04};
+    const FrameCase cases[] = {
+        {"frame in time", link::ReadFrameShort, {{50, f}}, 0, f, 50},
+        {"leading noise dropped", link::ReadFrameShort, {{10, cat({{0xAA, 0x04}, f})}}, 0, f, 10},
+        {"slides by one byte, whatever byte 0 becomes", link::ReadFrameShort,
+         {{10, cat({noEnd, {0x04}})}}, 0, slid, 10},
+        {"resync after a frame not ending in 0x04", link::ReadFrameShort,
+         {{10, cat({{0x01, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}, f})}}, 0, f, 10},
+        {"noise alone begins no frame", link::ReadFrameShort, {{150, {0xAA}}}, 1, {}, 254},
+        {"silence: short window", link::ReadFrameShort, {}, 1, {}, 208},
+        {"silence: medium window", link::ReadFrameMedium, {}, 1, {}, 520},
+        {"silence: long window", link::ReadFrameLong, {}, 1, {}, 5096},
+        {"late frame inside the long window", link::ReadFrameLong, {{4000, f}}, 0, f, 4000},
+        {"late frame inside the medium window", link::ReadFrameMedium, {{450, f}}, 0, f, 450},
+        {"byte after the window is dropped", link::ReadFrameShort, {{205, f}}, 1, {}, 205},
+        {"frame begun before the end gets one more window", link::ReadFrameShort,
+         {{190, {0x01}}, {350, Bytes(f.begin() + 1, f.end())}}, 0, f, 350},
+        {"second expiry ends even a begun frame", link::ReadFrameShort,
+         {{190, {0x01}}, {350, Bytes(head.begin() + 1, head.end())}, {600, tail}}, 1, {}, 558},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        TestPort& port = openAsHandle(1);
+        for (const auto& a : c.arrivals) port.arrive(a.bytes, a.at);
+        uint8_t buf[15] = {};
+        EXPECT_EQ(c.read(buf), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(Bytes(buf, buf + 15), c.frame);
+        }
+        EXPECT_EQ(clock->nowMs(), c.endsAt);
+    }
+}
+
+TEST_F(Link, ClosedPortIsHarmless) {
+    uint8_t buf[15] = {};
+    EXPECT_FALSE(link::port().isOpen());
+    EXPECT_EQ(link::ReadFrameLong(buf), 1);
+    link::WriteFrame(frameOf(1).data());
+    EXPECT_EQ(link::ProbeInterface(), 9);
+    link::ResetKorvexa();
+    link::SwitchKorvexa(2);
+    EXPECT_EQ(link::state().ProtocolFamily, 2);
+    link::Disconnect();
+    link::Disconnect();
+    EXPECT_EQ(clock->nowMs(), 100u);  // only the probe's own wait
+}
+
+// ---- identification and mode commands ----
+
+TEST_F(Link, GetKorvexaKeepsZeroBytesAsOneCharacter) {
+    TestPort& com1 = openAsHandle(1);
+    Bytes reply = idReply(1, 12);
+    reply[2] = 0;
+    reply[3] = 0xB0;
+    answerIdentification(com1, reply, 150);  // within the plain read's 160 ms
+    com1.arriveNow({0x99});                  // stale input, purged
+
+    VARIANT info;
+    VariantInit(&info);
+    methods::Args args(1);
+    args[0].ref = &info;
+    EXPECT_EQ(methods::GetKorvexa(args).value, 0);
+    EXPECT_EQ(com1.purgeCount(), 1);
+    EXPECT_EQ(clock->nowMs(), 150u);  // no wait before the read
+    EXPECT_EQ(link::state().ProtocolFamily, 1);
+    EXPECT_EQ(link::state().InterfaceModelCode, 12);
+
+    ASSERT_EQ(info.vt, VT_ARRAY | VT_BSTR);
+    int32_t lo = -1, hi = -1;
+    SafeArrayGetLBound(info.parray, 1, &lo);
+    SafeArrayGetUBound(info.parray, 1, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 14);
+    for (int32_t i = 0; i < 15; ++i) {
+        BSTR b = nullptr;
+        ASSERT_EQ(SafeArrayGetElement(info.parray, &i, &b), S_OK);
+        ASSERT_EQ(SysStringLen(b), 1u) << "element " << i;
+        char16_t expected = i == 3 ? u'\u00B0' : static_cast<char16_t>(reply[i]);
+        EXPECT_EQ(b[0], expected) << "element " << i;
+        SysFreeString(b);
+    }
+    VariantClear(&info);
+}
+
+TEST_F(Link, GetKorvexaWithoutReplyLeavesArgument) {
+    openAsHandle(1);
+    link::state().ProtocolFamily = 3;
+    VARIANT info;
+    VariantInit(&info);
+    info.vt = VT_I4;
+    info.lVal = 77;
+    EXPECT_EQ(link::GetKorvexa(&info), 9);
+    EXPECT_EQ(info.vt, VT_I4);
+    EXPECT_EQ(info.lVal, 77);
+    EXPECT_EQ(link::state().ProtocolFamily, 3);
+}
+
+TEST_F(Link, SwitchKorvexaSendsSwitchAndReadsTwice) {
+    TestPort& com1 = openAsHandle(1);
+    com1.setResponder([&](TestPort& p, const Bytes&) {
+        p.arrive(frameOf(0x10), p.clock().nowMs() + 30);
+        p.arrive(frameOf(0x11), p.clock().nowMs() + 60);
+        p.arrive(frameOf(0x12), p.clock().nowMs() + 90);
+    });
+    methods::Args args(1);
+    args[0].i = 2;
+    methods::SwitchKorvexa(args);
+    EXPECT_EQ(link::state().ProtocolFamily, 2);
+    ASSERT_EQ(com1.writes().size(), 1u);
+    EXPECT_EQ(com1.writes()[0],
+              (Bytes{0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x05, 0x00, 0x80, 0x04}));
+    EXPECT_EQ(com1.pendingBytes(), 15u);  // the framed read and one plain read
+    EXPECT_EQ(clock->nowMs(), 60u);
+
+    // No answer: the long window, then the plain read's 160 ms.
+    com1.setResponder(nullptr);
+    clock->advanceTo(100);
+    com1.purge(true, false);
+    uint64_t t0 = clock->nowMs();
+    link::SwitchKorvexa(-1);
+    EXPECT_EQ(link::state().ProtocolFamily, -1);
+    EXPECT_EQ(com1.writes()[1][1], 0xFF);
+    EXPECT_EQ(clock->nowMs() - t0, 5096u + 160u);
+}
+
+TEST_F(Link, ResetKorvexaDiscardsInputForSevenSeconds) {
+    TestPort& com1 = openAsHandle(1);
+    com1.arrive({1, 2, 3}, 1000);
+    com1.arrive({4}, 6990);
+    com1.arrive({5}, 7300);
+    methods::Args none;
+    methods::ResetKorvexa(none);
+    ASSERT_EQ(com1.writes().size(), 1u);
+    EXPECT_EQ(com1.writes()[0], (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4}));
+    EXPECT_GT(clock->nowMs(), 7000u);
+    EXPECT_LT(clock->nowMs(), 7300u);
+    EXPECT_EQ(com1.pendingBytes(), 1u);
+}
+
+TEST_F(Link, PlayBackAndInitOCX) {
+    link::state().ProtocolFamily = 2;
+    methods::Args args(1);
+    args[0].i = 2;
+    methods::PlayBack(args);
+    EXPECT_EQ(link::state().ProtocolFamily, 2);
+    args[0].i = 1;
+    methods::PlayBack(args);
+    EXPECT_EQ(link::state().ProtocolFamily, 0);
+    methods::Args none;
+    EXPECT_EQ(methods::InitOCX(none).value, 1);
+}
+
+}  // namespace
