@@ -65,6 +65,22 @@ enum RecordField : int {
     RecordFieldCount = 6,
 };
 
+// Widths of the six record buffers in bytes, terminator included: a record
+// text holds at most width - 1 characters and is cut to fit.
+constexpr int RecordFieldWidth[RecordFieldCount] = {12, 12, 76, 12, 20, 12};
+
+// The computed parameters (table 0x00, kind 0).
+enum : int32_t {
+    CodeEnginePower = 1,
+    CodeCurrentTime = 2,
+};
+
+// Units flag handed to the decoders.
+enum : int32_t {
+    UnitsMetric = 0,
+    UnitsEnglish = 1,
+};
+
 // Elements of the ResultArray each list-returning method creates.
 enum : uint32_t {
     ResultSizeGetSupported = 2000,

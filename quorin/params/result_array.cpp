@@ -17,6 +17,12 @@ SAFEARRAY* createResultArray(uint32_t count) {
 
 SAFEARRAY* lastResultArray() { return g_lastResultArray; }
 
+void discardResultArray(SAFEARRAY* array) {
+    if (!array) return;
+    if (g_lastResultArray == array) g_lastResultArray = nullptr;
+    SafeArrayDestroy(array);
+}
+
 bool putResultText(SAFEARRAY* array, int32_t index, std::string_view cp1252Text) {
     if (!array) return false;
     std::u16string text = kxcommon::cp1252ToU16(cp1252Text);

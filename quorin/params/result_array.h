@@ -13,6 +13,9 @@ namespace quorin::params {
 SAFEARRAY* createResultArray(uint32_t count);
 // The array the running call created last (nullptr before the first).
 SAFEARRAY* lastResultArray();
+// Destroys an array that was never handed to a caller; it stops being the last
+// ResultArray.
+void discardResultArray(SAFEARRAY* array);
 // Writes element `index` from Windows-1252 text; false when the index is
 // outside the array (the array is then unchanged).
 bool putResultText(SAFEARRAY* array, int32_t index, std::string_view cp1252Text);

@@ -1,0 +1,172 @@
+#include "quorin/services/requests.h"
+
+#include <cstring>
+
+#include "common/parameters.h"
+#include "quorin/link/link.h"
+#include "quorin/params/records.h"
+
+namespace quorin::services {
+
+using namespace kxcommon;
+
+const uint8_t kKeepAliveFrame[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x40, 0x00, 0x04};
+
+namespace {
+
+constexpr int kTries = 10;
+constexpr int kCommand14Rereads = 25;
+constexpr uint32_t kFamily3PacingMs = 50;
+
+// One try: clear the receive buffer, write the request.
+void send(const uint8_t* frame) {
+    link::port().purge(true, false);
+    link::WriteFrame(frame);
+}
+
+int32_t negativeResult(const uint8_t* r) { return r[9] == 0x11 ? DecodeNegative11 : DecodeNegative; }
+
+// Service $22 of families 1 and 2: identical but for the frame.
+int32_t requestMode22(const uint8_t* frame, uint8_t hi, uint8_t lo, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly != 0) return DecodeOk;
+    bool valid = false;
+    for (int t = 0; t < kTries && !valid; ++t) {
+        send(frame);
+        if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+        if (r[4] == 0x62 && r[5] == hi && r[6] == lo) valid = true;
+        else if (r[4] == 0x7F) return negativeResult(r);
+    }
+    if (!valid) return DecodeNotSupported;
+    switch (r[11]) {
+    case 7: value = static_cast<float>(r[7]); break;
+    case 8: value = static_cast<float>(r[7] * 256 + r[8]); break;
+    case 9: value = static_cast<float>(r[7] * 65536 + r[8] * 256 + r[9]); break;
+    default: break;  // other lengths leave the value as it was
+    }
+    return DecodeOk;
+}
+
+// Family 3 commands $14 and $22: one request, value in R3.
+int32_t requestCommandByte(const uint8_t* frame, uint8_t command, uint8_t* r, float& first, bool& got) {
+    got = false;
+    send(frame);
+    if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+    if (r[11] == 2) return DecodeNegative;
+    if (r[1] != command) return DecodeNotSupported;
+    first = static_cast<float>(r[3]);
+    got = true;
+    return DecodeOk;
+}
+
+}  // namespace
+
+int32_t RequestFamily1Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
+    const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x22, hi, lo, 0x01, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
+    return requestMode22(frame, hi, lo, reply, scaleOnly, value);
+}
+
+int32_t RequestFamily2Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
+    const uint8_t frame[15] = {0x01, 0xC4, 0x10, 0xF1, 0x22, hi, lo, 0x00, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
+    return requestMode22(frame, hi, lo, reply, scaleOnly, value);
+}
+
+int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly == 1) return DecodeOk;
+    const int32_t family = link::state().ProtocolFamily;
+    const uint8_t header = family == 2 ? 0x61 : 0x68;
+    const uint8_t frame[15] = {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
+    bool valid = false;
+    bool lastTimedOut = false;
+    for (int t = 0; t < kTries && !valid; ++t) {
+        if (t == 3 || t == 7) {
+            send(kKeepAliveFrame);
+            link::clock().sleepMs(1);
+            link::ReadFrameLong(r);  // the answer is not examined
+        }
+        send(frame);
+        lastTimedOut = link::ReadFrameShort(r) != 0;
+        if (family == 3) link::clock().sleepMs(kFamily3PacingMs);
+        // Tested also after a time-out: the buffer then holds what was there before.
+        if (r[4] == 0x41 && r[5] == pid && r[14] == 0x04) valid = true;
+        else if (r[4] == 0x7F) return negativeResult(r);
+    }
+    if (!valid) return lastTimedOut ? DecodeNoReply : DecodeNotSupported;
+    if (family == 3) {
+        value = pid == 0x0C ? static_cast<float>(r[6] * 256 + r[7]) : static_cast<float>(r[6]);
+        return DecodeOk;
+    }
+    switch (r[11]) {
+    case 6: value = static_cast<float>(r[6]); break;
+    case 7: value = static_cast<float>(r[6] * 256 + r[7]); break;
+    case 8: value = static_cast<float>(r[6] * 65536 + r[7] * 256 + r[8]); break;
+    default: break;
+    }
+    return DecodeOk;
+}
+
+int32_t RequestFamily3Command36(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly == 1) return DecodeOk;
+    const uint8_t frame[15] = {0x01, 0x36, service, pid, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x07, 0x08, 0x04};
+    bool valid = false;
+    for (int t = 0; t < kTries && !valid; ++t) {
+        send(frame);
+        link::clock().sleepMs(kFamily3PacingMs);
+        if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+        uint8_t scratch[15] = {};
+        link::ReadFrameShort(scratch);  // a second frame, if any, is discarded
+        if (r[11] == 1) return DecodeNegative11;
+        if (r[5] == 0x41 && r[1] == 0x36 && r[2] == service && r[3] == pid) valid = true;
+    }
+    if (!valid) return DecodeNotSupported;
+    r[6] = r[7];
+    r[7] = r[8];
+    r[8] = r[9];
+    r[9] = r[10];
+    if (r[8] != 0) value = static_cast<float>(r[6] * 65536 + r[7] * 256 + r[8]);
+    else if (r[7] != 0) value = static_cast<float>(r[6] * 256 + r[7]);
+    else value = static_cast<float>(r[6]);
+    return DecodeOk;
+}
+
+int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* r, uint8_t scaleOnly) {
+    if (scaleOnly != 0) return DecodeOk;
+    const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x2A, 0x01, packet, 0, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
+    for (int t = 0; t < kTries; ++t) {
+        send(frame);
+        if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+        if (r[4] == 0x7F) return negativeResult(r);
+        if (r[4] == 0x6A) return DecodeOk;
+    }
+    return DecodeNotSupported;
+}
+
+int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly != 0) return DecodeOk;
+    const uint8_t frame[15] = {0x01, 0x14, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
+    float first = 0;
+    bool got = false;
+    int32_t result = requestCommandByte(frame, 0x14, r, first, got);
+    if (!got) return result;
+    value = first;
+    if (params::paramState().ScanMode && (r[3] == 15 || r[3] == 240)) {
+        // Values of 15 and 240 may be a line that flips; re-read to see if it is real.
+        const int firstByte = r[3];
+        for (int i = 0; i < kCommand14Rereads; ++i) {
+            send(frame);
+            if (link::ReadFrameShort(r) == 0 && r[3] + firstByte == 255) return DecodeNegative;
+        }
+    }
+    return DecodeOk;
+}
+
+int32_t RequestFamily3Command22(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly != 0) return DecodeOk;
+    const uint8_t frame[15] = {0x01, 0x22, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
+    float first = 0;
+    bool got = false;
+    int32_t result = requestCommandByte(frame, 0x22, r, first, got);
+    if (got) value = first;
+    return result;
+}
+
+}  // namespace quorin::services

@@ -1,0 +1,5 @@
+list(APPEND QUORIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/requests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/poll.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vin_state.cpp
+)

@@ -1,0 +1,19 @@
+#include "quorin/services/vin_state.h"
+
+#include <cstring>
+
+namespace quorin::services {
+
+VinState& vinState() {
+    static VinState state;
+    return state;
+}
+
+char storedVinChar(int position) {
+    const char* vin = vinState().StoredVin;
+    if (position < 1 || position > 17) return 0;
+    size_t len = strnlen(vin, sizeof vinState().StoredVin);
+    return static_cast<size_t>(position) <= len ? vin[position - 1] : 0;
+}
+
+}  // namespace quorin::services
