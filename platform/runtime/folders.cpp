@@ -1,0 +1,70 @@
+#include "platform/runtime/folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kx {
+
+namespace {
+QString cleaned(const QString& path) {
+    QString p = QDir::cleanPath(path);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    return p;
+}
+QString env(const char* name) { return qEnvironmentVariable(name); }
+}  // namespace
+
+QString executableFolder() {
+    if (QCoreApplication::instance()) return cleaned(QCoreApplication::applicationDirPath());
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    return cleaned(QFileInfo(self.symLinkTarget()).absolutePath());
+}
+
+QString installedDataFolder() {
+#ifdef KX_INSTALLED_DATA_DIR
+    return cleaned(QStringLiteral(KX_INSTALLED_DATA_DIR));
+#else
+    return QStringLiteral("/usr/local/share/korvexa");
+#endif
+}
+
+QString stateFolder() {
+    QString folder;
+    const QString home = env("KORVEXA_HOME");
+    if (!home.isEmpty()) {
+        folder = home;
+    } else {
+        const QString xdg = env("XDG_STATE_HOME");
+        if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+            folder = xdg + QStringLiteral("/korvexa");
+        else
+            folder = QDir::homePath() + QStringLiteral("/.local/state/korvexa");
+    }
+    folder = cleaned(folder);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString stateFile(const QString& name) { return stateFolder() + QLatin1Char('/') + name; }
+
+QString programFile(const QString& name) {
+    const QString home = env("KORVEXA_HOME");
+    if (!home.isEmpty()) {
+        const QString p = cleaned(home) + QLatin1Char('/') + name;
+        if (QFileInfo::exists(p)) return p;
+    }
+    const QString beside = executableFolder() + QLatin1Char('/') + name;
+    if (QFileInfo::exists(beside)) return beside;
+    const QString installed = installedDataFolder() + QLatin1Char('/') + name;
+    if (QFileInfo::exists(installed)) return installed;
+    return beside;
+}
+
+QString programFolder() {
+    const QString home = env("KORVEXA_HOME");
+    if (!home.isEmpty()) return cleaned(home);
+    return stateFolder();
+}
+
+}  // namespace kx

@@ -1,0 +1,165 @@
+#include "platform/runtime/forms.h"
+
+#include "platform/runtime/textfile.h"
+#include "platform/runtime/ui_services.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace kx {
+
+namespace {
+struct Loaded {
+    Form* form;
+    std::function<void()> forget;
+};
+std::vector<Loaded>& registry() {
+    static std::vector<Loaded> r;
+    return r;
+}
+}  // namespace
+
+Form::~Form() { detail::unregisterLoaded(this); }
+
+QWidget* Form::widget() { return dynamic_cast<QWidget*>(this); }
+const QWidget* Form::widget() const { return dynamic_cast<const QWidget*>(this); }
+
+void Form::Show(int modal) {
+    QWidget* w = widget();
+    if (!w) return;
+    if (modal) {
+        HandlerScope scope(this);
+        ui().showModal(w);
+    } else {
+        w->show();
+    }
+}
+
+void Form::Hide() {
+    if (QWidget* w = widget()) w->hide();
+}
+
+bool Form::Visible() const {
+    const QWidget* w = widget();
+    return w && !w->isHidden();
+}
+
+HandlerScope::HandlerScope(Form* form) : form_(form) {
+    if (form_) ++form_->handlerDepth_;
+}
+
+HandlerScope::~HandlerScope() {
+    if (!form_) return;
+    if (--form_->handlerDepth_ == 0 && form_->deletePending_) finishDeferredUnload(form_);
+}
+
+namespace detail {
+
+void registerLoaded(Form* form, const std::type_info&, std::function<void()> forget) {
+    registry().push_back({form, std::move(forget)});
+}
+
+void unregisterLoaded(Form* form) {
+    auto& r = registry();
+    for (auto it = r.begin(); it != r.end(); ++it) {
+        if (it->form == form) {
+            auto forget = std::move(it->forget);
+            r.erase(it);
+            if (forget) forget();
+            return;
+        }
+    }
+}
+
+void runLoad(Form* form) {
+    HandlerScope scope(form);
+    form->Form_Load();
+}
+
+}  // namespace detail
+
+std::vector<Form*> loadedForms() {
+    std::vector<Form*> out;
+    for (const auto& l : registry()) out.push_back(l.form);
+    return out;
+}
+
+bool unloadFormObject(Form* form, const std::type_info&) {
+    if (!form || form->unloaded_) return true;
+    int cancel = 0;
+    {
+        HandlerScope scope(form);
+        form->Form_Unload(cancel);
+    }
+    if (cancel) return false;
+    form->unloaded_ = true;
+    if (QWidget* w = form->widget()) w->hide();
+    // Forget it now: the next reference loads a fresh form.
+    detail::unregisterLoaded(form);
+    form->deletePending_ = true;
+    if (form->handlerDepth_ == 0) finishDeferredUnload(form);
+    return true;
+}
+
+void finishDeferredUnload(Form* form) {
+    form->deletePending_ = false;
+    if (QObject* o = dynamic_cast<QObject*>(form)) {
+        // Deleted once control is back in the event loop, after every
+        // handler now on the stack has returned.
+        o->deleteLater();
+    } else {
+        delete form;
+    }
+}
+
+// ------------------------------------------------------------------- End
+
+namespace {
+bool& endingFlag() {
+    static bool ending = false;
+    return ending;
+}
+std::map<int, std::function<void()>>& endHooks() {
+    static std::map<int, std::function<void()>> hooks;
+    return hooks;
+}
+int& nextHookId() {
+    static int id = 1;
+    return id;
+}
+}  // namespace
+
+void End() {
+    if (endingFlag()) return;
+    endingFlag() = true;
+    // Latest registered first.
+    auto hooks = endHooks();
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+        try {
+            if (it->second) it->second();
+        } catch (...) {
+            // Ending goes on whatever a hook does.
+        }
+    }
+    closeAllTextFiles();
+    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+bool programEnding() { return endingFlag(); }
+
+int addEndHook(std::function<void()> hook) {
+    const int id = nextHookId()++;
+    endHooks()[id] = std::move(hook);
+    return id;
+}
+
+void removeEndHook(int id) { endHooks().erase(id); }
+
+void resetProgramEnd() { endingFlag() = false; }
+
+}  // namespace kx

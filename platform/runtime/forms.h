@@ -1,0 +1,162 @@
+// Forms loaded on first use, unloaded on request, and the few VB-shaped
+// helpers every form needs.
+//
+// A form is a Qt top-level widget (QMainWindow or QDialog) that also derives
+// from kx::Form:
+//
+//     class Form9 : public QDialog, public kx::Form {
+//     public:
+//         void Form_Load() override;   // runs once, right after construction
+//         double num_gauges = 0;        // public variables live in the form
+//     };
+//     Form9& theForm9() { return kx::formInstance<Form9>(); }
+//
+// The first formInstance<F>() constructs the form hidden and runs its
+// Form_Load; later calls return the same object until unloadForm<F>(). The
+// next reference after an unload constructs a fresh form (design state,
+// public variables back to their start values).
+//
+// Unload hides the form at once and forgets it; the object itself is deleted
+// later (deleteLater), and never while one of its handlers is still on the
+// stack: handlers that may unload their own form, or run nested event
+// processing (delay, modal dialogs, live loops), open a HandlerScope first.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <typeinfo>
+
+namespace kx {
+
+class Form;
+bool unloadFormObject(Form* form, const std::type_info& type);
+void finishDeferredUnload(Form* form);
+
+class Form {
+public:
+    virtual ~Form();
+
+    // Load event: runs once after construction, with the form registered, so
+    // a reference to the form from inside Load returns this same object.
+    virtual void Form_Load() {}
+    // QueryUnload/Unload event: set cancel to non-zero to refuse the unload.
+    virtual void Form_Unload(int& cancel) { (void)cancel; }
+
+    // The form's own widget (this object as a QWidget).
+    QWidget* widget();
+    const QWidget* widget() const;
+
+    // Show 0 (modeless) or Show 1 (modal, through ui().showModal, returns
+    // when the form is hidden again).
+    void Show(int modal = 0);
+    void Hide();
+    // The form's own Visible flag.
+    bool Visible() const;
+
+    // Handlers of this form now on the stack (see HandlerScope).
+    int handlerDepth() const { return handlerDepth_; }
+    // True once unloaded: the object only waits for its deletion.
+    bool unloaded() const { return unloaded_; }
+
+private:
+    friend class HandlerScope;
+    friend bool unloadFormObject(Form* form, const std::type_info& type);
+    friend void finishDeferredUnload(Form* form);
+    int handlerDepth_ = 0;
+    bool unloaded_ = false;
+    bool deletePending_ = false;
+};
+
+// Marks a handler of a form as running; an unload of that form during the
+// scope defers the deletion until the last scope of the form has closed.
+class HandlerScope {
+public:
+    explicit HandlerScope(Form* form);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    Form* form_;
+};
+
+// --- the registry of loaded forms (one instance per form class) -----------
+
+namespace detail {
+template <class F>
+F*& formSlot() {
+    static F* slot = nullptr;
+    return slot;
+}
+// Bookkeeping shared by all form classes.
+void registerLoaded(Form* form, const std::type_info& type, std::function<void()> forget);
+void unregisterLoaded(Form* form);
+void runLoad(Form* form);
+}  // namespace detail
+
+// Unloads a form object (the Unload event first; refused when it sets
+// cancel): hides it, forgets it in the registry and deletes it later.
+// Returns false when the Unload handler cancelled.
+bool unloadFormObject(Form* form, const std::type_info& type);
+// Deletes a form whose unload was deferred (called by HandlerScope).
+void finishDeferredUnload(Form* form);
+
+// The loaded instance of F, loading it (hidden, Load run) on first use.
+template <class F>
+F& formInstance() {
+    F*& slot = detail::formSlot<F>();
+    if (!slot) {
+        F* form = new F();
+        slot = form;
+        detail::registerLoaded(static_cast<Form*>(form), typeid(F),
+                               [] { detail::formSlot<F>() = nullptr; });
+        detail::runLoad(static_cast<Form*>(form));
+    }
+    return *slot;
+}
+
+// True while F is loaded (a reference would not load it afresh).
+template <class F>
+bool isLoaded() {
+    return detail::formSlot<F>() != nullptr;
+}
+
+// Unload F when it is loaded; nothing when not. Returns false when the
+// form's Unload handler refused.
+template <class F>
+bool unloadForm() {
+    F* form = detail::formSlot<F>();
+    if (!form) return true;
+    return unloadFormObject(static_cast<Form*>(form), typeid(F));
+}
+
+// Every loaded form, in load order.
+std::vector<Form*> loadedForms();
+
+// --- program end ------------------------------------------------------------
+
+// End: runs the registered end hooks (flush and close open files, in the
+// reverse order of registration), closes every open TextFile, unloads no
+// form, and leaves the event loop. After it, programEnding() is true and the
+// yields (doEvents, delay) return at once without processing events.
+void End();
+bool programEnding();
+// Hooks run by End; returns an id for removeEndHook.
+int addEndHook(std::function<void()> hook);
+void removeEndHook(int id);
+// Tests: forget that End ran.
+void resetProgramEnd();
+
+// --- VB-shaped widget helpers --------------------------------------------------
+
+// A control's own Visible flag (not whether it is on screen: a control on a
+// tab page not shown, or on a hidden form, keeps its own flag).
+inline bool Visible(const QWidget* w) { return !w->isHidden(); }
+inline void setVisible(QWidget* w, bool visible) { w->setVisible(visible); }
+// A control's own Enabled flag (not whether its parent is enabled).
+inline bool Enabled(const QWidget* w) { return w->testAttribute(Qt::WA_ForceDisabled) == false; }
+inline void setEnabled(QWidget* w, bool enabled) { w->setEnabled(enabled); }
+
+}  // namespace kx

@@ -1,0 +1,54 @@
+#include "platform/runtime/help_window.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace kx {
+
+QString helpAnchor(int context) { return QStringLiteral("ctx%1").arg(context); }
+
+QUrl helpUrl(const QString& helpFile, int context) {
+    QString file = helpFile;
+    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (file.endsWith(QStringLiteral(".hlp"), Qt::CaseInsensitive)) {
+        file.chop(4);
+        file += QStringLiteral(".html");
+    }
+    QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    if (context > 0) url.setFragment(helpAnchor(context));
+    return url;
+}
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Korvexa\u00AE Help"));
+    browser_ = new QTextBrowser(this);
+    browser_->setOpenExternalLinks(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    resize(640, 480);
+}
+
+void HelpWindow::showTopic(const QString& helpFile, int context) {
+    const QUrl url = helpUrl(helpFile, context);
+    if (!QFileInfo::exists(url.toLocalFile())) {
+        browser_->setPlainText(QStringLiteral("The help page %1 was not found.")
+                                   .arg(url.toLocalFile()));
+        return;
+    }
+    browser_->setSource(url);
+    if (context > 0) browser_->scrollToAnchor(helpAnchor(context));
+}
+
+QUrl HelpWindow::currentUrl() const { return browser_->source(); }
+
+HelpWindow* HelpWindow::shared() {
+    static QPointer<HelpWindow> window;
+    if (!window) window = new HelpWindow();
+    return window;
+}
+
+}  // namespace kx

@@ -1,0 +1,36 @@
+// The in-program help window: an HTML help page with one anchor per help
+// context identifier ("ctx10", "ctx40", ...). The real UI service opens it
+// for ShowHelp; it is one window reused for every topic.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class QTextBrowser;
+
+namespace kx {
+
+// The anchor name of a context: "ctx" + id.
+QString helpAnchor(int context);
+// file:///...page.html#ctx<id>; a file name given as ".hlp" is taken as the
+// ".html" page of the same base name beside it.
+QUrl helpUrl(const QString& helpFile, int context);
+
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpWindow(QWidget* parent = nullptr);
+    // Shows the topic; a missing page shows a short "not found" text.
+    void showTopic(const QString& helpFile, int context);
+    QUrl currentUrl() const;
+    QTextBrowser* browser() const { return browser_; }
+
+    // The one window the real UI service uses (created on first use).
+    static HelpWindow* shared();
+
+private:
+    QTextBrowser* browser_;
+};
+
+}  // namespace kx

@@ -1,0 +1,449 @@
+#include "platform/runtime/ui_services.h"
+
+#include "platform/runtime/help_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPointer>
+#include <QTextDocument>
+#include <QUrl>
+#include <QWidget>
+
+#ifdef KX_HAVE_MULTIMEDIA
+#include <QSoundEffect>
+#endif
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kx {
+
+// ---------------------------------------------------------------- service slot
+
+namespace {
+std::shared_ptr<UiServices>& slot() {
+    static std::shared_ptr<UiServices> services;
+    return services;
+}
+}  // namespace
+
+UiServices& ui() {
+    auto& s = slot();
+    if (!s) s = std::make_shared<QtUiServices>();
+    return *s;
+}
+
+std::shared_ptr<UiServices> setUi(std::shared_ptr<UiServices> services) {
+    auto previous = std::move(slot());
+    slot() = std::move(services);
+    return previous;
+}
+
+std::shared_ptr<ScriptedUiServices> installScriptedUi() {
+    auto s = std::make_shared<ScriptedUiServices>();
+    setUi(s);
+    return s;
+}
+
+QStringList vbFilterToQt(const QString& vbFilter) {
+    QStringList out;
+    const QStringList parts = vbFilter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        patterns = patterns.simplified();
+        const QString description = parts[i];
+        // Qt reads the patterns from the last parentheses of a name filter:
+        // a description that already ends with them is kept as written.
+        const int open = description.lastIndexOf(QLatin1Char('('));
+        if (description.endsWith(QLatin1Char(')')) && open >= 0) {
+            QString shown = description.mid(open + 1, description.size() - open - 2);
+            shown.replace(QLatin1Char(';'), QLatin1Char(' '));
+            if (shown.simplified() == patterns) {
+                out << description;
+                continue;
+            }
+        }
+        out << QStringLiteral("%1 (%2)").arg(description, patterns);
+    }
+    return out;
+}
+
+// ----------------------------------------------------------------- Qt services
+
+namespace {
+int answerOf(QMessageBox::StandardButton b) {
+    switch (b) {
+    case QMessageBox::Ok: return vbOK;
+    case QMessageBox::Cancel: return vbCancel;
+    case QMessageBox::Abort: return vbAbort;
+    case QMessageBox::Retry: return vbRetry;
+    case QMessageBox::Ignore: return vbIgnore;
+    case QMessageBox::Yes: return vbYes;
+    case QMessageBox::No: return vbNo;
+    default: return vbCancel;
+    }
+}
+
+// The answer a dialog closed without a choice gives for a button set.
+int dismissAnswer(int buttons) {
+    switch (buttons & 7) {
+    case vbOKOnly: return vbOK;
+    case vbYesNo: return vbNo;
+    case vbAbortRetryIgnore: return vbAbort;
+    default: return vbCancel;
+    }
+}
+
+QWidget* activeParent() { return QApplication::activeWindow(); }
+}  // namespace
+
+struct QtUiServices::Impl {
+    int pointer = 0;
+    std::unique_ptr<QPrinter> printer;
+#ifdef KX_HAVE_MULTIMEDIA
+    std::vector<std::unique_ptr<QSoundEffect>> sounds;
+#endif
+    QPrinter& thePrinter() {
+        if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        return *printer;
+    }
+};
+
+QtUiServices::QtUiServices() : d(std::make_unique<Impl>()) {}
+QtUiServices::~QtUiServices() = default;
+
+int QtUiServices::msgBox(const QString& prompt, int buttons, const QString& title) {
+    QMessageBox box(activeParent());
+    box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
+    box.setText(prompt);
+    switch (buttons & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    QMessageBox::StandardButtons set;
+    switch (buttons & 7) {
+    case vbOKCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case vbAbortRetryIgnore: set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    case vbYesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case vbYesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+    case vbRetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
+    default: set = QMessageBox::Ok; break;
+    }
+    box.setStandardButtons(set);
+    const int r = box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    if (clicked == QMessageBox::NoButton) return dismissAnswer(buttons);
+    (void)r;
+    return answerOf(clicked);
+}
+
+QString QtUiServices::inputBox(const QString& prompt, const QString& title,
+                               const QString& defaultText) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(activeParent(), title, prompt, QLineEdit::Normal,
+                                               defaultText, &ok);
+    return ok ? text : QString();
+}
+
+QAction* QtUiServices::popupMenu(QMenu* menu) {
+    if (!menu) return nullptr;
+    // exec() triggers the chosen action (its handlers run) before it returns.
+    return menu->exec(QCursor::pos());
+}
+
+void QtUiServices::showModal(QWidget* form) {
+    if (!form) return;
+    if (auto* dialog = qobject_cast<QDialog*>(form)) {
+        dialog->exec();
+        return;
+    }
+    // A plain window: application-modal, and a local loop until it hides.
+    QPointer<QWidget> guard(form);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+    QEventLoop loop;
+    while (guard && !guard->isHidden()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (guard) guard->setWindowModality(Qt::NonModal);
+}
+
+FileDialogResult QtUiServices::fileDialog(const FileDialogRequest& r) {
+    QFileDialog dialog(activeParent(), r.title);
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = vbFilterToQt(r.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int idx = std::clamp(r.filterIndex, 1, static_cast<int>(filters.size())) - 1;
+        dialog.selectNameFilter(filters[idx]);
+    }
+    if (!r.initDir.isEmpty()) dialog.setDirectory(r.initDir);
+    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+    if (!(r.flags & cdlOFNOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    FileDialogResult result;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
+    result.accepted = true;
+    result.fileName = dialog.selectedFiles().first();
+    result.filterIndex = std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    return result;
+}
+
+bool QtUiServices::printerDialog(int orientation) {
+    QPrinter& printer = d->thePrinter();
+    printer.setPageOrientation(orientation == cdlLandscape ? QPageLayout::Landscape
+                                                           : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, activeParent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtUiServices::printForm(QWidget* form) {
+    if (!form) return;
+    QPrinter& printer = d->thePrinter();
+    const QPixmap image = form->grab();
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    const QRect page = painter.viewport();
+    QSize size = image.size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(image.rect());
+    painter.drawPixmap(0, 0, image);
+    painter.end();
+}
+
+void QtUiServices::printText(const QString& documentName, const QString& text) {
+    QPrinter& printer = d->thePrinter();
+    printer.setDocName(documentName);
+    QTextDocument doc;
+    doc.setPlainText(text);
+    doc.print(&printer);
+}
+
+void QtUiServices::showHelp(const QString& helpFile, int context, int command) {
+    if (command == 2) {  // quit
+        if (HelpWindow::shared()) HelpWindow::shared()->hide();
+        return;
+    }
+    HelpWindow* w = HelpWindow::shared();
+    w->showTopic(helpFile, context);
+    w->show();
+    w->raise();
+}
+
+void QtUiServices::playSound(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return;  // only regular files; missing is silent
+#ifdef KX_HAVE_MULTIMEDIA
+    // One effect at a time, as the asynchronous call of the original: a new
+    // sound replaces the one playing.
+    d->sounds.clear();
+    auto effect = std::make_unique<QSoundEffect>();
+    effect->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    effect->play();
+    d->sounds.push_back(std::move(effect));
+#endif
+}
+
+void QtUiServices::beep() { QApplication::beep(); }
+
+void QtUiServices::shellOpen(const QString& target) {
+    QUrl url = QUrl::fromUserInput(target);
+    if (url.isValid()) QDesktopServices::openUrl(url);
+}
+
+void QtUiServices::setMousePointer(int pointer) {
+    if (pointer == d->pointer) return;
+    if (d->pointer != vbDefault) QApplication::restoreOverrideCursor();
+    d->pointer = pointer;
+    if (pointer == vbHourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (pointer != vbDefault) QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+int QtUiServices::mousePointer() const { return d->pointer; }
+
+// ------------------------------------------------------------ scripted service
+
+std::vector<UiCall> ScriptedUiServices::callsOf(UiCallKind kind) const {
+    std::vector<UiCall> out;
+    for (const auto& c : calls_)
+        if (c.kind == kind) out.push_back(c);
+    return out;
+}
+
+const UiCall& ScriptedUiServices::last(UiCallKind kind) const {
+    for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+        if (it->kind == kind) return *it;
+    throw std::logic_error("no recorded UI call of that kind");
+}
+
+int ScriptedUiServices::count(UiCallKind kind) const {
+    int n = 0;
+    for (const auto& c : calls_)
+        if (c.kind == kind) ++n;
+    return n;
+}
+
+int ScriptedUiServices::msgBox(const QString& prompt, int buttons, const QString& title) {
+    int answer = dismissAnswer(buttons);
+    if (!msgBoxAnswers.empty()) {
+        answer = msgBoxAnswers.front();
+        msgBoxAnswers.pop_front();
+    }
+    UiCall c{UiCallKind::MsgBox, prompt, title, {}, buttons, false, {}, QString::number(answer)};
+    calls_.push_back(c);
+    return answer;
+}
+
+QString ScriptedUiServices::inputBox(const QString& prompt, const QString& title,
+                                     const QString& defaultText) {
+    QString answer;
+    if (!inputAnswers.empty()) {
+        answer = inputAnswers.front();
+        inputAnswers.pop_front();
+    }
+    calls_.push_back({UiCallKind::InputBox, prompt, title, defaultText, 0, false, {}, answer});
+    return answer;
+}
+
+namespace {
+void collectEntries(const QMenu* menu, std::vector<MenuEntryState>& out) {
+    for (QAction* a : menu->actions()) {
+        MenuEntryState e;
+        e.name = a->objectName();
+        e.caption = a->text();
+        e.enabled = a->isEnabled();
+        e.visible = a->isVisible();
+        e.checked = a->isChecked();
+        e.separator = a->isSeparator();
+        e.submenu = a->menu() != nullptr;
+        out.push_back(e);
+    }
+}
+
+// Finds the entry by name or caption, through submenus, only along a path a
+// user could take (visible and enabled menus).
+QAction* findEntry(const QMenu* menu, const QString& choice) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu()) {
+            if (a->objectName() == choice || a->text() == choice) return a;
+            if (!a->isVisible() || !a->isEnabled()) continue;
+            if (QAction* inner = findEntry(a->menu(), choice)) return inner;
+            continue;
+        }
+        if (a->objectName() == choice || a->text() == choice) return a;
+    }
+    return nullptr;
+}
+}  // namespace
+
+QAction* ScriptedUiServices::popupMenu(QMenu* menu) {
+    UiCall c{UiCallKind::PopupMenu, menu ? menu->objectName() : QString(),
+             menu ? menu->title() : QString(), {}, 0, false, {}, {}};
+    if (menu) collectEntries(menu, c.entries);
+    QString choice;
+    if (!popupChoices.empty()) {
+        choice = popupChoices.front();
+        popupChoices.pop_front();
+    }
+    QAction* chosen = nullptr;
+    if (menu && !choice.isEmpty()) {
+        QAction* a = findEntry(menu, choice);
+        if (a && a->isVisible() && a->isEnabled() && !a->menu()) chosen = a;
+    }
+    c.answer = chosen ? (chosen->objectName().isEmpty() ? chosen->text() : chosen->objectName())
+                      : QString();
+    calls_.push_back(c);
+    // The chosen entry's handler runs to its end before PopupMenu returns.
+    if (chosen) chosen->trigger();
+    return chosen;
+}
+
+void ScriptedUiServices::showModal(QWidget* form) {
+    calls_.push_back({UiCallKind::ShowModal, form ? form->objectName() : QString(),
+                      form ? form->windowTitle() : QString(), {}, 1, false, {}, {}});
+    if (!form) return;
+    form->show();
+    if (!modalActions.empty()) {
+        auto action = std::move(modalActions.front());
+        modalActions.pop_front();
+        if (action) action(form);
+    }
+}
+
+FileDialogResult ScriptedUiServices::fileDialog(const FileDialogRequest& r) {
+    std::optional<QString> answer;
+    if (!fileAnswers.empty()) {
+        answer = fileAnswers.front();
+        fileAnswers.pop_front();
+    }
+    UiCall c{UiCallKind::FileDialog, r.fileName, r.title, r.filter, r.flags, r.save, {},
+             answer.value_or(QString())};
+    calls_.push_back(c);
+    FileDialogResult result;
+    if (answer) {
+        result.accepted = true;
+        result.fileName = *answer;
+        result.filterIndex = r.filterIndex;
+    }
+    return result;
+}
+
+bool ScriptedUiServices::printerDialog(int orientation) {
+    bool ok = false;
+    if (!printerAnswers.empty()) {
+        ok = printerAnswers.front();
+        printerAnswers.pop_front();
+    }
+    calls_.push_back({UiCallKind::PrinterDialog, {}, {}, {}, orientation, false, {},
+                      ok ? QStringLiteral("1") : QStringLiteral("0")});
+    return ok;
+}
+
+void ScriptedUiServices::printForm(QWidget* form) {
+    calls_.push_back({UiCallKind::PrintForm, form ? form->objectName() : QString(), {}, {}, 0,
+                      false, {}, {}});
+}
+
+void ScriptedUiServices::printText(const QString& documentName, const QString& text) {
+    calls_.push_back({UiCallKind::PrintText, text, documentName, {}, 0, false, {}, {}});
+}
+
+void ScriptedUiServices::showHelp(const QString& helpFile, int context, int command) {
+    calls_.push_back({UiCallKind::ShowHelp, helpFile, {}, QString::number(command), context,
+                      false, {}, {}});
+}
+
+void ScriptedUiServices::playSound(const QString& path) {
+    calls_.push_back({UiCallKind::PlaySound, path, {}, {}, 0, false, {}, {}});
+}
+
+void ScriptedUiServices::beep() {
+    calls_.push_back({UiCallKind::Beep, {}, {}, {}, 0, false, {}, {}});
+}
+
+void ScriptedUiServices::shellOpen(const QString& target) {
+    calls_.push_back({UiCallKind::ShellOpen, target, {}, {}, 0, false, {}, {}});
+}
+
+void ScriptedUiServices::setMousePointer(int pointer) {
+    pointer_ = pointer;
+    calls_.push_back({UiCallKind::MousePointer, {}, {}, {}, pointer, false, {}, {}});
+}
+
+}  // namespace kx

@@ -1,0 +1,261 @@
+// Everything modal or external that the program does goes through one
+// injectable service: message and input boxes, popup menus, modal forms,
+// file / printer dialogs, printing a form, help, sounds, beep, shell open and
+// the screen's mouse pointer. QtUiServices is the real one; tests install a
+// ScriptedUiServices that records every call and answers from queues.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QAction;
+class QWidget;
+
+namespace kx {
+
+// MsgBox button sets and icons (may be or'ed: vbYesNo | vbQuestion).
+enum : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+};
+
+// MsgBox answers.
+enum : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+// Screen.MousePointer values the program uses.
+enum : int {
+    vbDefault = 0,
+    vbHourglass = 11,
+};
+
+// Common dialog flags the program passes (the others are accepted and kept).
+enum : int {
+    cdlOFNReadOnly = 1,
+    cdlOFNOverwritePrompt = 2,
+    cdlOFNHideReadOnly = 4,
+    cdlOFNNoChangeDir = 8,
+    cdlOFNFileMustExist = 4096,
+};
+
+// Printer orientation.
+enum : int {
+    cdlPortrait = 1,
+    cdlLandscape = 2,
+};
+
+// One file dialog as the common dialog asks for it. The filter is in the VB
+// form "Text (*.txt)|*.txt|All Files (*.*)|*.*"; filterIndex is 1-based.
+struct FileDialogRequest {
+    bool save = false;
+    QString title;        // DialogTitle; empty = the platform's default
+    QString filter;
+    int filterIndex = 1;
+    QString fileName;     // preset file name (may be a full path)
+    QString initDir;
+    int flags = 0;
+};
+
+// The answer: accepted with a full path, or cancelled.
+struct FileDialogResult {
+    bool accepted = false;
+    QString fileName;     // full path
+    int filterIndex = 1;
+};
+
+// State of one popup menu entry at the moment the menu was shown.
+struct MenuEntryState {
+    QString name;         // QAction objectName (the mnu... name)
+    QString caption;      // text as shown
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    bool separator = false;
+    bool submenu = false;
+};
+
+enum class UiCallKind {
+    MsgBox,        // text, title, number = buttons/style, answer = returned code
+    InputBox,      // text = prompt, title, extra = default, answer = returned text
+    PopupMenu,     // text = menu objectName, title = menu title, entries, answer = chosen entry name ("" none)
+    ShowModal,     // text = form objectName, title = window title
+    FileDialog,    // text = preset file name, title, extra = filter, number = flags,
+                   // flag = save dialog, answer = chosen path ("" cancelled)
+    PrinterDialog, // number = orientation, answer = "1" accepted / "0" cancelled
+    PrintForm,     // text = form objectName
+    PrintText,     // text = the text printed, title = document name
+    ShowHelp,      // text = help file, number = context id, extra = help command
+    PlaySound,     // text = sound file path
+    Beep,
+    ShellOpen,     // text = url or path
+    MousePointer,  // number = new pointer value
+};
+
+struct UiCall {
+    UiCallKind kind;
+    QString text;
+    QString title;
+    QString extra;
+    int number = 0;
+    bool flag = false;
+    std::vector<MenuEntryState> entries;
+    QString answer;
+};
+
+// The service interface. Every call runs on the user-interface thread.
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // MsgBox(prompt, buttons, title): returns vbOK, vbYes, vbNo, ...
+    virtual int msgBox(const QString& prompt, int buttons, const QString& title) = 0;
+
+    // InputBox(prompt, title, default): the typed text, "" on Cancel.
+    virtual QString inputBox(const QString& prompt, const QString& title,
+                             const QString& defaultText) = 0;
+
+    // PopupMenu: shows the menu at the pointer; the chosen entry's action is
+    // triggered (its handler runs to its end) BEFORE this returns. Returns
+    // the chosen action, nullptr when the menu was dismissed.
+    virtual QAction* popupMenu(QMenu* menu) = 0;
+
+    // Show vbModal of a form: returns once the form is hidden or closed.
+    virtual void showModal(QWidget* form) = 0;
+
+    // Open / save dialog.
+    virtual FileDialogResult fileDialog(const FileDialogRequest& request) = 0;
+
+    // Printer choice with the given orientation preselected; true on OK.
+    virtual bool printerDialog(int orientation) = 0;
+    // PrintForm: prints the current image of the form on the chosen printer.
+    virtual void printForm(QWidget* form) = 0;
+    // Prints plain text lines (lists) on the chosen printer.
+    virtual void printText(const QString& documentName, const QString& text) = 0;
+
+    // Shows help: helpFile is the help page file (HTML), context the topic's
+    // context identifier, command the HelpCommand (1 = show the context).
+    virtual void showHelp(const QString& helpFile, int context, int command) = 0;
+
+    // Plays a .wav file asynchronously; a missing or unplayable file is silent.
+    virtual void playSound(const QString& path) = 0;
+    virtual void beep() = 0;
+    // Opens a web address or document with the desktop's handler.
+    virtual void shellOpen(const QString& target) = 0;
+
+    // Screen.MousePointer (0 default, 11 hourglass).
+    virtual void setMousePointer(int pointer) = 0;
+    virtual int mousePointer() const = 0;
+};
+
+// The service in use. Until setUi is called, a QtUiServices is created on
+// first use.
+UiServices& ui();
+// Installs a service (tests: a ScriptedUiServices); returns the previous one.
+std::shared_ptr<UiServices> setUi(std::shared_ptr<UiServices> services);
+
+// Real implementation over Qt Widgets (QMessageBox, QInputDialog, QMenu::exec,
+// QFileDialog, QPrintDialog, the help window, Qt Multimedia).
+class QtUiServices : public UiServices {
+public:
+    QtUiServices();
+    ~QtUiServices() override;
+    int msgBox(const QString& prompt, int buttons, const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
+    QAction* popupMenu(QMenu* menu) override;
+    void showModal(QWidget* form) override;
+    FileDialogResult fileDialog(const FileDialogRequest& request) override;
+    bool printerDialog(int orientation) override;
+    void printForm(QWidget* form) override;
+    void printText(const QString& documentName, const QString& text) override;
+    void showHelp(const QString& helpFile, int context, int command) override;
+    void playSound(const QString& path) override;
+    void beep() override;
+    void shellOpen(const QString& target) override;
+    void setMousePointer(int pointer) override;
+    int mousePointer() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Test implementation: records every call in calls(), answers from queues.
+// Defaults when a queue is empty: MsgBox the "negative" answer of the button
+// set (vbOK for OK only, vbNo for Yes/No, vbCancel where there is a Cancel,
+// vbAbort for Abort/Retry/Ignore); InputBox ""; PopupMenu dismissed; file
+// dialog cancelled; printer dialog cancelled; modal forms: nothing done.
+class ScriptedUiServices : public UiServices {
+public:
+    // Answers, consumed first in first out.
+    std::deque<int> msgBoxAnswers;
+    std::deque<QString> inputAnswers;
+    // Popup: the objectName or the caption of the entry to choose (searched
+    // through submenus); "" dismisses the menu. A disabled or invisible
+    // entry is not chosen (the menu is dismissed), as a user could not.
+    std::deque<QString> popupChoices;
+    // Modal forms: run while the form is shown (e.g. click its OK button).
+    std::deque<std::function<void(QWidget* form)>> modalActions;
+    // File dialogs: a path accepts, std::nullopt cancels.
+    std::deque<std::optional<QString>> fileAnswers;
+    std::deque<bool> printerAnswers;
+
+    const std::vector<UiCall>& calls() const { return calls_; }
+    // The calls of one kind, in order.
+    std::vector<UiCall> callsOf(UiCallKind kind) const;
+    // The last call of one kind; throws std::logic_error when there is none.
+    const UiCall& last(UiCallKind kind) const;
+    int count(UiCallKind kind) const;
+    void clear() { calls_.clear(); }
+
+    int msgBox(const QString& prompt, int buttons, const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
+    QAction* popupMenu(QMenu* menu) override;
+    void showModal(QWidget* form) override;
+    FileDialogResult fileDialog(const FileDialogRequest& request) override;
+    bool printerDialog(int orientation) override;
+    void printForm(QWidget* form) override;
+    void printText(const QString& documentName, const QString& text) override;
+    void showHelp(const QString& helpFile, int context, int command) override;
+    void playSound(const QString& path) override;
+    void beep() override;
+    void shellOpen(const QString& target) override;
+    void setMousePointer(int pointer) override;
+    int mousePointer() const override { return pointer_; }
+
+private:
+    std::vector<UiCall> calls_;
+    int pointer_ = 0;
+};
+
+// Installs a fresh ScriptedUiServices and returns it (tests).
+std::shared_ptr<ScriptedUiServices> installScriptedUi();
+
+// Splits a VB filter "A (*.a)|*.a|B|*.b;*.c" into Qt name filters
+// "A (*.a)", "B (*.b *.c)". A trailing odd entry is ignored.
+QStringList vbFilterToQt(const QString& vbFilter);
+
+}  // namespace kx

@@ -1,0 +1,159 @@
+// Twips, key codes, folders and text files.
+#include "platform/runtime/folders.h"
+#include "platform/runtime/help_window.h"
+#include "platform/runtime/keys.h"
+#include "platform/runtime/textfile.h"
+#include "platform/runtime/twips.h"
+#include "platform/runtime/vberror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+TEST(Twips, ConvertWithTheLogicalDpi) {
+    setDpiOverride(96);
+    EXPECT_DOUBLE_EQ(twipsPerPixel(), 15);
+    EXPECT_EQ(twipsToPixels(1440), 96);
+    EXPECT_EQ(twipsToPixels(7), 0);
+    EXPECT_EQ(twipsToPixels(8), 1);
+    EXPECT_DOUBLE_EQ(pixelsToTwips(768), 11520);
+    QWidget parent;
+    QWidget w(&parent);
+    setTwipsGeometry(&w, 120, 240, 1500, 300);
+    EXPECT_EQ(w.geometry(), QRect(8, 16, 100, 20));
+    EXPECT_DOUBLE_EQ(twipsLeft(&w), 120);
+    EXPECT_DOUBLE_EQ(twipsHeight(&w), 300);
+    setDpiOverride(120);
+    EXPECT_DOUBLE_EQ(twipsPerPixel(), 12);
+    EXPECT_DOUBLE_EQ(pixelsToTwips(768), 9216);
+    setDpiOverride(0);
+}
+
+TEST(Keys, QtKeysMapToVbCodesAndBack) {
+    struct Case {
+        int qt;
+        Qt::KeyboardModifiers mods;
+        int vb;
+    } cases[] = {
+        {Qt::Key_F1, {}, vbKeyF1},        {Qt::Key_F8, {}, 119},          {Qt::Key_F12, {}, 123},
+        {Qt::Key_Space, {}, 32},          {Qt::Key_Return, {}, 13},       {Qt::Key_Enter, Qt::KeypadModifier, 13},
+        {Qt::Key_Escape, {}, 27},         {Qt::Key_PageUp, {}, 33},       {Qt::Key_PageDown, {}, 34},
+        {Qt::Key_Left, {}, 37},           {Qt::Key_Down, {}, 40},         {Qt::Key_Insert, {}, 45},
+        {Qt::Key_Delete, {}, 46},         {Qt::Key_0, {}, 48},            {Qt::Key_9, {}, 57},
+        {Qt::Key_A, {}, 65},              {Qt::Key_Z, Qt::ShiftModifier, 90},
+        {Qt::Key_5, Qt::KeypadModifier, 101}, {Qt::Key_Plus, Qt::KeypadModifier, 107},
+        {Qt::Key_Plus, {}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vbKeyCode(c.qt, c.mods), c.vb) << c.qt;
+        if (c.vb && c.vb != 13) {
+            EXPECT_EQ(qtKey(c.vb), c.qt) << c.vb;
+        }
+    }
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_F2, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(vbKeyCode(&e), vbKeyF2);
+    EXPECT_EQ(vbShift(e.modifiers()), vbShiftMask | vbCtrlMask);
+    EXPECT_EQ(vbShift(Qt::AltModifier), vbAltMask);
+    EXPECT_EQ(vbButton(Qt::RightButton), vbRightButton);
+}
+
+TEST(Folders, KorvexaHomeIsTheOneFolderElseXdgState) {
+    QTemporaryDir dir;
+    const QByteArray savedHome = qgetenv("KORVEXA_HOME");
+    const QByteArray savedXdg = qgetenv("XDG_STATE_HOME");
+    qputenv("KORVEXA_HOME", dir.filePath("home/").toUtf8());
+    EXPECT_EQ(stateFolder(), dir.filePath("home"));
+    EXPECT_TRUE(QDir(dir.filePath("home")).exists());
+    EXPECT_EQ(programFolder(), dir.filePath("home"));
+    EXPECT_EQ(stateFile("Korvexa.KXD"), dir.filePath("home/Korvexa.KXD"));
+    QFile f(dir.filePath("home/Main.dtc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(programFile("Main.dtc"), dir.filePath("home/Main.dtc"));
+    EXPECT_EQ(programFile("absent.kxh"), executableFolder() + "/absent.kxh");
+
+    qunsetenv("KORVEXA_HOME");
+    qputenv("XDG_STATE_HOME", dir.filePath("state").toUtf8());
+    EXPECT_EQ(stateFolder(), dir.filePath("state/korvexa"));
+    EXPECT_TRUE(QDir(dir.filePath("state/korvexa")).exists());
+
+    qputenv("KORVEXA_HOME", savedHome);
+    if (savedHome.isNull()) qunsetenv("KORVEXA_HOME");
+    qputenv("XDG_STATE_HOME", savedXdg);
+    if (savedXdg.isNull()) qunsetenv("XDG_STATE_HOME");
+}
+
+TEST(TextFiles, LinesWrittenAndReadWithAnyLineEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Korvexa.KXD");
+    {
+        TextFile out(path, TextFile::Output);
+        out.printLine("Version 1.11");
+        out.printLine("/logs/a \u00B0.kxl");
+        out.printLine();
+        out.print("1FTPW14V");
+    }
+    EXPECT_EQ(readLines(path), (QStringList{"Version 1.11", "/logs/a \u00B0.kxl", "", "1FTPW14V"}));
+
+    QFile raw(dir.filePath("crlf.txt"));
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write("a\r\nb\rc\n\r\n");
+    raw.close();
+    TextFile in(dir.filePath("crlf.txt"), TextFile::Input);
+    QStringList got;
+    while (!in.eof()) got << in.lineInput();
+    EXPECT_EQ(got, (QStringList{"a", "b", "c", ""}));
+    try {
+        in.lineInput();
+        ADD_FAILURE();
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), vbErrInputPastEnd);
+    }
+    in.close();
+    EXPECT_THROW(in.lineInput(), VbError);  // closed: bad file number
+}
+
+TEST(TextFiles, ErrorsAndAtomicReplace) {
+    QTemporaryDir dir;
+    try {
+        TextFile f(dir.filePath("missing"), TextFile::Input);
+        ADD_FAILURE();
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), vbErrFileNotFound);
+    }
+    EXPECT_THROW(TextFile(dir.filePath("no/dir/x"), TextFile::Output), VbError);
+
+    const QString path = dir.filePath("state");
+    writeLinesAtomically(path, {"one", "two"});
+    writeLinesAtomically(path, {"three"});
+    EXPECT_EQ(readLines(path), QStringList{"three"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"state"});
+
+    TextFile app(path, TextFile::Append);
+    app.printLine("four");
+    app.close();
+    EXPECT_EQ(readLines(path), (QStringList{"three", "four"}));
+}
+
+TEST(Help, ContextAnchorsInTheHtmlPageThatStandsForTheHelpFile) {
+    EXPECT_EQ(helpUrl("/opt/k/Korvexa.hlp", 40).toString(), "file:///opt/k/Korvexa.html#ctx40");
+    EXPECT_EQ(helpUrl("/opt/k/help/index.html", 0).toString(), "file:///opt/k/help/index.html");
+    QTemporaryDir dir;
+    QFile page(dir.filePath("Korvexa.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><a name=\"ctx10\"></a><h1>Program Help</h1></body></html>");
+    page.close();
+    HelpWindow w;
+    w.showTopic(dir.filePath("Korvexa.hlp"), 10);
+    EXPECT_EQ(w.currentUrl().fragment(), "ctx10");
+    EXPECT_TRUE(w.browser()->toPlainText().contains("Program Help"));
+    w.showTopic(dir.filePath("missing.hlp"), 10);
+    EXPECT_TRUE(w.browser()->toPlainText().contains("not found"));
+}

@@ -1,0 +1,135 @@
+// Forms: loaded on first use with Load run once; Unload forgets the form at
+// once (the next reference loads it afresh) and deletes it only after the
+// handlers of the form on the stack have returned.
+#include "platform/runtime/forms.h"
+#include "platform/runtime/textfile.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/ui_services.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+int loads = 0;
+int destroyedCount = 0;
+
+class FormA : public QDialog, public Form {
+public:
+    FormA() { label = new QLabel(this); }
+    ~FormA() override { ++destroyedCount; }
+    void Form_Load() override {
+        ++loads;
+        loadedSeesItself = &formInstance<FormA>() == this;
+        num_gauges = 4;
+    }
+    void Form_Unload(int& cancel) override { cancel = refuse ? 1 : 0; }
+    // A handler that unloads its own form and then keeps using it.
+    void unloadMyself() {
+        HandlerScope scope(this);
+        unloadForm<FormA>();
+        label->setText("still here");  // the object must still be alive
+        stillAliveAfterUnload = true;
+    }
+    QLabel* label;
+    double num_gauges = 0;
+    bool loadedSeesItself = false;
+    bool refuse = false;
+    bool stillAliveAfterUnload = false;
+};
+
+struct FormsTest : ::testing::Test {
+    void SetUp() override {
+        loads = 0;
+        destroyedCount = 0;
+        installScriptedUi();
+    }
+    void TearDown() override {
+        unloadForm<FormA>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+}  // namespace
+
+TEST_F(FormsTest, LoadedHiddenOnFirstUseWithLoadRunOnceAndFreshAfterUnload) {
+    EXPECT_FALSE(isLoaded<FormA>());
+    FormA& a = formInstance<FormA>();
+    EXPECT_TRUE(isLoaded<FormA>());
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(a.loadedSeesItself);
+    EXPECT_FALSE(a.Visible());
+    EXPECT_EQ(&formInstance<FormA>(), &a);
+    EXPECT_EQ(loads, 1);
+
+    a.num_gauges = 8;
+    QPointer<FormA> old(&a);
+    EXPECT_TRUE(unloadForm<FormA>());
+    EXPECT_FALSE(isLoaded<FormA>());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(destroyedCount, 1);
+
+    FormA& b = formInstance<FormA>();
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(b.num_gauges, 4);  // public variables start afresh
+}
+
+TEST_F(FormsTest, UnloadFromOwnHandlerDefersDeletionUntilTheHandlerReturns) {
+    FormA& a = formInstance<FormA>();
+    a.Show();
+    QPointer<FormA> p(&a);
+    {
+        HandlerScope outer(&a);  // e.g. a live loop of the form on the stack
+        a.unloadMyself();
+        EXPECT_TRUE(a.stillAliveAfterUnload);
+        EXPECT_FALSE(isLoaded<FormA>());
+        EXPECT_TRUE(a.isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(p.isNull());  // still on the stack: not deleted
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+}
+
+TEST_F(FormsTest, UnloadRefusedByTheUnloadHandlerKeepsTheForm) {
+    FormA& a = formInstance<FormA>();
+    a.refuse = true;
+    EXPECT_FALSE(unloadForm<FormA>());
+    EXPECT_TRUE(isLoaded<FormA>());
+    a.refuse = false;
+}
+
+TEST_F(FormsTest, ModalShowGoesThroughTheService) {
+    auto ui = installScriptedUi();
+    FormA& a = formInstance<FormA>();
+    a.setObjectName("Form21");
+    ui->modalActions.push_back([](QWidget* f) { f->hide(); });
+    a.Show(1);
+    EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form21");
+    EXPECT_FALSE(a.Visible());
+}
+
+TEST(End, RunsHooksClosesTextFilesAndStopsYielding) {
+    QTemporaryDir dir;
+    TextFile f(dir.filePath("log.txt"), TextFile::Output);
+    f.print("unflushed");
+    std::vector<int> order;
+    addEndHook([&] { order.push_back(1); });
+    addEndHook([&] { order.push_back(2); });
+    const long long before = yieldCount();
+    End();
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(readLines(dir.filePath("log.txt")), QStringList{"unflushed"});
+    EXPECT_TRUE(programEnding());
+    doEvents();
+    delay(5);  // returns at once
+    EXPECT_EQ(yieldCount(), before);
+    resetProgramEnd();
+}

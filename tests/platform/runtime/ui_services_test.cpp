@@ -1,0 +1,162 @@
+// The scripted UI service: every call recorded, scripted answers, defaults,
+// and a popup whose chosen entry runs before PopupMenu returns.
+#include "platform/runtime/ui_services.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kx;
+
+TEST(ScriptedUi, MsgBoxDefaultsByButtonSetAndScriptedAnswers) {
+    auto ui = installScriptedUi();
+    struct Case {
+        int buttons;
+        int expected;
+    } cases[] = {{vbOKOnly, vbOK},           {vbYesNo, vbNo},
+                 {vbYesNo | vbQuestion, vbNo}, {vbOKCancel, vbCancel},
+                 {vbYesNoCancel, vbCancel},  {vbRetryCancel, vbCancel},
+                 {vbAbortRetryIgnore, vbAbort}};
+    for (const auto& c : cases) EXPECT_EQ(kx::ui().msgBox("q", c.buttons, "t"), c.expected) << c.buttons;
+
+    ui->msgBoxAnswers = {vbYes};
+    EXPECT_EQ(kx::ui().msgBox("The configuration has changed, do you wish to save it?", vbYesNo,
+                              "Configuration Change"),
+              vbYes);
+    const UiCall& call = ui->last(UiCallKind::MsgBox);
+    EXPECT_EQ(call.text, "The configuration has changed, do you wish to save it?");
+    EXPECT_EQ(call.title, "Configuration Change");
+    EXPECT_EQ(call.number, vbYesNo);
+    EXPECT_EQ(call.answer, "6");
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 8);
+}
+
+TEST(ScriptedUi, InputFileAndPrinterAnswersAndOtherCallsAreRecorded) {
+    auto ui = installScriptedUi();
+    ui->inputAnswers = {"Page A"};
+    EXPECT_EQ(kx::ui().inputBox("Enter name", "Rename", "User ID 1"), "Page A");
+    EXPECT_EQ(kx::ui().inputBox("Enter name", "Rename", "User ID 1"), "");  // Cancel
+    EXPECT_EQ(ui->last(UiCallKind::InputBox).extra, "User ID 1");
+
+    FileDialogRequest req;
+    req.save = true;
+    req.filter = "All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl";
+    req.filterIndex = 2;
+    req.flags = 42;
+    ui->fileAnswers = {QString("/tmp/a.kxl"), std::nullopt};
+    auto r1 = kx::ui().fileDialog(req);
+    auto r2 = kx::ui().fileDialog(req);
+    EXPECT_TRUE(r1.accepted);
+    EXPECT_EQ(r1.fileName, "/tmp/a.kxl");
+    EXPECT_EQ(r1.filterIndex, 2);
+    EXPECT_FALSE(r2.accepted);
+    EXPECT_FALSE(kx::ui().fileDialog(req).accepted);  // empty queue: cancelled
+    const UiCall& fc = ui->callsOf(UiCallKind::FileDialog).front();
+    EXPECT_TRUE(fc.flag);
+    EXPECT_EQ(fc.extra, req.filter);
+    EXPECT_EQ(fc.number, 42);
+
+    ui->printerAnswers = {true};
+    EXPECT_TRUE(kx::ui().printerDialog(cdlLandscape));
+    EXPECT_FALSE(kx::ui().printerDialog(cdlLandscape));
+    EXPECT_EQ(ui->last(UiCallKind::PrinterDialog).number, cdlLandscape);
+
+    kx::ui().setMousePointer(vbHourglass);
+    EXPECT_EQ(kx::ui().mousePointer(), vbHourglass);
+    kx::ui().setMousePointer(vbDefault);
+    kx::ui().beep();
+    kx::ui().playSound("/x/alarm.wav");
+    kx::ui().shellOpen("http://example.org");
+    kx::ui().showHelp("/p/Korvexa.hlp", 40, 1);
+    EXPECT_EQ(ui->count(UiCallKind::MousePointer), 2);
+    EXPECT_EQ(ui->last(UiCallKind::PlaySound).text, "/x/alarm.wav");
+    EXPECT_EQ(ui->last(UiCallKind::ShowHelp).number, 40);
+    EXPECT_EQ(ui->count(UiCallKind::Beep), 1);
+    EXPECT_EQ(ui->last(UiCallKind::ShellOpen).text, "http://example.org");
+}
+
+TEST(ScriptedUi, PopupRunsTheChosenEntryBeforeReturningAndRecordsEntryStates) {
+    auto ui = installScriptedUi();
+    QMenu menu;
+    menu.setObjectName("mnuChoose3");
+    std::vector<QString> order;
+    QAction* add = menu.addAction("Add Items");
+    add->setObjectName("mnuItemList");
+    add->setEnabled(false);
+    QAction* del = menu.addAction("Delete Item");
+    del->setObjectName("mnuDeleteItem");
+    QObject::connect(del, &QAction::triggered, [&] { order.push_back("handler"); });
+    menu.addSeparator();
+    QAction* help = menu.addAction("Help");
+    help->setObjectName("mnuHelp2");
+    help->setCheckable(true);
+    help->setChecked(true);
+    help->setVisible(false);
+
+    ui->popupChoices = {"mnuDeleteItem", "mnuItemList", "Help"};
+    QAction* chosen = kx::ui().popupMenu(&menu);
+    order.push_back("returned");
+    EXPECT_EQ(chosen, del);
+    EXPECT_EQ(order, (std::vector<QString>{"handler", "returned"}));
+
+    const UiCall& call = ui->last(UiCallKind::PopupMenu);
+    EXPECT_EQ(call.text, "mnuChoose3");
+    ASSERT_EQ(call.entries.size(), 4u);
+    EXPECT_FALSE(call.entries[0].enabled);
+    EXPECT_TRUE(call.entries[1].enabled);
+    EXPECT_TRUE(call.entries[2].separator);
+    EXPECT_FALSE(call.entries[3].visible);
+    EXPECT_TRUE(call.entries[3].checked);
+    EXPECT_EQ(call.answer, "mnuDeleteItem");
+
+    // A disabled or invisible entry cannot be chosen: the menu is dismissed.
+    EXPECT_EQ(kx::ui().popupMenu(&menu), nullptr);
+    EXPECT_EQ(kx::ui().popupMenu(&menu), nullptr);
+    EXPECT_EQ(order.size(), 2u);
+}
+
+TEST(ScriptedUi, PopupChoiceInASubmenu) {
+    auto ui = installScriptedUi();
+    QMenu menu;
+    QMenu* sub = menu.addMenu("Add Items");
+    bool ran = false;
+    QAction* all = sub->addAction("Show All Items");
+    QObject::connect(all, &QAction::triggered, [&] { ran = true; });
+    ui->popupChoices = {"Show All Items"};
+    EXPECT_EQ(kx::ui().popupMenu(&menu), all);
+    EXPECT_TRUE(ran);
+}
+
+TEST(ScriptedUi, ShowModalShowsTheFormAndRunsTheScriptedAction) {
+    auto ui = installScriptedUi();
+    QDialog form;
+    form.setObjectName("Form21");
+    auto* ok = new QPushButton("Retry", &form);
+    bool clicked = false;
+    QObject::connect(ok, &QPushButton::clicked, [&] {
+        clicked = true;
+        form.hide();
+    });
+    bool wasShown = false;
+    ui->modalActions.push_back([&](QWidget* f) {
+        wasShown = !f->isHidden();
+        f->findChild<QPushButton*>()->click();
+    });
+    kx::ui().showModal(&form);
+    EXPECT_TRUE(wasShown);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form21");
+}
+
+TEST(VbFilter, ConvertsToQtNameFilters) {
+    EXPECT_EQ(vbFilterToQt("All Files (*.*)|*.*|Korvexa\u00AE Configuration(*.kxc)|*.kxc"),
+              (QStringList{"All Files (*.*)", "Korvexa\u00AE Configuration(*.kxc)"}));
+    EXPECT_EQ(vbFilterToQt("Sounds|*.wav;*.WAV"), (QStringList{"Sounds (*.wav *.WAV)"}));
+    EXPECT_TRUE(vbFilterToQt("").isEmpty());
+}
