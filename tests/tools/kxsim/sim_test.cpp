@@ -1,0 +1,390 @@
+// The simulator's own answers, request kind by request kind, and its faults.
+#include <gtest/gtest.h>
+
+#include "platform/serial/clock.h"
+#include "platform/serial/test_port.h"
+#include "tools/kxsim/rig.h"
+#include "tools/kxsim/sim.h"
+
+using kxsim::Reply;
+using kxsim::Simulator;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes frame(std::initializer_list<uint8_t> msg, uint8_t len, uint8_t c12, uint8_t c13) {
+    Bytes f(15, 0);
+    f[0] = 0x01;
+    size_t i = 1;
+    for (uint8_t b : msg) f[i++] = b;
+    f[11] = len;
+    f[12] = c12;
+    f[13] = c13;
+    f[14] = 0x04;
+    return f;
+}
+
+const Bytes kIdent = frame({0x68, 0x6A, 0xF1, 0x01}, 0x05, 0x80, 0x00);
+const Bytes kReset = frame({}, 0x00, 0x00, 0x04);
+Bytes modeFrame(uint8_t service, uint8_t pid, uint8_t hdr = 0x68) {
+    return frame({hdr, 0x6A, 0xF1, service, pid}, 0x05, 0x00, 0x00);
+}
+Bytes switchFrame(uint8_t fam) { return frame({fam}, 0x05, 0x00, 0x80); }
+Bytes trialFrame(uint8_t fam) {
+    return frame({fam, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0x00, 0x00, 0x80);
+}
+Bytes m22Frame(uint8_t hi, uint8_t lo) { return frame({0x6C, 0x10, 0xF1, 0x22, hi, lo, 0x01}, 0x07, 0x0F, 0x00); }
+Bytes packetFrame(uint8_t d) { return frame({0x6C, 0x10, 0xF1, 0x2A, 0x01, d}, 0x06, 0x0F, 0x00); }
+Bytes vinBlock(uint8_t n) { return frame({0x6C, 0x10, 0xF1, 0x3C, n}, 0x05, 0x0F, 0x00); }
+Bytes cmd(uint8_t c, uint8_t a = 0, uint8_t b = 0, uint8_t len = 2) { return frame({c, a, b}, len, 0x07, 0x08); }
+
+// All reply bytes of one request, the frames concatenated.
+std::vector<Bytes> ask(Simulator& sim, const Bytes& req, uint64_t now = 0) {
+    std::vector<Bytes> out;
+    for (const Reply& r : sim.answer(req.data(), now)) out.push_back(r.bytes);
+    return out;
+}
+
+Bytes one(Simulator& sim, const Bytes& req, uint64_t now = 0) {
+    auto r = ask(sim, req, now);
+    EXPECT_EQ(r.size(), 1u);
+    return r.empty() ? Bytes() : r[0];
+}
+
+Simulator shipped(const std::string& name) { return Simulator(kxsim::loadScenario(kxsim::scenarioPath(name))); }
+
+}  // namespace
+
+TEST(KxsimScenario, ShippedScenariosLoad) {
+    for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(kxsim::loadScenario(kxsim::scenarioPath(name)));
+    }
+}
+
+TEST(KxsimScenario, ErrorsNameTheLine) {
+    struct Case { const char* text; int line; };
+    const Case cases[] = {
+        {"tool model=12\nbogus 1\n", 2},
+        {"\n\npid 0C ramp 1\n", 3},
+        {"vin 1234\n", 1},
+        {"dtc stored X0301\n", 1},
+        {"fault pid 0C explode\n", 1},
+        {"# ok\nvehicle family=4\n", 2},
+        {"packet 03 bytes 1 2 3\n", 1},
+        {"tool model=12 colour=red\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            kxsim::parseScenario(c.text, "t");
+            ADD_FAILURE() << "accepted";
+        } catch (const kxsim::ParseError& e) {
+            EXPECT_EQ(e.line, c.line);
+        }
+    }
+}
+
+TEST(KxsimScenario, TroubleCodeTexts) {
+    EXPECT_EQ(kxsim::parseDtc("P0300"), 0x0300);
+    EXPECT_EQ(kxsim::parseDtc("C0123"), 0x4123);
+    EXPECT_EQ(kxsim::parseDtc("B1234"), 0x9234);
+    EXPECT_EQ(kxsim::parseDtc("U0100"), 0xC100);
+    EXPECT_EQ(kxsim::parseDtc("P1A2F"), 0x1A2F);
+    EXPECT_FALSE(kxsim::parseDtc("P4000"));
+}
+
+TEST(KxsimTool, IdentificationSwitchAndReset) {
+    Simulator sim(kxsim::parseScenario("tool model=12 family=1 firmware=1.0.5 date=08/01/02\n"));
+    EXPECT_EQ(one(sim, kIdent), Bytes({0x01, 1, 2, 8, 1, 1, 0, 5, 12, 0, 0, 0, 0, 0, 0x04}));
+    ask(sim, switchFrame(2));
+    EXPECT_EQ(sim.toolFamily(), 2);
+    EXPECT_EQ(one(sim, kIdent)[1], 2);
+    ask(sim, kReset);
+    EXPECT_EQ(sim.toolFamily(), 1);
+
+    sim.apply("tool switch=no");
+    ask(sim, switchFrame(2));
+    EXPECT_EQ(one(sim, kIdent)[1], 1);
+}
+
+TEST(KxsimTool, ProtocolTrialFindsTheVehicle) {
+    Simulator sim = shipped("multiprotocol");
+    EXPECT_EQ(one(sim, kIdent)[8], 123);
+    EXPECT_EQ(one(sim, trialFrame(1)).size(), 15u);  // the tool acknowledges
+    EXPECT_TRUE(ask(sim, modeFrame(0x01, 0x00)).empty());  // no family 1 vehicle
+    ask(sim, trialFrame(2));
+    Bytes r = one(sim, modeFrame(0x01, 0x00, 0x61));
+    // The trial's test: byte 1 + 0x20 = 0x61, byte 2 = 0x6B, byte 4 = 0x41.
+    EXPECT_EQ(r[1], 0x41);
+    EXPECT_EQ(r[2], 0x6B);
+    EXPECT_EQ(r[4], 0x41);
+
+    // A family 1 vehicle with the command link answers commands only once
+    // the tool is switched to family 3.
+    Simulator sw = shipped("multiprotocol-switch");
+    const Bytes vin28 = cmd(0x28, 0x00, 0x62, 3);
+    EXPECT_TRUE(ask(sw, vin28).empty());
+    EXPECT_TRUE(ask(sw, vinBlock(1)).empty());  // unsupported=silence
+    ask(sw, switchFrame(3));
+    EXPECT_EQ(one(sw, vin28)[4], '2');
+    EXPECT_TRUE(ask(sw, modeFrame(0x01, 0x00)).empty());
+}
+
+TEST(KxsimTool, NoToolAndSilentVehicle) {
+    Simulator none(kxsim::parseScenario("tool none\n"));
+    EXPECT_TRUE(ask(none, kIdent).empty());
+    Simulator silent = shipped("silent");
+    EXPECT_EQ(one(silent, kIdent)[0], 0x01);
+    EXPECT_TRUE(ask(silent, modeFrame(0x01, 0x00)).empty());
+    EXPECT_TRUE(ask(silent, m22Frame(0x00, 0x04)).empty());
+    EXPECT_TRUE(ask(silent, modeFrame(0x03, 0x00)).empty());
+}
+
+TEST(KxsimMode01, BitmapValuesAndMil) {
+    Simulator sim(kxsim::parseScenario(
+        "pid 04 100\npid 0C ramp 1000 3000 period=10\npid 14 sine 20 180\npid 21 5\n"
+        "monitors 07 65 00\ndtc stored P0301 P0420\nmil on\n"));
+    Bytes bm = one(sim, modeFrame(0x01, 0x00));
+    EXPECT_EQ(bm[4], 0x41);
+    EXPECT_EQ(bm[5], 0x00);
+    // PIDs 01, 04 | 0C | 14 | next bitmap; length 3 + 2 + 4.
+    EXPECT_EQ(Bytes(bm.begin() + 6, bm.begin() + 10), Bytes({0x90, 0x10, 0x10, 0x01}));
+    EXPECT_EQ(bm[11], 9);
+
+    Bytes mil = one(sim, modeFrame(0x01, 0x01));
+    EXPECT_EQ(Bytes(mil.begin() + 6, mil.begin() + 10), Bytes({0x82, 0x07, 0x65, 0x00}));
+
+    Bytes load = one(sim, modeFrame(0x01, 0x04));
+    EXPECT_EQ(load[6], 100);
+    EXPECT_EQ(load[11], 6);
+    // Engine speed ramps: low at 0 s, high at half the period, two bytes.
+    Bytes rpm0 = one(sim, modeFrame(0x01, 0x0C), 0);
+    Bytes rpm5 = one(sim, modeFrame(0x01, 0x0C), 5000);
+    EXPECT_EQ(rpm0[6] * 256 + rpm0[7], 1000);
+    EXPECT_EQ(rpm5[6] * 256 + rpm5[7], 3000);
+    EXPECT_EQ(rpm5[11], 7);
+    // O2 sensor: voltage in A, trim not used.
+    Bytes o2 = one(sim, modeFrame(0x01, 0x14), 0);
+    EXPECT_EQ(o2[6], 20);
+    EXPECT_EQ(o2[7], 0xFF);
+    // Unsupported PID: negative reply, response code in byte 9.
+    Bytes neg = one(sim, modeFrame(0x01, 0x0D));
+    EXPECT_EQ(neg[4], 0x7F);
+    EXPECT_EQ(neg[9], 0x12);
+}
+
+TEST(KxsimVin, BlocksPacketsAndCommand28) {
+    const std::string vin = "1G1JC5444R7252367";
+    // Read back the way the host takes the characters.
+    auto take = [](const Bytes& r, std::initializer_list<int> pos) {
+        std::string s;
+        for (int p : pos) s += char(r[size_t(p)]);
+        return s;
+    };
+    Simulator blocks(kxsim::parseScenario("vin " + vin + " via=3c\n"));
+    std::string got = take(one(blocks, vinBlock(1)), {7, 8, 9, 10, 12}) +
+                      take(one(blocks, vinBlock(2)), {6, 7, 8, 9, 10, 12}) +
+                      take(one(blocks, vinBlock(3)), {6, 7, 8, 9, 10, 12});
+    EXPECT_EQ(got, vin);
+    EXPECT_EQ(one(blocks, packetFrame(0x42))[4], 0x7F);  // not in packets
+
+    Simulator packets(kxsim::parseScenario("vin " + vin + " via=6b\n"));
+    got = take(one(packets, packetFrame(0x6B)), {6, 7, 8, 9, 10, 12}) +
+          take(one(packets, packetFrame(0x6C)), {6, 7, 8, 9, 10, 12}) +
+          take(one(packets, packetFrame(0x6D)), {6, 7, 8, 9, 10});
+    EXPECT_EQ(got, vin);
+
+    Simulator f3 = shipped("family3-command");
+    got.clear();
+    for (uint8_t x = 0x62; x <= 0x72; ++x) {
+        Bytes r = one(f3, cmd(0x28, 0x00, x, 3));
+        EXPECT_EQ(Bytes(r.begin() + 1, r.begin() + 4), Bytes({0x28, 0x00, x}));
+        got += char(r[4]);
+    }
+    EXPECT_EQ(got, "1C3EL46X5SN123456");
+    // The plain link never answers the command link.
+    Simulator plain = shipped("family3-plain");
+    EXPECT_TRUE(ask(plain, cmd(0x28, 0x00, 0x62, 3)).empty());
+}
+
+TEST(KxsimEnhanced, Mode22AndDataPackets) {
+    Simulator sim(kxsim::parseScenario(
+        "m22 1234 0x1F40 size=3\nm22 0005 130\npacket 03 bytes 10 00 0E 00 00 AB\npacket 03.0 4096 size=2\n"));
+    Bytes r = one(sim, m22Frame(0x12, 0x34));
+    EXPECT_EQ(r[4], 0x62);
+    EXPECT_EQ(r[5], 0x12);
+    EXPECT_EQ(r[6], 0x34);
+    EXPECT_EQ(r[11], 9);
+    EXPECT_EQ((r[7] << 16) | (r[8] << 8) | r[9], 0x1F40);
+    EXPECT_EQ(one(sim, m22Frame(0x00, 0x05))[11], 7);
+    Bytes neg = one(sim, m22Frame(0x00, 0x06));
+    EXPECT_EQ(neg[4], 0x7F);
+    EXPECT_EQ(neg[9], 0x31);
+
+    Bytes p = one(sim, packetFrame(0x03));
+    EXPECT_EQ(p[4], 0x6A);
+    EXPECT_EQ(p[5], 0x03);
+    EXPECT_EQ(Bytes(p.begin() + 6, p.begin() + 11), Bytes({0x10, 0x00, 0x0E, 0x00, 0x00}));
+    EXPECT_EQ(p[11], 11);
+    EXPECT_EQ(p[12], 0xAB);  // position 5
+}
+
+TEST(KxsimCodes, StoredPendingFreezeAndClear) {
+    Simulator sim = shipped("default");
+    Bytes s = one(sim, modeFrame(0x03, 0x00));
+    EXPECT_EQ(s[4], 0x43);
+    EXPECT_EQ(Bytes(s.begin() + 5, s.begin() + 11), Bytes({0x03, 0x01, 0x04, 0x20, 0x00, 0x00}));
+    Bytes p = one(sim, modeFrame(0x07, 0x00));
+    EXPECT_EQ(Bytes(p.begin() + 4, p.begin() + 7), Bytes({0x47, 0x01, 0x71}));
+
+    Bytes code = one(sim, frame({0x68, 0x6A, 0xF1, 0x02, 0x02}, 0x06, 0x00, 0x00));
+    EXPECT_EQ(code[5], 0x02);
+    EXPECT_EQ(code[7], 0x03);
+    EXPECT_EQ(code[8], 0x01);
+    Bytes bm = one(sim, frame({0x68, 0x6A, 0xF1, 0x02, 0x00}, 0x06, 0x00, 0x00));
+    EXPECT_EQ(bm[7], 0x5E);  // PIDs 02 (the code), 04 to 07
+    Bytes rpm = one(sim, frame({0x68, 0x6A, 0xF1, 0x02, 0x0C}, 0x06, 0x00, 0x00));
+    EXPECT_EQ(rpm[11], 8);
+    EXPECT_EQ(rpm[7] * 256 + rpm[8], 0x1F40);
+
+    EXPECT_EQ(one(sim, modeFrame(0x01, 0x01))[6] & 0x80, 0x80);
+    Bytes ack = one(sim, frame({0x68, 0x6A, 0xF1, 0x04}, 0x04, 0x00, 0x00));
+    EXPECT_EQ(ack[4], 0x44);
+    EXPECT_EQ(one(sim, modeFrame(0x01, 0x01))[6], 0x00);
+    Bytes none = one(sim, modeFrame(0x03, 0x00));
+    EXPECT_EQ(Bytes(none.begin() + 5, none.begin() + 11), Bytes(6, 0x00));
+    Bytes nocode = one(sim, frame({0x68, 0x6A, 0xF1, 0x02, 0x02}, 0x06, 0x00, 0x00));
+    EXPECT_EQ(nocode[7] | nocode[8], 0);
+}
+
+TEST(KxsimCodes, FailureRecordsAndModuleCodes) {
+    Simulator sim = shipped("kx12");
+    auto req = [](uint8_t m, uint8_t r) { return frame({0x6C, m, 0xF1, 0x12, r, 0xFF, 0xFF}, 0x07, 0x0F, 0x00); };
+    auto frames = ask(sim, req(0x10, 0));
+    ASSERT_EQ(frames.size(), 5u);  // opening frame, three parameters, closing frame
+    EXPECT_EQ(frames[1][6] * 256 + frames[1][7], 0x000C);
+    EXPECT_EQ(frames[1][11], 9);  // two data bytes
+    EXPECT_EQ(frames[1][8] * 256 + frames[1][9], 0x1F40);
+    EXPECT_EQ(Bytes(frames[4].begin() + 6, frames[4].begin() + 10), Bytes({0x00, 0x02, 0x03, 0x00}));
+    EXPECT_EQ(one(sim, req(0x10, 1))[4], 0x7F);  // no record 1
+    EXPECT_TRUE(ask(sim, req(0x40, 0)).empty());  // no such module
+
+    Bytes m = one(sim, frame({0x6C, 0x28, 0xF1, 0x13}, 0x04, 0x0F, 0x00));
+    EXPECT_EQ(Bytes(m.begin() + 1, m.begin() + 7), Bytes({0x6C, 0xF1, 0x28, 0x53, 0x40, 0x35}));
+}
+
+TEST(KxsimFamily3, CommandLink) {
+    Simulator sim = shipped("family3-command");
+    Bytes c14 = one(sim, cmd(0x14, 0x0A));
+    EXPECT_EQ(c14[1], 0x14);
+    EXPECT_EQ(c14[3], 227);
+    EXPECT_NE(c14[11], 2);
+    Bytes c22 = one(sim, cmd(0x22, 0x03));
+    EXPECT_EQ(c22[3] * 256 + c22[4], 6000);
+    EXPECT_EQ(one(sim, cmd(0x22, 0x09))[11], 2);  // refused
+    EXPECT_EQ(one(sim, cmd(0x2A, 15))[3], 6);
+
+    // Command $36: the answer, then a frame the host drops.
+    auto r = ask(sim, frame({0x36, 0x01, 0x0C}, 0x04, 0x07, 0x08), 0);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(Bytes(r[0].begin() + 1, r[0].begin() + 4), Bytes({0x36, 0x01, 0x0C}));
+    EXPECT_EQ(r[0][5], 0x41);
+    EXPECT_EQ(r[0][7] * 256 + r[0][8], 3200);  // A and B after the PID echo
+    sim.apply("cmd36 off");
+    EXPECT_EQ(one(sim, frame({0x36, 0x01, 0x00}, 0x04, 0x07, 0x08))[11], 1);
+
+    Bytes fd = one(sim, cmd(0x10, 0, 0, 1));
+    EXPECT_EQ(Bytes(fd.begin() + 1, fd.begin() + 5), Bytes({0x10, 0x12, 0x34, 0xFE}));
+    Bytes pairs = one(sim, cmd(0x32, 0, 0, 1));
+    EXPECT_EQ(Bytes(pairs.begin() + 2, pairs.begin() + 6), Bytes({0x01, 0x23, 0xFE, 0x00}));
+    // The plain family 3 link answers service $01 only.
+    Simulator plain = shipped("family3-plain");
+    Bytes rpm = one(plain, modeFrame(0x01, 0x0C));
+    EXPECT_EQ(rpm[1], 0x48);
+    EXPECT_TRUE(ask(plain, cmd(0x14, 0x0A)).empty());
+}
+
+TEST(KxsimFaults, EveryKnob) {
+    struct Case {
+        const char* fault;
+        Bytes request;
+        std::function<void(const std::vector<Reply>&)> check;
+    };
+    const Bytes rpm = modeFrame(0x01, 0x0C);
+    const Case cases[] = {
+        {"fault pid 0C silence", rpm, [](auto& r) { EXPECT_TRUE(r.empty()); }},
+        {"fault pid 0C negative 22", rpm,
+         [](auto& r) { ASSERT_EQ(r.size(), 1u); EXPECT_EQ(r[0].bytes[4], 0x7F); EXPECT_EQ(r[0].bytes[9], 0x22); }},
+        {"fault pid 0C wrong-echo", rpm, [](auto& r) { EXPECT_EQ(r[0].bytes[5], 0x0D); }},
+        {"fault pid 0C short 9", rpm, [](auto& r) { EXPECT_EQ(r[0].bytes.size(), 9u); }},
+        {"fault pid 0C noise 2", rpm,
+         [](auto& r) { EXPECT_EQ(r[0].bytes.size(), 17u); EXPECT_EQ(r[0].bytes[2], 0x01); }},
+        {"fault ident echo", kIdent, [](auto& r) { EXPECT_EQ(r[0].bytes[1], 0x68); }},
+        {"fault all delay 300", rpm, [](auto& r) { EXPECT_EQ(r[0].delayMs, 305u); }},
+        {"fault m22 0004 negative 11", m22Frame(0x00, 0x04), [](auto& r) { EXPECT_EQ(r[0].bytes[9], 0x11); }},
+        {"fault cmd14 0A negative 0", cmd(0x14, 0x0A), [](auto& r) { EXPECT_EQ(r[0].bytes[11], 2); }},
+        {"fault cmd 22 wrong-echo", cmd(0x22, 0x01), [](auto& r) { EXPECT_NE(r[0].bytes[1], 0x22); }},
+        {"fault pid 05 silence", rpm, [](auto& r) { EXPECT_EQ(r.size(), 1u); }},  // another PID
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        kxsim::Scenario s = kxsim::loadScenario(kxsim::scenarioPath("default"));
+        if (c.request[12] == 0x07) s = kxsim::loadScenario(kxsim::scenarioPath("family3-command"));
+        kxsim::applyStatement(s, c.fault);
+        Simulator sim(s);
+        if (c.request[12] == 0x07) ask(sim, switchFrame(3));
+        c.check(sim.answer(c.request.data(), 0));
+    }
+}
+
+TEST(KxsimFaults, TimesLimitsAFault) {
+    Simulator sim = shipped("default");
+    sim.apply("fault pid 0C silence times=2");
+    EXPECT_TRUE(ask(sim, modeFrame(0x01, 0x0C)).empty());
+    EXPECT_TRUE(ask(sim, modeFrame(0x01, 0x0C)).empty());
+    EXPECT_EQ(ask(sim, modeFrame(0x01, 0x0C)).size(), 1u);
+    EXPECT_EQ(sim.countRequests({0x68, 0x6A, 0xF1, 0x01, 0x0C}), 3u);
+    EXPECT_EQ(sim.countService(0x01), 3u);
+    EXPECT_TRUE(sim.log()[0].replies.empty());
+}
+
+TEST(KxsimTransport, TestPortInVirtualTime) {
+    kxserial::VirtualClock clock(1000);
+    kxserial::TestPort port(clock);
+    Simulator sim = shipped("default");
+    kxsim::attach(port, sim);
+    port.write(kIdent.data(), 7);  // a frame may come in parts
+    port.write(kIdent.data() + 7, 8);
+    kxserial::PortTimeouts t;
+    t.readTotalTimeoutConstant = 100;
+    t.readTotalTimeoutMultiplier = 4;
+    port.setTimeouts(t);
+    uint8_t buf[15];
+    ASSERT_EQ(port.read(buf, 15), 15u);
+    EXPECT_EQ(buf[8], 12);
+    EXPECT_EQ(clock.nowMs(), 1005u);  // the reply's delay, nothing more
+    ASSERT_EQ(sim.log().size(), 1u);
+    EXPECT_EQ(sim.log()[0].atMs, 1000u);
+}
+
+TEST(KxsimTransport, AssemblerSyncsOnTheStartByte) {
+    kxsim::FrameAssembler a;
+    Bytes in = {0xAA, 0x55};
+    in.insert(in.end(), kIdent.begin(), kIdent.end());
+    auto frames = a.feed(in.data(), in.size());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(Bytes(frames[0].begin(), frames[0].end()), kIdent);
+}
+
+TEST(KxsimTransport, RigServesTheOpenedPort) {
+    kxsim::Rig rig("tool model=123 family=2\nvehicle none\n", 3);
+    EXPECT_EQ(rig.opener.open("COM1:"), nullptr);
+    auto port = rig.opener.open("COM3:");
+    ASSERT_NE(port, nullptr);
+    port->write(kIdent.data(), kIdent.size());
+    uint8_t buf[15];
+    ASSERT_EQ(port->read(buf, 15), 15u);
+    EXPECT_EQ(buf[1], 2);
+    EXPECT_EQ(buf[8], 123);
+}

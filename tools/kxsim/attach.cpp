@@ -1,0 +1,19 @@
+// The in-process transport: the simulator behind a TestPort in virtual time.
+#include <memory>
+
+#include "platform/serial/test_port.h"
+#include "tools/kxsim/sim.h"
+
+namespace kxsim {
+
+void attach(kxserial::TestPort& port, Simulator& sim) {
+    auto assembler = std::make_shared<FrameAssembler>();
+    port.setResponder([&sim, assembler](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
+        for (const auto& frame : assembler->feed(written.data(), written.size())) {
+            uint64_t now = p.clock().nowMs();
+            for (const Reply& r : sim.answer(frame.data(), now)) p.arrive(r.bytes, now + r.delayMs);
+        }
+    });
+}
+
+}  // namespace kxsim

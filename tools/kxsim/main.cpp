@@ -1,0 +1,203 @@
+// kxsim: serves a scenario's scan tool and vehicle on a pseudo-terminal in
+// real time. Prints the slave's path, answers until SIGINT or SIGTERM.
+//
+//   kxsim [--link PATH] [--verbose] SCENARIO
+//
+// SCENARIO is a .kxs file, or the name of a shipped one ("default").
+// --link PATH makes PATH a symbolic link to the slave (removed on exit), so a
+// fixed name such as build/COM1 can be given to QUORIN_COM1.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "tools/kxsim/sim.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void onSignal(int) { stopRequested = 1; }
+
+uint64_t nowMs() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+std::string hex(const uint8_t* b, size_t n) {
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X ", b[i]);
+        s += buf;
+    }
+    if (!s.empty()) s.pop_back();
+    return s;
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string resolveScenario(const std::string& arg) {
+    if (exists(arg)) return arg;
+    if (exists(arg + ".kxs")) return arg + ".kxs";
+    if (exists(kxsim::scenarioPath(arg))) return kxsim::scenarioPath(arg);
+    return arg;  // loading reports it
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: kxsim [--link PATH] [--verbose] SCENARIO\n");
+    return 2;
+}
+
+void makeRaw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return;
+    cfmakeraw(&t);
+    cfsetispeed(&t, B19200);
+    cfsetospeed(&t, B19200);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+struct Pending {
+    uint64_t due;
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string link, scenarioArg;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--link" && i + 1 < argc) link = argv[++i];
+        else if (a == "--verbose" || a == "-v") verbose = true;
+        else if (!a.empty() && a[0] == '-') return usage();
+        else if (scenarioArg.empty()) scenarioArg = a;
+        else return usage();
+    }
+    if (scenarioArg.empty()) return usage();
+
+    kxsim::Simulator sim;
+    try {
+        sim.load(kxsim::loadScenario(resolveScenario(scenarioArg)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kxsim: %s\n", e.what());
+        return 2;
+    }
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::perror("kxsim: pseudo-terminal");
+        return 1;
+    }
+    const char* name = ptsname(master);
+    if (!name) {
+        std::perror("kxsim: ptsname");
+        return 1;
+    }
+    std::string slavePath = name;
+    // Keep the slave open ourselves: without any open slave the master reads
+    // fail with EIO between two clients.
+    int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        std::perror("kxsim: open slave");
+        return 1;
+    }
+    makeRaw(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    if (!link.empty()) {
+        struct stat st;
+        if (::lstat(link.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                std::fprintf(stderr, "kxsim: %s exists and is not a symbolic link\n", link.c_str());
+                return 1;
+            }
+            ::unlink(link.c_str());
+        }
+        if (::symlink(slavePath.c_str(), link.c_str()) != 0) {
+            std::perror("kxsim: symlink");
+            return 1;
+        }
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", slavePath.c_str());
+    std::fflush(stdout);
+    if (verbose) std::fprintf(stderr, "kxsim: %s on %s\n", sim.scenario().name.c_str(), slavePath.c_str());
+
+    kxsim::FrameAssembler assembler;
+    std::deque<Pending> queue;  // ordered by due time
+    uint8_t buf[512];
+    while (!stopRequested) {
+        uint64_t now = nowMs();
+        int timeout = 200;
+        if (!queue.empty()) timeout = queue.front().due > now ? int(std::min<uint64_t>(queue.front().due - now, 200)) : 0;
+        pollfd p{master, POLLIN, 0};
+        int r = ::poll(&p, 1, timeout);
+        if (r < 0 && errno != EINTR) break;
+        if (r > 0 && (p.revents & POLLIN)) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                for (const auto& frame : assembler.feed(buf, size_t(n))) {
+                    uint64_t t = nowMs();
+                    auto replies = sim.answer(frame.data(), t);
+                    if (verbose) std::fprintf(stderr, "-> %s\n", hex(frame.data(), 15).c_str());
+                    for (auto& rep : replies) {
+                        Pending pd{t + rep.delayMs, std::move(rep.bytes)};
+                        auto pos = queue.begin();
+                        while (pos != queue.end() && pos->due <= pd.due) ++pos;
+                        queue.insert(pos, std::move(pd));
+                    }
+                }
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                ::usleep(50 * 1000);  // EIO and the like: wait for a client
+            }
+        } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
+            ::usleep(50 * 1000);
+        }
+        now = nowMs();
+        while (!queue.empty() && queue.front().due <= now) {
+            Pending& pd = queue.front();
+            ssize_t w = ::write(master, pd.bytes.data(), pd.bytes.size());
+            if (w < 0) {
+                if (errno == EAGAIN || errno == EINTR) {
+                    ::usleep(2000);  // the slave's queue is full: let the client read
+                    break;
+                }
+                queue.pop_front();  // nobody to read it
+                continue;
+            }
+            if (verbose) std::fprintf(stderr, "<- %s\n", hex(pd.bytes.data(), size_t(w)).c_str());
+            pd.bytes.erase(pd.bytes.begin(), pd.bytes.begin() + w);
+            if (pd.bytes.empty()) queue.pop_front();
+        }
+    }
+
+    if (!link.empty()) ::unlink(link.c_str());
+    ::close(slave);
+    ::close(master);
+    return 0;
+}

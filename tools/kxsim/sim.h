@@ -1,0 +1,244 @@
+// kxsim: the scan tool and the vehicles behind it, in software.
+//
+// A Scenario says which tool sits on the port (model, family, firmware, whether
+// it switches family), which vehicle is behind it (family, link, VIN, parameter
+// values, trouble codes, freeze frame, failure records, MIL) and which faults
+// to play. A Simulator answers each 15-byte request frame from a scenario with
+// the reply frames, each with the delay after the request at which it arrives.
+// Time-dependent values use the time the caller gives (virtual in tests, real
+// in the kxsim program).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kxserial {
+class TestPort;
+}
+
+namespace kxsim {
+
+// A parameter value: constant, moving (ramp up and down, or sine, between lo
+// and hi over periodS seconds) or fixed bytes. Numbers are raw values, the
+// bytes the vehicle sends, not engineering units.
+struct ValueSpec {
+    enum Kind { Const, Ramp, Sine, Bytes };
+    Kind kind = Const;
+    double lo = 0;
+    double hi = 0;
+    double periodS = 10;
+    std::vector<uint8_t> bytes;  // Kind Bytes
+    int size = 0;                // bytes of a number; 0 = the default of its place
+
+    uint32_t valueAt(uint64_t nowMs) const;
+    // `size` bytes (or this value's own size, or the fewest that hold its
+    // largest value), most significant first; Bytes as given.
+    std::vector<uint8_t> encode(uint64_t nowMs, int defaultSize) const;
+    uint32_t maxValue() const;
+};
+
+enum class FaultTarget {
+    All,      // every frame
+    Ident,    // identification
+    Switch,   // protocol switch and trial switch
+    Reset,    // reset
+    Service,  // vehicle requests of one service byte
+    Pid,      // service $01 (and freeze frame $02) for one PID
+    M22,      // service $22 for one identifier
+    Packet,   // service $2A for one data packet
+    Command,  // family 3 command (any argument)
+    Cmd14,    // family 3 command $14 for one index
+    Cmd22,    // family 3 command $22 for one index
+    Cmd36,    // family 3 command $36 for one PID
+};
+
+enum class FaultKind {
+    Silence,    // no reply
+    Negative,   // negative reply with response code `arg`
+    WrongEcho,  // the reply echoes another identifier or command
+    Short,      // only the first `arg` bytes of each frame
+    Noise,      // `arg` noise bytes before each frame
+    Echo,       // the request itself comes back (no tool)
+    Delay,      // every frame `arg` ms later
+};
+
+struct Fault {
+    FaultTarget target = FaultTarget::All;
+    uint16_t id = 0;
+    FaultKind kind = FaultKind::Silence;
+    int arg = 0;
+    int times = -1;  // how many matching requests it still applies to; -1 always
+    int line = 0;
+};
+
+struct FreezeFrame {
+    uint16_t code = 0;
+    std::map<uint8_t, uint32_t> pids;  // PID -> raw value
+};
+
+struct FailureRecord {
+    uint8_t module = 0x10;
+    uint8_t record = 0;
+    uint16_t code = 0;
+    std::vector<std::pair<uint16_t, uint32_t>> params;  // identifier -> raw value
+};
+
+struct PacketSpec {
+    std::array<uint8_t, 6> base{};  // positions 0 to 5
+    struct Overlay {
+        int pos = 0;
+        ValueSpec value;
+    };
+    std::vector<Overlay> moving;
+};
+
+enum VinSource : unsigned {
+    VinBlocks3C = 1,   // service $3C blocks 1-3
+    VinPackets42 = 2,  // data packets $42-$44
+    VinPackets6B = 4,  // data packets $6B-$6D
+    VinPackets8B = 8,  // data packets $8B-$8D
+    VinCommand28 = 16, // family 3 command $28
+};
+
+struct Scenario {
+    std::string name;
+
+    // The scan tool.
+    bool toolPresent = true;
+    uint8_t model = 12;      // identification byte 8; 0 = given by the family byte
+    uint8_t family = 1;      // family at power-on (identification byte 1)
+    std::array<uint8_t, 3> firmware{1, 0, 5};
+    std::array<uint8_t, 3> date{20, 5, 11};  // year (two digits), month, day
+    bool switches = true;    // protocol switch frames change the family
+
+    // The vehicle.
+    bool vehiclePresent = true;
+    uint8_t vehicleFamily = 1;
+    bool commandLink = false;             // family 3 command link answered
+    std::vector<uint8_t> modules{0x10};   // physical addresses that answer
+    std::string vin;                      // "" = none
+    unsigned vinSources = 0;              // VinSource bits
+    std::map<uint8_t, ValueSpec> pids;    // service $01
+    std::array<uint8_t, 3> monitors{0x07, 0x65, 0x00};  // PID $01 B, C, D
+    std::map<uint16_t, ValueSpec> m22;    // service $22 (families 1 and 2)
+    std::map<uint8_t, PacketSpec> packets;  // service $2A data packets
+    std::map<uint8_t, ValueSpec> cmd14;   // family 3 command $14 by index
+    std::map<uint8_t, ValueSpec> cmd22;   // family 3 command $22 by index
+    std::array<uint8_t, 31> moduleInfo{}; // family 3 command $2A, indexes 1-31
+    bool cmd36 = true;                    // family 3 command $36 available
+
+    std::vector<uint16_t> stored;         // service $03
+    std::vector<uint16_t> pending;        // service $07
+    std::map<uint8_t, std::vector<uint16_t>> moduleCodes;  // service $13 by module
+    std::optional<FreezeFrame> freeze;    // service $02
+    std::vector<FailureRecord> failures;  // service $12
+    std::vector<uint8_t> fd10, fd2E;      // family 3 commands $10 and $2E
+    std::vector<uint16_t> codes32, codes33;  // family 3 commands $32 and $33
+    bool mil = false;
+    bool clearWorks = true;
+
+    // Requests for something the vehicle does not hold: a negative reply
+    // (request out of range, sub-function not supported) or silence.
+    bool unsupportedSilent = false;
+
+    uint32_t delayMs = 5;  // first reply frame after the request
+    uint32_t gapMs = 8;    // between the frames of one reply
+
+    std::vector<Fault> faults;
+};
+
+struct ParseError : std::runtime_error {
+    ParseError(const std::string& file, int line, const std::string& what);
+    int line;
+};
+
+// Scenario text: one statement a line, '#' starts a comment. See the files
+// under tools/kxsim/scenarios/ for every statement.
+Scenario parseScenario(const std::string& text, const std::string& name = "scenario");
+Scenario loadScenario(const std::string& path);
+// Applies one more statement to a scenario (tests change a car on the fly).
+void applyStatement(Scenario& s, const std::string& line, const std::string& name = "statement");
+// The folder of the shipped scenarios, and the path of a shipped scenario by
+// name ("default" -> .../scenarios/default.kxs).
+std::string scenarioDir();
+std::string scenarioPath(const std::string& name);
+
+// The trouble code bytes of "P0301" (also "0x0301" or "0301").
+std::optional<uint16_t> parseDtc(const std::string& text);
+
+struct Reply {
+    uint32_t delayMs = 0;        // after the request was written
+    std::vector<uint8_t> bytes;  // a frame, or part of one, or noise
+};
+
+struct LogEntry {
+    uint64_t atMs = 0;
+    std::array<uint8_t, 15> request{};
+    std::vector<Reply> replies;
+};
+
+class Simulator {
+public:
+    Simulator();
+    explicit Simulator(Scenario s);
+
+    void load(Scenario s);  // also resets the tool and vehicle state
+    void loadText(const std::string& text) { load(parseScenario(text)); }
+    void loadFile(const std::string& path) { load(loadScenario(path)); }
+
+    Scenario& scenario() { return sc_; }
+    const Scenario& scenario() const { return sc_; }
+    void apply(const std::string& statement) { applyStatement(sc_, statement); }
+
+    // The replies to one request frame written at nowMs.
+    std::vector<Reply> answer(const uint8_t frame[15], uint64_t nowMs);
+
+    // The tool's current family (changed by switch frames, restored by reset).
+    uint8_t toolFamily() const { return toolFamily_; }
+    bool milOn() const { return sc_.mil; }
+
+    const std::vector<LogEntry>& log() const { return log_; }
+    void clearLog() { log_.clear(); }
+    // Requests whose bytes 1 to 14 begin with `prefix` (bytes after byte 0).
+    size_t countRequests(const std::vector<uint8_t>& prefix) const;
+    // Vehicle requests of one service byte (byte 4).
+    size_t countService(uint8_t service) const;
+
+private:
+    void vehicleRequest(const uint8_t* f, uint64_t nowMs, std::vector<std::vector<uint8_t>>& out);
+    void commandRequest(const uint8_t* f, uint64_t nowMs, std::vector<std::vector<uint8_t>>& out);
+    void unsupported(const uint8_t* f, uint8_t code, std::vector<std::vector<uint8_t>>& out) const;
+    std::vector<uint8_t> identification() const;
+    std::vector<uint8_t> pidList() const;  // PIDs the vehicle answers (beyond the bitmaps)
+    uint8_t ecu() const;                   // the module that answers functional requests
+    bool hasModule(uint8_t m) const;
+    void clearCodes();
+
+    Scenario sc_;
+    uint8_t toolFamily_ = 1;
+    std::vector<LogEntry> log_;
+};
+
+// Answers every frame written to `port` from `sim`, scheduling each reply at
+// the port clock's time of the write plus the reply's delay. `sim` must
+// outlive the port's use.
+void attach(kxserial::TestPort& port, Simulator& sim);
+
+// Gathers written bytes into 15-byte frames as a tool would: bytes before a
+// 0x01 are dropped, then 15 bytes make a frame.
+class FrameAssembler {
+public:
+    // Feeds bytes; returns the frames completed.
+    std::vector<std::array<uint8_t, 15>> feed(const uint8_t* data, size_t n);
+
+private:
+    std::array<uint8_t, 15> buf_{};
+    size_t count_ = 0;
+};
+
+}  // namespace kxsim
