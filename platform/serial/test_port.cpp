@@ -72,9 +72,10 @@ size_t TestPort::write(const uint8_t* data, size_t n) {
     return n;
 }
 
-bool TestPort::purge(bool receive, bool /*transmit*/) {
+bool TestPort::purge(bool receive, bool transmit) {
     if (!open_) return false;
     ++purgeCount_;
+    purges_.push_back({receive, transmit});
     if (receive) {
         // Only what has already arrived; bytes still on their way come later.
         uint64_t now = clock_.nowMs();

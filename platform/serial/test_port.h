@@ -31,6 +31,13 @@ public:
     const std::vector<std::vector<uint8_t>>& writes() const { return writes_; }
     size_t pendingBytes() const;  // bytes scheduled (arrived or not) and not read
     int purgeCount() const { return purgeCount_; }
+    // The buffers each purge cleared, in order.
+    struct Purge {
+        bool receive;
+        bool transmit;
+        bool operator==(const Purge&) const = default;
+    };
+    const std::vector<Purge>& purges() const { return purges_; }
 
     bool failSetState = false;    // setState reports failure
     bool failSetTimeouts = false;
@@ -62,6 +69,7 @@ private:
     std::vector<std::vector<uint8_t>> writes_;
     Responder responder_;
     int purgeCount_ = 0;
+    std::vector<Purge> purges_;
     uint64_t generation_ = 0;
 };
 

@@ -254,7 +254,11 @@ int32_t GetKorvexa(VARIANT* KorvexaInfo) {
     p.purge(true, true);
     WriteFrame(kIdentificationFrame);
     uint8_t reply[kFrameSize] = {};
-    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return 9;
+    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) {
+        // KorvexaInfo is not written: the array is never handed over.
+        params::discardResultArray(array);
+        return 9;
+    }
     takeIdentification(reply);
     for (int i = 0; i < kFrameSize; ++i)
         params::putResultText(array, i,

@@ -17,11 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int regsvr(const std::string& options) {
-    const std::string command =
-        std::string(QUORIN_REGSVR_PATH) + " " + options + " '" + QUORIN_MODULE_PATH + "' >/dev/null";
+int regsvrOn(const std::string& arguments) {
+    const std::string command = std::string(QUORIN_REGSVR_PATH) + " " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int regsvr(const std::string& options) {
+    return regsvrOn(options + " '" + QUORIN_MODULE_PATH + "'");
 }
 
 TEST(QuorinRegistryIntegration, RegisterCreateCallUnregister) {
@@ -49,12 +52,9 @@ TEST(QuorinRegistryIntegration, RegisterCreateCallUnregister) {
     EXPECT_EQ(quorin.get()->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
     EXPECT_EQ(id, quorin_ids::DISPID_SelectedCom);
     EXPECT_EQ(quorin.call(99), DISP_E_MEMBERNOTFOUND);
-    HRESULT hr = S_OK;
-    const int32_t initOcx = quorin.callInt(quorin_ids::DISPID_InitOCX, {}, &hr);
-    if (hr != E_NOTIMPL) {
-        EXPECT_EQ(hr, S_OK);
-        EXPECT_EQ(initOcx, 1);
-    }
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(quorin.callInt(quorin_ids::DISPID_InitOCX, {}, &hr), 1);
+    EXPECT_EQ(hr, S_OK);
     // Without a Qt application the About box shows nothing.
     EXPECT_EQ(quorin.call(quorin_ids::DISPID_AboutBox), S_OK);
 
@@ -67,6 +67,27 @@ TEST(QuorinRegistryIntegration, RegisterCreateCallUnregister) {
     kxauto::DispatchClient none;
     EXPECT_EQ(kxauto::createInstance(quorin_ids::CLSID_Quorin, none), REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(none);
+
+    fs::remove_all(dir);
+}
+
+// The exit status tells a registration that failed from one that worked.
+TEST(QuorinRegistryIntegration, RegsvrReportsFailures) {
+    char tmpl[] = "/tmp/quorin-integration-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    // A registry whose folder cannot be made: its parent is a file.
+    const std::string blocker = dir + "/afile";
+    ASSERT_EQ(std::system(("echo x > '" + blocker + "'").c_str()), 0);
+    setenv("KX_REGISTRY", (blocker + "/registry.reg").c_str(), 1);
+
+    EXPECT_EQ(regsvr(""), 5);
+    EXPECT_EQ(regsvr("-u"), 5);
+    EXPECT_EQ(regsvrOn(""), 1);
+    EXPECT_EQ(regsvrOn("-x '" + std::string(QUORIN_MODULE_PATH) + "'"), 1);
+    EXPECT_EQ(regsvrOn("'" + dir + "/missing.so'"), 3);
+    EXPECT_EQ(regsvrOn(std::string("'") + KXAUTO_LIBRARY_PATH + "'"), 4);  // no register export
+    EXPECT_FALSE(fs::exists(blocker + "/registry.reg"));
 
     fs::remove_all(dir);
 }

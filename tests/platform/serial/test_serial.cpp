@@ -104,6 +104,7 @@ TEST_F(TestPortRead, PurgeDropsOnlyWhatHasArrived) {
     port.arriveNow({5});
     EXPECT_TRUE(port.purge(false, true));  // transmit only: input kept
     EXPECT_EQ(port.pendingBytes(), 1u);
+    EXPECT_EQ(port.purges(), (std::vector<TestPort::Purge>{{true, false}, {false, true}}));
 }
 
 TEST_F(TestPortRead, ResponderAnswersWrites) {

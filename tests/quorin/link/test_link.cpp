@@ -10,12 +10,14 @@
 
 #include "platform/serial/test_port.h"
 #include "quorin/link/link.h"
+#include "quorin/params/result_array.h"
 #include "quorin/shell/methods.h"
 
 using namespace quorin;
 using kxserial::TestPort;
 using kxserial::TestPortOpener;
 using kxserial::VirtualClock;
+using Purges = std::vector<TestPort::Purge>;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -72,21 +74,24 @@ struct SearchCase {
     int32_t result;
     int openCom;           // port left open, 0: none
     std::vector<std::string> opened;
+    uint64_t elapsedMs;    // 100 ms before each probe, 100 ms in it, a read of up to 160 ms
 };
 
 TEST_F(Link, SetComPortSearch) {
     const SearchCase cases[] = {
         {"no interface on COM1 and COM3", {1, 3}, 0, {}, 0, 0x509, 0,
-         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}},
-        {"family 1 on COM2", {1, 2}, 2, idReply(1), 0, 0x301, 2, {"COM1:", "COM2:"}},
-        {"search stops at the tool", {1, 2, 3}, 2, idReply(3, 12), 0, 0x303, 2, {"COM1:", "COM2:"}},
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 720},
+        {"family 1 on COM2", {1, 2}, 2, idReply(1), 0, 0x301, 2, {"COM1:", "COM2:"}, 560},
+        {"search stops at the tool", {1, 2, 3}, 2, idReply(3, 12), 0, 0x303, 2, {"COM1:", "COM2:"},
+         560},
         {"family 0 reported", {5}, 5, idReply(0), 0, 0x1000, 5,
-         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:"}},
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:"}, 200},
         {"echo is no interface", {1}, 1, idReply(0x68), 0, 0x109, 0,
-         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}},
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 200},
         {"bad end byte", {9}, 9, {0x01, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x05}, 0, 0x10009, 0,
-         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}},
-        {"settings fail on COM2", {1, 2, 3}, 3, idReply(1), 2, 0x309, 2, {"COM1:", "COM2:"}},
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 200},
+        {"settings fail on COM2: no wait, no probe", {1, 2, 3}, 3, idReply(1), 2, 0x309, 2,
+         {"COM1:", "COM2:"}, 360},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +106,32 @@ TEST_F(Link, SetComPortSearch) {
         for (int n : c.present)
             EXPECT_EQ(opener->port(n)->isOpen(), n == c.openCom) << "COM" << n;
         EXPECT_EQ(link::port().isOpen(), c.openCom != 0);
+        EXPECT_EQ(clock->nowMs(), c.elapsedMs);
     }
+}
+
+// A port still held from an earlier search is given up first: the search
+// finds the tool on it again instead of finding it busy, and no port is lost.
+TEST_F(Link, SearchAgainWhileAPortIsHeld) {
+    opener->add(1);
+    TestPort& com2 = opener->add(2);
+    answerIdentification(com2, idReply(1));
+    EXPECT_EQ(link::SetComPort(), 0x301);
+    const uint64_t firstOpen = com2.openGeneration();
+    EXPECT_EQ(link::SetComPort(), 0x301);
+    EXPECT_TRUE(com2.isOpen());
+    EXPECT_GT(com2.openGeneration(), firstOpen);
+
+    // GetComPort sees the held port as present and leaves no port open.
+    EXPECT_EQ(link::GetComPort(), 0x300);
+    EXPECT_FALSE(com2.isOpen());
+    EXPECT_FALSE(link::port().isOpen());
+
+    // The selected port as well.
+    EXPECT_EQ(link::SetComPort(), 0x301);
+    link::SelectedCom(2);
+    EXPECT_EQ(link::SetComPort(), 1);
+    EXPECT_TRUE(com2.isOpen());
 }
 
 TEST_F(Link, SearchConfiguresAndProbes) {
@@ -132,7 +162,7 @@ TEST_F(Link, SearchConfiguresAndProbes) {
 
     ASSERT_EQ(com1.writes().size(), 1u);
     EXPECT_EQ(com1.writes()[0], kIdentification);
-    EXPECT_EQ(com1.purgeCount(), 1);
+    EXPECT_EQ(com1.purges(), (Purges{{true, false}}));  // the receive buffer only
     // 100 ms before the probe, 100 ms inside it, then the reply read at once.
     EXPECT_EQ(clock->nowMs(), 200u);
 }
@@ -296,7 +326,7 @@ TEST_F(Link, GetKorvexaKeepsZeroBytesAsOneCharacter) {
     methods::Args args(1);
     args[0].ref = &info;
     EXPECT_EQ(methods::GetKorvexa(args).value, 0);
-    EXPECT_EQ(com1.purgeCount(), 1);
+    EXPECT_EQ(com1.purges(), (Purges{{true, true}}));  // receive and transmit
     EXPECT_EQ(clock->nowMs(), 150u);  // no wait before the read
     EXPECT_EQ(link::state().ProtocolFamily, 1);
     EXPECT_EQ(link::state().InterfaceModelCode, 12);
@@ -329,6 +359,14 @@ TEST_F(Link, GetKorvexaWithoutReplyLeavesArgument) {
     EXPECT_EQ(info.vt, VT_I4);
     EXPECT_EQ(info.lVal, 77);
     EXPECT_EQ(link::state().ProtocolFamily, 3);
+    // The array made for the reply is freed, not left behind.
+    EXPECT_EQ(params::lastResultArray(), nullptr);
+
+    // The same with no port at all (the port choice dialog asks so).
+    link::Disconnect();
+    EXPECT_EQ(link::GetKorvexa(&info), 9);
+    EXPECT_EQ(info.lVal, 77);
+    EXPECT_EQ(params::lastResultArray(), nullptr);
 }
 
 TEST_F(Link, SwitchKorvexaSendsSwitchAndReadsTwice) {

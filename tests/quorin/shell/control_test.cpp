@@ -99,13 +99,9 @@ TEST(QuorinControl, CallsGoThroughTheDispatchTableByNameAndIdentifier) {
     EXPECT_EQ(id, 18);
     EXPECT_EQ(ctrl.call(99), DISP_E_MEMBERNOTFOUND);
 
-    // InitOCX answers 1 once the link provides it; until then it is not implemented.
-    HRESULT hr = S_OK;
-    const int32_t value = ctrl.callInt(quorin_ids::DISPID_InitOCX, {}, &hr);
-    if (hr != E_NOTIMPL) {
-        EXPECT_EQ(hr, S_OK);
-        EXPECT_EQ(value, 1);
-    }
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(ctrl.callInt(quorin_ids::DISPID_InitOCX, {}, &hr), 1);
+    EXPECT_EQ(hr, S_OK);
 
     // Without a QApplication the About box shows nothing and returns.
     EXPECT_EQ(ctrl.call(quorin_ids::DISPID_AboutBox), S_OK);
