@@ -27,11 +27,23 @@ Slot slot(RecordField field) {
     }
 }
 
+// Whether elements end-6 .. end-1 all lie inside the array.
+bool recordFits(SAFEARRAY* array, int32_t end) {
+    int32_t lb = 0, ub = -1;
+    if (!array || SafeArrayGetLBound(array, 1, &lb) != S_OK || SafeArrayGetUBound(array, 1, &ub) != S_OK)
+        return false;
+    return end - kxcommon::RecordFieldCount >= lb && end - 1 <= ub;
+}
+
 void emit(SAFEARRAY* array, VARIANT* target, int32_t end, bool zeroBlank) {
-    for (int f = 0; f < kxcommon::RecordFieldCount; ++f) {
-        std::string_view text = recordText(static_cast<RecordField>(f));
-        if (zeroBlank && text == " ") text = "0";
-        putResultText(array, end - kxcommon::RecordFieldCount + f, text);
+    // Whole records only: a record that would run past the array's end is
+    // dropped entirely rather than cut after its first elements.
+    if (recordFits(array, end)) {
+        for (int f = 0; f < kxcommon::RecordFieldCount; ++f) {
+            std::string_view text = recordText(static_cast<RecordField>(f));
+            if (zeroBlank && text == " ") text = "0";
+            putResultText(array, end - kxcommon::RecordFieldCount + f, text);
+        }
     }
     storeResultArray(target, array);
 }

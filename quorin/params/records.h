@@ -47,8 +47,8 @@ void setRecord(std::string_view code, std::string_view category, std::string_vie
 void noteEngineSpeedCode(int32_t code);
 void noteEngineTorqueCode(int32_t code);
 
-// Copies the RecordBuffers into elements end-6 .. end-1 of `array` (elements
-// outside the array are dropped), then stores the array in `target`.
+// Copies the RecordBuffers into elements end-6 .. end-1 of `array` (a record
+// that does not fit whole is dropped), then stores the array in `target`.
 void EmitParameterRecord(SAFEARRAY* array, VARIANT* target, int32_t end);
 // The same, but a text that is exactly " " is written as "0".
 void EmitParameterRecordZeroBlank(SAFEARRAY* array, VARIANT* target, int32_t end);

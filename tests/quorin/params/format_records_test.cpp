@@ -119,4 +119,20 @@ TEST(Records, EmittersWriteSixElementsBelowTheEnd) {
     VariantClear(&v);
 }
 
+TEST(Records, ARecordThatDoesNotFitWholeIsDropped) {
+    // 2000 is no multiple of 6: the 334th record of a scan would straddle the end.
+    SAFEARRAY* a = createResultArray(2000);
+    VARIANT v;
+    VariantInit(&v);
+    setRecord("1", "2", "3", "4", "5", "6");
+    EmitParameterRecordZeroBlank(a, &v, 1998);
+    setRecord("7", "8", "9", "10", "11", "12");
+    EmitParameterRecord(a, &v, 2004);
+    EXPECT_EQ(v.parray, a);
+    EXPECT_EQ(element(a, 1997), u"6");
+    EXPECT_EQ(element(a, 1998), u"");
+    EXPECT_EQ(element(a, 1999), u"");
+    VariantClear(&v);
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/cp1252.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
@@ -59,6 +58,60 @@ TEST_F(Mode01Test, StatusTextsFromRawValues) {
     }
     ASSERT_EQ(decode(0x01100001, 4), 0);
     EXPECT_EQ(text(kxcommon::RecRaw), "4.000000");
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Mode01Test, ScalingFactorsAndFormatsOfTheValueEntries) {
+    // A scale-only raw value of 1000000 magnifies a factor that is off in its
+    // fourth or fifth digit; small values show the field width and alignment.
+    struct Case {
+        int32_t code;
+        float raw;
+        const char* english;
+        const char* metric;
+    };
+    const Case cases[] = {
+        {0x01100004, 1000000, "392156.86", "392156.86"},
+        {0x01100005, 40, " 32", "  0"},
+        {0x01100005, 1000000, "1799960", "999960"},
+        {0x01100006, 128, " 0.0", " 0.0"},
+        {0x01100006, 1000000, "781150.0", "781150.0"},
+        {0x01100007, 1000000, "781150.0", "781150.0"},
+        {0x01100008, 1000000, "781150.0", "781150.0"},
+        {0x01100009, 1000000, "781150.0", "781150.0"},
+        {0x0110000A, 1000000, "435110.5", "3000000.0"},
+        {0x0110000B, 5, " 1.5", " 5.0"},
+        {0x0110000B, 1000000, "295300.0", "1000000.0"},
+        {0x0110000C, 3000, " 750.0", " 750.0"},
+        {0x0110000C, 1000000, "250000.0", "250000.0"},
+        {0x0110000D, 5, "  3", "  5"},
+        {0x0110000D, 1000000, "621388", "1000000"},
+        {0x0110000E, 0, "-64.0", "-64.0"},
+        {0x0110000E, 1000000, "499936.0", "499936.0"},
+        {0x0110000F, 40, "32  ", "0   "},
+        {0x0110000F, 1000000, "1799960", "999960"},
+        {0x01100010, 1000000, "1322.77", "10000.00"},
+        {0x01100011, 5, " 2.0", " 2.0"},
+        {0x01100011, 1000000, "392200.0", "392200.0"},
+        {0x01100014, 1000000, "5000.000", "5000.000"},
+        {0x01100015, 1000000, "5000.000", "5000.000"},
+        {0x01100016, 1000000, "5000.000", "5000.000"},
+        {0x01100017, 1000000, "5000.000", "5000.000"},
+        {0x01100018, 1000000, "5000.000", "5000.000"},
+        {0x01100019, 1000000, "5000.000", "5000.000"},
+        {0x0110001A, 1000000, "5000.000", "5000.000"},
+        {0x0110001B, 1000000, "5000.000", "5000.000"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(decode(c.code, c.raw, 1), 0);
+        EXPECT_EQ(text(kxcommon::RecValue), c.english) << std::hex << c.code << " " << c.raw;
+        ASSERT_EQ(decode(c.code, c.raw, 0), 0);
+        EXPECT_EQ(text(kxcommon::RecValue), c.metric) << std::hex << c.code << " " << c.raw;
+    }
+    ASSERT_EQ(decode(0x01100005, 1000000), 0);
+    EXPECT_EQ(text(kxcommon::RecRaw), "1000000");  // "%7.0f"
+    ASSERT_EQ(decode(0x01100004, 1000000), 0);
+    EXPECT_EQ(text(kxcommon::RecRaw), "  1000000");  // "%9.0f"
     EXPECT_TRUE(sent().empty());
 }
 
@@ -174,22 +227,18 @@ TEST_F(ScanMode01Test, Family1ProbesAll38InOrder) {
     EXPECT_EQ(scan(v), 0);
     EXPECT_FALSE(paramState().ScanMode);
     EXPECT_EQ(paramState().RecordWriteIndex, 38 * 6);
-    std::vector<std::u16string> got = names(v, 38);
-    EXPECT_EQ(got[0], u"Comprehensive Comp");
-    EXPECT_EQ(got[1], u"Fuel System Test");
-    EXPECT_EQ(got[10], u"Catalyst Test");
-    EXPECT_EQ(got[11], u"Fuel System 1");
-    EXPECT_EQ(got[12], u"Fuel System 2");
-    EXPECT_EQ(got[13], u"Calculated Load Value");
-    EXPECT_EQ(got[27], u"Command Sec Air Status");
-    EXPECT_EQ(got[28], u"O2 Sensor - B1S1");
-    EXPECT_EQ(got[36], u"OBD System");
-    EXPECT_EQ(got[37], u"Auxiliary Input Status");
-    for (size_t i = 0; i < kMode01EntryCount; ++i) {
-        const Mode01Entry* e = findMode01Field(kMode01ScanOrder[i]);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(got[i], kxcommon::cp1252ToU16(e->name));
-    }
+    const std::vector<std::u16string> expected = {
+        u"Comprehensive Comp", u"Fuel System Test", u"Misfire Test", u"EGR System Test", u"O2 Heater Test",
+        u"O2 Sensor Test", u"A/C System Test", u"Secondary Air Sys Test", u"EVAP System Test",
+        u"Heated Catalyst Test", u"Catalyst Test", u"Fuel System 1", u"Fuel System 2", u"Calculated Load Value",
+        u"Engine Coolant Temp", u"STerm Fuel Trim B1", u"LTerm Fuel Trim B1", u"STerm Fuel Trim B2",
+        u"LTerm Fuel Trim B2", u"Fuel Pressure", u"MAP", u"Engine Speed", u"Vehicle Speed",
+        u"Ignition Timing Advance", u"Intake Air Temp", u"MAF Air Flow Rate", u"Throttle Position Angle",
+        u"Command Sec Air Status", u"O2 Sensor - B1S1", u"O2 Sensor - B1S2", u"O2 Sensor - B1S3",
+        u"O2 Sensor - B1S4", u"O2 Sensor - B2S1", u"O2 Sensor - B2S2", u"O2 Sensor - B2S3", u"O2 Sensor - B2S4",
+        u"OBD System", u"Auxiliary Input Status",
+    };
+    EXPECT_EQ(names(v, 38), expected);
     // Two requests per probe: PID $00 then the entry's PID.
     std::vector<uint8_t> pids = pidsRequested();
     ASSERT_EQ(pids.size(), 76u);
