@@ -1,0 +1,7 @@
+#include "korvexa/catalogue/catalogue_model.h"
+
+namespace korvexa {
+
+QString itemlistarr[251][6];
+
+}  // namespace korvexa

@@ -1,0 +1,135 @@
+#include "korvexa/connection/form21.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "common/quorin_ids.h"
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/connection/findscantool.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/layout/layout.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "platform/runtime/twips.h"
+#include "platform/runtime/vberror.h"
+
+using namespace quorin_ids;
+
+namespace korvexa {
+
+namespace {
+QLabel* label(QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
+              double h) {
+    auto* lbl = new QLabel(text, parent);
+    lbl->setObjectName(name);
+    kx::setTwipsGeometry(lbl, l, t, w, h);
+    return lbl;
+}
+}  // namespace
+
+Form21::Form21() {
+    setObjectName(QStringLiteral("Form21"));
+    setWindowTitle(QStringLiteral("Lost Communictaion"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    kx::setTwipsGeometry(this, 0, 0, 7200, 6000);
+    setFixedSize(size());
+    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Unable to communicate with vehicle."),
+                   120, 120, 6960, 300);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Check these possiblities:"), 120, 540,
+                   6960, 255);
+    Label3 = label(this, QStringLiteral("Label3"),
+                   QStringLiteral("1.  Check to make sure ignition is in the ON position."), 240, 840, 6840,
+                   255);
+    Label4 = label(this, QStringLiteral("Label4"),
+                   QStringLiteral("2.  Check the cables to the vehicle, to the Korvexa, and to the computer "
+                                  "and make sure there is a good connection."),
+                   240, 1140, 6840, 510);
+    Label4->setWordWrap(true);
+    for (int n = 0; n < 9; ++n) {
+        lblCom[n] = label(this, QStringLiteral("lblCom(%1)").arg(n), QStringLiteral("COM%1:").arg(n + 1), 240,
+                          1800 + n * 330, 800, 255);
+        lblInfo[n] = label(this, QStringLiteral("lblInfo(%1)").arg(n), QString(), 1100, 1800 + n * 330, 5900,
+                           255);
+    }
+    auto button = [this](const char* name, const QString& caption, double left) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        kx::setTwipsGeometry(b, left, 5000, 2000, 450);
+        return b;
+    };
+    cmdRetry = button("cmdRetry", QStringLiteral("Retry"), 240);
+    cmdplayback = button("cmdplayback", QStringLiteral("Play Back Mode"), 2600);
+    cmdExit = button("cmdExit", QStringLiteral("Exit Program"), 4960);
+    connect(cmdRetry, &QPushButton::clicked, this, [this] { kx::guard([this] { cmdRetry_Click(); }); });
+    connect(cmdplayback, &QPushButton::clicked, this, [this] { kx::guard([this] { cmdplayback_Click(); }); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { kx::guard([this] { cmdExit_Click(); }); });
+}
+
+void Form21::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    kx::guard([this] { Form_Activate(); });
+}
+
+void Form21::Form_Activate() {
+    kx::HandlerScope scope(this);
+    // The link is closed while the dialog is up; each port's line tells what was found.
+    Quorin1().call(DISPID_Disconnect);
+    comportmask = Quorin1().callInt(DISPID_GetComPort);
+    for (int n = 1; n <= 9; ++n) {
+        if (!(comportmask & (1 << (n + 7)))) {
+            lblInfo[n - 1]->setText(QStringLiteral("No COM port found or in use by another application"));
+        } else {
+            VARIANT list;
+            VariantInit(&list);
+            if (Quorin1().callInt(DISPID_GetKorvexa, {kxauto::byref(list)}) != 0)
+                lblInfo[n - 1]->setText(QStringLiteral("No Korvexa\u00AE module found"));
+            VariantClear(&list);
+        }
+    }
+}
+
+void Form21::cmdRetry_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("21 - 3 - "), [this] {
+        Hide();
+        // The other reasons' actions come with the connect and the live loops.
+        if (Label1->text() == QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")) findscantool();
+        kx::unloadForm<Form21>();
+    });
+}
+
+void Form21::cmdplayback_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(
+        QStringLiteral("21 - 2 - "),
+        [] {
+            kx::unloadForm<Form21>();
+            form1& f = theform1();
+            f.mnuLog->menuAction()->setEnabled(true);
+            digitalsize8 = 14;
+            f.Command5[6]->setEnabled(false);
+            playstate = -1.0;
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+void Form21::cmdExit_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(
+        QStringLiteral("21 - 1 - "),
+        [] {
+            kx::unloadForm<Form21>();
+            theform1().mnuExit_Click();
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+Form21& theForm21() { return kx::formInstance<Form21>(); }
+
+}  // namespace korvexa

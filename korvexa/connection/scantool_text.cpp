@@ -1,0 +1,26 @@
+#include "korvexa/connection/scantool_text.h"
+
+namespace korvexa {
+
+namespace {
+QString num(uint8_t v) { return QString::number(v); }
+QString twoDigits(uint8_t v) {
+    QString s = num(v);
+    return s.size() == 1 ? QStringLiteral("0") + s : s;
+}
+}  // namespace
+
+QString scanToolModelText(const IdentBytes& b) {
+    if (b[8] != 0) return QStringLiteral("KX") + num(b[8]) + QStringLiteral("- ") + num(b[1]);
+    return QStringLiteral("KX") + num(b[1]);
+}
+
+QString scanToolFirmwareText(const IdentBytes& b) {
+    return num(b[5]) + QStringLiteral(".") + num(b[6]) + num(b[7]);
+}
+
+QString scanToolDateText(const IdentBytes& b) {
+    return twoDigits(b[3]) + QStringLiteral("/") + twoDigits(b[4]) + QStringLiteral("/") + twoDigits(b[2]);
+}
+
+}  // namespace korvexa

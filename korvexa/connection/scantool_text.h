@@ -1,0 +1,20 @@
+// The texts the scan tool search makes of the tool's identification reply
+// (reply bytes B(0) to B(14)).
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace korvexa {
+
+using IdentBytes = std::array<uint8_t, 15>;
+
+// "KX" B(8) "- " B(1), or "KX" B(1) when B(8) is 0.
+QString scanToolModelText(const IdentBytes& b);
+// B(5) "." B(6) B(7).
+QString scanToolFirmwareText(const IdentBytes& b);
+// B(3) "/" B(4) "/" B(2), each at least two digits.
+QString scanToolDateText(const IdentBytes& b);
+
+}  // namespace korvexa

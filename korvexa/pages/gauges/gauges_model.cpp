@@ -1,0 +1,17 @@
+#include "korvexa/pages/gauges/gauges_model.h"
+
+namespace korvexa {
+
+double GaugesPerPage[6] = {};
+QString gauge4items[21][2];
+double gauge4type[21] = {};
+double gauge4itemrow[21] = {};
+double gauge4engmet[21] = {};
+double gauge8type[41] = {};
+double gauge8itemrow[41] = {};
+double gauge8engmet[41] = {};
+double gauge4savetype[21] = {};
+double gauge8savetype[41] = {};
+double digitalsize = 0;
+
+}  // namespace korvexa

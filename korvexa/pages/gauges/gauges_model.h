@@ -1,0 +1,22 @@
+// Page model of the five gauge pages: four-gauge slots s = 4 x page + position
+// (0 to 19) and eight-gauge slots s = 8 x page + position (0 to 39). Arrays are
+// declared one entry larger than the slots or pages they hold.
+#pragma once
+
+#include <QString>
+
+namespace korvexa {
+
+extern double GaugesPerPage[6];     // gauges per page (4 or 8)
+extern QString gauge4items[21][2];  // [slot][0] item code ("" empty), [slot][1] raw value text
+extern double gauge4type[21];       // 0 readout, 1 tachometer, 2 speedometer, 3 temperature, 4 multi purpose
+extern double gauge4itemrow[21];    // item-list row, -1 none
+extern double gauge4engmet[21];     // units flag, 1 English, 0 metric
+extern double gauge8type[41];
+extern double gauge8itemrow[41];
+extern double gauge8engmet[41];
+extern double gauge4savetype[21];   // kind of the control visible when the slot was hidden
+extern double gauge8savetype[41];
+extern double digitalsize;          // font size of the four-gauge readouts, set by the layout
+
+}  // namespace korvexa

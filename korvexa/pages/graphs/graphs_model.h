@@ -1,0 +1,16 @@
+// Page model of the five graph pages, up to four axes each; graph slot =
+// 4 x page + axis. Arrays are declared one entry larger than they hold.
+#pragma once
+
+#include <QString>
+
+namespace korvexa {
+
+extern QString graphnames[21];     // display name per slot, "" when empty
+extern double graphwidth;          // points on a graph's x axis
+extern double graphpoint;          // index of the current graph point
+extern double graphengmet[21];     // units flag per slot (1 English, 0 metric)
+extern double graphminmax[41];     // [2 x slot] minimum, [2 x slot + 1] maximum; -9999 automatic
+extern double graphitemrow[5][5];  // per page: item-list row per axis, -1 none
+
+}  // namespace korvexa

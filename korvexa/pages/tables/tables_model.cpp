@@ -1,0 +1,16 @@
+#include "korvexa/pages/tables/tables_model.h"
+
+namespace korvexa {
+
+QString tableitems[5][27][2];
+QString tablecells[5][27][6];
+double tableengmet[5][27] = {};
+double tablerowused[27] = {};
+double tableitemrow[27] = {};
+double tablerows = 0;
+double gridrows = 0;
+double tablerow = 0;
+double SelectedGrid = 0;
+double listtarget = 0;
+
+}  // namespace korvexa

@@ -1,0 +1,26 @@
+// Page model of the five table pages (26 rows each, shown as two grids of 13).
+// Arrays are declared one entry larger than the rows they hold.
+#pragma once
+
+#include <QString>
+
+namespace korvexa {
+
+// Per page: [row][0] item code as decimal text ("" empty row), [row][1] raw value text.
+extern QString tableitems[5][27][2];
+// Per page: the row's display texts (code, name, value, unit, ...).
+extern QString tablecells[5][27][6];
+// Per page: units flag per row (1 English, 0 metric).
+extern double tableengmet[5][27];
+// Shared by the five pages: -1 until a row is selected or filled, then the row's number.
+extern double tablerowused[27];
+// Shared by the five pages: the item-list row the row's item was added from.
+extern double tableitemrow[27];
+extern double tablerows;    // rows per table page (26)
+extern double gridrows;     // rows per table grid (13)
+extern double tablerow;     // current row within a grid (0 to 12)
+extern double SelectedGrid; // the grid (0 to 9) a table-row popup command acts on
+// Which item dialog the next category menu fills (8.0 the table item dialog).
+extern double listtarget;
+
+}  // namespace korvexa

@@ -1,0 +1,539 @@
+// The main window's design: every control and menu entry with its design-time
+// caption, visibility and place. Start-up (Form_Load) and the layout give them
+// their run-time state.
+#include "korvexa/shell/form1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/runtime/twips.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+const QString kStandardTitle = QStringLiteral("Korvexa\u00AE for Windows - Tellmar Electronics");
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, double l, double t,
+                  double w, double h) {
+    auto* lbl = new QLabel(caption, parent);
+    lbl->setObjectName(name);
+    kx::setTwipsGeometry(lbl, l, t, w, h);
+    return lbl;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, double l,
+                        double t, double w, double h) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    kx::setTwipsGeometry(b, l, t, w, h);
+    return b;
+}
+
+QString indexed(const char* name, int i) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
+
+QAction* makeAction(QMenu* menu, const char* name, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    return a;
+}
+
+QMenu* makeMenu(QWidget* parent, const char* name, const QString& caption) {
+    auto* m = new QMenu(caption, parent);
+    m->setObjectName(QLatin1String(name));
+    m->menuAction()->setObjectName(QLatin1String(name));
+    return m;
+}
+
+// The pictures of the window, drawn rather than loaded.
+QPixmap lampPicture(const QColor& colour) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawEllipse(QRectF(2, 2, 16, 16));
+    return pm;
+}
+
+QPixmap bannerPicture() {
+    QPixmap pm(240, 76);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 0, 128));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(2, 2, 236, 72), 14, 14);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(40);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(2, 2, 236, 72), Qt::AlignCenter, QStringLiteral("Korvexa"));
+    return pm;
+}
+
+// Runs a handler at the event boundary: the form stays alive while it runs,
+// and a run-time error never escapes into the window system.
+template <class F>
+void handler(form1* f, F body) {
+    kx::HandlerScope scope(f);
+    kx::guard(body);
+}
+
+}  // namespace
+
+form1::form1() {
+    setObjectName(QStringLiteral("form1"));
+    setWindowTitle(kStandardTitle);
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("form1_client"));
+    setCentralWidget(central);
+    kx::setTwipsGeometry(this, 0, 0, 12000, 9000);
+
+    SSTab1 = new kx::SSTab(central, 5);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    kx::setTwipsGeometry(SSTab1, 0, 0, 11900, 7900);
+    const QString mainCaptions[5] = {QStringLiteral("Status"), QStringLiteral("Table"),
+                                     QStringLiteral("Gauges"), QStringLiteral("Graphs"),
+                                     QStringLiteral("Trouble Codes")};
+    for (int i = 0; i < 5; ++i) SSTab1->setTabCaption(i, mainCaptions[i]);
+
+    buildStatusTab();
+    buildTablePages();
+    buildGaugePages();
+    buildGraphPages();
+    buildTroubleCodesTab();
+    buildBars();
+    buildMenus();
+    connectHandlers();
+}
+
+form1::~form1() = default;
+
+void form1::buildStatusTab() {
+    QWidget* page = SSTab1->page(0);
+    Image2 = makeLabel(page, QStringLiteral("Image2"), QString(), 4200, 600, 3600, 1140);
+    Image2->setPixmap(bannerPicture());
+    Image2->setScaledContents(true);
+    QFont title(QStringLiteral("Arial"));
+    title.setPointSizeF(13.5);
+    title.setBold(true);
+    Label2 = makeLabel(page, QStringLiteral("Label2"),
+                       QStringLiteral("OBD-II Diagnostic Scanner Version 1.11"), 2400, 1900, 7200, 360);
+    Label2->setFont(title);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label1 = makeLabel(page, QStringLiteral("Label1"), QStringLiteral("For Windows "), 2400, 2300, 7200, 300);
+    Label1->setFont(title);
+    Label1->setAlignment(Qt::AlignCenter);
+
+    struct Pair {
+        QLabel** caption;
+        const char* captionName;
+        const char* captionText;
+        QLabel** value;
+        const char* valueName;
+        const char* valueText;
+    };
+    const Pair pairs[] = {
+        {&Label14, "Label14", "VIN # : ", &lblVIN, "lblVIN", "NOT DETECTED"},
+        {&Label15, "Label15", "Connected :  ", &lblyesno, "lblyesno", "NO"},
+        {&Label5, "Label5", "Model # :  ", &lblModelNum, "lblModelNum", ""},
+        {&Label25, "Label25", "Firmware Version:  ", &Label28, "Label28", ""},
+    };
+    double top = 2900;
+    QFont plain(QStringLiteral("Arial"));
+    plain.setPointSizeF(12);
+    plain.setBold(true);
+    for (const Pair& p : pairs) {
+        *p.caption = makeLabel(page, QLatin1String(p.captionName), QString::fromUtf8(p.captionText),
+                               3000, top, 3000, 300);
+        (*p.caption)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (*p.caption)->setFont(plain);
+        *p.value = makeLabel(page, QLatin1String(p.valueName), QString::fromUtf8(p.valueText), 6000,
+                             top, 4000, 300);
+        (*p.value)->setFont(plain);
+        top += 450;
+    }
+    cmdConnect = makeButton(page, QStringLiteral("cmdConnect"), QStringLiteral("CLICK HERE TO CONNECT"),
+                            4200, 5000, 3600, 600);
+}
+
+void form1::buildTablePages() {
+    QWidget* page = SSTab1->page(1);
+    SSTab3 = new kx::SSTab(page, 5);
+    SSTab3->setObjectName(QStringLiteral("SSTab3"));
+    kx::setTwipsGeometry(SSTab3, 100, 450, 11600, 7300);
+    for (int p = 0; p < 5; ++p) {
+        SSTab3->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
+        QWidget* tp = SSTab3->page(p);
+        for (int side = 0; side < 2; ++side) {
+            const int g = 2 * p + side;
+            MSHFlexGrid1[g] = new kx::MSHFlexGrid(tp, 13, 2);
+            MSHFlexGrid1[g]->setObjectName(indexed("MSHFlexGrid1", g));
+            kx::setTwipsGeometry(MSHFlexGrid1[g], 150 + side * 5700, 450, 5600, 5900);
+            MSHFlexGrid1[g]->setColWidth(0, 3600);
+            MSHFlexGrid1[g]->setColWidth(1, 1900);
+        }
+        Command3[p] = makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 1200, 400);
+        Command8[p] = makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 375, 400);
+    }
+}
+
+void form1::buildGaugePages() {
+    QWidget* page = SSTab1->page(2);
+    SSTab2 = new kx::SSTab(page, 5);
+    SSTab2->setObjectName(QStringLiteral("SSTab2"));
+    kx::setTwipsGeometry(SSTab2, 100, 450, 11600, 7300);
+    QComboBox** combos[5] = {&Combo1, &Combo2, &Combo3, &Combo4, &Combo5};
+    QLabel** comboLabels[5] = {&Label7, &Label12, &Label17, &Label22, &Label27};
+    const char* comboNames[5] = {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5"};
+    const char* comboLabelNames[5] = {"Label7", "Label12", "Label17", "Label22", "Label27"};
+    for (int p = 0; p < 5; ++p) {
+        SSTab2->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
+        QWidget* gp = SSTab2->page(p);
+        // Four-gauge slots: positions 0 and 2 on the top row, 1 and 3 below;
+        // 0 and 1 on the left, 2 and 3 on the right.
+        for (int k = 0; k < 4; ++k) {
+            const int s = 4 * p + k;
+            const double left = (k >= 2 ? 6000 : 300);
+            const double top = (k % 2 == 1 ? 3850 : 600);
+            Label3[s] = makeLabel(gp, indexed("Label3", s), QString(), left, top - 250, 4800, 250);
+            Label9[s] = makeLabel(gp, indexed("Label9", s), QString(), left, top, 4800, 2300);
+            Label9[s]->setAlignment(Qt::AlignCenter);
+            Label9[s]->setFrameShape(QFrame::Box);
+            Label9[s]->setWordWrap(true);
+            auto gauge = [&](const char* name, kx::GaugeDial dial) {
+                auto* g = new kx::AGauge(gp, dial, false);
+                g->setObjectName(indexed(name, s));
+                kx::setTwipsGeometry(g, left, top, 4800, 2300);
+                g->setVisible(false);
+                return g;
+            };
+            Tachometer[s] = gauge("Tachometer", kx::GaugeDial::Tachometer);
+            Speedometer[s] = gauge("Speedometer", kx::GaugeDial::Speedometer);
+            MultiPurpose[s] = gauge("MultiPurpose", kx::GaugeDial::MultiPurpose);
+            Temperature[s] = gauge("Temperature", kx::GaugeDial::Temperature);
+            Command1[s] = makeButton(gp, indexed("Command1", s), QStringLiteral("Configure"), left + 2300,
+                                     top + 2350, 1200, 375);
+            Command6[s] = makeButton(gp, indexed("Command6", s), QStringLiteral("?"), left + 1850, top + 2350,
+                                     375, 375);
+        }
+        // Eight-gauge slots: two rows of four; hidden until a page shows eight.
+        for (int k = 0; k < 8; ++k) {
+            const int s = 8 * p + k;
+            const double left = 200 + (k / 2) * 2850;
+            const double top = (k % 2 == 1 ? 3850 : 600);
+            Label4[s] = makeLabel(gp, indexed("Label4", s), QString(), left, top - 250, 2700, 250);
+            Label10[s] = makeLabel(gp, indexed("Label10", s), QString(), left, top, 2700, 2300);
+            Label10[s]->setAlignment(Qt::AlignCenter);
+            Label10[s]->setFrameShape(QFrame::Box);
+            Label10[s]->setWordWrap(true);
+            auto gauge = [&](const char* name, kx::GaugeDial dial) {
+                auto* g = new kx::AGauge(gp, dial, true);
+                g->setObjectName(indexed(name, s));
+                kx::setTwipsGeometry(g, left, top, 2700, 2300);
+                g->setVisible(false);
+                return g;
+            };
+            Tach2[s] = gauge("Tach2", kx::GaugeDial::Tachometer);
+            Speed2[s] = gauge("Speed2", kx::GaugeDial::Speedometer);
+            Multi2[s] = gauge("Multi2", kx::GaugeDial::MultiPurpose);
+            temp2[s] = gauge("temp2", kx::GaugeDial::Temperature);
+            Command2[s] = makeButton(gp, indexed("Command2", s), QStringLiteral("Configure"), left + 1400,
+                                     top + 2350, 1200, 375);
+            Command7[s] = makeButton(gp, indexed("Command7", s), QStringLiteral("?"), left + 950, top + 2350,
+                                     375, 375);
+            for (QWidget* w : {static_cast<QWidget*>(Label4[s]), static_cast<QWidget*>(Label10[s]),
+                               static_cast<QWidget*>(Command2[s]), static_cast<QWidget*>(Command7[s])})
+                w->setVisible(false);
+        }
+        *combos[p] = new QComboBox(gp);
+        (*combos[p])->setObjectName(QLatin1String(comboNames[p]));
+        kx::setTwipsGeometry(*combos[p], 5600, 6650, 700, 315);
+        *comboLabels[p] = makeLabel(gp, QLatin1String(comboLabelNames[p]), QStringLiteral("# Of Gauges:"),
+                                    4200, 6680, 1350, 255);
+        Image1[p] = makeLabel(gp, indexed("Image1", p), QString(), 300, 6550, 1200, 500);
+        Image1[p]->setPixmap(bannerPicture());
+        Image1[p]->setScaledContents(true);
+    }
+}
+
+void form1::buildGraphPages() {
+    QWidget* page = SSTab1->page(3);
+    SSTab4 = new kx::SSTab(page, 5);
+    SSTab4->setObjectName(QStringLiteral("SSTab4"));
+    kx::setTwipsGeometry(SSTab4, 100, 450, 11600, 7300);
+    for (int p = 0; p < 5; ++p) {
+        SSTab4->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
+        QWidget* gp = SSTab4->page(p);
+        Pesgoa1[p] = new kx::Pesgoa(gp);
+        Pesgoa1[p]->setObjectName(indexed("Pesgoa1", p));
+        kx::setTwipsGeometry(Pesgoa1[p], 150, 450, 11200, 6000);
+        Command4[p] = makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 1200, 400);
+    }
+}
+
+void form1::buildTroubleCodesTab() {
+    QWidget* page = SSTab1->page(4);
+    Label16 = makeLabel(page, QStringLiteral("Label16"), QStringLiteral("Diagnostic Trouble Codes"), 300,
+                        500, 11000, 255);
+    Label18 = makeLabel(page, QStringLiteral("Label18"), QStringLiteral("Pending Diagnostic Trouble Codes"),
+                        300, 3850, 11000, 255);
+    for (int i = 0; i < 2; ++i) {
+        MSHFlexGrid2[i] = new kx::MSHFlexGrid(page, 20, 2);
+        MSHFlexGrid2[i]->setObjectName(indexed("MSHFlexGrid2", i));
+        kx::setTwipsGeometry(MSHFlexGrid2[i], 300, i == 0 ? 760 : 4110, 11000, 2900);
+        MSHFlexGrid2[i]->setColWidth(0, 8000);
+        MSHFlexGrid2[i]->setColWidth(1, 2800);
+    }
+    ReReadDTC = makeButton(page, QStringLiteral("ReReadDTC"), QStringLiteral("Read DTCs"), 300, 7100, 2200, 400);
+    ClearDTCMIL = makeButton(page, QStringLiteral("ClearDTCMIL"), QStringLiteral("Clear DTC and MIL"), 2700,
+                             7100, 2200, 400);
+}
+
+void form1::buildBars() {
+    QWidget* c = centralWidget();
+    const double top = 8000;
+    Label8 = makeLabel(c, QStringLiteral("Label8"), QStringLiteral("File:"), 120, top, 450, 255);
+    lbllogname = makeLabel(c, QStringLiteral("lbllogname"), QString(), 600, top, 1500, 255);
+    const char* bar[7] = {"|<", ">|", ">", "<", ">>", "[]", "O"};
+    const char* tips[7] = {"Go to beginning", "Go to end", "Play", "Step back", "Step forward", "Stop",
+                           "Record"};
+    for (int i = 0; i < 7; ++i) {
+        Command5[i] = makeButton(c, indexed("Command5", i), QLatin1String(bar[i]), 2100 + i * 380, top - 40,
+                                 360, 330);
+        Command5[i]->setToolTip(QLatin1String(tips[i]));
+    }
+    Label13 = makeLabel(c, QStringLiteral("Label13"), QStringLiteral("Rec."), 4800, top, 500, 255);
+    Label21 = makeLabel(c, QStringLiteral("Label21"), QString(), 5300, top, 700, 255);
+    Label11 = makeLabel(c, QStringLiteral("Label11"), QStringLiteral("of"), 6050, top, 300, 255);
+    Label23 = makeLabel(c, QStringLiteral("Label23"), QString(), 6400, top, 700, 255);
+    EngineLight = makeLabel(c, QStringLiteral("EngineLight"), QStringLiteral("MIL OFF"), 7200, top, 900, 255);
+    EngineLight->setAlignment(Qt::AlignCenter);
+    EngineLight->setAutoFillBackground(true);
+    EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
+    connected = makeLabel(c, QStringLiteral("connected"), QString(), 8200, top - 40, 300, 300);
+    connected->setPixmap(lampPicture(QColor(0, 200, 0)));
+    connected2 = makeLabel(c, QStringLiteral("connected2"), QString(), 8200, top - 40, 300, 300);
+    connected2->setPixmap(lampPicture(QColor(0, 110, 0)));
+    unconnected = makeLabel(c, QStringLiteral("unconnected"), QString(), 8200, top - 40, 300, 300);
+    unconnected->setPixmap(lampPicture(QColor(200, 0, 0)));
+    connected->setVisible(false);
+    connected2->setVisible(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+}
+
+void form1::buildMenus() {
+    QMenuBar* bar = menuBar();
+
+    mnuFile = makeMenu(this, "mnuFile", QStringLiteral("&File"));
+    mnuOpenCFG = makeAction(mnuFile, "mnuOpenCFG", QStringLiteral("&Open Config File"));
+    mnuNewConfig = makeAction(mnuFile, "mnuNewConfig", QStringLiteral("&Close Config File"));
+    mnuSaveCFG = makeAction(mnuFile, "mnuSaveCFG", QStringLiteral("&Save Config File"));
+    mnuSaveCFG->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    mnuFile->addSeparator();
+    mnuPrint = makeAction(mnuFile, "mnuPrint", QStringLiteral("&Print"));
+    mnuFile->addSeparator();
+    mnuExit = makeAction(mnuFile, "mnuExit", QStringLiteral("E&xit"));
+    bar->addMenu(mnuFile);
+
+    mnuPage = makeMenu(this, "mnuPage", QStringLiteral("&Page"));
+    mnuAddItem = makeAction(mnuPage, "mnuAddItem", QStringLiteral("Add Item              (Insert)"));
+    mnuDeleteItems = makeAction(mnuPage, "mnuDeleteItems", QStringLiteral("Delete Item          (Delete)"));
+    mnuConfigItem = makeAction(mnuPage, "mnuConfigItem", QStringLiteral("Configure Item"));
+    mnuPage->addSeparator();
+    mnuDTCcodes = makeAction(mnuPage, "mnuDTCcodes", QStringLiteral("Diagnostic &Trouble Codes"));
+    mnuDTCcodes->setShortcut(QKeySequence(Qt::Key_F5));
+    mnuFreezeFrameData = makeAction(mnuPage, "mnuFreezeFrameData", QStringLiteral("&Freeze Frame Data"));
+    mnuSelect = makeMenu(this, "mnuSelect", QStringLiteral("&Select"));
+    mnuStatus = makeAction(mnuSelect, "mnuStatus", QStringLiteral("Status"));
+    mnuTable = makeMenu(this, "mnuTable", QStringLiteral("Tables"));
+    mnuGauges = makeMenu(this, "mnuGauges", QStringLiteral("Gauges"));
+    mnuGraphs = makeMenu(this, "mnuGraphs", QStringLiteral("Graphs"));
+    QAction** tables[5] = {&mnuUserID1, &mnuUserID2, &mnuUserID3, &mnuUserID4, &mnuUserID5};
+    QAction** gauges[5] = {&mnuUserID1Ga, &mnuUserID2Ga, &mnuUserID3Ga, &mnuUserID4Ga, &mnuUserID5Ga};
+    QAction** graphs[5] = {&mnuUserID1Gr, &mnuUserID2Gr, &mnuUserID3Gr, &mnuUserID4Gr, &mnuUserID5Gr};
+    for (int k = 0; k < 5; ++k) {
+        const QString caption = QStringLiteral("User ID %1").arg(k + 1);
+        *tables[k] = mnuTable->addAction(caption);
+        (*tables[k])->setObjectName(QStringLiteral("mnuUserID%1").arg(k + 1));
+        *gauges[k] = mnuGauges->addAction(caption);
+        (*gauges[k])->setObjectName(QStringLiteral("mnuUserID%1Ga").arg(k + 1));
+        *graphs[k] = mnuGraphs->addAction(caption);
+        (*graphs[k])->setObjectName(QStringLiteral("mnuUserID%1Gr").arg(k + 1));
+        for (QAction* a : {*tables[k], *gauges[k], *graphs[k]}) {
+            a->setCheckable(true);
+            a->setChecked(k == 0);
+        }
+    }
+    mnuSelect->addMenu(mnuTable);
+    mnuSelect->addMenu(mnuGauges);
+    mnuSelect->addMenu(mnuGraphs);
+    mnuDTCs = makeAction(mnuSelect, "mnuDTCs", QStringLiteral("Trouble Codes"));
+    mnuPage->addMenu(mnuSelect);
+    bar->addMenu(mnuPage);
+
+    mnuLog = makeMenu(this, "mnuLog", QStringLiteral("&Log"));
+    mnuLogFile = makeAction(mnuLog, "mnuLogFile", QStringLiteral("&Create Log File"));
+    mnuStartStop = makeAction(mnuLog, "mnuStartStop", QStringLiteral("&Start/Stop               Space"));
+    mnuLog->addSeparator();
+    mnuOpenLog = makeAction(mnuLog, "mnuOpenLog", QStringLiteral("&Open Log File For Playback"));
+    mnuLogToComma = makeAction(mnuLog, "mnuLogToComma", QStringLiteral("Export To Comma Delimited File"));
+    bar->addMenu(mnuLog);
+
+    mnuOptions = makeMenu(this, "mnuOptions", QStringLiteral("&Options"));
+    mnuConnected = makeAction(mnuOptions, "mnuConnected", QStringLiteral("Connect To Vehicle"));
+    mnuConnected->setShortcut(QKeySequence(Qt::Key_F8));
+    mnuSetComPort = makeAction(mnuOptions, "mnuSetComPort", QStringLiteral("&Select COM Port"));
+    mnuClearDTCandMIL = makeAction(mnuOptions, "mnuClearDTCandMIL", QStringLiteral("&Clear DTC's and MIL"));
+    mnuEnglishorMetric = makeAction(mnuOptions, "mnuEnglishorMetric",
+                                    QStringLiteral("&English/Metric   (Change All Parameters)"));
+    mnuChangeTabName = makeAction(mnuOptions, "mnuChangeTabName", QStringLiteral("Change &Tab Name"));
+    bar->addMenu(mnuOptions);
+
+    mnuHelp = makeMenu(this, "mnuHelp", QStringLiteral("&Help"));
+    mnuProgramHelp = makeAction(mnuHelp, "mnuProgramHelp", QStringLiteral("&Program Help"));
+    mnuProgramHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    mnuItemHelp = makeAction(mnuHelp, "mnuItemHelp", QStringLiteral("&Item Help"));
+    mnuItemHelp->setShortcut(QKeySequence(Qt::Key_F2));
+    mnuHelp->addSeparator();
+    mnuAbout = makeAction(mnuHelp, "mnuAbout", QStringLiteral("&About"));
+    bar->addMenu(mnuHelp);
+
+    // The category entries of the two item-list submenus.
+    struct Category {
+        QAction** gaugeEntry;
+        const char* gaugeName;
+        QAction** tableEntry;
+        const char* tableName;
+        const char* caption;
+    };
+    const Category categories[] = {
+        {&mnuFuelSystem2, "mnuFuelSystem2", &mnuFuelSystem, "mnuFuelSystem", "Fuel System"},
+        {&mnuOperatingConditions2, "mnuOperatingConditions2", &mnuOperateConds, "mnuOperateConds",
+         "Operating Conditions"},
+        {&mnuIgnition2, "mnuIgnition2", &mnuIgnition, "mnuIgnition", "Ignition"},
+        {&mnuEmissions2, "mnuEmissions2", &mnuEmissions, "mnuEmissions", "Emissions"},
+        {&mnuAccessories2, "mnuAccessories2", &mnuAccessories, "mnuAccessories", "Accessories"},
+        {&mnuTransmission2, "mnuTransmission2", &mnuTransmission, "mnuTransmission", "Transmission"},
+        {&mnuDiagnostics2, "mnuDiagnostics2", &mnuDiagnostics, "mnuDiagnostics", "Diagnostics"},
+        {&mnuMisfire2, "mnuMisfire2", &mnuMisfire, "mnuMisfire", "Misfire"},
+        {&mnuPerformance2, "mnuPerformance2", &mnuPerformance, "mnuPerformance", "Performance"},
+        {&mnuHydraulicSystems2, "mnuHydraulicSystems2", &mnuHydSystems, "mnuHydSystems",
+         "Hydraulic Systems"},
+    };
+
+    // Gauge slot popup.
+    mnuChoose = makeMenu(this, "mnuChoose", QStringLiteral("Choose"));
+    mnuSelectItem = makeMenu(this, "mnuSelectItem", QStringLiteral("Select Item"));
+    mnuShowAllItems2 = makeAction(mnuSelectItem, "mnuShowAllItems2", QStringLiteral("Show All Items"));
+    mnuSelectItem->addSeparator();
+    for (const Category& c : categories)
+        *c.gaugeEntry = makeAction(mnuSelectItem, c.gaugeName, QLatin1String(c.caption));
+    mnuChoose->addMenu(mnuSelectItem);
+    mnuAnalogGauge = makeMenu(this, "mnuAnalogGauge", QStringLiteral("Analog Gauge"));
+    mnuTachometer = makeAction(mnuAnalogGauge, "mnuTachometer", QStringLiteral("Tachometer"));
+    mnuSpeedometer = makeAction(mnuAnalogGauge, "mnuSpeedometer", QStringLiteral("Speedometer"));
+    mnuMultiPurpose = makeAction(mnuAnalogGauge, "mnuMultiPurpose", QStringLiteral("Multi Purpose"));
+    mnuTemperature = makeAction(mnuAnalogGauge, "mnuTemperature", QStringLiteral("Temperature"));
+    for (QAction* a : {mnuTachometer, mnuSpeedometer, mnuMultiPurpose, mnuTemperature}) a->setCheckable(true);
+    mnuChoose->addMenu(mnuAnalogGauge);
+    mnuDigitalGauge = makeAction(mnuChoose, "mnuDigitalGauge", QStringLiteral("Digital Gauge  (default)"));
+    mnuChoose->addSeparator();
+    mnuConfigure2 = makeAction(mnuChoose, "mnuConfigure2", QStringLiteral("Configure"));
+    mnuDeleteGauge = makeAction(mnuChoose, "mnuDeleteGauge", QStringLiteral("Delete Gauge"));
+    QAction* helpSeparator = mnuChoose->addSeparator();
+    helpSeparator->setVisible(false);
+    mnuHelp3 = makeAction(mnuChoose, "mnuHelp3", QStringLiteral("Help"));
+    mnuHelp3->setVisible(false);
+
+    // Table row popup.
+    mnuChoose3 = makeMenu(this, "mnuChoose3", QStringLiteral("Choose3"));
+    mnuItemList = makeMenu(this, "mnuItemList", QStringLiteral("Add Items"));
+    mnuAll = makeAction(mnuItemList, "mnuAll", QStringLiteral("Show All Items"));
+    mnuItemList->addSeparator();
+    for (const Category& c : categories)
+        *c.tableEntry = makeAction(mnuItemList, c.tableName, QLatin1String(c.caption));
+    mnuChoose3->addMenu(mnuItemList);
+    mnuDeleteItem = makeAction(mnuChoose3, "mnuDeleteItem", QStringLiteral("Delete Item"));
+    mnuConfigureItem = makeAction(mnuChoose3, "mnuConfigureItem", QStringLiteral("Configure Item"));
+    mnuSeparate5 = mnuChoose3->addSeparator();
+    mnuSeparate5->setObjectName(QStringLiteral("mnuSeparate5"));
+    mnuHelp2 = makeAction(mnuChoose3, "mnuHelp2", QStringLiteral("Help"));
+    mnuDeleteItem->setEnabled(false);
+    mnuConfigureItem->setEnabled(false);
+    mnuHelp2->setEnabled(false);
+
+    // Analog gauge kinds popup.
+    mnu2Choose = makeMenu(this, "mnu2Choose", QStringLiteral("Choose2"));
+    mnu2Tachometer = makeAction(mnu2Choose, "mnu2Tachometer", QStringLiteral("Tachometer"));
+    mnu2Speedometer = makeAction(mnu2Choose, "mnu2Speedometer", QStringLiteral("Speedometer"));
+    mnu2MultiPurpose = makeAction(mnu2Choose, "mnu2MultiPurpose", QStringLiteral("Multi Purpose"));
+    mnu2Temperature = makeAction(mnu2Choose, "mnu2Temperature", QStringLiteral("Temperature"));
+
+    // The popups sit hidden in the menu bar.
+    for (QMenu* m : {mnuChoose, mnuChoose3, mnu2Choose}) bar->addMenu(m)->setVisible(false);
+
+    // Entries whose commands come with the dialogs of their own subsystems
+    // stay disabled until then.
+    for (QAction* a : {mnuClearDTCandMIL, mnuEnglishorMetric, mnuFreezeFrameData}) a->setEnabled(false);
+}
+
+void form1::connectHandlers() {
+    connect(mnuExit, &QAction::triggered, this, [this] { handler(this, [this] { mnuExit_Click(); }); });
+    connect(mnuProgramHelp, &QAction::triggered, this,
+            [this] { handler(this, [this] { mnuProgramHelp_Click(); }); });
+    connect(mnuPrint, &QAction::triggered, this, [this] { handler(this, [this] { mnuPrint_Click(); }); });
+    connect(mnuClearDTCandMIL, &QAction::triggered, this,
+            [this] { handler(this, [this] { mnuClearDTCandMIL_Click(); }); });
+    connect(mnuEnglishorMetric, &QAction::triggered, this,
+            [this] { handler(this, [this] { mnuEnglishorMetric_Click(); }); });
+    connect(mnuAbout, &QAction::triggered, this, [this] { handler(this, [this] { mnuAbout_Click(); }); });
+    connect(mnuSaveCFG, &QAction::triggered, this, [this] { handler(this, [this] { mnuSaveCFG_Click(); }); });
+}
+
+QComboBox* form1::gaugeCountBox(int p) const {
+    switch (p) {
+        case 0: return Combo1;
+        case 1: return Combo2;
+        case 2: return Combo3;
+        case 3: return Combo4;
+        case 4: return Combo5;
+        default: kx::raise(kx::vbErrSubscript);
+    }
+}
+
+bool form1::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !unloaded()) {
+        const bool r = QMainWindow::event(e);
+        handler(this, [this] { Form_Activate(); });
+        return r;
+    }
+    return QMainWindow::event(e);
+}
+
+void form1::closeEvent(QCloseEvent* e) {
+    // A close from the title bar unloads the main window, which ends the program.
+    e->ignore();
+    handler(this, [] { kx::unloadForm<form1>(); });
+}
+
+form1& theform1() { return kx::formInstance<form1>(); }
+
+}  // namespace korvexa

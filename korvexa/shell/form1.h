@@ -1,0 +1,279 @@
+// form1: the main window. It carries the five main tabs (Status, Table,
+// Gauges, Graphs, Trouble Codes), the page controls of the fifteen data pages,
+// the playback and record bar and the menus. The class is declared once here;
+// each handler is defined in the subsystem that owns it.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+
+#include "platform/controls/agauge.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/controls/pesgoa.h"
+#include "platform/controls/sstab.h"
+#include "platform/controls/sysinfo.h"
+#include "platform/runtime/forms.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace korvexa {
+
+class form1 : public QMainWindow, public kx::Form {
+    Q_OBJECT
+public:
+    form1();
+    ~form1() override;
+
+    // ---- events --------------------------------------------------------------
+    void Form_Load() override;                // start-up (shell/startup.cpp)
+    void Form_Unload(int& Cancel) override;   // shut-down (shell/shutdown.cpp)
+    void Form_Activate();                     // shell/about.cpp
+    void Form_Terminate();                    // shell/about.cpp
+
+    // ---- public methods and menu commands -----------------------------------
+    // Main window shell (shell/)
+    void delay(float& DelayTime);
+    void delay(float&& DelayTime) { delay(DelayTime); }
+    void mnuExit_Click();
+    void mnuProgramHelp_Click();
+    void mnuPrint_Click();
+    void mnuClearDTCandMIL_Click();
+    void mnuEnglishorMetric_Click();
+    void mnuAbout_Click();
+    // Live data (live/)
+    void realTable();
+    void realGauge();
+    void realGraph();
+    // Gauge pages (pages/gauges/)
+    void hide4slots(double& first, double& last);
+    void hide8slots(double& first, double& last);
+    // Configuration files (files/config/)
+    void mnuSaveCFG_Click();
+    // Screen layout (layout/)
+    void putstuff(double a, double b, double c, double d, double e, double f, double g, double h,
+                  double i, double j, double k, double l, double m, double n, double o, double p,
+                  double q, const QString& newfont, double newsize, double z);
+
+    // ---- public variables ------------------------------------------------------
+    bool exitbool = false;        // shut-down has begun
+    QString CFGfile;              // path of the current configuration file
+    double cnt = 0;               // graph point counter for graphs redrawn from a log
+    bool startlogging = false;    // logging start requested
+    bool stoplogging = false;     // logging stop requested
+    bool LOGGING = false;         // recording is running
+    double startstopkey = 0;      // start/stop commands since logging last stopped
+    QString LOGfile;              // path of the log being recorded
+    QString LOGPath;
+    int32_t KorvexaModel = 0;     // scan tool result code
+    double scrnwdth = 0;          // screen size in twips, recorded by the layout
+    double scrnhgt = 0;
+    double MSndx = 0;             // table grid last entered or focused (0 to 9)
+    double helpndx = 0;           // grid used for item help (odd = right grid)
+
+    // ---- controls --------------------------------------------------------------
+    kx::SSTab* SSTab1;            // main tabs: Status, Table, Gauges, Graphs, Trouble Codes
+    kx::SSTab* SSTab2;            // gauge pages
+    kx::SSTab* SSTab3;            // table pages
+    kx::SSTab* SSTab4;            // graph pages
+    kx::SysInfo SysInfo1;
+
+    // Status tab
+    QLabel* Image2;
+    QLabel* Label2;               // "OBD-II Diagnostic Scanner Version 1.11"
+    QLabel* Label1;               // "For Windows "
+    QLabel* Label14;              // "VIN # : "
+    QLabel* lblVIN;
+    QLabel* Label15;              // "Connected :  "
+    QLabel* lblyesno;             // "NO" / "YES": the connected flag
+    QLabel* Label5;               // "Model # :  "
+    QLabel* lblModelNum;
+    QLabel* Label25;              // "Firmware Version:  "
+    QLabel* Label28;
+    QPushButton* cmdConnect;      // "CLICK HERE TO CONNECT"
+
+    // Table pages: page p shows grid 2p (rows 0-12) and 2p+1 (rows 13-25)
+    kx::MSHFlexGrid* MSHFlexGrid1[10];
+    QPushButton* Command3[5];     // Configure ("Setup")
+    QPushButton* Command8[5];     // "?"
+
+    // Gauge pages: four-gauge slot s = 4p + position, eight-gauge slot s = 8p + position
+    QPushButton* Command1[20];    // Configure ("Setup")
+    QPushButton* Command6[20];    // "?"
+    QLabel* Label3[20];           // item name
+    QLabel* Label9[20];           // digital readout
+    kx::AGauge* Tachometer[20];
+    kx::AGauge* Speedometer[20];
+    kx::AGauge* MultiPurpose[20];
+    kx::AGauge* Temperature[20];
+    QPushButton* Command2[40];
+    QPushButton* Command7[40];
+    QLabel* Label4[40];
+    QLabel* Label10[40];
+    kx::AGauge* Tach2[40];
+    kx::AGauge* Speed2[40];
+    kx::AGauge* Multi2[40];
+    kx::AGauge* temp2[40];
+    QComboBox* Combo1;            // "# Of Gauges:" of gauge pages 0 to 4
+    QComboBox* Combo2;
+    QComboBox* Combo3;
+    QComboBox* Combo4;
+    QComboBox* Combo5;
+    QLabel* Label7;               // their captions
+    QLabel* Label12;
+    QLabel* Label17;
+    QLabel* Label22;
+    QLabel* Label27;
+    QLabel* Image1[5];            // one picture per gauge page
+
+    // Graph pages
+    kx::Pesgoa* Pesgoa1[5];
+    QPushButton* Command4[5];     // Configure ("Setup")
+
+    // Trouble Codes tab
+    kx::MSHFlexGrid* MSHFlexGrid2[2];  // stored and pending codes
+    QLabel* Label16;              // "Diagnostic Trouble Codes"
+    QLabel* Label18;              // "Pending Diagnostic Trouble Codes"
+    QPushButton* ClearDTCMIL;     // "Clear DTC and MIL"
+    QPushButton* ReReadDTC;       // "Read DTCs"
+
+    // Playback and record bar, status pictures
+    QLabel* Label8;               // "File:"
+    QLabel* lbllogname;
+    QPushButton* Command5[7];     // begin, end, play, step back, step forward, stop, record
+    QLabel* Label13;              // "Rec."
+    QLabel* Label21;              // current playback record
+    QLabel* Label11;              // "of"
+    QLabel* Label23;              // record count
+    QLabel* EngineLight;          // "MIL OFF" / "MIL ON"
+    QLabel* connected;
+    QLabel* connected2;
+    QLabel* unconnected;
+    QTimer* Timer1;               // the playback clock
+
+    // ---- menus -----------------------------------------------------------------
+    QMenu* mnuFile;
+    QAction* mnuOpenCFG;
+    QAction* mnuNewConfig;
+    QAction* mnuSaveCFG;
+    QAction* mnuPrint;
+    QAction* mnuExit;
+    QMenu* mnuPage;
+    QAction* mnuAddItem;
+    QAction* mnuDeleteItems;
+    QAction* mnuConfigItem;
+    QAction* mnuDTCcodes;
+    QAction* mnuFreezeFrameData;
+    QMenu* mnuSelect;
+    QAction* mnuStatus;
+    QMenu* mnuTable;
+    QAction* mnuUserID1;
+    QAction* mnuUserID2;
+    QAction* mnuUserID3;
+    QAction* mnuUserID4;
+    QAction* mnuUserID5;
+    QMenu* mnuGauges;
+    QAction* mnuUserID1Ga;
+    QAction* mnuUserID2Ga;
+    QAction* mnuUserID3Ga;
+    QAction* mnuUserID4Ga;
+    QAction* mnuUserID5Ga;
+    QMenu* mnuGraphs;
+    QAction* mnuUserID1Gr;
+    QAction* mnuUserID2Gr;
+    QAction* mnuUserID3Gr;
+    QAction* mnuUserID4Gr;
+    QAction* mnuUserID5Gr;
+    QAction* mnuDTCs;
+    QMenu* mnuLog;
+    QAction* mnuLogFile;
+    QAction* mnuStartStop;
+    QAction* mnuOpenLog;
+    QAction* mnuLogToComma;
+    QMenu* mnuOptions;
+    QAction* mnuConnected;
+    QAction* mnuSetComPort;
+    QAction* mnuClearDTCandMIL;
+    QAction* mnuEnglishorMetric;
+    QAction* mnuChangeTabName;
+    QMenu* mnuHelp;
+    QAction* mnuProgramHelp;
+    QAction* mnuItemHelp;
+    QAction* mnuAbout;
+    // Popup menus (hidden in the menu bar, only ever shown as popups)
+    QMenu* mnuChoose;             // gauge slot
+    QMenu* mnuSelectItem;
+    QAction* mnuShowAllItems2;
+    QAction* mnuFuelSystem2;
+    QAction* mnuOperatingConditions2;
+    QAction* mnuIgnition2;
+    QAction* mnuEmissions2;
+    QAction* mnuAccessories2;
+    QAction* mnuTransmission2;
+    QAction* mnuDiagnostics2;
+    QAction* mnuMisfire2;
+    QAction* mnuPerformance2;
+    QAction* mnuHydraulicSystems2;
+    QMenu* mnuAnalogGauge;
+    QAction* mnuTachometer;
+    QAction* mnuSpeedometer;
+    QAction* mnuMultiPurpose;
+    QAction* mnuTemperature;
+    QAction* mnuDigitalGauge;
+    QAction* mnuConfigure2;
+    QAction* mnuDeleteGauge;
+    QAction* mnuHelp3;
+    QMenu* mnuChoose3;            // table row
+    QMenu* mnuItemList;
+    QAction* mnuAll;
+    QAction* mnuFuelSystem;
+    QAction* mnuOperateConds;
+    QAction* mnuIgnition;
+    QAction* mnuEmissions;
+    QAction* mnuAccessories;
+    QAction* mnuTransmission;
+    QAction* mnuDiagnostics;
+    QAction* mnuMisfire;
+    QAction* mnuPerformance;
+    QAction* mnuHydSystems;
+    QAction* mnuDeleteItem;
+    QAction* mnuConfigureItem;
+    QAction* mnuSeparate5;
+    QAction* mnuHelp2;
+    QMenu* mnu2Choose;            // analog gauge kinds
+    QAction* mnu2Tachometer;
+    QAction* mnu2Speedometer;
+    QAction* mnu2MultiPurpose;
+    QAction* mnu2Temperature;
+
+    // The gauge-count box of gauge page p (0 to 4).
+    QComboBox* gaugeCountBox(int p) const;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildStatusTab();
+    void buildTablePages();
+    void buildGaugePages();
+    void buildGraphPages();
+    void buildTroubleCodesTab();
+    void buildBars();
+    void buildMenus();
+    void connectHandlers();
+};
+
+// The main window (loaded, with its start-up, on first use).
+form1& theform1();
+
+// The main window's standard title.
+extern const QString kStandardTitle;
+
+}  // namespace korvexa

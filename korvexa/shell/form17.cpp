@@ -1,0 +1,50 @@
+#include "korvexa/shell/form17.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "common/quorin_ids.h"
+#include "platform/runtime/ui_services.h"
+
+namespace korvexa {
+
+namespace {
+QuorinFactory& factory() {
+    static QuorinFactory f;
+    return f;
+}
+}  // namespace
+
+void setQuorinFactory(QuorinFactory f) { factory() = std::move(f); }
+
+Form17::Form17() { setObjectName(QStringLiteral("Form17")); }
+
+void Form17::Form_Load() {
+    if (factory())
+        createResult = factory()(Quorin1);
+    else
+        createResult = kxauto::createInstance(quorin_ids::CLSID_Quorin, Quorin1);
+    if (FAILED(createResult)) Quorin1 = kxauto::DispatchClient();
+}
+
+Form17& theForm17() { return kx::formInstance<Form17>(); }
+
+const kxauto::DispatchClient& Quorin1() { return theForm17().Quorin1; }
+
+bool ensureQuorin() {
+    Form17& f = theForm17();
+    if (f.Quorin1) return true;
+    const QString lib =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorin.so"));
+    QString text;
+    if (f.createResult == REGDB_E_CLASSNOTREG || SUCCEEDED(f.createResult))
+        text = QStringLiteral("The Quorin control is not registered.");
+    else
+        text = QStringLiteral("The Quorin control is registered, but its library cannot be loaded.");
+    text += QStringLiteral("\n\nRegister it with:\n\n    quorin-regsvr ") + lib +
+            QStringLiteral("\n\nand start Korvexa\u00AE again.");
+    kx::ui().msgBox(text, kx::vbOKOnly | kx::vbCritical, QStringLiteral("Korvexa\u00AE"));
+    return false;
+}
+
+}  // namespace korvexa

@@ -1,0 +1,26 @@
+#include "korvexa/shell/shell_state.h"
+
+namespace korvexa {
+
+double pageselect = 0.0;
+double skipsplash = 0.0;
+double aboutmode = 0.0;
+QString lastLOGfile;
+
+}  // namespace korvexa
+
+#include "platform/runtime/folders.h"
+
+namespace korvexa {
+
+QString appHelpFile;
+
+QString programHelpFile() {
+    // The page is found where the shipped files are; the help file name keeps
+    // its own extension, which the help display maps to the page.
+    QString page = kx::programFile(QStringLiteral("Korvexa.html"));
+    page.chop(5);
+    return page + QStringLiteral(".hlp");
+}
+
+}  // namespace korvexa

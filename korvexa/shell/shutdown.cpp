@@ -1,0 +1,83 @@
+// Shut-down, Exit, the wait routine, Program Help, Print and the two Options
+// commands that open another subsystem's dialog.
+#include <QLabel>
+
+#include "common/quorin_ids.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "korvexa/shell/form6.h"
+#include "korvexa/shell/frmsplash.h"
+#include "korvexa/shell/shell_state.h"
+#include "korvexa/connection/form21.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/ui_services.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+void form1::delay(float& DelayTime) {
+    kx::trap(QStringLiteral("41 - "), [&] { kx::delay(DelayTime); });
+}
+
+void form1::Form_Unload(int& Cancel) {
+    kx::HandlerScope scope(this);
+    // The shut-down always ends the program, whatever fails on the way.
+    kx::guard([this] {
+        if (cfgchanged && lblyesno->text() == QStringLiteral("YES")) {
+            const int answer = kx::ui().msgBox(
+                QStringLiteral("The configuration has changed, do you wish to save it?"), kx::vbYesNo,
+                QStringLiteral("Configuration Change"));
+            if (answer == kx::vbYes) mnuSaveCFG_Click();
+        }
+    });
+    exitbool = true;
+    haltflag = 1.0;
+    kx::guard([] {
+        if (kx::isLoaded<Form17>()) theForm17().Quorin1.call(quorin_ids::DISPID_Disconnect);
+    });
+    // The other forms, in order; the dialogs of later subsystems join this list
+    // as they are built. form1 itself is being unloaded by the caller.
+    kx::guard([] {
+        kx::unloadForm<Form6>();
+        kx::unloadForm<Form17>();
+        kx::unloadForm<frmSplash>();
+    });
+    Cancel = 0;
+    kx::End();
+}
+
+void form1::mnuExit_Click() {
+    kx::HandlerScope scope(this);
+    kx::guard([] {
+        if (kx::isLoaded<Form17>()) theForm17().Quorin1.call(quorin_ids::DISPID_Disconnect);
+    });
+    kx::unloadForm<form1>();
+}
+
+void form1::mnuProgramHelp_Click() {
+    kx::CommonDialog& d = theForm6().CommonDialog2;
+    d.HelpFile = programHelpFile();
+    d.HelpContext = 10;
+    d.HelpCommand = kx::cdlHelpContext;
+    d.ShowHelp();
+}
+
+void form1::mnuPrint_Click() {
+    // Every failure, a Cancel in the printer dialog included, ends it silently.
+    kx::trapSilently([this] {
+        kx::CommonDialog& d = theForm6().CommonDialog2;
+        d.CancelError = true;
+        d.Orientation = kx::cdlLandscape;
+        d.ShowPrinter();
+        kx::ui().printForm(this);
+    });
+}
+
+// The Clear DTC's and MIL confirmation and the English/Metric dialog come with
+// their own subsystems; their menu entries stay disabled until then.
+void form1::mnuClearDTCandMIL_Click() {}
+void form1::mnuEnglishorMetric_Click() {}
+
+}  // namespace korvexa

@@ -1,0 +1,63 @@
+// An in-process fake of the control's dispatch interface for the program's
+// tests: every identifier of _DQuorin answers with a scripted result, and every
+// call is recorded in order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/quorin_ids.h"
+#include "platform/automation/dispatch.h"
+
+namespace kxtest {
+
+class FakeQuorin {
+public:
+    struct Call {
+        int32_t dispid;
+        std::vector<kxauto::Arg> args;
+    };
+    using Handler = std::function<kxauto::MethodResult(std::vector<kxauto::Arg>&)>;
+
+    FakeQuorin();
+    ~FakeQuorin();
+
+    // A client holding one new reference to the fake.
+    kxauto::DispatchClient client();
+
+    // The integer result of a method (0 unless set).
+    void setResult(int32_t dispid, int32_t value) { results_[dispid] = value; }
+    // A handler that replaces the scripted result (it may fill VARIANT references).
+    void setHandler(int32_t dispid, Handler h) { handlers_[dispid] = std::move(h); }
+    // GetKorvexa fills its list with these 15 reply bytes, each as a
+    // one-character string; an empty vector leaves the list untouched.
+    void setIdentification(std::vector<uint8_t> bytes) { ident_ = std::move(bytes); }
+
+    const std::vector<Call>& calls() const { return calls_; }
+    std::vector<int32_t> dispids() const;
+    int count(int32_t dispid) const;
+    void clearCalls() { calls_.clear(); }
+
+    // Fills a VARIANT reference argument with a ResultArray of the given strings.
+    static void fillList(VARIANT* ref, const std::vector<std::u16string>& items);
+
+private:
+    class Impl;
+    Impl* impl_;
+    kxauto::DispatchTable table_;
+    std::map<int32_t, int32_t> results_;
+    std::map<int32_t, Handler> handlers_;
+    std::vector<uint8_t> ident_;
+    std::vector<Call> calls_;
+    friend class Impl;
+};
+
+// The reply bytes of an identification: model byte B(8), family byte B(1),
+// firmware B(5).B(6)B(7), date B(3)/B(4)/B(2).
+std::vector<uint8_t> identification(uint8_t model, uint8_t family, uint8_t fw1, uint8_t fw2,
+                                    uint8_t fw3, uint8_t month, uint8_t day, uint8_t year);
+
+}  // namespace kxtest

@@ -1,0 +1,81 @@
+#include "tests/korvexa/program_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "korvexa/shell/frmsplash.h"
+#include "platform/controls/sysinfo.h"
+#include "platform/runtime/folders.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/twips.h"
+
+namespace kxtest {
+
+QApplication& application() {
+    static int argc = 1;
+    static char arg0[] = "korvexa_test";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void ProgramTest::SetUp() {
+    application();
+    ASSERT_TRUE(home.isValid());
+    qputenv("KORVEXA_HOME", home.path().toUtf8());
+    ui = kx::installScriptedUi();
+    kx::setDpiOverride(96);
+    kx::setTimeSource([this] { return now; });
+    kx::setYieldHook([this] {
+        now += step;
+        if (now >= 86400.0) now -= 86400.0;
+    });
+    korvexa::setQuorinFactory([this](kxauto::DispatchClient& out) {
+        out = quorin.client();
+        return S_OK;
+    });
+    scanToolPresent();
+}
+
+void ProgramTest::TearDown() {
+    kx::setYieldHook({});
+    kx::resetTimeSource();
+    kx::setScreenMetricsOverride(std::nullopt);
+    kx::setSystemFontHeightOverride(std::nullopt);
+}
+
+void ProgramTest::startProgram() {
+    kx::ScreenMetrics m;
+    m.workAreaWidth = screenWidth;
+    m.workAreaHeight = screenHeight;
+    m.screenWidth = screenWidth;
+    m.screenHeight = screenHeight;
+    kx::setScreenMetricsOverride(m);
+    kx::setSystemFontHeightOverride(fontHeight);
+    korvexa::theform1();
+}
+
+void ProgramTest::writeStateFile(const QStringList& lines) {
+    QFile f(kx::stateFile(QStringLiteral("Korvexa.KXD")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&f);
+    for (const QString& l : lines) out << l << "\n";
+}
+
+void ProgramTest::scanToolPresent() {
+    quorin.setResult(quorin_ids::DISPID_GetComPort, 256);
+    quorin.setResult(quorin_ids::DISPID_SetComPort, 0x101);
+    quorin.setIdentification(identification(12, 1, 1, 0, 5, 8, 1, 2));
+}
+
+void ProgramTest::scanToolAbsent() {
+    quorin.setResult(quorin_ids::DISPID_GetComPort, 0);
+    quorin.setResult(quorin_ids::DISPID_SetComPort, 9);
+    quorin.setIdentification({});
+}
+
+}  // namespace kxtest

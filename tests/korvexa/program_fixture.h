@@ -1,0 +1,45 @@
+// The program under test: scripted UI services, the fake control in place of
+// Quorin1, virtual time for the waits, a fixed screen and system font, and a
+// temporary program folder.
+#pragma once
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/runtime/ui_services.h"
+#include "tests/korvexa/fake_quorin.h"
+
+namespace kxtest {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Loads the main window (its start-up runs).
+    void startProgram();
+    // Writes the state file with these lines.
+    void writeStateFile(const QStringList& lines);
+
+    // A scan tool that answers: family 1, model 12, firmware 1.05, date 08/01/02.
+    void scanToolPresent();
+    // No scan tool on any port.
+    void scanToolAbsent();
+
+    std::shared_ptr<kx::ScriptedUiServices> ui;
+    FakeQuorin quorin;
+    QTemporaryDir home;
+    double now = 36000.0;       // virtual seconds since midnight
+    double step = 0.05;         // virtual time of one yield
+    int fontHeight = 16;        // system font character height
+    double screenHeight = 11520;  // twips
+    double screenWidth = 15360;
+};
+
+QApplication& application();
+
+}  // namespace kxtest

@@ -1,0 +1,48 @@
+// Form17 creates Quorin1 through the class registry by the control's CLSID:
+// with the real module registered it gets a working dispatch interface; with
+// an empty registry the program says how to register the control.
+#include <QTemporaryDir>
+
+#include "korvexa/shell/form17.h"
+#include "platform/runtime/forms.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+using kx::UiCallKind;
+
+namespace {
+
+class Form17RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kxtest::application();
+        ASSERT_TRUE(dir.isValid());
+        qputenv("KX_REGISTRY", dir.filePath(QStringLiteral("registry.reg")).toUtf8());
+        ui = kx::installScriptedUi();
+        setQuorinFactory({});
+    }
+    QTemporaryDir dir;
+    std::shared_ptr<kx::ScriptedUiServices> ui;
+};
+
+TEST_F(Form17RegistryTest, RegisteredControlIsCreatedByItsClsid) {
+    std::string error;
+    auto lib = kxauto::ControlLibrary::open(KX_QUORIN_MODULE, &error);
+    ASSERT_TRUE(lib) << error;
+    ASSERT_EQ(lib->registerServer(), S_OK);
+    EXPECT_TRUE(ensureQuorin());
+    EXPECT_TRUE(Quorin1());
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    IDispatch* d = Quorin1().get();
+    uint32_t count = 99;
+    EXPECT_EQ(d->GetTypeInfoCount(&count), S_OK);
+}
+
+TEST_F(Form17RegistryTest, EmptyRegistryNamesTheRegistrationCommand) {
+    EXPECT_FALSE(ensureQuorin());
+    EXPECT_EQ(theForm17().createResult, REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("quorin-regsvr "));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Shut-down and Exit, the wait routine, Program Help and Print.
+#include <QAction>
+#include <QLabel>
+
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "korvexa/shell/frmsplash.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+using namespace quorin_ids;
+using kx::UiCallKind;
+
+namespace {
+
+class ShutdownTest : public kxtest::ProgramTest {
+protected:
+    void TearDown() override {
+        kx::resetProgramEnd();
+        kxtest::ProgramTest::TearDown();
+    }
+};
+
+struct SaveCase {
+    bool changed;
+    const char* connected;
+    std::vector<int> answers;
+    int prompts;
+    int saveDialogs;
+};
+
+std::string saveCaseName(const ::testing::TestParamInfo<SaveCase>& info) {
+    static const char* const names[] = {"ChangedNotConnected", "UnchangedConnected", "AnsweredNo",
+                                        "AnsweredYes"};
+    return names[info.index];
+}
+
+class SavePromptTest : public ShutdownTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SavePromptTest, ExitAsksOnlyWhenChangedAndConnected) {
+    const SaveCase& c = GetParam();
+    startProgram();
+    form1& f = theform1();
+    cfgchanged = c.changed;
+    f.lblyesno->setText(QLatin1String(c.connected));
+    for (int a : c.answers) ui->msgBoxAnswers.push_back(a);
+    ui->clear();
+    quorin.clearCalls();
+
+    f.mnuExit_Click();
+
+    int prompts = 0;
+    for (const kx::UiCall& call : ui->callsOf(UiCallKind::MsgBox)) {
+        EXPECT_EQ(call.text, "The configuration has changed, do you wish to save it?");
+        EXPECT_EQ(call.title, "Configuration Change");
+        ++prompts;
+    }
+    EXPECT_EQ(prompts, c.prompts);
+    EXPECT_EQ(ui->count(UiCallKind::FileDialog), c.saveDialogs);
+    // The program ends whatever the answer: the port is closed and every form unloaded.
+    EXPECT_TRUE(f.exitbool);
+    EXPECT_EQ(haltflag, 1.0);
+    EXPECT_EQ(quorin.count(DISPID_Disconnect), 2);  // Exit's own and the unload's
+    EXPECT_TRUE(kx::programEnding());
+    EXPECT_FALSE(kx::isLoaded<form1>());
+    EXPECT_FALSE(kx::isLoaded<Form17>());
+    EXPECT_FALSE(kx::isLoaded<frmSplash>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavePromptTest,
+    ::testing::Values(SaveCase{true, "NO", {}, 0, 0},                // changed, not connected: no question
+                      SaveCase{false, "YES", {}, 0, 0},              // connected, unchanged: no question
+                      SaveCase{true, "YES", {kx::vbNo}, 1, 0},       // No saves nothing
+                      SaveCase{true, "YES", {kx::vbYes}, 1, 1}),     // Yes runs the save command
+    saveCaseName);
+
+TEST_F(ShutdownTest, ClosingTheWindowShutsDown) {
+    startProgram();
+    quorin.clearCalls();
+    theform1().close();
+    EXPECT_TRUE(kx::programEnding());
+    EXPECT_EQ(quorin.count(DISPID_Disconnect), 1);
+    EXPECT_FALSE(kx::isLoaded<form1>());
+}
+
+class DelayTest : public ShutdownTest {};
+
+TEST_F(DelayTest, ZeroOrNegativeReturnsWithoutYielding) {
+    startProgram();
+    for (float d : {0.0f, -1.0f, -86400.0f}) {
+        const long long before = kx::yieldCount();
+        theform1().delay(d);
+        EXPECT_EQ(kx::yieldCount(), before) << d;
+    }
+}
+
+struct MidnightCase {
+    double start;
+    float wait;
+    double endAfter;   // the clock when the wait returns, at least this
+    double endBefore;  // and below this
+};
+
+std::string midnightCaseName(const ::testing::TestParamInfo<MidnightCase>& info) {
+    static const char* const names[] = {"Daytime", "EndPast86399", "EndBefore86399"};
+    return names[info.index];
+}
+
+class MidnightTest : public ShutdownTest, public ::testing::WithParamInterface<MidnightCase> {};
+
+TEST_P(MidnightTest, EndsWhereTheClockSays) {
+    startProgram();
+    step = 0.01;
+    now = GetParam().start;
+    float d = GetParam().wait;
+    theform1().delay(d);
+    EXPECT_GE(now, GetParam().endAfter - 0.01);  // the clock is read as a 32-bit float
+    EXPECT_LT(now, GetParam().endBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MidnightTest,
+    ::testing::Values(MidnightCase{40000.0, 1.0f, 40001.0, 40001.05},
+                      // End 86399.5: measured after midnight from 86399, so 0.5 s after midnight.
+                      MidnightCase{86398.5, 1.0f, 0.5, 0.55},
+                      // End 86398: an ordinary wait, no wait for midnight.
+                      MidnightCase{86397.0, 1.0f, 86398.0, 86398.05}),
+    midnightCaseName);
+
+TEST_F(DelayTest, MidnightMissedByANestedHandlerDoesNotWaitADay) {
+    startProgram();
+    now = 86398.8;
+    // A handler nested in the first yield keeps the wait away for two seconds.
+    bool first = true;
+    kx::setYieldHook([&] {
+        now += first ? 3.0 : 0.01;
+        first = false;
+        if (now >= 86400.0) now -= 86400.0;
+    });
+    float d = 1.0f;
+    theform1().delay(d);
+    EXPECT_LT(now, 2.0);
+}
+
+TEST_F(ShutdownTest, ProgramHelpShowsContextTen) {
+    startProgram();
+    theform1().mnuProgramHelp_Click();
+    const kx::UiCall& help = ui->last(UiCallKind::ShowHelp);
+    EXPECT_EQ(help.number, 10);
+    EXPECT_TRUE(help.text.endsWith("/Korvexa.hlp")) << help.text.toStdString();
+}
+
+TEST_F(ShutdownTest, PrintCancelledPrintsNothingAndSaysNothing) {
+    startProgram();
+    ui->clear();
+    ui->printerAnswers.push_back(false);
+    theform1().mnuPrint_Click();
+    ASSERT_EQ(ui->count(UiCallKind::PrinterDialog), 1);
+    EXPECT_EQ(ui->last(UiCallKind::PrinterDialog).number, kx::cdlLandscape);
+    EXPECT_EQ(ui->count(UiCallKind::PrintForm), 0);
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+}
+
+TEST_F(ShutdownTest, PrintPrintsTheWindowInLandscape) {
+    startProgram();
+    ui->clear();
+    ui->printerAnswers.push_back(true);
+    theform1().mnuPrint_Click();
+    ASSERT_EQ(ui->count(UiCallKind::PrintForm), 1);
+    EXPECT_EQ(ui->last(UiCallKind::PrintForm).text, "form1");
+}
+
+TEST_F(ShutdownTest, UnregisteredControlIsReportedWithTheRegistrationCommand) {
+    setQuorinFactory([](kxauto::DispatchClient&) { return REGDB_E_CLASSNOTREG; });
+    EXPECT_FALSE(ensureQuorin());
+    const kx::UiCall& box = ui->last(UiCallKind::MsgBox);
+    EXPECT_TRUE(box.text.contains("not registered"));
+    EXPECT_TRUE(box.text.contains("quorin-regsvr ")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("quorin.so"));
+}
+
+}  // namespace

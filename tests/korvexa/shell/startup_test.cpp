@@ -1,0 +1,194 @@
+// Start-up of the main window: the page model's start values, the state file,
+// the placeholders and the choice of layout by the system font.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/layout/layout.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form6.h"
+#include "korvexa/shell/shell_state.h"
+#include "platform/runtime/twips.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+using kx::UiCallKind;
+
+namespace {
+
+class StartupTest : public kxtest::ProgramTest {};
+
+TEST_F(StartupTest, PageModelStartValuesAndRangeEdges) {
+    startProgram();
+    form1& f = theform1();
+
+    EXPECT_FALSE(f.exitbool);
+    EXPECT_EQ(ConfigVersion, "Version 1.11");
+    EXPECT_EQ(graphwidth, 1000);
+    EXPECT_EQ(tablerows, 26);
+    EXPECT_EQ(gridrows, 13);
+    EXPECT_EQ(graphrec, 1);
+    EXPECT_EQ(graphpoint, 1);
+    EXPECT_EQ(f.cnt, 1);
+    EXPECT_EQ(theForm6().CommonDialog1.property(kx::DISPID_CDL_MaxFileSize).toInt(), 260);
+
+    // Names of the fifteen pages; the spare entry stays empty.
+    EXPECT_EQ(tabnames[0], "User ID 1");
+    EXPECT_EQ(tabnames[5], "User ID 1");
+    EXPECT_EQ(tabnames[10], "User ID 1");
+    EXPECT_EQ(tabnames[9], "User ID 5");
+    EXPECT_EQ(tabnames[14], "User ID 5");
+    EXPECT_EQ(tabnames[15], "");
+
+    // Ranges set, and the entries just outside them that stay 0.
+    for (int i = 0; i <= 19; ++i) {
+        EXPECT_EQ(graphengmet[i], 1);
+        EXPECT_EQ(gauge4itemrow[i], -1);
+        EXPECT_EQ(gauge4type[i], 0);
+        EXPECT_EQ(gauge4engmet[i], 1);
+    }
+    EXPECT_EQ(graphengmet[20], 0);
+    EXPECT_EQ(gauge4itemrow[20], 0);
+    for (int i = 0; i <= 39; ++i) {
+        EXPECT_EQ(gauge8engmet[i], 1);
+        EXPECT_EQ(graphminmax[i], -9999);
+        EXPECT_EQ(gauge8type[i], 0);
+        EXPECT_EQ(gauge8itemrow[i], 0);
+    }
+    EXPECT_EQ(graphminmax[40], 0);
+    EXPECT_EQ(gauge8engmet[40], 0);
+    for (int p = 0; p < 5; ++p) {
+        for (int r = 0; r <= 25; ++r) EXPECT_EQ(tableengmet[p][r], 1);
+        EXPECT_EQ(tableengmet[p][26], 0);
+        for (int a = 0; a < 5; ++a) EXPECT_EQ(graphitemrow[p][a], -1);
+        EXPECT_EQ(GaugesPerPage[p], 4);
+    }
+    EXPECT_EQ(GaugesPerPage[5], 0);
+    for (int r = 0; r <= 26; ++r) EXPECT_EQ(tablerowused[r], -1);  // the spare row too
+    for (int i = 0; i <= 20; ++i) EXPECT_EQ(gauge4savetype[i], 0);
+}
+
+TEST_F(StartupTest, ControlsMenusAndPlaceholders) {
+    startProgram();
+    form1& f = theform1();
+
+    const char* captions[5] = {"Status", "Table", "Gauges", "Graphs", "Trouble Codes"};
+    for (int t = 0; t < 5; ++t) EXPECT_EQ(f.SSTab1->TabCaption(t), captions[t]);
+    for (kx::SSTab* t : {f.SSTab1, f.SSTab2, f.SSTab3, f.SSTab4}) EXPECT_EQ(t->Tab(), 0);
+    EXPECT_FALSE(f.SSTab1->TabEnabled(4));
+    EXPECT_TRUE(f.SSTab1->TabEnabled(1));
+
+    for (QAction* a : {f.mnuLogFile, f.mnuStartStop, f.mnuItemHelp, f.mnuEnglishorMetric, f.mnuChangeTabName})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QPushButton* b : f.Command5) EXPECT_FALSE(b->isEnabled());
+
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_EQ(f.MSHFlexGrid1[2 * p]->TextMatrix(0, 0), "Press (F8) to connect");
+        EXPECT_EQ(f.MSHFlexGrid1[2 * p + 1]->TextMatrix(0, 0), "");
+        EXPECT_EQ(f.Label9[4 * p]->text(), "Press (F8) to connect");
+        EXPECT_EQ(f.Label9[4 * p]->font().pointSizeF(), 12);
+        EXPECT_EQ(f.Command3[p]->text(), "Setup");
+        EXPECT_EQ(f.Command4[p]->text(), "Setup");
+        EXPECT_EQ(f.Pesgoa1[p]->property(kx::DISPID_PESGOA_17), QVariant(false));
+        EXPECT_EQ(f.Pesgoa1[p]->property(kx::DISPID_PESGOA_14), QVariant(false));
+        QComboBox* c = f.gaugeCountBox(p);
+        ASSERT_EQ(c->count(), 2);
+        EXPECT_EQ(c->itemText(0), "4");
+        EXPECT_EQ(c->itemText(1), "8");
+        EXPECT_EQ(c->currentText(), "4");
+    }
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "Click [Read DTCs] Button to get DTCs");
+    EXPECT_EQ(f.Command1[19]->text(), "Setup");
+    EXPECT_EQ(f.Command2[39]->text(), "Setup");
+
+    // Slots hidden at start: 4-gauge positions 2-3 and 8-gauge positions 3-7 of pages 1-4.
+    EXPECT_TRUE(kx::Visible(f.Label9[5]));
+    EXPECT_FALSE(kx::Visible(f.Label9[6]));
+    EXPECT_FALSE(kx::Visible(f.Command1[7]));
+    EXPECT_TRUE(kx::Visible(f.Label9[2]));
+    EXPECT_TRUE(kx::Visible(f.Combo1));
+    EXPECT_FALSE(kx::Visible(f.Combo2));
+    EXPECT_FALSE(kx::Visible(f.Combo5));
+
+    EXPECT_EQ(f.lblyesno->text(), "NO");
+    EXPECT_EQ(f.lblVIN->text(), "NOT DETECTED");
+    EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO CONNECT");
+    EXPECT_EQ(f.windowTitle(), kStandardTitle);
+    EXPECT_TRUE(appHelpFile.endsWith("/Korvexa.hlp"));
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+}
+
+TEST_F(StartupTest, WithoutStateFileTheLastFilesAreEmpty) {
+    startProgram();
+    EXPECT_EQ(lastLOGfile, "");
+    EXPECT_EQ(lastCFGfile, "");
+    EXPECT_EQ(lastVIN, "");
+    EXPECT_EQ(theform1().CFGfile, "");
+}
+
+TEST_F(StartupTest, StateFileLinesAreTakenAsWritten) {
+    writeStateFile({"anything at all", "/logs/run 1.kxl", "/cfg/my car.kxc", "1FTPW14V88KA12345"});
+    startProgram();
+    EXPECT_EQ(lastLOGfile, "/logs/run 1.kxl");
+    EXPECT_EQ(lastCFGfile, "/cfg/my car.kxc");
+    EXPECT_EQ(theform1().CFGfile, "/cfg/my car.kxc");
+    EXPECT_EQ(lastVIN, "1FTPW14V88KA12345");
+}
+
+TEST_F(StartupTest, ShortStateFileEndsLoadWithTheErrorBox) {
+    writeStateFile({"Version 1.11", "/logs/a.kxl", "/cfg/a.kxc"});
+    startProgram();
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    const kx::UiCall& box = ui->last(UiCallKind::MsgBox);
+    EXPECT_EQ(box.title, "Korvexa\u00AE Error");
+    EXPECT_TRUE(box.text.contains(" with the error code 75 - 62 ")) << box.text.toStdString();
+    // The steps after the failing one did not run.
+    EXPECT_EQ(lastCFGfile, "/cfg/a.kxc");
+    EXPECT_TRUE(theform1().mnuLogFile->isEnabled());
+    EXPECT_EQ(tabnames[0], "");
+}
+
+// The Status tab's spacing unit: Label2's height / 2 up to a font height of 16,
+// / 2.5 from 17 on; the layout's readout size follows the procedure chosen.
+struct FontCase {
+    int height;
+    double unitDivisor;
+    double readoutSize;  // at a screen of 11520 twips
+};
+
+class FontSwitchTest : public kxtest::ProgramTest, public ::testing::WithParamInterface<FontCase> {};
+
+TEST_P(FontSwitchTest, ChoosesLayoutAndSpacing) {
+    fontHeight = GetParam().height;
+    startProgram();
+    form1& f = theform1();
+    EXPECT_EQ(fontmetrics.tmHeight, GetParam().height);
+    EXPECT_EQ(digitalsize, GetParam().readoutSize);
+    EXPECT_DOUBLE_EQ(digitalsize8, GetParam().readoutSize * 0.7);
+    EXPECT_EQ(digitalfont, "Arial Narrow");
+    const double u = kx::twipsHeight(f.Label2) / GetParam().unitDivisor;
+    // Label14 sits 5 units below Label2, the connect button 17 units.
+    const double px = kx::twipsPerPixel();
+    EXPECT_NEAR(kx::twipsTop(f.Label14) - kx::twipsTop(f.Label2), 5 * u, px);
+    EXPECT_NEAR(kx::twipsTop(f.cmdConnect) - kx::twipsTop(f.Label2), 17 * u, px);
+    // Every caption ends at the middle, its value starts there.
+    const double mid = std::floor(screenWidth / 2);
+    EXPECT_NEAR(kx::twipsLeft(f.lblyesno), mid, px);
+    EXPECT_NEAR(kx::twipsLeft(f.Label15) + kx::twipsWidth(f.Label15), mid, px);
+    EXPECT_EQ(kx::twipsTop(f.lblyesno), kx::twipsTop(f.Label15));
+    EXPECT_EQ(kx::twipsLeft(&f), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, FontSwitchTest,
+                         ::testing::Values(FontCase{16, 2.0, 55}, FontCase{17, 2.5, 65}),
+                         [](const auto& info) { return "Height" + std::to_string(info.param.height); });
+
+}  // namespace
