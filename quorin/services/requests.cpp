@@ -84,9 +84,12 @@ int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnl
             link::ReadFrameLong(r);  // the answer is not examined
         }
         send(frame);
+        // The buffer is tested also after a time-out; it starts empty for each
+        // read so that a cut reply can never combine with the bytes of an earlier
+        // frame (such as the keep-alive answer) into something that looks valid.
+        std::memset(r, 0, 15);
         lastTimedOut = link::ReadFrameShort(r) != 0;
         if (family == 3) link::clock().sleepMs(kFamily3PacingMs);
-        // Tested also after a time-out: the buffer then holds what was there before.
         if (r[4] == 0x41 && r[5] == pid && r[14] == 0x04) valid = true;
         else if (r[4] == 0x7F) return negativeResult(r);
     }

@@ -77,7 +77,7 @@ Bytes bitmap(const std::vector<uint8_t>& pids, unsigned base) {
 
 const uint8_t kNoise[] = {0xAA, 0x55, 0xF0, 0x0F, 0xFF, 0x00, 0x3C};
 
-enum class Kind { Invalid, Reset, Switch, Ident, Command, Vehicle };
+enum class Kind { Invalid, Reset, Switch, Ident, KeepAlive, Command, Vehicle };
 
 Kind classify(const uint8_t* f) {
     if (f[0] != 0x01 || f[14] != 0x04) return Kind::Invalid;
@@ -86,6 +86,7 @@ Kind classify(const uint8_t* f) {
     if (zeros && f[13] == 0x04) return Kind::Reset;
     if (f[13] == 0x80) return Kind::Switch;
     if (f[12] == 0x80) return Kind::Ident;
+    if (f[12] == 0x40) return Kind::KeepAlive;  // keep-alive and wake-up forms: for the tool
     if (f[12] == 0x07 && f[13] == 0x08) return Kind::Command;
     return Kind::Vehicle;
 }
@@ -441,6 +442,11 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
             break;
         case Kind::Ident:
             frames.push_back(identification());
+            break;
+        case Kind::KeepAlive:
+            // The tool acknowledges them itself, whatever the vehicle does; the
+            // host does not examine the answer, only that one comes.
+            frames.push_back(frameOf({0x48, 0x6B, 0xF1, 0x7E, 0x00}));
             break;
         case Kind::Command:
             if (sc_.vehiclePresent && toolFamily_ == 3) {

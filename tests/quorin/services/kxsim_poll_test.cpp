@@ -1,0 +1,317 @@
+// Quorin's link and parameter poll against the simulated scan tool and
+// vehicles of tools/kxsim, in virtual time: what the shipped scenarios hold is
+// what Quorin reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cp1252.h"
+#include "common/parameters.h"
+#include "platform/automation/dispatch.h"
+#include "quorin/link/link.h"
+#include "quorin/params/records.h"
+#include "quorin/params/mode01.h"
+#include "quorin/params/result_array.h"
+#include "quorin/services/poll.h"
+#include "tools/kxsim/rig.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;  // Windows-1252
+
+constexpr int32_t kEngineSpeed = 0x0110000C;
+
+// The strings of a returned ResultArray.
+Texts textsOf(const VARIANT& v) {
+    Texts out;
+    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
+    int32_t ub = -1;
+    SafeArrayGetUBound(v.parray, 1, &ub);
+    for (int32_t i = 0; i <= ub; ++i) {
+        BSTR b = nullptr;
+        SafeArrayGetElement(v.parray, &i, &b);
+        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
+        SysFreeString(b);
+    }
+    return out;
+}
+
+// Quorin's link on the rig's COM1, in the rig's virtual time.
+struct SimLink {
+    explicit SimLink(const std::string& scenario) : rig(scenario) {
+        quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig.opener, [](kxserial::PortOpener*) {}));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig.clock, [](kxserial::Clock*) {}));
+    }
+    ~SimLink() { quorin::link::Disconnect(); }
+
+    struct Polled {
+        int32_t result = -1;
+        bool written = false;
+        Texts record;  // elements 0 to 5
+    };
+    Polled poll(int32_t code, int32_t units = kxcommon::UnitsEnglish) {
+        quorin::services::EngOrMet(units, code, 0, 0);
+        VARIANT out;
+        VariantInit(&out);
+        Polled p;
+        p.result = quorin::services::GetM22Data(&out);
+        p.written = out.vt != VT_EMPTY;
+        Texts all = textsOf(out);
+        if (all.size() >= 6) p.record.assign(all.begin(), all.begin() + 6);
+        VariantClear(&out);
+        return p;
+    }
+    // Identification frames written so far.
+    size_t probes() const { return rig.sim.countRequests({0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x80}); }
+
+    kxsim::Rig rig;
+};
+
+std::string fmt(const char* format, double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+// ---------------------------------------------------------------- every scenario
+
+std::vector<std::string> shippedScenarios() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(kxsim::scenarioDir()))
+        if (e.path().extension() == ".kxs") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class KxsimScenarioLink : public ::testing::TestWithParam<std::string> {};
+
+// SetComPort finds the tool on COM1 and keeps the port; GetKorvexa hands over
+// the identification bytes the scenario's tool sends.
+TEST_P(KxsimScenarioLink, SetComPortAndGetKorvexaReportTheTool) {
+    SimLink l(GetParam());
+    const kxsim::Scenario& sc = l.rig.sim.scenario();
+    if (!sc.toolPresent) {
+        EXPECT_EQ(quorin::link::SetComPort(), 0x100 | 9);
+        EXPECT_FALSE(l.rig.port.isOpen());
+        return;
+    }
+    EXPECT_EQ(quorin::link::SetComPort(), 0x100 | sc.family);
+    EXPECT_TRUE(l.rig.port.isOpen());
+    EXPECT_EQ(quorin::link::state().ProtocolFamily, sc.family);
+    EXPECT_EQ(quorin::link::state().InterfaceModelCode, sc.model != 0 ? sc.model : sc.family);
+
+    VARIANT info;
+    VariantInit(&info);
+    ASSERT_EQ(quorin::link::GetKorvexa(&info), 0);
+    const Texts got = textsOf(info);
+    VariantClear(&info);
+    const uint8_t expected[15] = {0x01, sc.family, sc.date[0], sc.date[1], sc.date[2], sc.firmware[0],
+                                  sc.firmware[1], sc.firmware[2], sc.model, 0, 0, 0, 0, 0, 0x04};
+    ASSERT_EQ(got.size(), 15u);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(got[size_t(i)], std::string(1, char(expected[i]))) << "byte " << i;
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string n = info.param;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, KxsimScenarioLink, ::testing::ValuesIn(shippedScenarios()), testName);
+
+// ---------------------------------------------------------------- polls
+
+class KxsimPoll : public ::testing::TestWithParam<std::string> {};
+
+// Engine speed is decoded from the bytes the car sent for the request; a PID
+// the car lacks is a failed poll without a record.
+TEST_P(KxsimPoll, EngineSpeedAndAMissingPid) {
+    SimLink l(GetParam());
+    const kxsim::Scenario& sc = l.rig.sim.scenario();
+    ASSERT_EQ(quorin::link::SetComPort() & 0xFF, sc.family);
+
+    l.rig.sim.clearLog();
+    auto p = l.poll(kEngineSpeed);
+    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.record.size(), 6u);
+    EXPECT_EQ(p.record[0], std::to_string(kEngineSpeed));
+    EXPECT_EQ(p.record[1], std::to_string(int32_t(0xD0400000u)));
+    EXPECT_EQ(p.record[2], "Engine Speed");
+    EXPECT_EQ(p.record[3], "RPM");
+    // The reply to the PID $0C request is the value the car had at that time.
+    const kxsim::LogEntry& e = l.rig.sim.log().back();
+    ASSERT_EQ(e.request[4], 0x01);
+    ASSERT_EQ(e.request[5], 0x0C);
+    ASSERT_EQ(e.replies.size(), 1u);
+    const uint32_t raw = e.replies[0].bytes[6] * 256u + e.replies[0].bytes[7];
+    const kxsim::ValueSpec& spec = sc.pids.at(0x0C);
+    EXPECT_EQ(raw, spec.valueAt(e.atMs));
+    EXPECT_GE(raw, spec.lo);
+    EXPECT_LE(raw, spec.hi);
+    EXPECT_EQ(p.record[4], fmt("%6.1f", raw * 0.25));
+    EXPECT_EQ(p.record[5], fmt("%9.0f", raw));
+
+    ASSERT_EQ(sc.pids.count(0x08), 0u);
+    auto missing = l.poll(0x01100008);  // STerm Fuel Trim B2
+    EXPECT_NE(missing.result, 0);
+    EXPECT_NE(missing.result, 1);  // the car answered: no lost communication
+    EXPECT_FALSE(missing.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, KxsimPoll, ::testing::Values(std::string("default"), std::string("family2")),
+                         testName);
+
+// The generic scan lists the PIDs the default car defines (and the monitors
+// it marks supported), in probe order, with their values.
+TEST(KxsimGenericScan, DefaultCarListsWhatItHas) {
+    SimLink l("default");
+    ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
+
+    SAFEARRAY* array = quorin::params::createResultArray(kxcommon::ResultSizeGetSupported);
+    VARIANT target;
+    VariantInit(&target);
+    quorin::params::paramState().RecordWriteIndex = 0;
+    EXPECT_EQ(quorin::params::ScanMode01(array, &target), 0);
+    EXPECT_FALSE(quorin::params::paramState().ScanMode);
+    ASSERT_EQ(target.vt, VT_ARRAY | VT_BSTR);
+    const Texts all = textsOf(target);
+    VariantClear(&target);
+
+    struct Expected {
+        int32_t code;
+        const char* name;
+        const char* value;  // checked when given
+    };
+    // monitors B=07 C=65: comprehensive, fuel system, misfire, O2 heater, O2
+    // sensor, EVAP, catalyst; PID $03 B=0: no second fuel system.
+    const Expected expected[] = {
+        {0x01100001, "Comprehensive Comp", "Complete"},
+        {0x01100101, "Fuel System Test", "Complete"},
+        {0x01100201, "Misfire Test", "Complete"},
+        {0x01100401, "O2 Heater Test", "Complete"},
+        {0x01100501, "O2 Sensor Test", "Complete"},
+        {0x01100801, "EVAP System Test", "Complete"},
+        {0x01100A01, "Catalyst Test", "Complete"},
+        {0x01100003, "Fuel System 1", "CL - 1"},
+        {0x01100004, "Calculated Load Value", nullptr},
+        {0x01100005, "Engine Coolant Temp", nullptr},
+        {0x01100006, "STerm Fuel Trim B1", nullptr},
+        {0x01100007, "LTerm Fuel Trim B1", " 2.3"},
+        {0x0110000B, "MAP", nullptr},
+        {0x0110000C, "Engine Speed", nullptr},
+        {0x0110000D, "Vehicle Speed", nullptr},
+        {0x0110000E, "Ignition Timing Advance", nullptr},
+        {0x0110000F, "Intake Air Temp", "86  "},
+        {0x01100010, "MAF Air Flow Rate", nullptr},
+        {0x01100011, "Throttle Position Angle", nullptr},
+        {0x01100014, "O2 Sensor - B1S1", nullptr},
+        {0x01100015, "O2 Sensor - B1S2", nullptr},
+        {0x0110001C, "OBD System", "OBDII_CA"},
+    };
+    const size_t n = std::size(expected);
+    EXPECT_EQ(quorin::params::paramState().RecordWriteIndex, int32_t(6 * n));
+    ASSERT_EQ(all.size(), size_t(kxcommon::ResultSizeGetSupported));
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(all[6 * i], std::to_string(expected[i].code));
+        EXPECT_EQ(all[6 * i + 2], expected[i].name);
+        if (expected[i].value) {
+            EXPECT_EQ(all[6 * i + 4], expected[i].value);
+        }
+    }
+    EXPECT_EQ(all[6 * n], "");
+}
+
+// ---------------------------------------------------------------- faults
+
+// A car that stops answering one PID: the poll reports lost communication with
+// the "999" record after one more probe of the tool, which still answers its
+// own keep-alive frames.
+TEST(KxsimFaults, SilentPidGivesTheLostCommunicationRecord) {
+    SimLink l("default");
+    ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
+    l.rig.sim.apply("fault pid 0C silence");
+    l.rig.sim.clearLog();
+
+    auto p = l.poll(kEngineSpeed);
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.record, Texts({"999", "999", "Lost Communication From Korvexa", "999", "999", "999"}));
+    EXPECT_EQ(l.probes(), 1u);
+    EXPECT_EQ(l.rig.sim.countRequests({0x68, 0x6A, 0xF1, 0x01, 0x0C}), 10u);
+    size_t keepAlives = 0;
+    for (const kxsim::LogEntry& e : l.rig.sim.log()) {
+        if (e.request[12] != 0x40) continue;
+        ++keepAlives;
+        EXPECT_EQ(e.replies.size(), 1u);
+    }
+    EXPECT_EQ(keepAlives, 2u);
+
+    // The other PIDs still answer.
+    EXPECT_EQ(l.poll(0x0110000D).result, 0);
+}
+
+// Damaged replies to engine speed: noise before a frame is skipped, cut frames
+// are a time-out (lost communication), wrong echoes are no valid reply.
+TEST(KxsimFaults, DamagedRepliesToOnePid) {
+    struct Case {
+        const char* fault;
+        int32_t result;
+        bool lost;  // the "999" record
+    };
+    const Case cases[] = {
+        {"fault pid 0C noise 4", 0, false},
+        {"fault pid 0C delay 150", 0, false},
+        {"fault pid 0C short 5", 1, true},
+        // Cut after the first data byte, after a keep-alive answer has filled
+        // the buffer: still lost communication, never a mixed value.
+        {"fault pid 0C short 7", 1, true},
+        {"fault pid 0C wrong-echo", 2, false},
+        {"fault pid 0C negative 12", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimLink l("default");
+        ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
+        l.rig.sim.apply(c.fault);
+        auto p = l.poll(kEngineSpeed);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(p.written, c.result == 0 || c.lost);
+        if (p.written) {
+            EXPECT_EQ(p.record[2], c.lost ? "Lost Communication From Korvexa" : "Engine Speed");
+        }
+        quorin::link::Disconnect();
+    }
+}
+
+// silent.kxs: the tool is there (family 1), the car never answers. Without a
+// tool the search reports 9 and keeps no port.
+TEST(KxsimFaults, SilentCarAndMissingTool) {
+    {
+        SimLink l("silent");
+        EXPECT_EQ(quorin::link::SetComPort(), 0x100 | 1);
+        auto p = l.poll(kEngineSpeed);
+        EXPECT_EQ(p.result, 1);
+        ASSERT_EQ(p.record.size(), 6u);
+        EXPECT_EQ(p.record[2], "Lost Communication From Korvexa");
+        // Only the keep-alives and the probe were answered, each by the tool.
+        for (const kxsim::LogEntry& e : l.rig.sim.log()) {
+            EXPECT_EQ(e.replies.empty(), e.request[12] == 0x00) << int(e.request[12]);
+        }
+    }
+    {
+        SimLink l("tool none\n");
+        EXPECT_EQ(quorin::link::SetComPort(), 0x100 | 9);
+        EXPECT_FALSE(l.rig.port.isOpen());
+        VARIANT info;
+        VariantInit(&info);
+        EXPECT_EQ(quorin::link::GetKorvexa(&info), 9);
+        EXPECT_EQ(info.vt, VT_EMPTY);
+    }
+}
+
+}  // namespace
