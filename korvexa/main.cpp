@@ -4,6 +4,7 @@
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "korvexa/shell/frmsplash.h"
+#include "platform/runtime/forms.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     // The program cannot work without its communication control.
     if (!korvexa::ensureQuorin()) return 1;
     korvexa::form1& main = korvexa::theform1();
+    // The run may already have ended during start-up (Exit Program in the
+    // dialog of a failed scan tool search): there is no event loop to enter.
+    if (kx::programEnding()) return 0;
     main.show();
     // A splash still up stays in front of the main window until it closes.
     if (kx::isLoaded<korvexa::frmSplash>() && korvexa::thefrmSplash().Visible())

@@ -12,6 +12,7 @@
 #include "korvexa/shell/form17.h"
 #include "korvexa/shell/frmsplash.h"
 #include "korvexa/shell/shell_state.h"
+#include "platform/runtime/forms.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
@@ -82,6 +83,10 @@ void findscantool() {
                 thefrmSplash().Timer1->stop();
                 theForm21().Hide();
                 theForm21().Show(1);
+                // Exit Program in the dialog ended the run: nothing goes on
+                // after it (touching the unloaded splash would load it again,
+                // and its Load would search the ports once more).
+                if (kx::programEnding()) return;
                 thefrmSplash().Hide();
                 aboutmode = 0.0;
             }

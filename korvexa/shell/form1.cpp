@@ -339,6 +339,10 @@ void form1::buildBars() {
     Timer1->setObjectName(QStringLiteral("Timer1"));
 }
 
+// The shortcut keys are the menus' own (F1, F2, F5, F6, F8, Ctrl+S). A key
+// press is delivered either as an enabled entry's shortcut or as a key press
+// to the window's key handling, never as both; the "Space", "(Insert)" and
+// "(Delete)" in captions are text only, those keys belong to the key handler.
 void form1::buildMenus() {
     QMenuBar* bar = menuBar();
 
@@ -361,6 +365,7 @@ void form1::buildMenus() {
     mnuDTCcodes = makeAction(mnuPage, "mnuDTCcodes", QStringLiteral("Diagnostic &Trouble Codes"));
     mnuDTCcodes->setShortcut(QKeySequence(Qt::Key_F5));
     mnuFreezeFrameData = makeAction(mnuPage, "mnuFreezeFrameData", QStringLiteral("&Freeze Frame Data"));
+    mnuFreezeFrameData->setShortcut(QKeySequence(Qt::Key_F6));
     mnuSelect = makeMenu(this, "mnuSelect", QStringLiteral("&Select"));
     mnuStatus = makeAction(mnuSelect, "mnuStatus", QStringLiteral("Status"));
     mnuTable = makeMenu(this, "mnuTable", QStringLiteral("Tables"));

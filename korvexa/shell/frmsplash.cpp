@@ -73,6 +73,9 @@ frmSplash::frmSplash() {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
     kx::setTwipsGeometry(this, 0, 0, 7380, 4305);
     setFixedSize(size());
+    // Centred on the screen, as splash and as About box alike.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -142,10 +145,7 @@ void frmSplash::Form_Load() {
     kx::HandlerScope scope(this);
     if (skipsplash == 1.0 || aboutmode == 1.0) return;
     if (theform1().lblyesno->text() == QStringLiteral("NO")) {
-        // Centred on the screen, not modal.
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-        Show(0);
+        Show(0);  // not modal
         kx::delay(1);
     }
     findscantool();

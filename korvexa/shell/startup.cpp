@@ -24,6 +24,7 @@
 #include "korvexa/shell/frmsplash.h"
 #include "korvexa/shell/shell_state.h"
 #include "platform/runtime/folders.h"
+#include "platform/runtime/forms.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
@@ -45,6 +46,8 @@ void form1::Form_Load() {
 
         // 3. The splash shows itself, waits a second and searches for the scan tool.
         thefrmSplash();
+        // Exit Program in the search's dialog ended the run: Load goes no further.
+        if (kx::programEnding()) return;
 
         // 4
         delay(1);

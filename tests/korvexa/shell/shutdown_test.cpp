@@ -2,6 +2,9 @@
 #include <QAction>
 #include <QLabel>
 
+#include <QPushButton>
+
+#include "korvexa/connection/form21.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/shell/form1.h"
@@ -86,6 +89,23 @@ TEST_F(ShutdownTest, ClosingTheWindowShutsDown) {
     EXPECT_TRUE(kx::programEnding());
     EXPECT_EQ(quorin.count(DISPID_Disconnect), 1);
     EXPECT_FALSE(kx::isLoaded<form1>());
+}
+
+TEST_F(ShutdownTest, ExitProgramInTheStartUpSearchDialogEndsTheRun) {
+    scanToolAbsent();
+    ui->modalActions.push_back([](QWidget*) { theForm21().cmdExit->click(); });
+    startProgram();
+    EXPECT_TRUE(kx::programEnding());
+    // Nothing runs on after the end: no form comes back, no second port search,
+    // no second dialog, and Load stops where the end came.
+    EXPECT_FALSE(kx::isLoaded<form1>());
+    EXPECT_FALSE(kx::isLoaded<frmSplash>());
+    EXPECT_FALSE(kx::isLoaded<Form17>());
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    EXPECT_TRUE(tabnames[0].isEmpty());
 }
 
 class DelayTest : public ShutdownTest {};

@@ -1,5 +1,7 @@
 // The splash screen at start-up, its five-second unload, and the About box.
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -78,6 +80,17 @@ TEST_F(SplashTest, AboutWithKnownScanToolShowsItsIdentity) {
     // OK closes it.
     s.Command1_Click();
     EXPECT_FALSE(kx::isLoaded<frmSplash>());
+}
+
+TEST_F(SplashTest, AboutBoxLoadedAfreshIsCentredOnTheScreen) {
+    startProgram();
+    thefrmSplash().Timer1_Timer();
+    ASSERT_FALSE(kx::isLoaded<frmSplash>());
+    theform1().mnuAbout_Click();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect box = thefrmSplash().frameGeometry();
+    EXPECT_LE(std::abs(box.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(box.center().y() - screen.center().y()), 1);
 }
 
 TEST_F(SplashTest, AboutWithoutScanToolShowsNoIdentityAndNoDialog) {

@@ -126,6 +126,62 @@ TEST_F(StartupTest, ControlsMenusAndPlaceholders) {
     EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
 }
 
+TEST_F(StartupTest, MenuCaptionsAndShortcutKeys) {
+    startProgram();
+    form1& f = theform1();
+    struct Entry {
+        QAction* action;
+        const char* caption;
+        QKeySequence shortcut;
+    };
+    const Entry entries[] = {
+        {f.mnuFile->menuAction(), "&File", {}},
+        {f.mnuOpenCFG, "&Open Config File", {}},
+        {f.mnuNewConfig, "&Close Config File", {}},
+        {f.mnuSaveCFG, "&Save Config File", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {f.mnuPrint, "&Print", {}},
+        {f.mnuExit, "E&xit", {}},
+        {f.mnuPage->menuAction(), "&Page", {}},
+        {f.mnuAddItem, "Add Item              (Insert)", {}},
+        {f.mnuDeleteItems, "Delete Item          (Delete)", {}},
+        {f.mnuConfigItem, "Configure Item", {}},
+        {f.mnuDTCcodes, "Diagnostic &Trouble Codes", QKeySequence(Qt::Key_F5)},
+        {f.mnuFreezeFrameData, "&Freeze Frame Data", QKeySequence(Qt::Key_F6)},
+        {f.mnuSelect->menuAction(), "&Select", {}},
+        {f.mnuStatus, "Status", {}},
+        {f.mnuTable->menuAction(), "Tables", {}},
+        {f.mnuGauges->menuAction(), "Gauges", {}},
+        {f.mnuGraphs->menuAction(), "Graphs", {}},
+        {f.mnuUserID5Ga, "User ID 5", {}},
+        {f.mnuDTCs, "Trouble Codes", {}},
+        {f.mnuLog->menuAction(), "&Log", {}},
+        {f.mnuLogFile, "&Create Log File", {}},
+        // "Space" is caption text: the key handler owns the Space bar.
+        {f.mnuStartStop, "&Start/Stop               Space", {}},
+        {f.mnuOpenLog, "&Open Log File For Playback", {}},
+        {f.mnuLogToComma, "Export To Comma Delimited File", {}},
+        {f.mnuOptions->menuAction(), "&Options", {}},
+        {f.mnuConnected, "Connect To Vehicle", QKeySequence(Qt::Key_F8)},
+        {f.mnuSetComPort, "&Select COM Port", {}},
+        {f.mnuClearDTCandMIL, "&Clear DTC's and MIL", {}},
+        {f.mnuEnglishorMetric, "&English/Metric   (Change All Parameters)", {}},
+        {f.mnuChangeTabName, "Change &Tab Name", {}},
+        {f.mnuHelp->menuAction(), "&Help", {}},
+        {f.mnuProgramHelp, "&Program Help", QKeySequence(Qt::Key_F1)},
+        {f.mnuItemHelp, "&Item Help", QKeySequence(Qt::Key_F2)},
+        {f.mnuAbout, "&About", {}},
+        {f.mnuChoose->menuAction(), "Choose", {}},
+        {f.mnuDigitalGauge, "Digital Gauge  (default)", {}},
+        {f.mnuChoose3->menuAction(), "Choose3", {}},
+        {f.mnuItemList->menuAction(), "Add Items", {}},
+        {f.mnu2Choose->menuAction(), "Choose2", {}},
+    };
+    for (const Entry& e : entries) {
+        EXPECT_EQ(e.action->text(), e.caption) << e.action->objectName().toStdString();
+        EXPECT_EQ(e.action->shortcut(), e.shortcut) << e.action->objectName().toStdString();
+    }
+}
+
 TEST_F(StartupTest, WithoutStateFileTheLastFilesAreEmpty) {
     startProgram();
     EXPECT_EQ(lastLOGfile, "");
