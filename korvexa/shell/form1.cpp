@@ -525,9 +525,11 @@ QComboBox* form1::gaugeCountBox(int p) const {
 }
 
 bool form1::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate && !unloaded()) {
+    if (e->type() == QEvent::WindowActivate) {
+        // Activate runs when the main window becomes the program's active form
+        // again, not when the user comes back from another application.
         const bool r = QMainWindow::event(e);
-        handler(this, [this] { Form_Activate(); });
+        if (takeActivation() && !unloaded()) handler(this, [this] { Form_Activate(); });
         return r;
     }
     return QMainWindow::event(e);

@@ -4,6 +4,7 @@
 #include "platform/runtime/ui_services.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 
 #include <algorithm>
@@ -22,16 +23,42 @@ std::vector<Loaded>& registry() {
     static std::vector<Loaded> r;
     return r;
 }
+
+// The program's active form (see activeForm).
+Form*& lastActivated() {
+    static Form* form = nullptr;
+    return form;
+}
+
+// Watches the window activations of every loaded form.
+class ActivationWatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate) {
+            if (Form* form = dynamic_cast<Form*>(watched)) noteWindowActivation(form);
+        }
+        return false;
+    }
+};
+
+QObject* activationWatcher() {
+    static QObject* watcher = new ActivationWatcher;  // lives as long as the process
+    return watcher;
+}
 }  // namespace
 
-Form::~Form() { detail::unregisterLoaded(this); }
+Form::~Form() {
+    if (lastActivated() == this) lastActivated() = nullptr;
+    detail::unregisterLoaded(this);
+}
 
 QWidget* Form::widget() { return dynamic_cast<QWidget*>(this); }
 const QWidget* Form::widget() const { return dynamic_cast<const QWidget*>(this); }
 
 void Form::Show(int modal) {
     QWidget* w = widget();
-    if (!w) return;
+    // After the end nothing comes on screen again (and no modal loop starts).
+    if (!w || programEnding()) return;
     if (modal) {
         HandlerScope scope(this);
         ui().showModal(w);
@@ -49,6 +76,20 @@ bool Form::Visible() const {
     return w && !w->isHidden();
 }
 
+bool Form::takeActivation() {
+    const bool due = activationDue_;
+    activationDue_ = false;
+    return due;
+}
+
+Form* activeForm() { return lastActivated(); }
+
+void noteWindowActivation(Form* form) {
+    if (!form || form->unloaded_) return;
+    form->activationDue_ = lastActivated() != form;
+    lastActivated() = form;
+}
+
 HandlerScope::HandlerScope(Form* form) : form_(form) {
     if (form_) ++form_->handlerDepth_;
 }
@@ -62,6 +103,7 @@ namespace detail {
 
 void registerLoaded(Form* form, const std::type_info&, std::function<void()> forget) {
     registry().push_back({form, std::move(forget)});
+    if (QWidget* w = form->widget()) w->installEventFilter(activationWatcher());
 }
 
 void unregisterLoaded(Form* form) {
@@ -77,6 +119,13 @@ void unregisterLoaded(Form* form) {
 }
 
 void runLoad(Form* form) {
+    if (programEnding()) {
+        // A reference from a handler still unwinding after End: the program
+        // does not come back to life, the caller gets an object never loaded.
+        form->unloaded_ = true;
+        form->standIn_ = true;
+        return;
+    }
     HandlerScope scope(form);
     form->Form_Load();
 }
@@ -85,7 +134,8 @@ void runLoad(Form* form) {
 
 std::vector<Form*> loadedForms() {
     std::vector<Form*> out;
-    for (const auto& l : registry()) out.push_back(l.form);
+    for (const auto& l : registry())
+        if (!l.form->unloaded()) out.push_back(l.form);
     return out;
 }
 
@@ -98,6 +148,7 @@ bool unloadFormObject(Form* form, const std::type_info&) {
     }
     if (cancel) return false;
     form->unloaded_ = true;
+    if (lastActivated() == form) lastActivated() = nullptr;
     if (QWidget* w = form->widget()) w->hide();
     // Forget it now: the next reference loads a fresh form.
     detail::unregisterLoaded(form);
@@ -160,6 +211,16 @@ int addEndHook(std::function<void()> hook) {
 
 void removeEndHook(int id) { endHooks().erase(id); }
 
-void resetProgramEnd() { endingFlag() = false; }
+void resetProgramEnd() {
+    endingFlag() = false;
+    std::vector<Form*> standIns;
+    for (const auto& l : registry())
+        if (l.form->standIn_) standIns.push_back(l.form);
+    for (Form* form : standIns) {
+        detail::unregisterLoaded(form);
+        form->deletePending_ = true;
+        if (form->handlerDepth_ == 0) finishDeferredUnload(form);
+    }
+}
 
 }  // namespace kx

@@ -16,6 +16,25 @@
 // next reference after an unload constructs a fresh form (design state,
 // public variables back to their start values).
 //
+// After the program has ended (End), a reference to a form that is not loaded
+// does not bring it back: it returns a stand-in object of the form, built but
+// never loaded (no Form_Load) and never shown, so that a handler still
+// unwinding can use it without running anything. isLoaded<F>() stays false.
+//
+// Activate: a form becomes the program's active form when the window system
+// activates it and another of the program's forms (or none) was the active
+// one: at its first show, and when focus comes back from another form of the
+// program (a dialog or the splash closing). Coming back to the program from
+// another application changes nothing: the active form stays the same. Every
+// loaded form is watched; a form with an Activate handler calls
+// takeActivation() from its event() on QEvent::WindowActivate:
+//
+//     if (e->type() == QEvent::WindowActivate) {
+//         const bool r = QDialog::event(e);
+//         if (takeActivation()) Form_Activate();
+//         return r;
+//     }
+//
 // Unload hides the form at once and forgets it; the object itself is deleted
 // later (deleteLater), and never while one of its handlers is still on the
 // stack: handlers that may unload their own form, or run nested event
@@ -27,12 +46,16 @@
 
 #include <functional>
 #include <typeinfo>
+#include <vector>
 
 namespace kx {
 
 class Form;
 bool unloadFormObject(Form* form, const std::type_info& type);
 void finishDeferredUnload(Form* form);
+namespace detail {
+void runLoad(Form* form);
+}
 
 class Form {
 public:
@@ -57,17 +80,34 @@ public:
 
     // Handlers of this form now on the stack (see HandlerScope).
     int handlerDepth() const { return handlerDepth_; }
-    // True once unloaded: the object only waits for its deletion.
+    // True once unloaded: the object only waits for its deletion. Also true
+    // of a stand-in built after the end of the program (never loaded).
     bool unloaded() const { return unloaded_; }
+
+    // True (once) when the last window activation of this form made it the
+    // program's active form, i.e. its Activate event is due.
+    bool takeActivation();
 
 private:
     friend class HandlerScope;
     friend bool unloadFormObject(Form* form, const std::type_info& type);
     friend void finishDeferredUnload(Form* form);
+    friend void noteWindowActivation(Form* form);
+    friend void resetProgramEnd();
+    friend void detail::runLoad(Form* form);
     int handlerDepth_ = 0;
     bool unloaded_ = false;
     bool deletePending_ = false;
+    bool standIn_ = false;
+    bool activationDue_ = false;
 };
+
+// The program's active form: the form last activated, until it unloads.
+Form* activeForm();
+// Runs on every window activation of a loaded form (the runtime watches the
+// forms' WindowActivate events): makes it the active form, and marks its
+// Activate due when it was not the active form already.
+void noteWindowActivation(Form* form);
 
 // Marks a handler of a form as running; an unload of that form during the
 // scope defers the deletion until the last scope of the form has closed.
@@ -93,6 +133,7 @@ F*& formSlot() {
 // Bookkeeping shared by all form classes.
 void registerLoaded(Form* form, const std::type_info& type, std::function<void()> forget);
 void unregisterLoaded(Form* form);
+// Runs Form_Load; after the end of the program marks the form a stand-in instead.
 void runLoad(Form* form);
 }  // namespace detail
 
@@ -103,7 +144,8 @@ bool unloadFormObject(Form* form, const std::type_info& type);
 // Deletes a form whose unload was deferred (called by HandlerScope).
 void finishDeferredUnload(Form* form);
 
-// The loaded instance of F, loading it (hidden, Load run) on first use.
+// The loaded instance of F, loading it (hidden, Load run) on first use; after
+// the end of the program a stand-in that is never loaded (see above).
 template <class F>
 F& formInstance() {
     F*& slot = detail::formSlot<F>();
@@ -120,7 +162,8 @@ F& formInstance() {
 // True while F is loaded (a reference would not load it afresh).
 template <class F>
 bool isLoaded() {
-    return detail::formSlot<F>() != nullptr;
+    const F* form = detail::formSlot<F>();
+    return form != nullptr && !form->unloaded();
 }
 
 // Unload F when it is loaded; nothing when not. Returns false when the
@@ -132,21 +175,22 @@ bool unloadForm() {
     return unloadFormObject(static_cast<Form*>(form), typeid(F));
 }
 
-// Every loaded form, in load order.
+// Every loaded form, in load order (stand-ins are not loaded).
 std::vector<Form*> loadedForms();
 
 // --- program end ------------------------------------------------------------
 
 // End: runs the registered end hooks (flush and close open files, in the
 // reverse order of registration), closes every open TextFile, unloads no
-// form, and leaves the event loop. After it, programEnding() is true and the
-// yields (doEvents, delay) return at once without processing events.
+// form, and leaves the event loop. After it, programEnding() is true, the
+// yields (doEvents, delay) return at once without processing events, Show does
+// nothing, and a reference to a form not loaded gives a stand-in.
 void End();
 bool programEnding();
 // Hooks run by End; returns an id for removeEndHook.
 int addEndHook(std::function<void()> hook);
 void removeEndHook(int id);
-// Tests: forget that End ran.
+// Tests: forget that End ran (and the stand-ins built since).
 void resetProgramEnd();
 
 // --- VB-shaped widget helpers --------------------------------------------------

@@ -108,6 +108,24 @@ TEST_F(ShutdownTest, ExitProgramInTheStartUpSearchDialogEndsTheRun) {
     EXPECT_TRUE(tabnames[0].isEmpty());
 }
 
+TEST_F(ShutdownTest, AReferenceToAFormAfterTheEndLoadsNothing) {
+    startProgram();
+    theform1().mnuExit_Click();
+    ASSERT_TRUE(kx::programEnding());
+    ui->clear();
+    quorin.clearCalls();
+    // As from a handler still unwinding: the splash's Load (show, port search)
+    // and the control's creation in Form17's Load do not run again.
+    thefrmSplash().Show(0);
+    EXPECT_FALSE(thefrmSplash().Visible());
+    EXPECT_FALSE(Quorin1());
+    EXPECT_TRUE(quorin.calls().empty());
+    EXPECT_TRUE(ui->calls().empty());
+    EXPECT_FALSE(kx::isLoaded<frmSplash>());
+    EXPECT_FALSE(kx::isLoaded<Form17>());
+    EXPECT_FALSE(kx::isLoaded<form1>());
+}
+
 class DelayTest : public ShutdownTest {};
 
 TEST_F(DelayTest, ZeroOrNegativeReturnsWithoutYielding) {

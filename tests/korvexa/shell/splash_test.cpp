@@ -140,4 +140,23 @@ TEST_F(SplashTest, ActivateDisablesTheRecordButton) {
     EXPECT_FALSE(f.Command5[6]->isEnabled());
 }
 
+TEST_F(SplashTest, ActivateRunsOnlyWhenTheMainWindowBecomesTheActiveFormAgain) {
+    startProgram();
+    form1& f = theform1();
+    auto activate = [](QWidget* w) {
+        QEvent e(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    activate(&thefrmSplash());  // the splash is up first
+    f.Command5[6]->setEnabled(true);
+    activate(&f);  // the splash closes: the main window becomes the active form
+    EXPECT_FALSE(f.Command5[6]->isEnabled());
+    f.Command5[6]->setEnabled(true);
+    activate(&f);  // back from another application: no Activate
+    EXPECT_TRUE(f.Command5[6]->isEnabled());
+    activate(&thefrmSplash());  // the About box, then back
+    activate(&f);
+    EXPECT_FALSE(f.Command5[6]->isEnabled());
+}
+
 }  // namespace

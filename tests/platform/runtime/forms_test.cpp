@@ -30,6 +30,11 @@ public:
         num_gauges = 4;
     }
     void Form_Unload(int& cancel) override { cancel = refuse ? 1 : 0; }
+    bool event(QEvent* e) override {
+        const bool r = QDialog::event(e);
+        if (e->type() == QEvent::WindowActivate && takeActivation()) ++activations;
+        return r;
+    }
     // A handler that unloads its own form and then keeps using it.
     void unloadMyself() {
         HandlerScope scope(this);
@@ -42,7 +47,16 @@ public:
     bool loadedSeesItself = false;
     bool refuse = false;
     bool stillAliveAfterUnload = false;
+    int activations = 0;
 };
+
+// Another form of the program, without an Activate handler of its own.
+class FormB : public QDialog, public Form {};
+
+void activate(QWidget* w) {
+    QEvent e(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &e);
+}
 
 struct FormsTest : ::testing::Test {
     void SetUp() override {
@@ -51,7 +65,9 @@ struct FormsTest : ::testing::Test {
         installScriptedUi();
     }
     void TearDown() override {
+        resetProgramEnd();
         unloadForm<FormA>();
+        unloadForm<FormB>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
@@ -113,6 +129,72 @@ TEST_F(FormsTest, ModalShowGoesThroughTheService) {
     a.Show(1);
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form21");
     EXPECT_FALSE(a.Visible());
+}
+
+TEST_F(FormsTest, ActivateRunsOnlyWhenTheFormBecomesTheProgramsActiveForm) {
+    FormA& a = formInstance<FormA>();
+    activate(&a);  // first show
+    EXPECT_EQ(a.activations, 1);
+    EXPECT_EQ(activeForm(), &a);
+    activate(&a);  // back from another application: still the active form
+    EXPECT_EQ(a.activations, 1);
+    QWidget messageBox;  // a window that is no form changes nothing
+    activate(&messageBox);
+    activate(&a);
+    EXPECT_EQ(a.activations, 1);
+
+    activate(&formInstance<FormB>());  // a dialog of the program takes the focus
+    EXPECT_EQ(activeForm(), &formInstance<FormB>());
+    activate(&a);  // and gives it back
+    EXPECT_EQ(a.activations, 2);
+
+    activate(&formInstance<FormB>());  // the splash, say, comes up and unloads
+    unloadForm<FormB>();
+    EXPECT_EQ(activeForm(), nullptr);
+    activate(&a);
+    EXPECT_EQ(a.activations, 3);
+
+    // An unloaded form waiting for its deletion never becomes active.
+    {
+        HandlerScope scope(&a);
+        unloadForm<FormA>();
+        EXPECT_EQ(activeForm(), nullptr);
+        activate(&a);
+        EXPECT_EQ(activeForm(), nullptr);
+        EXPECT_EQ(a.activations, 3);
+    }
+}
+
+TEST_F(FormsTest, AfterTheEndAReferenceGivesAStandInThatIsNeverLoadedNorShown) {
+    auto ui = installScriptedUi();
+    FormA& loadedBefore = formInstance<FormA>();
+    End();
+    EXPECT_EQ(&formInstance<FormA>(), &loadedBefore);  // a loaded form stays what it is
+    unloadForm<FormA>();
+    loads = 0;
+
+    FormA& standIn = formInstance<FormA>();
+    EXPECT_EQ(loads, 0);
+    EXPECT_FALSE(isLoaded<FormA>());
+    EXPECT_TRUE(standIn.unloaded());
+    EXPECT_EQ(&formInstance<FormA>(), &standIn);  // later references: the same object
+    EXPECT_EQ(loads, 0);
+    standIn.Show(0);
+    standIn.Show(1);
+    EXPECT_FALSE(standIn.Visible());
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+    activate(&standIn);
+    EXPECT_EQ(standIn.activations, 0);
+    EXPECT_TRUE(loadedForms().empty());
+
+    // A new run (tests) forgets the stand-in: the next reference loads.
+    QPointer<FormA> p(&standIn);
+    resetProgramEnd();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+    formInstance<FormA>();
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(isLoaded<FormA>());
 }
 
 TEST(End, RunsHooksClosesTextFilesAndStopsYielding) {
