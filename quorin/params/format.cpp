@@ -6,13 +6,13 @@
 
 namespace quorin::params {
 
-std::string formatReal(std::string_view spec, double value) {
+std::string formatReal(std::string_view fmt, double value) {
     size_t i = 0;
-    if (i >= spec.size() || spec[i] != '%') return {};
+    if (i >= fmt.size() || fmt[i] != '%') return {};
     ++i;
     bool left = false, zero = false, plus = false, space = false;
-    for (; i < spec.size(); ++i) {
-        char c = spec[i];
+    for (; i < fmt.size(); ++i) {
+        char c = fmt[i];
         if (c == '-') left = true;
         else if (c == '0') zero = true;
         else if (c == '+') plus = true;
@@ -20,16 +20,16 @@ std::string formatReal(std::string_view spec, double value) {
         else break;
     }
     int width = 0;
-    while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && width < 100)
-        width = width * 10 + (spec[i++] - '0');
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9' && width < 100)
+        width = width * 10 + (fmt[i++] - '0');
     int precision = 6;
-    if (i < spec.size() && spec[i] == '.') {
+    if (i < fmt.size() && fmt[i] == '.') {
         ++i;
         precision = 0;
-        while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && precision < 30)
-            precision = precision * 10 + (spec[i++] - '0');
+        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9' && precision < 30)
+            precision = precision * 10 + (fmt[i++] - '0');
     }
-    if (i + 1 != spec.size() || spec[i] != 'f') return {};
+    if (i + 1 != fmt.size() || fmt[i] != 'f') return {};
 
     std::string body;
     bool negative = std::signbit(value);

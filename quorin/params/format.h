@@ -10,8 +10,8 @@
 namespace quorin::params {
 
 // Formats one real with a printf-style conversion "%[-][0][+][ ][width][.precision]f"
-// (precision 6 when not given). A spec it does not understand gives "".
-std::string formatReal(std::string_view spec, double value);
+// (precision 6 when not given). A format it does not understand gives "".
+std::string formatReal(std::string_view fmt, double value);
 
 // Signed decimal, as "%d".
 std::string formatInt(int64_t value);

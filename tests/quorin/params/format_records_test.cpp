@@ -18,7 +18,7 @@ using namespace quorin::params;
 
 TEST(Format, PrintfConversionsOfTheRecordTexts) {
     struct Case {
-        const char* spec;
+        const char* fmt;
         double value;
         const char* expected;
     };
@@ -31,10 +31,10 @@ TEST(Format, PrintfConversionsOfTheRecordTexts) {
         {"%05.1f", -2.25, "-02.2"},    {"%9.0f", 1e12, "1000000000000"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(formatReal(c.spec, c.value), c.expected) << c.spec << " " << c.value;
+        EXPECT_EQ(formatReal(c.fmt, c.value), c.expected) << c.fmt << " " << c.value;
         char ref[64];
-        std::snprintf(ref, sizeof ref, c.spec, c.value);  // "C" locale here
-        EXPECT_EQ(formatReal(c.spec, c.value), ref) << c.spec;
+        std::snprintf(ref, sizeof ref, c.fmt, c.value);  // "C" locale here
+        EXPECT_EQ(formatReal(c.fmt, c.value), ref) << c.fmt;
     }
     EXPECT_EQ(formatReal("%d", 1), "");
     EXPECT_EQ(formatInt(static_cast<int32_t>(0x80400000u)), "-2143289344");

@@ -149,10 +149,10 @@ TEST_P(KxsimPoll, EngineSpeedAndAMissingPid) {
     ASSERT_EQ(e.request[5], 0x0C);
     ASSERT_EQ(e.replies.size(), 1u);
     const uint32_t raw = e.replies[0].bytes[6] * 256u + e.replies[0].bytes[7];
-    const kxsim::ValueSpec& spec = sc.pids.at(0x0C);
-    EXPECT_EQ(raw, spec.valueAt(e.atMs));
-    EXPECT_GE(raw, spec.lo);
-    EXPECT_LE(raw, spec.hi);
+    const kxsim::ValueSpec& pidValue = sc.pids.at(0x0C);
+    EXPECT_EQ(raw, pidValue.valueAt(e.atMs));
+    EXPECT_GE(raw, pidValue.lo);
+    EXPECT_LE(raw, pidValue.hi);
     EXPECT_EQ(p.record[4], fmt("%6.1f", raw * 0.25));
     EXPECT_EQ(p.record[5], fmt("%9.0f", raw));
 
