@@ -1,6 +1,7 @@
 // The main window's design: every control and menu entry with its design-time
 // caption, visibility and place. Start-up (Form_Load) and the layout give them
 // their run-time state.
+#include "korvexa/shell/pictures.h"
 #include "korvexa/shell/form1.h"
 
 #include <QAction>
@@ -69,22 +70,6 @@ QPixmap lampPicture(const QColor& colour) {
     return pm;
 }
 
-QPixmap bannerPicture() {
-    QPixmap pm(240, 76);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0, 0, 128));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(2, 2, 236, 72), 14, 14);
-    p.setPen(Qt::white);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(40);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRectF(2, 2, 236, 72), Qt::AlignCenter, QStringLiteral("Korvexa"));
-    return pm;
-}
 
 // Runs a handler at the event boundary: the form stays alive while it runs,
 // and a run-time error never escapes into the window system.
@@ -127,7 +112,7 @@ form1::~form1() = default;
 void form1::buildStatusTab() {
     QWidget* page = SSTab1->page(0);
     Image2 = makeLabel(page, QStringLiteral("Image2"), QString(), 4200, 600, 3600, 1140);
-    Image2->setPixmap(bannerPicture());
+    Image2->setPixmap(namePlate(240, 76, 2, 2, 14, 40));
     Image2->setScaledContents(true);
     QFont title(QStringLiteral("Arial"));
     title.setPointSizeF(13.5);
@@ -267,7 +252,7 @@ void form1::buildGaugePages() {
         *comboLabels[p] = makeLabel(gp, QLatin1String(comboLabelNames[p]), QStringLiteral("# Of Gauges:"),
                                     4200, 6680, 1350, 255);
         Image1[p] = makeLabel(gp, indexed("Image1", p), QString(), 300, 6550, 1200, 500);
-        Image1[p]->setPixmap(bannerPicture());
+        Image1[p]->setPixmap(namePlate(240, 76, 2, 2, 14, 40));
         Image1[p]->setScaledContents(true);
     }
 }

@@ -1,4 +1,5 @@
 #include "korvexa/shell/frmsplash.h"
+#include "korvexa/shell/pictures.h"
 
 #include <QEvent>
 #include <QFont>
@@ -49,22 +50,6 @@ void sizeToText(QLabel* lbl, double left, double top) {
     kx::setTwipsTop(lbl, top);
 }
 
-QPixmap logoPicture() {
-    QPixmap pm(366, 114);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0, 0, 128));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(4, 10, 358, 94), 18, 18);
-    p.setPen(Qt::white);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(58);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRectF(4, 10, 358, 94), Qt::AlignCenter, QStringLiteral("Korvexa"));
-    return pm;
-}
 
 }  // namespace
 
@@ -83,7 +68,7 @@ frmSplash::frmSplash() {
     kx::setTwipsGeometry(Frame1, 120, 120, 7080, 4020);
 
     imgLogo = label(Frame1, "imgLogo", QString(), 1800, 360, 3660, 1140);
-    imgLogo->setPixmap(logoPicture());
+    imgLogo->setPixmap(namePlate(366, 114, 4, 10, 18, 58));
     imgLogo->setScaledContents(true);
 
     lblProductName = new QLabel(Frame1);
