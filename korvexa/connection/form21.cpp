@@ -35,6 +35,7 @@ Form21::Form21() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     kx::setTwipsGeometry(this, 0, 0, 7200, 6000);
     setFixedSize(size());
+    kx::centreOnScreen(this);
     Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Unable to communicate with vehicle."),
                    120, 120, 6960, 300);
     QFont bold = Label1->font();

@@ -59,8 +59,7 @@ frmSplash::frmSplash() {
     kx::setTwipsGeometry(this, 0, 0, 7380, 4305);
     setFixedSize(size());
     // Centred on the screen, as splash and as About box alike.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    kx::centreOnScreen(this);
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));

@@ -61,4 +61,9 @@ double twipsTop(const QWidget* w) { return pixelsToTwips(w->y()); }
 double twipsWidth(const QWidget* w) { return pixelsToTwips(w->width()); }
 double twipsHeight(const QWidget* w) { return pixelsToTwips(w->height()); }
 
+void centreOnScreen(QWidget* w) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        w->move(screen->availableGeometry().center() - w->rect().center());
+}
+
 }  // namespace kx

@@ -35,4 +35,7 @@ double twipsTop(const QWidget* w);
 double twipsWidth(const QWidget* w);
 double twipsHeight(const QWidget* w);
 
+// Moves a top-level window to the centre of the primary screen's work area.
+void centreOnScreen(QWidget* w);
+
 }  // namespace kx

@@ -8,7 +8,7 @@
 
 namespace kx {
 
-const QString kMakerWebAddress = QStringLiteral("www.tellmar-electronics.com");
+const QString kMakerWebAddress = QStringLiteral("www.tellmar.com");
 const QString kErrorTitle = QStringLiteral("Korvexa\u00AE Error");
 
 QString errorDescription(int number) {
