@@ -56,7 +56,7 @@ TEST(ScriptedUi, InputFileAndPrinterAnswersAndOtherCallsAreRecorded) {
     EXPECT_EQ(r1.filterIndex, 2);
     EXPECT_FALSE(r2.accepted);
     EXPECT_FALSE(kx::ui().fileDialog(req).accepted);  // empty queue: cancelled
-    const UiCall& fc = ui->callsOf(UiCallKind::FileDialog).front();
+    const UiCall fc = ui->callsOf(UiCallKind::FileDialog).front();
     EXPECT_TRUE(fc.flag);
     EXPECT_EQ(fc.extra, req.filter);
     EXPECT_EQ(fc.number, 42);
