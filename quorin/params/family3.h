@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/parameters.h"
+#include "platform/automation/oleauto.h"
 
 namespace quorin::params {
 
@@ -15,5 +16,9 @@ int32_t DecodeFamily3Mode01(kxcommon::ParameterCode code, int32_t units, int32_t
                             int32_t dataOffset, uint8_t scaleOnly, float raw, uint8_t* frame);
 int32_t DecodeFamily3Command36(kxcommon::ParameterCode code, int32_t units, int32_t& failureCounter,
                                int32_t dataOffset, uint8_t scaleOnly, float raw);
+
+// The family 3 generic scans: append the records of the entries that decode.
+void ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target);
+void ScanFamily3Command36(SAFEARRAY* array, VARIANT* target);
 
 }  // namespace quorin::params

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/parameters.h"
+#include "platform/automation/oleauto.h"
 
 namespace quorin::tables {
 
@@ -19,5 +20,14 @@ int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& fail
 int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);
 int32_t DecodeFamily3Command14(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);
 int32_t DecodeFamily3Command22(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);
+
+// The enhanced scan lists: each clears the receive and transmit buffers, tries
+// its codes in order (units 1, scale-only 0, raw 0) and appends the record of
+// every code that decodes.
+void ScanFamily1Mode22(SAFEARRAY* array, VARIANT* target);
+void ScanFamily1DataPacket(SAFEARRAY* array, VARIANT* target);
+void ScanFamily2Mode22(SAFEARRAY* array, VARIANT* target);
+void ScanFamily3Command14(SAFEARRAY* array, VARIANT* target);
+void ScanFamily3Command22(SAFEARRAY* array, VARIANT* target);
 
 }  // namespace quorin::tables

@@ -12,6 +12,13 @@ int32_t DecodeFamily2Mode22(ParameterCode, int32_t, int32_t&, uint8_t, float) { 
 int32_t DecodeFamily3Command14(ParameterCode, int32_t, int32_t&, uint8_t, float) { return kxcommon::DecodeNotSupported; }
 int32_t DecodeFamily3Command22(ParameterCode, int32_t, int32_t&, uint8_t, float) { return kxcommon::DecodeNotSupported; }
 
+// Scan lists not built yet find nothing and send nothing.
+void ScanFamily1Mode22(SAFEARRAY*, VARIANT*) {}
+void ScanFamily1DataPacket(SAFEARRAY*, VARIANT*) {}
+void ScanFamily2Mode22(SAFEARRAY*, VARIANT*) {}
+void ScanFamily3Command14(SAFEARRAY*, VARIANT*) {}
+void ScanFamily3Command22(SAFEARRAY*, VARIANT*) {}
+
 }  // namespace quorin::tables
 
 namespace quorin::params {
@@ -22,5 +29,7 @@ int32_t DecodeFamily3Mode01(kxcommon::ParameterCode, int32_t, int32_t&, int32_t,
 int32_t DecodeFamily3Command36(kxcommon::ParameterCode, int32_t, int32_t&, int32_t, uint8_t, float) {
     return kxcommon::DecodeNotSupported;
 }
+void ScanFamily3Mode01(SAFEARRAY*, VARIANT*) {}
+void ScanFamily3Command36(SAFEARRAY*, VARIANT*) {}
 
 }  // namespace quorin::params
