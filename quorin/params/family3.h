@@ -17,8 +17,12 @@ int32_t DecodeFamily3Mode01(kxcommon::ParameterCode code, int32_t units, int32_t
 int32_t DecodeFamily3Command36(kxcommon::ParameterCode code, int32_t units, int32_t& failureCounter,
                                int32_t dataOffset, uint8_t scaleOnly, float raw);
 
-// The family 3 generic scans: append the records of the entries that decode.
-void ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target);
-void ScanFamily3Command36(SAFEARRAY* array, VARIANT* target);
+// The family 3 generic scans: append the records of the entries that decode,
+// copying each into `array` and storing the array in `target`; both leave
+// ScanMode set. ScanFamily3Mode01 returns 0; ScanFamily3Command36 returns 3 when
+// the interface has no command $36 (its first request got a one-byte reply),
+// otherwise 0.
+int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target);
+int32_t ScanFamily3Command36(SAFEARRAY* array, VARIANT* target);
 
 }  // namespace quorin::params

@@ -1,7 +1,6 @@
 // Decoders not built yet. Each sends nothing, makes no record and answers 2
 // (not supported), so a poll of such a code is a failed poll and never reports
 // success or lost communication. Remove a line here when its decoder is defined.
-#include "quorin/params/family3.h"
 #include "quorin/tables/decoders.h"
 
 namespace quorin::tables {
@@ -20,16 +19,3 @@ void ScanFamily3Command14(SAFEARRAY*, VARIANT*) {}
 void ScanFamily3Command22(SAFEARRAY*, VARIANT*) {}
 
 }  // namespace quorin::tables
-
-namespace quorin::params {
-
-int32_t DecodeFamily3Mode01(kxcommon::ParameterCode, int32_t, int32_t&, int32_t, uint8_t, float, uint8_t*) {
-    return kxcommon::DecodeNotSupported;
-}
-int32_t DecodeFamily3Command36(kxcommon::ParameterCode, int32_t, int32_t&, int32_t, uint8_t, float) {
-    return kxcommon::DecodeNotSupported;
-}
-void ScanFamily3Mode01(SAFEARRAY*, VARIANT*) {}
-void ScanFamily3Command36(SAFEARRAY*, VARIANT*) {}
-
-}  // namespace quorin::params

@@ -233,8 +233,8 @@ TEST_F(PollTest, FailedPollsWriteNothing) {
         {1, 0x01F10003, 2},
         {2, 0x12E0000C, 2},
         {3, 0x33500001, 2},
-        {3, 0x33F0000C, 2},
-        {3, 0x2310000C, 2},
+        {3, 0x33F0000C, 1},  // family 3 generic codes the car does not answer: a time-out,
+        {3, 0x2310000C, 1},  // and no lost-communication record in the family 3 group
         {3, 0x33B00001, 2},
         {2, 0x33500001, 1},  // the family 2 group and a code whose top is not 1
         {0, 0x40000000, 2},  // no group at all
