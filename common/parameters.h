@@ -83,7 +83,7 @@ enum : int32_t {
 
 // Elements of the ResultArray each list-returning method creates.
 enum : uint32_t {
-    ResultSizeGetSupported = 2000,
+    ResultSizeGetSupported = 3000,  // up to 500 whole records, the most a configuration stores
     ResultSizeGetM22Data = 10,
     ResultSizeFreezeFrame = 600,
     ResultSizeGetKorvexa = 15,

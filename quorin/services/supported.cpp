@@ -1,0 +1,162 @@
+#include "quorin/services/supported.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/cp1252.h"
+#include "quorin/link/link.h"
+#include "quorin/params/computed.h"
+#include "quorin/params/family3.h"
+#include "quorin/params/mode01.h"
+#include "quorin/params/records.h"
+#include "quorin/params/result_array.h"
+#include "quorin/services/vin_state.h"
+#include "quorin/shell/methods.h"
+#include "quorin/tables/decoders.h"
+
+namespace quorin::services {
+
+using namespace kxcommon;
+using params::paramState;
+
+namespace {
+
+char g_moduleInfo[kModuleInfoSize] = {};
+
+SupportedScanCalls g_calls = {
+    params::ScanMode01,
+    tables::DecodeFamily1Mode22,
+    tables::ScanFamily1Mode22,
+    tables::DecodeFamily1DataPacket,
+    tables::ScanFamily1DataPacket,
+    tables::ScanFamily2Mode22,
+    params::ScanComputed,
+    params::ScanFamily3Mode01,
+    tables::ScanFamily3Command14,
+    params::ScanFamily3Command36,
+    tables::ScanFamily3Command22,
+};
+
+// A probe whose answer was "no answer" (1) or "service not supported" (3)
+// says the list behind it is not worth trying.
+bool probeAnswered(int32_t result) { return result != DecodeNoReply && result != DecodeNegative11; }
+
+// Family 1: false when the enhanced service $22 scan found too little.
+bool scanFamily1(SAFEARRAY* array, VARIANT* returnData) {
+    const SupportedScanCalls& c = g_calls;
+    c.ScanMode01(array, returnData);
+    // The probes decode a record that is not emitted: their parameter is
+    // emitted again when its list reaches it.
+    int32_t fail = 0;
+    if (probeAnswered(c.DecodeFamily1Mode22(kFamily1Mode22ProbeCode, UnitsEnglish, fail, 0, 0.0f))) {
+        c.ScanFamily1Mode22(array, returnData);
+        // DecodedCount counts every decode since load, so in practice this
+        // acts on the first connection of the process only.
+        if (paramState().DecodedCount < kFamily1MinimumDecodes) return false;
+    }
+    if (probeAnswered(c.DecodeFamily1DataPacket(kFamily1DataPacketProbeCode, UnitsEnglish, fail, 0)))
+        c.ScanFamily1DataPacket(array, returnData);
+    c.ScanComputed(array, returnData);
+    return true;
+}
+
+}  // namespace
+
+char* moduleInfoText() { return g_moduleInfo; }
+
+SupportedScanCalls& supportedScanCalls() { return g_calls; }
+
+int32_t GetSupported(VARIANT* returnData) {
+    SAFEARRAY* array = params::createResultArray(ResultSizeGetSupported);
+    params::ParamState& st = paramState();
+    st.RecordWriteIndex = 0;
+    link::port().purge(true, true);
+    st.ScanMode = true;
+
+    const SupportedScanCalls& c = g_calls;
+    const int32_t family = link::state().ProtocolFamily;
+    int32_t result = 0;
+    switch (family) {
+    case 1:
+        result = scanFamily1(array, returnData) ? 1 : kSupportedTooFew;
+        break;
+    case 2:
+        c.ScanMode01(array, returnData);
+        c.ScanFamily2Mode22(array, returnData);
+        c.ScanComputed(array, returnData);
+        result = 2;
+        break;
+    case 3:
+        if (vinState().Family3CommandLink) {
+            ReadModuleInfoFamily3();
+            c.ScanFamily3Command14(array, returnData);
+            c.ScanFamily3Command36(array, returnData);
+            c.ScanFamily3Command22(array, returnData);
+        } else {
+            c.ScanFamily3Mode01(array, returnData);
+        }
+        result = 3;
+        break;
+    default:  // 0 after PlayBack(1), or any other value: nothing to scan
+        break;
+    }
+    // Every list advances RecordWriteIndex just before it emits, and the
+    // emitter hands the array over. Without a record the array never reached
+    // the caller: free it rather than leak one array per scan.
+    if (st.RecordWriteIndex == 0 || returnData == nullptr) params::discardResultArray(array);
+    return result;
+}
+
+void ReadModuleInfoFamily3() {
+    g_moduleInfo[0] = static_cast<char>(150);
+    // The read's result is not examined: after a time-out the byte comes from
+    // what the buffer held before (the previous reply, zero before the first).
+    uint8_t reply[link::kFrameSize] = {};
+    uint8_t frame[link::kFrameSize] = {0x01, 0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
+    for (int i = 1; i < kModuleInfoSize; ++i) {
+        frame[2] = static_cast<uint8_t>(i);
+        link::WriteFrame(frame);
+        link::ReadFrameShort(reply);
+        g_moduleInfo[i] = static_cast<char>(reply[3]);
+    }
+}
+
+void GetModuleInfo(VARIANT* ModuleInfo) {
+    SAFEARRAY* array = params::createResultArray(ResultSizeGetModuleInfo);
+    params::putResultText(array, 0, std::string_view(g_moduleInfo, strnlen(g_moduleInfo, kModuleInfoSize)));
+    if (!ModuleInfo) {
+        params::discardResultArray(array);
+        return;
+    }
+    params::storeResultArray(ModuleInfo, array);
+}
+
+int32_t GetmoduleInfoFromVB(std::u16string_view ModInfo) {
+    const std::string text = u16ToCp1252(ModInfo.substr(0, kModuleInfoSize - 1));
+    std::memset(g_moduleInfo, 0, sizeof g_moduleInfo);
+    std::memcpy(g_moduleInfo, text.data(), std::min(text.size(), sizeof g_moduleInfo - 1));
+    return 0;
+}
+
+}  // namespace quorin::services
+
+namespace quorin::methods {
+
+MethodResult GetSupported(Args& a) {
+    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
+    return {services::GetSupported(a[0].ref), S_OK};
+}
+
+MethodResult GetModuleInfo(Args& a) {
+    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
+    services::GetModuleInfo(a[0].ref);
+    return {};
+}
+
+MethodResult GetmoduleInfoFromVB(Args& a) {
+    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
+    return {services::GetmoduleInfoFromVB(a[0].text), S_OK};
+}
+
+}  // namespace quorin::methods

@@ -1,0 +1,456 @@
+// The supported-parameter scan and the module information text, in virtual
+// time: which lists GetSupported runs for each family and probe answer (with
+// stand-ins for lists no vehicle here can feed), what reaches the host, the
+// module information read from a family 3 vehicle, and a scan of the simulated
+// default car through the control's dispatch interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "common/cp1252.h"
+#include "common/parameters.h"
+#include "common/quorin_ids.h"
+#include "platform/automation/dispatch.h"
+#include "quorin/link/link.h"
+#include "quorin/params/records.h"
+#include "quorin/params/result_array.h"
+#include "quorin/services/supported.h"
+#include "quorin/services/vin_state.h"
+#include "quorin/shell/control.h"
+#include "quorin/shell/methods.h"
+#include "tests/quorin/services/fake_vehicle.h"
+#include "tools/kxsim/rig.h"
+
+namespace {
+
+using kxtest::Bytes;
+using Texts = std::vector<std::string>;  // Windows-1252
+using quorin::params::paramState;
+using quorin::services::moduleInfoText;
+using quorin::services::supportedScanCalls;
+
+Texts textsOf(const VARIANT& v) {
+    Texts out;
+    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
+    int32_t ub = -1;
+    SafeArrayGetUBound(v.parray, 1, &ub);
+    for (int32_t i = 0; i <= ub; ++i) {
+        BSTR b = nullptr;
+        SafeArrayGetElement(v.parray, &i, &b);
+        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
+        SysFreeString(b);
+    }
+    return out;
+}
+
+// The names (element 2) of the records in a scan's array, which must follow
+// each other from element 0 with only empty elements after them.
+Texts namesOf(const Texts& all) {
+    Texts names;
+    size_t i = 0;
+    for (; i + 6 <= all.size() && !all[i].empty(); i += 6) names.push_back(all[i + 2]);
+    for (; i < all.size(); ++i) EXPECT_EQ(all[i], "") << "element " << i;
+    return names;
+}
+
+// A VARIANT the host has not given anything: a call that must not write it leaves it so.
+VARIANT untouched() {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = 4711;
+    return v;
+}
+
+bool isUntouched(const VARIANT& v) { return v.vt == VT_I4 && v.lVal == 4711; }
+
+// ---------------------------------------------------------------- stand-in lists
+
+// What the stand-ins saw, in order, and how each answers.
+std::vector<std::string> g_calls;
+std::map<std::string, int> g_emits;  // records a stand-in list appends
+int32_t g_probe22 = 2, g_probePacket = 2;
+VARIANT* g_target = nullptr;
+
+// A list that appends `g_emits[name]` records the way every list does: one
+// decode each, RecordWriteIndex += 6, then the emitter.
+void runList(const char* name, SAFEARRAY* array, VARIANT* target) {
+    g_calls.push_back(name);
+    EXPECT_EQ(array, quorin::params::lastResultArray()) << name;
+    EXPECT_EQ(target, g_target) << name;
+    for (int k = 0; k < g_emits[name]; ++k) {
+        ++paramState().DecodedCount;
+        quorin::params::setRecord("7", "-2147483648", std::string(name) + " " + std::to_string(k), ".", "1", "1");
+        paramState().RecordWriteIndex += 6;
+        quorin::params::EmitParameterRecord(array, target, paramState().RecordWriteIndex);
+    }
+}
+
+template <const char* Name, typename R>
+R standIn(SAFEARRAY* array, VARIANT* target) {
+    runList(Name, array, target);
+    if constexpr (!std::is_void_v<R>) return R{};
+}
+
+template <const char* Name, typename R>
+void install(R (*&slot)(SAFEARRAY*, VARIANT*)) {
+    slot = &standIn<Name, R>;
+}
+
+std::string probeText(const char* name, int32_t code, int32_t units, int scaleOnly, float raw) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s(%08X,%d,%d,%g)", name, unsigned(code), units, scaleOnly, double(raw));
+    return buf;
+}
+
+int32_t probe22(kxcommon::ParameterCode code, int32_t units, int32_t&, uint8_t scaleOnly, float raw) {
+    g_calls.push_back(probeText("probe22", code, units, scaleOnly, raw));
+    if (g_probe22 == 0) ++paramState().DecodedCount;
+    return g_probe22;
+}
+
+int32_t probePacket(kxcommon::ParameterCode code, int32_t units, int32_t&, uint8_t scaleOnly) {
+    g_calls.push_back(probeText("probePacket", code, units, scaleOnly, 0));
+    if (g_probePacket == 0) ++paramState().DecodedCount;
+    return g_probePacket;
+}
+
+constexpr char kMode01[] = "ScanMode01", kF1M22[] = "ScanFamily1Mode22", kF1Packet[] = "ScanFamily1DataPacket",
+               kF2M22[] = "ScanFamily2Mode22", kComputed[] = "ScanComputed", kF3M01[] = "ScanFamily3Mode01",
+               kF3C14[] = "ScanFamily3Command14", kF3C36[] = "ScanFamily3Command36",
+               kF3C22[] = "ScanFamily3Command22";
+
+void installStandIns() {
+    auto& c = supportedScanCalls();
+    install<kMode01>(c.ScanMode01);
+    install<kF1M22>(c.ScanFamily1Mode22);
+    install<kF1Packet>(c.ScanFamily1DataPacket);
+    install<kF2M22>(c.ScanFamily2Mode22);
+    install<kComputed>(c.ScanComputed);
+    install<kF3M01>(c.ScanFamily3Mode01);
+    install<kF3C14>(c.ScanFamily3Command14);
+    install<kF3C36>(c.ScanFamily3Command36);
+    install<kF3C22>(c.ScanFamily3Command22);
+    c.DecodeFamily1Mode22 = probe22;
+    c.DecodeFamily1DataPacket = probePacket;
+}
+
+const std::string kProbe22 = "probe22(01E00004,1,0,0)";
+const std::string kProbePacket = "probePacket(01F10003,1,0,0)";
+
+struct SequenceCase {
+    const char* what;
+    int32_t family;
+    bool commandLink;
+    int32_t probe22, probePacket;
+    int32_t decodedBefore;  // decodes earlier in the process
+    std::map<std::string, int> emits;
+    std::vector<std::string> calls;
+    int32_t result;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.what; }
+
+class SupportedSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(SupportedSequence, RunsTheFamilysListsAndHandsOverWhatTheyFound) {
+    const SequenceCase& c = GetParam();
+    installStandIns();
+    quorin::link::state().ProtocolFamily = c.family;
+    quorin::services::vinState().Family3CommandLink = c.commandLink;
+    paramState().DecodedCount = c.decodedBefore;
+    paramState().RecordWriteIndex = 42;
+    paramState().ScanMode = false;
+    g_probe22 = c.probe22;
+    g_probePacket = c.probePacket;
+    g_emits = c.emits;
+    VARIANT out = untouched();
+    g_target = &out;
+
+    EXPECT_EQ(quorin::services::GetSupported(&out), c.result);
+    EXPECT_EQ(g_calls, c.calls);
+    int total = 0;
+    for (const auto& [name, n] : c.emits) {
+        bool ran = std::find(c.calls.begin(), c.calls.end(), name) != c.calls.end();
+        total += ran ? n : 0;
+    }
+    EXPECT_EQ(paramState().RecordWriteIndex, 6 * total);
+    EXPECT_TRUE(paramState().ScanMode);  // set at the start; only the real generic scans clear it
+    if (total == 0) {
+        EXPECT_TRUE(isUntouched(out));
+    } else {
+        Texts all = textsOf(out);
+        ASSERT_EQ(all.size(), size_t(kxcommon::ResultSizeGetSupported));
+        EXPECT_EQ(namesOf(all).size(), size_t(total));
+        VariantClear(&out);
+    }
+}
+
+const std::vector<std::string> kFamily1Full = {kMode01, kProbe22, kF1M22, kProbePacket, kF1Packet, kComputed};
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, SupportedSequence,
+    ::testing::Values(
+        SequenceCase{"family0", 0, false, 2, 2, 0, {}, {}, 0},
+        SequenceCase{"family7", 7, true, 2, 2, 0, {{kMode01, 3}}, {}, 0},
+        // Service $22 refused (0x11) or unanswered: no $22 list and no test of
+        // the decode count, though it is far below 10; the packet probe still runs.
+        SequenceCase{"f1_m22_refused", 1, false, 3, 2, 0, {{kComputed, 1}},
+                     {kMode01, kProbe22, kProbePacket, kF1Packet, kComputed}, 1},
+        SequenceCase{"f1_nothing_answers", 1, false, 1, 1, 0, {}, {kMode01, kProbe22, kProbePacket, kComputed}, 1},
+        SequenceCase{"f1_packets_refused", 1, false, 0, 3, 20, {}, {kMode01, kProbe22, kF1M22, kProbePacket, kComputed}, 1},
+        // First connection: 4 generic records, the probe and 3 service $22
+        // records make 8 decodes: too few, nothing follows the $22 list.
+        SequenceCase{"f1_too_few", 1, false, 0, 0, 0, {{kMode01, 4}, {kF1M22, 3}, {kF1Packet, 5}, {kComputed, 2}},
+                     {kMode01, kProbe22, kF1M22}, 9},
+        // A probe answered "not supported" (2) still runs the list.
+        SequenceCase{"f1_too_few_nothing_found", 1, false, 2, 2, 0, {}, {kMode01, kProbe22, kF1M22}, 9},
+        // Exactly 10 decodes are enough.
+        SequenceCase{"f1_exactly_ten", 1, false, 0, 0, 0, {{kMode01, 6}, {kF1M22, 3}, {kF1Packet, 2}, {kComputed, 1}},
+                     kFamily1Full, 1},
+        // A later connection of the process: earlier decodes count too.
+        SequenceCase{"f1_later_connection", 1, false, 2, 2, 30, {{kComputed, 1}}, kFamily1Full, 1},
+        SequenceCase{"family2", 2, false, 2, 2, 0, {{kMode01, 2}, {kF2M22, 2}, {kComputed, 2}},
+                     {kMode01, kF2M22, kComputed}, 2},
+        SequenceCase{"family3_plain", 3, false, 2, 2, 0, {{kF3M01, 5}}, {kF3M01}, 3},
+        SequenceCase{"family3_command_link", 3, true, 2, 2, 0, {{kF3C14, 1}, {kF3C36, 1}, {kF3C22, 1}},
+                     {kF3C14, kF3C36, kF3C22}, 3}),
+    [](const ::testing::TestParamInfo<SequenceCase>& i) { return std::string(i.param.what); });
+
+// Up to 500 whole records: the 501st is dropped while the scan counts on.
+TEST(SupportedArray, HoldsFiveHundredWholeRecords) {
+    installStandIns();
+    quorin::link::state().ProtocolFamily = 2;
+    g_emits = {{kMode01, 300}, {kF2M22, 201}};
+    VARIANT out = untouched();
+    g_target = &out;
+    EXPECT_EQ(quorin::services::GetSupported(&out), 2);
+    EXPECT_EQ(paramState().RecordWriteIndex, 6 * 501);
+    Texts all = textsOf(out);
+    ASSERT_EQ(all.size(), 3000u);
+    Texts names = namesOf(all);
+    ASSERT_EQ(names.size(), 500u);
+    EXPECT_EQ(names.back(), "ScanFamily2Mode22 199");
+    VariantClear(&out);
+}
+
+// ---------------------------------------------------------------- against a vehicle
+
+class SupportedVehicle : public kxtest::LinkFixture {
+protected:
+    // A family 1 car with four generic parameters, no monitors, and the
+    // service $22 parameter of the probe.
+    void SetUp() override {
+        vehicle.mode01[0x00] = {0x18, 0x18, 0x00, 0x00};  // $04, $05, $0C, $0D
+        vehicle.mode01[0x04] = {100};
+        vehicle.mode01[0x05] = {120};
+        vehicle.mode01[0x0C] = {0x2E, 0xE0};
+        vehicle.mode01[0x0D] = {50};
+        vehicle.mode22[0x0004] = {100};  // the service $22 probe's parameter answers
+        kxtest::LinkFixture::SetUp();
+    }
+};
+
+TEST_F(SupportedVehicle, PlaybackFamilyScansNothing) {
+    quorin::link::PlayBack(1);
+    const int32_t decoded = paramState().DecodedCount;
+    const int purges = port->purgeCount();
+    VARIANT out = untouched();
+    EXPECT_EQ(quorin::services::GetSupported(&out), 0);
+    EXPECT_TRUE(isUntouched(out));
+    EXPECT_TRUE(sent().empty());
+    ASSERT_EQ(port->purgeCount(), purges + 1);
+    EXPECT_EQ(port->purges().back(), (kxserial::TestPort::Purge{true, true}));
+    EXPECT_EQ(paramState().DecodedCount, decoded);
+    EXPECT_EQ(paramState().RecordWriteIndex, 0);
+    EXPECT_TRUE(paramState().ScanMode);
+}
+
+// First connection of the process: the service $22 probe answers, so its list
+// runs; four generic decodes and what the enhanced list finds are too few, and
+// no computed record follows.
+TEST_F(SupportedVehicle, TooFewDecodesOnTheFirstConnectionGiveNine) {
+    VARIANT out = untouched();
+    EXPECT_EQ(quorin::services::GetSupported(&out), quorin::services::kSupportedTooFew);
+    EXPECT_EQ(namesOf(textsOf(out)),
+              (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed", "Vehicle Speed"}));
+    EXPECT_FALSE(paramState().ScanMode);  // the generic scan cleared it
+    VariantClear(&out);
+
+    // A second connection of the same process has enough decodes behind it:
+    // the scan goes on to the computed parameters.
+    paramState().DecodedCount = 10;
+    VARIANT again = untouched();
+    EXPECT_EQ(quorin::services::GetSupported(&again), 1);
+    EXPECT_EQ(namesOf(textsOf(again)), (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
+                                              "Vehicle Speed", "Current Time"}));
+    VariantClear(&again);
+}
+
+// No answer at all in family 1: the array holds only what the computed scan
+// builds without the vehicle.
+TEST_F(SupportedVehicle, SilentCarGivesOnlyTheCurrentTime) {
+    vehicle.mode01.clear();
+    auto& c = supportedScanCalls();
+    c.DecodeFamily1Mode22 = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
+    c.DecodeFamily1DataPacket = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t) { return 1; };
+    VARIANT out = untouched();
+    EXPECT_EQ(quorin::services::GetSupported(&out), 1);
+    EXPECT_EQ(namesOf(textsOf(out)), (Texts{"Current Time"}));
+    VariantClear(&out);
+}
+
+// ---------------------------------------------------------------- module information
+
+const Bytes kModuleInfoRequest = {0x01, 0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
+
+class ModuleInfoVehicle : public kxtest::LinkFixture {
+protected:
+    void SetUp() override {
+        vehicle.family = 3;
+        // Command $2A i answers 0x40 + i in byte 3, but for the indexes in `silent`.
+        vehicle.custom = [this](kxserial::TestPort& p, const Bytes& w) {
+            if (w[1] != 0x2A || w[12] != 0x07) return false;
+            if (!silent.count(w[2])) p.arrive(kxtest::replyFrame({0x2A, w[2], uint8_t(0x40 + w[2])}, 2), p.clock().nowMs() + 20);
+            return true;
+        };
+        kxtest::LinkFixture::SetUp();
+        quorin::services::vinState().Family3CommandLink = true;
+    }
+    std::set<uint8_t> silent;
+};
+
+TEST_F(ModuleInfoVehicle, OneByteOfEachReplyAfterCharacter150) {
+    // The first reply is missing (zero before any reply), and the fifth (the
+    // byte of the fourth reply stays).
+    silent = {1, 5};
+    VARIANT out = untouched();
+    EXPECT_EQ(quorin::services::GetSupported(&out), 3);
+    EXPECT_TRUE(isUntouched(out));  // the command lists found nothing
+
+    std::vector<Bytes> expected;
+    for (int i = 1; i <= 31; ++i) {
+        Bytes f = kModuleInfoRequest;
+        f[2] = uint8_t(i);
+        expected.push_back(f);
+    }
+    std::vector<Bytes> moduleRequests;
+    for (const Bytes& f : sent())
+        if (f.size() == 15 && f[1] == 0x2A) moduleRequests.push_back(f);
+    EXPECT_EQ(moduleRequests, expected);
+    const auto* text = reinterpret_cast<const uint8_t*>(moduleInfoText());
+    EXPECT_EQ(text[0], 150);
+    EXPECT_EQ(text[1], 0);
+    EXPECT_EQ(text[5], 0x44);
+    for (int i = 2; i < 32; ++i) {
+        if (i == 5) continue;
+        EXPECT_EQ(text[i], 0x40 + i) << i;
+    }
+
+    // Read from the vehicle, the text ends at its first zero byte.
+    VARIANT info;
+    VariantInit(&info);
+    quorin::services::GetModuleInfo(&info);
+    EXPECT_EQ(textsOf(info), (Texts{"\x96"}));
+    VariantClear(&info);
+}
+
+TEST_F(ModuleInfoVehicle, AllThirtyTwoBytesReachTheHost) {
+    VARIANT out = untouched();
+    EXPECT_EQ(quorin::services::GetSupported(&out), 3);
+    VARIANT info;
+    VariantInit(&info);
+    quorin::services::GetModuleInfo(&info);
+    std::string expected = "\x96";
+    for (int i = 1; i <= 31; ++i) expected += char(0x40 + i);
+    EXPECT_EQ(textsOf(info), (Texts{expected}));
+    // Character 150 is the en dash of Windows-1252 in the host's string.
+    BSTR b = nullptr;
+    int32_t zero = 0;
+    SafeArrayGetElement(info.parray, &zero, &b);
+    EXPECT_EQ(kxauto::bstrText(b).substr(0, 2), u"\u2013A");
+    SysFreeString(b);
+    VariantClear(&info);
+}
+
+TEST(ModuleInfo, FromTheHostKeepsThirtyOneCharacters) {
+    using namespace quorin;
+    VARIANT info;
+    VariantInit(&info);
+    services::GetModuleInfo(&info);  // nothing given yet
+    EXPECT_EQ(textsOf(info), (Texts{""}));
+    VariantClear(&info);
+
+    methods::Args args(1);
+    args[0].text = u"0123456789ABCDEFGHIJ\u00B0KLMNOPQRSTUVWXYZabc";  // 40 characters
+    ASSERT_EQ(args[0].text.size(), 40u);
+    kxauto::MethodResult r = methods::GetmoduleInfoFromVB(args);
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.value, 0);
+    args.assign(1, {});
+    VariantInit(&info);
+    args[0].ref = &info;
+    EXPECT_EQ(methods::GetModuleInfo(args).hr, S_OK);
+    EXPECT_EQ(textsOf(info), (Texts{"0123456789ABCDEFGHIJ\xB0KLMNOPQRST"}));
+    VariantClear(&info);
+
+    // A shorter text replaces it whole.
+    EXPECT_EQ(services::GetmoduleInfoFromVB(u"KX"), 0);
+    VariantInit(&info);
+    services::GetModuleInfo(&info);
+    EXPECT_EQ(textsOf(info), (Texts{"KX"}));
+    VariantClear(&info);
+}
+
+// ---------------------------------------------------------------- the simulated default car
+
+TEST(SupportedKxsim, DefaultCarThroughTheDispatchInterface) {
+    kxsim::Rig rig("default");
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig.opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig.clock, [](kxserial::Clock*) {}));
+    kxauto::DispatchClient control(new quorin::shell::CQuorinCtrl());
+    using namespace quorin_ids;
+    ASSERT_EQ(control.callInt(DISPID_SelectedCom, {kxauto::argI2(1)}), 0);
+    ASSERT_EQ(control.callInt(DISPID_SetComPort), 1);
+
+    VARIANT out;
+    VariantInit(&out);
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(control.callInt(DISPID_GetSupported, {kxauto::byref(out)}, &hr), 1);
+    EXPECT_EQ(hr, S_OK);
+    Texts all = textsOf(out);
+    ASSERT_EQ(all.size(), 3000u);
+    // The monitors the car reports (B 07, C 65), its fuel system 1 (fuel
+    // system 2 is 0), its PIDs in probe order, then the computed "Current Time"
+    // ("Engine Power" needs a torque code, which only the enhanced tables give).
+    EXPECT_EQ(namesOf(all),
+              (Texts{"Comprehensive Comp", "Fuel System Test", "Misfire Test", "O2 Heater Test", "O2 Sensor Test",
+                     "EVAP System Test", "Catalyst Test", "Fuel System 1", "Calculated Load Value",
+                     "Engine Coolant Temp", "STerm Fuel Trim B1", "LTerm Fuel Trim B1", "MAP", "Engine Speed",
+                     "Vehicle Speed", "Ignition Timing Advance", "Intake Air Temp", "MAF Air Flow Rate",
+                     "Throttle Position Angle", "O2 Sensor - B1S1", "O2 Sensor - B1S2", "OBD System",
+                     "Current Time"}));
+    EXPECT_EQ(all[0], std::to_string(0x01100001));
+    EXPECT_EQ(all[6 * 13], std::to_string(0x0110000C));
+    EXPECT_EQ(all[6 * 13 + 1], std::to_string(int32_t(0xD0400000u)));
+    EXPECT_EQ(all[6 * 22], "2");
+    EXPECT_FALSE(quorin::params::paramState().ScanMode);
+    VariantClear(&out);
+
+    // Families 1 and 2 never fill the module information.
+    VARIANT info;
+    VariantInit(&info);
+    EXPECT_EQ(control.call(DISPID_GetModuleInfo, {kxauto::byref(info)}), S_OK);
+    EXPECT_EQ(textsOf(info), (Texts{""}));
+    VariantClear(&info);
+    quorin::link::Disconnect();
+}
+
+}  // namespace
