@@ -1,0 +1,64 @@
+// Trouble code and MIL services: reading the stored codes (with the code that
+// caused the freeze frame and, in family 1, the modules' failure records) and
+// the pending codes, their texts, the freeze frame or failure record of one
+// stored code, clearing the codes and the MIL, and the MIL state.
+//
+// The host calls them in pairs and relies on the lists kept between the calls:
+// GetDTCs then GetAndDisplayDTC, GetpDTCs then GetAndDisplayPDTC, FrameIn then
+// FreezeFrame. All state is process-wide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/oleauto.h"
+
+namespace quorin::services {
+
+constexpr int kDtcListSize = 11;  // list entries; at most 10 ever reach the host
+
+// Tags of a stored entry: 0 to 9 the failure record number (family 1).
+constexpr uint8_t kTagFreezeFrameCode = 0xFE;  // the code that caused the freeze frame
+constexpr uint8_t kTagStoredCode = 0xFF;       // a stored code (also the family 3 commands' codes)
+
+struct StoredDtc {
+    uint16_t code = 0;
+    uint8_t tag = 0;
+    uint8_t module = 0;  // module address of a failure record, else 0
+};
+
+struct DtcState {
+    StoredDtc StoredDtcList[kDtcListSize] = {};
+    uint8_t StoredDtcCount = 0;
+    char DtcClassText[kDtcListSize][3] = {};  // "0", "1", "2" or "FD"
+    uint16_t PendingDtcList[kDtcListSize] = {};
+    uint8_t PendingDtcCount = 0;
+    int32_t FreezeFrameIndex = 0;
+};
+
+DtcState& dtcState();
+
+// The five-character SAE J2012 text of a trouble code ("P0300").
+std::string FormatDtc(uint16_t code);
+
+// Dispatch methods.
+// Collects the stored codes; the class texts go to a ResultArray of 10 stored
+// in returnFrameInfo when at least one entry was collected. Result 0 to 10.
+int32_t GetDTCs(VARIANT* returnFrameInfo);
+// Collects the pending codes; returnPendDTCinfo is never written. Result 0 to 10.
+int32_t GetpDTCs(VARIANT* returnPendDTCinfo);
+// The texts of the collected stored / pending codes, in a ResultArray of 10.
+void GetAndDisplayDTC(VARIANT* passDTC);
+void GetAndDisplayPDTC(VARIANT* passPDTC);
+// Selects the stored entry whose freeze frame or failure record FreezeFrame reads.
+void FrameIn(int32_t DTCFrame);
+// Reads the freeze frame or failure record of the selected entry; a ResultArray
+// of 600 with the decoded records goes to returnData when at least one was decoded.
+void FreezeFrame(VARIANT* returnData, const std::u16string& FFpassData);
+// 0 cleared, 1 no answer, 2 bad answer.
+int32_t ClearDTC();
+int32_t ClearFreezeAndFail();
+// 128 when the MIL is on, 0 otherwise.
+int32_t CheckMIL();
+
+}  // namespace quorin::services

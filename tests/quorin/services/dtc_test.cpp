@@ -1,0 +1,614 @@
+// Trouble code and MIL services in virtual time, against the simulated scan
+// tool and vehicles (tools/kxsim) and, where exact frames matter, a TestPort
+// responder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cp1252.h"
+#include "common/parameters.h"
+#include "platform/automation/dispatch.h"
+#include "quorin/link/link.h"
+#include "quorin/params/records.h"
+#include "quorin/services/dtc.h"
+#include "quorin/services/vin_state.h"
+#include "quorin/shell/methods.h"
+#include "tests/quorin/services/fake_vehicle.h"
+#include "tools/kxsim/rig.h"
+
+namespace {
+
+namespace svc = quorin::services;
+using Texts = std::vector<std::string>;
+using kxtest::Bytes;
+
+Texts textsOf(const VARIANT& v) {
+    Texts out;
+    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
+    int32_t ub = -1;
+    SafeArrayGetUBound(v.parray, 1, &ub);
+    for (int32_t i = 0; i <= ub; ++i) {
+        BSTR b = nullptr;
+        SafeArrayGetElement(v.parray, &i, &b);
+        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
+        SysFreeString(b);
+    }
+    return out;
+}
+
+// Elements 0 to n-1 of an array.
+Texts head(const Texts& t, size_t n) { return Texts(t.begin(), t.begin() + long(std::min(n, t.size()))); }
+
+// A VARIANT the service must leave alone unless it hands over an array.
+struct Slot {
+    Slot() {
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = 42;
+    }
+    ~Slot() { VariantClear(&v); }
+    bool untouched() const { return v.vt == VT_I4 && v.lVal == 42; }
+    Texts texts() const { return textsOf(v); }
+    VARIANT v;
+};
+
+// Quorin's link on a kxsim rig's COM1, connected through SetComPort.
+struct Sim {
+    explicit Sim(const std::string& scenario) : rig(scenario) {
+        quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig.opener, [](kxserial::PortOpener*) {}));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig.clock, [](kxserial::Clock*) {}));
+        const int32_t r = quorin::link::SetComPort();
+        EXPECT_EQ(r & 0xFF, rig.sim.scenario().family);
+        rig.sim.clearLog();
+    }
+    ~Sim() { quorin::link::Disconnect(); }
+
+    // Requests written whose bytes 1 to 14 begin with `prefix`.
+    size_t sent(const std::vector<uint8_t>& prefix) const { return rig.sim.countRequests(prefix); }
+    size_t wakeUps() const { return sent({0x68, 0x6A, 0xF1, 0x02, 0x02, 0, 0, 0, 0, 0, 0x06, 0x40}); }
+
+    struct Read {
+        int32_t count;
+        Texts classes;  // elements 0 to count-1 of the class array
+        Texts codes;    // elements 0 to count-1 of GetAndDisplayDTC
+    };
+    Read readStored() {
+        Slot classes, codes;
+        Read r;
+        r.count = svc::GetDTCs(&classes.v);
+        svc::GetAndDisplayDTC(&codes.v);
+        r.classes = head(classes.texts(), size_t(r.count));
+        r.codes = head(codes.texts(), size_t(std::max(r.count, 1)));
+        return r;
+    }
+    Texts readPending(int32_t* count = nullptr) {
+        Slot unused, codes;
+        const int32_t n = svc::GetpDTCs(&unused.v);
+        EXPECT_TRUE(unused.untouched());
+        if (count) *count = n;
+        svc::GetAndDisplayPDTC(&codes.v);
+        return head(codes.texts(), size_t(std::max(n, 1)));
+    }
+    // FrameIn(index) then FreezeFrame: the records' names and value texts, or
+    // nothing when returnData was left alone.
+    struct Frozen {
+        bool written = false;
+        Texts names, values, units;
+    };
+    Frozen freezeFrame(int32_t index) {
+        svc::FrameIn(index);
+        Slot data;
+        svc::FreezeFrame(&data.v, u"");
+        Frozen f;
+        f.written = !data.untouched();
+        const Texts all = data.texts();
+        for (size_t i = 0; i + 6 <= all.size() && !all[i].empty(); i += 6) {
+            f.names.push_back(all[i + 2]);
+            f.units.push_back(all[i + 3]);
+            f.values.push_back(all[i + 4]);
+        }
+        return f;
+    }
+
+    kxsim::Rig rig;
+};
+
+constexpr const char* kTool1 = "tool model=12 family=1 firmware=1.0.5 date=05/11/20 switch=yes";
+constexpr const char* kTool3 = "tool model=0 family=3 firmware=2.1.0 date=03/14/98 switch=no";
+
+std::string withLines(const char* base, const std::string& lines, const char* tool = kTool1) {
+    std::string text = tool;
+    text += "\n";
+    text += base;
+    text += "\n" + lines + "\n";
+    return text;
+}
+
+// A family 1 vehicle with one module (0x10) that holds nothing unless told.
+std::string family1(const std::string& lines) { return withLines("vehicle family=1 link=plain modules=10", lines); }
+
+// ---------------------------------------------------------------- code texts
+
+TEST(DtcText, SaeFormOfTheCodeBytes) {
+    const struct {
+        uint16_t code;
+        const char* text;
+    } cases[] = {{0x0300, "P0300"}, {0x4123, "C0123"}, {0x9234, "B1234"}, {0xC100, "U0100"},
+                 {0x1A2F, "P1A2F"}, {0x000A, "P000A"}, {0xFFFF, "U3FFF"}};
+    for (const auto& c : cases) EXPECT_EQ(svc::FormatDtc(c.code), c.text) << std::hex << c.code;
+}
+
+// ---------------------------------------------------------------- GetDTCs
+
+// The default car: the freeze frame code once, then the two stored codes; the
+// pending code; the MIL on.
+TEST(DtcDefaultCar, ReadsStoredPendingAndMil) {
+    Sim s("default");
+    const auto r = s.readStored();
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.classes, (Texts{"1", "0", "0"}));
+    EXPECT_EQ(r.codes, (Texts{"P0301", "P0301", "P0420"}));
+    // A vehicle that answers is not woken up: one freeze frame code request.
+    EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x02, 0x02}), 1u);
+    EXPECT_EQ(s.wakeUps(), 0u);
+    // Service $13 to every module of the table.
+    EXPECT_EQ(s.rig.sim.countService(0x13), 18u);
+
+    EXPECT_EQ(s.readPending(), (Texts{"P0171"}));
+    EXPECT_EQ(svc::CheckMIL(), 128);
+}
+
+// The worked example: a failure record of module 0x10, the freeze frame code,
+// two stored codes.
+TEST(DtcGetDTCs, FailureRecordFreezeCodeAndStoredCodes) {
+    Sim s(family1("failure 10 0 P0300\nfreeze P0300\ndtc stored P0300 P0171"));
+    const auto r = s.readStored();
+    EXPECT_EQ(r.count, 4);
+    EXPECT_EQ(r.classes, (Texts{"2", "1", "0", "0"}));
+    EXPECT_EQ(r.codes, (Texts{"P0300", "P0300", "P0300", "P0171"}));
+    // Record 1 is refused (negative reply): module 0x10 is asked for records 0 and 1 only.
+    EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 2u);
+    EXPECT_EQ(svc::dtcState().StoredDtcList[0].tag, 0);
+    EXPECT_EQ(svc::dtcState().StoredDtcList[0].module, 0x10);
+}
+
+// A vehicle that first does not answer the freeze frame code request is woken
+// up, asked again, and its code is taken once.
+TEST(DtcGetDTCs, WakeUpOnlyWhileTheVehicleIsSilent) {
+    Sim s(family1("freeze P0300\nfault pid 02 silence times=1"));
+    const auto r = s.readStored();
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.codes, (Texts{"P0300"}));
+    EXPECT_EQ(s.wakeUps(), 1u);
+    EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x02, 0x02, 0, 0, 0, 0, 0, 0x06, 0x00}), 2u);
+}
+
+// Several modules answering the freeze frame code request each add their code.
+TEST(DtcGetDTCs, EveryModuleAnsweringTheFreezeCodeAddsIt) {
+    auto clock = std::make_shared<kxserial::VirtualClock>();
+    auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
+    kxserial::TestPort& port = opener->add(1);
+    kxtest::FakeVehicle v;
+    v.custom = [](kxserial::TestPort& p, const Bytes& w) {
+        const uint64_t at = p.clock().nowMs() + 10;
+        if (w[4] == 0x02 && w[5] == 0x02 && w[12] == 0x00) {
+            p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x10, 0x42, 0x02, 0x00, 0x03, 0x00}), at);
+            p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x18, 0x7F, 0x02, 0x02, 0x00, 0x12}), at + 10);
+            p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x18, 0x42, 0x02, 0x00, 0x01, 0x71}), at + 20);
+            return true;
+        }
+        return w[1] != 0x68 || w[12] != 0x80;  // everything but the identification is silent
+    };
+    v.attach(port);
+    quorin::link::setPortOpener(opener);
+    quorin::link::setClock(clock);
+    quorin::link::SelectedCom(1);
+    ASSERT_EQ(quorin::link::SetComPort(), 1);
+
+    Slot classes;
+    EXPECT_EQ(svc::GetDTCs(&classes.v), 2);
+    EXPECT_EQ(head(classes.texts(), 2), (Texts{"1", "1"}));
+    Slot codes;
+    svc::GetAndDisplayDTC(&codes.v);
+    EXPECT_EQ(head(codes.texts(), 2), (Texts{"P0300", "P0171"}));
+}
+
+// What the stored codes request yields, as a table.
+TEST(DtcGetDTCs, StoredCodeReplies) {
+    const struct {
+        const char* lines;
+        Texts codes;
+    } cases[] = {
+        {"dtc stored P0133", {"P0133"}},  // 43 01 33 00 00 00 00: the zero codes are skipped
+        {"dtc stored P0133 P0300\nfault service 03 negative 11", {"No Trouble Codes Detected"}},
+        {"dtc stored P0101 P0102 P0103 P0104", {"P0101", "P0102", "P0103", "P0104"}},  // two frames
+        // Two frames are read; the third is left in the buffer and taken by the
+        // next read, that of service $13 to module 0x10.
+        {"dtc stored P0101 P0102 P0103 P0104 P0105 P0106 P0107",
+         {"P0101", "P0102", "P0103", "P0104", "P0105", "P0106", "P0107"}},
+        {"dtc module 10 C0123 B1234", {"C0123", "B1234"}},  // service $13
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Sim s(family1(c.lines));
+        EXPECT_EQ(s.readStored().codes, c.codes);
+    }
+}
+
+// Eleven codes or more: 10 are counted, the first 10 shown, nothing is stored
+// beyond the list.
+TEST(DtcGetDTCs, MoreThanTenCodes) {
+    Sim s(withLines("vehicle family=1 link=plain modules=10,18",
+                    "freeze P0300\ndtc stored P0101 P0102 P0103 P0104 P0105 P0106\n"
+                    "dtc module 10 P0201 P0202 P0203 P0204 P0205 P0206\ndtc module 18 P0301"));
+    const auto r = s.readStored();
+    EXPECT_EQ(r.count, 10);
+    EXPECT_EQ(r.codes, (Texts{"P0300", "P0101", "P0102", "P0103", "P0104", "P0105", "P0106", "P0201", "P0202",
+                              "P0203"}));
+    EXPECT_LE(svc::dtcState().StoredDtcCount, 10);
+}
+
+// No answer at all: 0, the caller's VARIANT untouched, "No Trouble Codes Detected".
+TEST(DtcGetDTCs, SilentVehicle) {
+    Sim s("silent");
+    Slot classes;
+    EXPECT_EQ(svc::GetDTCs(&classes.v), 0);
+    EXPECT_TRUE(classes.untouched());
+    EXPECT_EQ(s.wakeUps(), 1u);  // once, for the freeze frame code
+    Slot codes;
+    svc::GetAndDisplayDTC(&codes.v);
+    const Texts t = codes.texts();
+    ASSERT_EQ(t.size(), 10u);
+    EXPECT_EQ(t[0], "No Trouble Codes Detected");
+    EXPECT_TRUE(std::all_of(t.begin() + 1, t.end(), [](const std::string& x) { return x.empty(); }));
+
+    int32_t n = -1;
+    EXPECT_EQ(s.readPending(&n), (Texts{"No Pending Trouble Codes Detected"}));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(svc::CheckMIL(), 0);
+}
+
+// Family 2: the functional requests carry 0x61, service $13 the C4 frame to 0x10.
+TEST(DtcGetDTCs, Family2Frames) {
+    Sim s("family2");
+    const auto r = s.readStored();
+    EXPECT_EQ(r.codes, (Texts{"P0171", "P0171", "P0174"}));
+    EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x02, 0x02}), 1u);
+    EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x03}), 1u);
+    EXPECT_EQ(s.sent({0xC4, 0x10, 0xF1, 0x13, 0, 0, 0, 0, 0, 0, 0x04, 0x0F}), 1u);
+    EXPECT_EQ(s.rig.sim.countService(0x12), 0u);  // failure records are family 1 only
+    EXPECT_EQ(s.readPending(), (Texts{"P0300"}));
+    EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x07}), 1u);
+}
+
+// Family 3 on the command link: one-byte codes of $10 and $2E, pairs of $32 and $33.
+TEST(DtcGetDTCs, Family3Commands) {
+    Sim s(withLines("vehicle family=3 link=command",
+                    "dtc cmd10 12 34\ndtc cmd2e 0A\ndtc cmd32 P0123 P0456\ndtc cmd33 0x000A", kTool3));
+    svc::vinState().Family3CommandLink = true;
+    const auto r = s.readStored();
+    EXPECT_EQ(r.classes, (Texts{"FD", "FD", "FD", "0", "0", "0"}));
+    EXPECT_EQ(r.codes, (Texts{"12", "34", "A", "P0123", "P0456", "P000A"}));
+    EXPECT_EQ(s.sent({0x10, 0x00}), 3u);
+    EXPECT_EQ(s.rig.sim.countService(0x02) + s.rig.sim.countService(0x03), 0u);
+}
+
+// Exact family 3 command replies: length 1, stop bytes, zero codes.
+TEST(DtcGetDTCs, Family3CommandReplyBytes) {
+    const struct {
+        Bytes reply10;  // message of the command $10 reply (length = its size unless 1)
+        Bytes reply32;
+        Texts codes;
+    } cases[] = {
+        {{0x10}, {0x32}, {}},                                       // length 1: nothing
+        {{0x10, 0x12, 0x34, 0xFE}, {0x32, 0x01, 0x23, 0x04, 0x56, 0xFE, 0x00}, {"12", "34", "P0123", "P0456"}},
+        {{0x10, 0x00, 0x05, 0xFD, 0x07}, {0x32, 0x00, 0x00, 0x01, 0xFE}, {"", "5", ""}},  // 0 is a code too
+    };
+    for (const auto& c : cases) {
+        auto clock = std::make_shared<kxserial::VirtualClock>();
+        auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
+        kxserial::TestPort& port = opener->add(1);
+        kxtest::FakeVehicle v;
+        v.family = 3;
+        v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+            const uint64_t at = p.clock().nowMs() + 10;
+            if (w[12] == 0x07 && w[1] == 0x10) p.arrive(kxtest::replyFrame(c.reply10), at);
+            if (w[12] == 0x07 && w[1] == 0x32) p.arrive(kxtest::replyFrame(c.reply32), at);
+            return w[12] != 0x80;
+        };
+        v.attach(port);
+        quorin::link::setPortOpener(opener);
+        quorin::link::setClock(clock);
+        quorin::link::SelectedCom(1);
+        ASSERT_EQ(quorin::link::SetComPort(), 3);
+        svc::vinState().Family3CommandLink = true;
+        Slot classes, codes;
+        const int32_t n = svc::GetDTCs(&classes.v);
+        EXPECT_EQ(n, int32_t(c.codes.size()));
+        if (n > 0) {
+            svc::GetAndDisplayDTC(&codes.v);
+            EXPECT_EQ(head(codes.texts(), size_t(n)), c.codes);
+        } else {
+            EXPECT_TRUE(classes.untouched());
+        }
+        quorin::link::Disconnect();
+    }
+}
+
+// An FF VIN: no generic freeze frame code or stored codes request, no MIL
+// request; the clear goes to module 0x10.
+TEST(DtcFfVin, GenericRequestsLeftOut) {
+    Sim s("default");
+    std::strcpy(svc::vinState().StoredVin, "1FAFP55F1YG123456");
+    Slot classes;
+    svc::GetDTCs(&classes.v);
+    EXPECT_EQ(s.rig.sim.countService(0x02), 0u);
+    EXPECT_EQ(s.rig.sim.countService(0x03), 0u);
+    int32_t n = -1;
+    s.readPending(&n);
+    EXPECT_EQ(s.rig.sim.countService(0x07), 0u);
+
+    s.rig.sim.clearLog();
+    EXPECT_EQ(svc::CheckMIL(), 0);
+    EXPECT_TRUE(s.rig.sim.log().empty());
+    EXPECT_EQ(svc::ClearDTC(), 0);
+    ASSERT_EQ(s.rig.sim.log().size(), 1u);
+    const auto& f = s.rig.sim.log()[0].request;
+    EXPECT_EQ(Bytes(f.begin(), f.end()),
+              (Bytes{0x01, 0x6C, 0x10, 0xF1, 0x14, 0, 0, 0, 0, 0, 0, 0x04, 0x0F, 0x00, 0x04}));
+}
+
+// After GetVIN switched a multi-protocol tool to family 3: the reads switch to
+// family 1 at their start and back to 3 at their end; the clear and the freeze
+// frame switch to family 1 and stay there.
+TEST(DtcSwitchedFamily, ProtocolSwitches) {
+    Sim s("multiprotocol-switch");
+    quorin::link::SwitchKorvexa(3);
+    svc::VinState& vin = svc::vinState();
+    vin.VinSwitchedFamily = true;
+    vin.Family3CommandLink = true;
+    auto switches = [&] {
+        std::vector<int> families;
+        for (const auto& e : s.rig.sim.log())
+            if (e.request[13] == 0x80 && e.request[12] == 0x00) families.push_back(e.request[1]);
+        s.rig.sim.clearLog();
+        return families;
+    };
+    switches();
+    const auto r = s.readStored();
+    EXPECT_EQ(r.codes, (Texts{"P0301"}));  // command $32
+    EXPECT_EQ(switches(), (std::vector<int>{1, 3}));
+    int32_t n = -1;
+    s.readPending(&n);
+    EXPECT_EQ(switches(), (std::vector<int>{3}));
+    EXPECT_EQ(svc::ClearDTC(), 0);
+    EXPECT_EQ(switches(), (std::vector<int>{1}));
+    EXPECT_EQ(quorin::link::state().ProtocolFamily, 1);
+    quorin::link::SwitchKorvexa(3);
+    switches();
+    EXPECT_FALSE(s.freezeFrame(0).written);  // a command code has no freeze frame
+    EXPECT_EQ(switches(), (std::vector<int>{1}));
+}
+
+// ---------------------------------------------------------------- GetpDTCs
+
+// Family 3 on the plain link asks for the pending codes twice and keeps the
+// codes of both requests; a vehicle that answered is not woken up again.
+TEST(DtcGetpDTCs, Family3AsksTwice) {
+    Sim s(withLines("vehicle family=3 link=plain", "dtc pending P0442 P0443 P0444 P0445", kTool3));
+    int32_t n = -1;
+    const Texts t = s.readPending(&n);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(t, (Texts{"P0442", "P0443", "P0444", "P0445", "P0442", "P0443", "P0444", "P0445"}));
+    EXPECT_EQ(s.rig.sim.countService(0x07), 2u);
+    EXPECT_EQ(s.wakeUps(), 0u);
+}
+
+TEST(DtcGetpDTCs, NegativeReplyAddsNothing) {
+    Sim s(family1("dtc pending P0171\nfault service 07 negative 11"));
+    int32_t n = -1;
+    EXPECT_EQ(s.readPending(&n), (Texts{"No Pending Trouble Codes Detected"}));
+    EXPECT_EQ(n, 0);
+}
+
+// ---------------------------------------------------------------- FreezeFrame
+
+// The default car's freeze frame: one record per PID of the decoder's table.
+TEST(DtcFreezeFrame, DefaultCar) {
+    Sim s("default");
+    s.readStored();
+    const auto f = s.freezeFrame(0);
+    ASSERT_TRUE(f.written);
+    ASSERT_EQ(f.names.size(), 10u);
+    const auto it = std::find(f.names.begin(), f.names.end(), "Engine Speed");
+    ASSERT_NE(it, f.names.end());
+    EXPECT_EQ(f.units[size_t(it - f.names.begin())], "RPM");
+    EXPECT_NE(f.values[size_t(it - f.names.begin())].find("2000"), std::string::npos);
+    EXPECT_FALSE(quorin::params::paramState().ScanMode);
+    EXPECT_EQ(quorin::params::paramState().RecordWriteIndex, 60);
+}
+
+// Bitmap 7E 00 00 00: six PID requests, PID 2 (the code itself) gives no record.
+TEST(DtcFreezeFrame, BitmapOfPids2To7) {
+    Sim s(family1("freeze P0300 03=2 04=153 05=170 06=131 07=129"));
+    s.readStored();
+    s.rig.sim.clearLog();
+    const auto f = s.freezeFrame(0);
+    EXPECT_EQ(f.names.size(), 5u);
+    size_t pidRequests = 0;
+    for (const auto& e : s.rig.sim.log())
+        if (e.request[4] == 0x02 && e.request[5] != 0x00 && e.request[12] == 0x00) ++pidRequests;
+    EXPECT_EQ(pidRequests, 6u);
+    EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x02, 0x00}), 1u);  // the bitmap once
+    EXPECT_EQ(s.wakeUps(), 0u);
+}
+
+// A failure record: parameters below 0x100 through the generic decoder; the
+// opening and closing frames give no record.
+TEST(DtcFreezeFrame, FailureRecord) {
+    Sim s(family1("failure 10 0 P0300 0C=0x1F40 0D=64"));
+    const auto r = s.readStored();
+    ASSERT_EQ(r.classes, (Texts{"2"}));
+    const auto f = s.freezeFrame(0);
+    ASSERT_TRUE(f.written);
+    EXPECT_EQ(f.names, (Texts{"Engine Speed", "Vehicle Speed"}));
+}
+
+// Family 2 records go through the zero-blank emitter.
+TEST(DtcFreezeFrame, Family2) {
+    Sim s("family2");
+    s.readStored();
+    const auto f = s.freezeFrame(0);
+    ASSERT_TRUE(f.written);
+    EXPECT_EQ(f.names.size(), 5u);
+}
+
+// Family 3 on the plain link: the family 3 decoder reads the values from the replies.
+TEST(DtcFreezeFrame, Family3PlainLink) {
+    Sim s("family3-plain");
+    const auto r = s.readStored();
+    EXPECT_EQ(r.codes, (Texts{"P0420", "P0420"}));
+    EXPECT_EQ(r.classes, (Texts{"1", "0"}));
+    const auto f = s.freezeFrame(0);
+    ASSERT_TRUE(f.written);
+    ASSERT_EQ(f.names.size(), 4u);
+    const auto it = std::find(f.names.begin(), f.names.end(), "Engine Speed");
+    ASSERT_NE(it, f.names.end());
+    EXPECT_NE(f.values[size_t(it - f.names.begin())].find("800"), std::string::npos);
+}
+
+// Nothing decoded: returnData untouched.
+TEST(DtcFreezeFrame, NothingToRead) {
+    {
+        Sim s("default");  // no reading yet: nothing is sent
+        EXPECT_FALSE(s.freezeFrame(0).written);
+        EXPECT_TRUE(s.rig.sim.log().empty());
+    }
+    Sim s("default");
+    s.readStored();
+    s.rig.sim.clearLog();
+    for (int32_t index : {3, 10, 11, -1, 1000}) {  // beyond the list: nothing is read
+        EXPECT_FALSE(s.freezeFrame(index).written) << index;
+        EXPECT_TRUE(s.rig.sim.log().empty()) << index;
+    }
+    s.rig.sim.apply("fault service 02 silence");
+    EXPECT_FALSE(s.freezeFrame(0).written);
+    EXPECT_EQ(s.wakeUps(), 1u);
+}
+
+// ---------------------------------------------------------------- clear and MIL
+
+TEST(DtcClear, ClearsTheCodesAndTheMil) {
+    Sim s("default");
+    EXPECT_EQ(svc::ClearDTC(), 0);
+    EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x04}), 1u);
+    EXPECT_EQ(s.readStored().count, 0);
+    EXPECT_EQ(svc::CheckMIL(), 0);
+}
+
+TEST(DtcClear, NoAnswerTriesTwiceMore) {
+    Sim s("silent");
+    const uint64_t t0 = s.rig.clock.nowMs();
+    EXPECT_EQ(svc::ClearDTC(), 1);
+    EXPECT_EQ(s.wakeUps(), 2u);
+    EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x04}), 3u);
+    EXPECT_GE(s.rig.clock.nowMs() - t0, 2u * 3000u);
+}
+
+// Exact answers to the plain read of a clear and of the MIL request.
+TEST(DtcClear, AnswerBytes) {
+    const struct {
+        Bytes answer;      // what arrives after the functional clear (and nothing after a wake-up)
+        bool wakeAnswered; // a frame answers the second clear of the first recovery attempt
+        int32_t result;
+    } cases[] = {
+        {{0x01, 0x48, 0x6B, 0x10, 0x44, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x04}, false, 0},
+        {{0x01, 0x48, 0x6B, 0x10, 0x44, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x05}, false, 2},  // malformed
+        {{0x01, 0x48, 0x6B}, true, 0},   // partial: recovered by the first attempt
+        {{0x01, 0x48, 0x6B}, false, 1},  // partial, then nothing
+    };
+    for (const auto& c : cases) {
+        auto clock = std::make_shared<kxserial::VirtualClock>();
+        auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
+        kxserial::TestPort& port = opener->add(1);
+        kxtest::FakeVehicle v;
+        int clears = 0;
+        v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+            if (w[4] != 0x04) return false;
+            ++clears;
+            if (clears == 1) p.arrive(c.answer, p.clock().nowMs() + 5);
+            if (clears == 2 && c.wakeAnswered) p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x10, 0x44}), p.clock().nowMs() + 5);
+            return true;
+        };
+        v.attach(port);
+        quorin::link::setPortOpener(opener);
+        quorin::link::setClock(clock);
+        quorin::link::SelectedCom(1);
+        ASSERT_EQ(quorin::link::SetComPort(), 1);
+        EXPECT_EQ(svc::ClearDTC(), c.result);
+        quorin::link::Disconnect();
+    }
+}
+
+TEST(DtcClear, ClearFreezeAndFailSwitchesToFamily2) {
+    Sim s("family2");
+    quorin::link::state().ProtocolFamily = 1;
+    EXPECT_EQ(svc::ClearFreezeAndFail(), 0);
+    EXPECT_EQ(quorin::link::state().ProtocolFamily, 2);
+    EXPECT_EQ(s.sent({0xC4, 0x10, 0xF1, 0x14, 0, 0, 0, 0, 0, 0, 0x04, 0x0F}), 1u);
+}
+
+TEST(DtcMil, ByteSixBitSeven) {
+    const struct {
+        Bytes answer;
+        int32_t result;
+    } cases[] = {
+        {kxtest::replyFrame({0x48, 0x6B, 0x10, 0x41, 0x01, 0x83, 0x07, 0x65, 0x00}), 128},
+        {kxtest::replyFrame({0x48, 0x6B, 0x10, 0x41, 0x01, 0x03, 0x07, 0x65, 0x00}), 0},
+        {{0x01, 0x48, 0x6B, 0x10, 0x41, 0x01, 0x83}, 0},  // fewer than 15 bytes
+    };
+    for (const auto& c : cases) {
+        auto clock = std::make_shared<kxserial::VirtualClock>();
+        auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
+        kxserial::TestPort& port = opener->add(1);
+        kxtest::FakeVehicle v;
+        v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+            if (w[4] != 0x01 || w[5] != 0x01 || w[12] != 0x00) return false;
+            EXPECT_EQ(w, (Bytes{0x01, 0x68, 0x6A, 0xF1, 0x01, 0x01, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04}));
+            p.arrive(c.answer, p.clock().nowMs() + 5);
+            return true;
+        };
+        v.attach(port);
+        quorin::link::setPortOpener(opener);
+        quorin::link::setClock(clock);
+        quorin::link::SelectedCom(1);
+        ASSERT_EQ(quorin::link::SetComPort(), 1);
+        EXPECT_EQ(svc::CheckMIL(), c.result);
+        quorin::link::Disconnect();
+    }
+}
+
+// ---------------------------------------------------------------- dispatch
+
+TEST(DtcDispatch, MethodsReachTheServices) {
+    Sim s("default");
+    namespace m = quorin::methods;
+    Slot classes, codes;
+    m::Args a(1);
+    a[0].ref = &classes.v;
+    EXPECT_EQ(m::GetDTCs(a).value, 3);
+    a[0].ref = &codes.v;
+    EXPECT_EQ(m::GetAndDisplayDTC(a).hr, S_OK);
+    EXPECT_EQ(codes.texts()[2], "P0420");
+    a[0].i = 2;
+    m::FrameIn(a);
+    EXPECT_EQ(svc::dtcState().FreezeFrameIndex, 2);
+    m::Args none;
+    EXPECT_EQ(m::CheckMIL(none).value, 128);
+}
+
+}  // namespace
