@@ -1,7 +1,6 @@
 // The 25 methods of _DQuorin in dispatch form. Each is defined in the folder of
-// the subsystem that owns it; a method not built yet is defined in
-// methods_pending.cpp and answers E_NOTIMPL. Arguments arrive unpacked and
-// coerced in declaration order (see the dispatch table in control.cpp).
+// the subsystem that owns it. Arguments arrive unpacked and coerced in
+// declaration order (see the dispatch table in control.cpp).
 #pragma once
 
 #include <vector>

@@ -4,5 +4,4 @@ list(APPEND QUORIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/module.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proppage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registration.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/methods_pending.cpp
 )
