@@ -16,6 +16,11 @@ namespace quorin::tables {
 using kxcommon::ParameterCode;
 
 int32_t DecodeFamily1Mode22(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);
+// Second ranges: the first-range decoders pass every code they do not know on.
+int32_t DecodeFamily1Mode22Continued(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly,
+                                     float raw);
+int32_t DecodeFamily2Mode22Continued(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly,
+                                     float raw);
 int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly);
 int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);
 int32_t DecodeFamily3Command14(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);

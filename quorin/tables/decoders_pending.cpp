@@ -6,6 +6,8 @@
 namespace quorin::tables {
 
 int32_t DecodeFamily1Mode22(ParameterCode, int32_t, int32_t&, uint8_t, float) { return kxcommon::DecodeNotSupported; }
+int32_t DecodeFamily1Mode22Continued(ParameterCode, int32_t, int32_t&, uint8_t, float) { return kxcommon::DecodeNotSupported; }
+int32_t DecodeFamily2Mode22Continued(ParameterCode, int32_t, int32_t&, uint8_t, float) { return kxcommon::DecodeNotSupported; }
 int32_t DecodeFamily1DataPacket(ParameterCode, int32_t, int32_t&, uint8_t) { return kxcommon::DecodeNotSupported; }
 int32_t DecodeFamily2Mode22(ParameterCode, int32_t, int32_t&, uint8_t, float) { return kxcommon::DecodeNotSupported; }
 int32_t DecodeFamily3Command14(ParameterCode, int32_t, int32_t&, uint8_t, float) { return kxcommon::DecodeNotSupported; }
