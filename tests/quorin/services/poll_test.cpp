@@ -229,13 +229,13 @@ TEST_F(PollTest, FailedPollsWriteNothing) {
         {1, 0x01100103, 2},
         {1, 0x01100301, 2},
         {1, 0x01100013, 2},  // generic code outside the table
-        {1, 0x01E00004, 2},  // enhanced codes: no decoder yet, not supported
-        {1, 0x01F10003, 2},
-        {2, 0x12E0000C, 2},
-        {3, 0x33500001, 2},
+        {1, 0x01E00009, 2},  // enhanced codes that no table holds: not supported
+        {1, 0x01F00414, 2},  // a data-packet code that the packet table does not hold
+        {2, 0x12E00012, 2},  // a family 2 code that neither range holds
+        {3, 0x33500001, 1},  // family 3 commands the car does not answer: a time-out, no record
         {3, 0x33F0000C, 1},  // family 3 generic codes the car does not answer: a time-out,
         {3, 0x2310000C, 1},  // and no lost-communication record in the family 3 group
-        {3, 0x33B00001, 2},
+        {3, 0x33B00001, 1},
         {2, 0x33500001, 1},  // the family 2 group and a code whose top is not 1
         {0, 0x40000000, 2},  // no group at all
     };

@@ -279,8 +279,9 @@ TEST_F(SupportedVehicle, PlaybackFamilyScansNothing) {
 TEST_F(SupportedVehicle, TooFewDecodesOnTheFirstConnectionGiveNine) {
     VARIANT out = untouched();
     EXPECT_EQ(quorin::services::GetSupported(&out), quorin::services::kSupportedTooFew);
-    EXPECT_EQ(namesOf(textsOf(out)),
-              (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed", "Vehicle Speed"}));
+    // The last record is the enhanced list's 0x01E00004, which the car answers.
+    EXPECT_EQ(namesOf(textsOf(out)), (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
+                                            "Vehicle Speed", "Calculated Load Value"}));
     EXPECT_FALSE(paramState().ScanMode);  // the generic scan cleared it
     VariantClear(&out);
 
@@ -290,7 +291,7 @@ TEST_F(SupportedVehicle, TooFewDecodesOnTheFirstConnectionGiveNine) {
     VARIANT again = untouched();
     EXPECT_EQ(quorin::services::GetSupported(&again), 1);
     EXPECT_EQ(namesOf(textsOf(again)), (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
-                                              "Vehicle Speed", "Current Time"}));
+                                              "Vehicle Speed", "Calculated Load Value", "Current Time"}));
     VariantClear(&again);
 }
 
@@ -428,19 +429,24 @@ TEST(SupportedKxsim, DefaultCarThroughTheDispatchInterface) {
     Texts all = textsOf(out);
     ASSERT_EQ(all.size(), 3000u);
     // The monitors the car reports (B 07, C 65), its fuel system 1 (fuel
-    // system 2 is 0), its PIDs in probe order, then the computed "Current Time"
-    // ("Engine Power" needs a torque code, which only the enhanced tables give).
-    EXPECT_EQ(namesOf(all),
-              (Texts{"Comprehensive Comp", "Fuel System Test", "Misfire Test", "O2 Heater Test", "O2 Sensor Test",
-                     "EVAP System Test", "Catalyst Test", "Fuel System 1", "Calculated Load Value",
-                     "Engine Coolant Temp", "STerm Fuel Trim B1", "LTerm Fuel Trim B1", "MAP", "Engine Speed",
-                     "Vehicle Speed", "Ignition Timing Advance", "Intake Air Temp", "MAF Air Flow Rate",
-                     "Throttle Position Angle", "O2 Sensor - B1S1", "O2 Sensor - B1S2", "OBD System",
-                     "Current Time"}));
+    // system 2 is 0), its PIDs in probe order, then what the enhanced lists
+    // find (the service $22 list first, from 0x01E00004), and last the
+    // computed "Current Time".
+    const Texts names = namesOf(all);
+    const Texts generic = {"Comprehensive Comp", "Fuel System Test", "Misfire Test", "O2 Heater Test",
+                           "O2 Sensor Test", "EVAP System Test", "Catalyst Test", "Fuel System 1",
+                           "Calculated Load Value", "Engine Coolant Temp", "STerm Fuel Trim B1",
+                           "LTerm Fuel Trim B1", "MAP", "Engine Speed", "Vehicle Speed", "Ignition Timing Advance",
+                           "Intake Air Temp", "MAF Air Flow Rate", "Throttle Position Angle", "O2 Sensor - B1S1",
+                           "O2 Sensor - B1S2", "OBD System"};
+    ASSERT_GT(names.size(), generic.size() + 1);
+    EXPECT_EQ(Texts(names.begin(), names.begin() + 22), generic);
+    EXPECT_EQ(all[6 * 22], std::to_string(0x01E00004));
+    EXPECT_EQ(names.back(), "Current Time");
     EXPECT_EQ(all[0], std::to_string(0x01100001));
     EXPECT_EQ(all[6 * 13], std::to_string(0x0110000C));
     EXPECT_EQ(all[6 * 13 + 1], std::to_string(int32_t(0xD0400000u)));
-    EXPECT_EQ(all[6 * 22], "2");
+    EXPECT_EQ(all[6 * (names.size() - 1)], "2");
     EXPECT_FALSE(quorin::params::paramState().ScanMode);
     VariantClear(&out);
 
