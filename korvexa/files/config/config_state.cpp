@@ -8,4 +8,11 @@ bool cfgchanged = false;
 bool SuppressSavePrompt = false;
 QString tabnames[16];
 
+bool ConfigValid = false;
+bool ConfigVinMatch = false;
+int16_t ConfigIntWidth = 0;
+double graphreadcount = 0;
+double pagebase = 0;
+double reserved5[6] = {};
+
 }  // namespace korvexa

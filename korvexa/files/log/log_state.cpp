@@ -6,4 +6,7 @@ bool PlaybackMode = false;
 double playstate = 0.0;
 double graphrec = 0.0;
 
+QString cfgsource;
+int16_t exporting = 0;
+
 }  // namespace korvexa

@@ -14,4 +14,14 @@ double gauge4savetype[21] = {};
 double gauge8savetype[41] = {};
 double digitalsize = 0;
 
+QString gauge8items[41][2];
+QString gauge4cells[21][6];
+QString gauge8cells[41][6];
+double gauge4speed[21] = {};
+double gauge8speed[41] = {};
+QString gauge4limits[21][2];
+QString gauge8limits[41][2];
+QString gauge4sounds[21][2];
+QString gauge8sounds[41][2];
+
 }  // namespace korvexa

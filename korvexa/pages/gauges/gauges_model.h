@@ -19,4 +19,16 @@ extern double gauge4savetype[21];   // kind of the control visible when the slot
 extern double gauge8savetype[41];
 extern double digitalsize;          // font size of the four-gauge readouts, set by the layout
 
+extern QString gauge8items[41][2];  // as gauge4items, per eight-gauge slot
+// Display texts per slot: [0] item code, [1] name, [2] value, [3] unit; 4 and 5 stay empty.
+extern QString gauge4cells[21][6];
+extern QString gauge8cells[41][6];
+extern double gauge4speed[21];      // update speed: 1 slow, 2 medium, 4 fast, 0 never set
+extern double gauge8speed[41];
+// Alarm limit texts and sound files per slot and bound (0 upper, 1 lower).
+extern QString gauge4limits[21][2];
+extern QString gauge8limits[41][2];
+extern QString gauge4sounds[21][2];
+extern QString gauge8sounds[41][2];
+
 }  // namespace korvexa

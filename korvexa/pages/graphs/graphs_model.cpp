@@ -9,4 +9,9 @@ double graphengmet[21] = {};
 double graphminmax[41] = {};
 double graphitemrow[5][5] = {};
 
+double graphauto[21] = {};
+QString graphunits[21];
+QString graphitems[5][5][2];
+double graphcount[6] = {};
+
 }  // namespace korvexa

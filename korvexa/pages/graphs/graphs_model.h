@@ -13,4 +13,10 @@ extern double graphengmet[21];     // units flag per slot (1 English, 0 metric)
 extern double graphminmax[41];     // [2 x slot] minimum, [2 x slot + 1] maximum; -9999 automatic
 extern double graphitemrow[5][5];  // per page: item-list row per axis, -1 none
 
+extern double graphauto[21];        // 1.0 automatic Y scale, 0.0 fixed, per slot
+extern QString graphunits[21];      // unit text per slot
+// Per page: [axis][0] item code ("" none), [axis][1] raw value text.
+extern QString graphitems[5][5][2];
+extern double graphcount[6];        // per page: axes that hold an item, as last counted
+
 }  // namespace korvexa

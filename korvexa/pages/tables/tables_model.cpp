@@ -13,4 +13,9 @@ double tablerow = 0;
 double SelectedGrid = 0;
 double listtarget = 0;
 
+double tablespeed[6][3][14] = {};
+QString tablelimits[6][27][2];
+QString tablesounds[6][27][2];
+double griditemrow[10][14] = {};
+
 }  // namespace korvexa

@@ -23,4 +23,13 @@ extern double SelectedGrid; // the grid (0 to 9) a table-row popup command acts 
 // Which item dialog the next category menu fills (8.0 the table item dialog).
 extern double listtarget;
 
+// Update speed per page, grid side (0 left, 1 right) and grid row: 1 slow,
+// 2 medium, 4 fast, 0 never set.
+extern double tablespeed[6][3][14];
+// Alarm limit texts and sound files per page, page row and bound (0 upper, 1 lower).
+extern QString tablelimits[6][27][2];
+extern QString tablesounds[6][27][2];
+// Per table grid (0 to 9): the item-list row of each grid row's item.
+extern double griditemrow[10][14];
+
 }  // namespace korvexa

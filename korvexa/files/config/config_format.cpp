@@ -1,0 +1,450 @@
+#include "korvexa/files/config/config_format.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/cp1252.h"
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+const QString kConfigVersion = QStringLiteral("Version 1.11");
+const QString kDosLogVersion = QStringLiteral("DOS-v2.10   ");
+const QString kInvalidConfigMessage = QStringLiteral("Invalid configuration file");
+
+namespace {
+
+constexpr int32_t kIntOffset = 32768;
+
+QString fromCp1252(const QByteArray& bytes) {
+    const std::u16string s = kxcommon::cp1252ToU16(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+
+QByteArray toCp1252(const QString& text) {
+    const std::string s = kxcommon::u16ToCp1252(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Calls the visitor for every record of the body, in file order.
+template <class Image, class V>
+void visitBody(Image& m, V& v) {
+    v.ints(m.graphauto, 20);
+    v.ints(m.reserved5, 5);
+    v.ints(m.GaugesPerPage, 5);
+    v.ints(m.gauge4itemrow, 20);
+    v.ints(m.gauge8itemrow, 40);
+    v.ints(m.griditemrow, 10 * 13);
+    v.ints(m.tablerowused, 26);
+    v.ints(m.graphminmax, 40);
+    v.ints(m.gauge4savetype, 20);
+    v.ints(m.gauge8savetype, 40);
+    v.ints(m.gauge4engmet, 20);
+    v.ints(m.gauge8engmet, 40);
+    v.ints(m.tableengmet, 5 * 26);
+    v.ints(m.gauge4type, 20);
+    v.ints(m.gauge8type, 40);
+    if (m.hasSpeeds) {
+        v.ints(m.gauge4speed, 20);
+        v.ints(m.gauge8speed, 40);
+        v.ints(m.tablespeed, 5 * 2 * 13);
+    }
+    v.codes(m.gauge4cells, 20);
+    v.codes(m.gauge8cells, 40);
+    v.codes(m.tablecells, 5 * 26);
+    v.codes(m.graphitems, 5 * 4);
+    v.strings(m.graphunits, 20);
+    v.strings(m.tabnames, 15);
+    v.strings(m.gauge4limits, 40);
+    v.strings(m.gauge8limits, 80);
+    v.strings(m.gauge4sounds, 40);
+    v.strings(m.gauge8sounds, 80);
+    v.strings(m.tablelimits, 260);
+    v.strings(m.tablesounds, 260);
+    if (m.hasSupported) v.codes(m.supportedarr, 500);
+    v.codes(m.gauge4items, 20);
+    v.codes(m.gauge8items, 40);
+    v.codes(m.gauge4last, 20);
+    v.codes(m.tableitems, 5 * 26);
+    v.codes(m.tablelast, 5 * 26);
+}
+
+struct Writer {
+    QByteArray& out;
+    void ints(const int32_t* a, int n) {
+        for (int i = 0; i < n; ++i) {
+            const uint32_t m = uint32_t(a[i] + kIntOffset);
+            for (int k = 3; k >= 0; --k) out.append(char((m >> (8 * k)) & 0xFF));
+        }
+    }
+    void codes(const uint32_t* a, int n) {
+        for (int i = 0; i < n; ++i)
+            for (int k = 3; k >= 0; --k) out.append(char((a[i] >> (8 * k)) & 0xFF));
+    }
+    void strings(const QString* a, int n) {
+        for (int i = 0; i < n; ++i) {
+            const QByteArray b = toCp1252(a[i]).left(255);
+            out.append(char(uint8_t(b.size())));
+            out.append(b);
+        }
+    }
+};
+
+struct Reader {
+    const QByteArray& in;
+    qsizetype pos;
+    int intBytes;
+    bool ok = true;
+
+    bool take(qsizetype n) {
+        if (!ok || in.size() - pos < n) {
+            ok = false;
+            return false;
+        }
+        return true;
+    }
+    uint32_t number(int bytes) {
+        uint32_t v = 0;
+        for (int k = 0; k < bytes; ++k) v = (v << 8) | uint8_t(in[pos++]);
+        return v;
+    }
+    void ints(int32_t* a, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (!take(intBytes)) return;
+            const int64_t v = int64_t(number(intBytes)) - kIntOffset;
+            // A value beyond a 16-bit integer was never written by a sound writer:
+            // the section is out of step.
+            if (v > 32767) {
+                ok = false;
+                return;
+            }
+            a[i] = int32_t(v);
+        }
+    }
+    void codes(uint32_t* a, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (!take(4)) return;
+            a[i] = number(4);
+        }
+    }
+    void strings(QString* a, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (!take(1)) return;
+            const int len = uint8_t(in[pos]);
+            if (!take(1 + len)) return;
+            a[i] = fromCp1252(in.mid(pos + 1, len));
+            pos += 1 + len;
+        }
+    }
+};
+
+// Reads n characters and a CR LF line end at pos; false when cut or out of step.
+bool headerLine(const QByteArray& bytes, qsizetype& pos, qsizetype n, QString* text) {
+    const qsizetype avail = std::max<qsizetype>(0, std::min(n, bytes.size() - pos));
+    if (text) *text = fromCp1252(bytes.mid(pos, avail));
+    if (bytes.size() - pos < n + 2) return false;
+    pos += n;
+    if (bytes[pos] != '\r' || bytes[pos + 1] != '\n') return false;
+    pos += 2;
+    return true;
+}
+
+int32_t integerField(double v) {
+    if (std::isnan(v)) return 0;
+    const double f = std::floor(v);
+    if (f < -32768.0) return -32768;
+    if (f > 32767.0) return 32767;
+    return int32_t(f);
+}
+
+uint32_t codeField(const QString& text) {
+    const double v = std::floor(kx::val(text));
+    if (!(v >= 0.0) || v > 4294967295.0) return 0;
+    return uint32_t(v);
+}
+
+QString cut255(const QString& text) { return text.left(255); }
+
+// VB's Trim: blanks only.
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' ')) ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+}  // namespace
+
+int16_t configIntWidthFor(const QString& version) {
+    static const QString four[] = {QStringLiteral("Version 1.11"), QStringLiteral("Version 1.10"),
+                                   QStringLiteral("Version 1.03"), QStringLiteral("Version 1.02"),
+                                   QStringLiteral("Version 1.01")};
+    static const QString two[] = {QStringLiteral("Version 1.00"), QStringLiteral("Version 0.94"),
+                                  QStringLiteral("Version 0.93")};
+    for (const QString& v : four)
+        if (version == v) return 3;
+    for (const QString& v : two)
+        if (version == v) return 1;
+    return 0;
+}
+
+bool namedLikeKxl(const QString& name) { return name.right(3).toUpper() == QStringLiteral("KXL"); }
+
+bool writerOmitsSupported(double fileNum, const QString& logFile) {
+    return fileNum == 1.0 && namedLikeKxl(logFile);
+}
+
+ConfigHeader parseConfigHeader(const QByteArray& bytes) {
+    ConfigHeader h;
+    qsizetype pos = 0;
+    const bool versionLine = headerLine(bytes, pos, 12, &h.version);
+    h.intWidth = configIntWidthFor(h.version);
+    h.accepted = h.intWidth != 0;
+    if (!versionLine) return h;
+    if (!headerLine(bytes, pos, 17, &h.vin)) return h;
+    if (h.version == QStringLiteral("Version 1.10") || h.version == QStringLiteral("Version 1.11")) {
+        h.hasModuleInfo = true;
+        // The length line is read by count: its one character may itself be CR or LF.
+        if (bytes.size() - pos < 1) return h;
+        const int n = uint8_t(bytes[pos]);
+        ++pos;
+        if (!headerLine(bytes, pos, 0, nullptr)) return h;
+        if (!headerLine(bytes, pos, n, &h.moduleInfo)) return h;
+    }
+    h.complete = true;
+    h.end = pos;
+    return h;
+}
+
+ConfigRead parseConfigSection(const QByteArray& bytes, const QString& source) {
+    ConfigRead r;
+    r.header = parseConfigHeader(bytes);
+    r.end = r.header.end;
+    if (!r.header.accepted || !r.header.complete) return r;
+    const bool wide = r.header.intWidth == 3;
+    r.image.hasSpeeds = wide;
+    r.image.hasSupported = !wide || !namedLikeKxl(source);
+    Reader reader{bytes, r.header.end, wide ? 4 : 2};
+    visitBody(r.image, reader);
+    r.ok = reader.ok;
+    if (r.ok) r.end = reader.pos;
+    return r;
+}
+
+ConfigImage captureConfig() {
+    ConfigImage m;
+    for (int s = 0; s < 20; ++s) m.graphauto[s] = integerField(graphauto[s]);
+    for (int i = 0; i < 5; ++i) m.reserved5[i] = integerField(reserved5[i]);
+    for (int p = 0; p < 5; ++p) m.GaugesPerPage[p] = integerField(GaugesPerPage[p]);
+    for (int s = 0; s < 20; ++s) {
+        m.gauge4itemrow[s] = integerField(gauge4itemrow[s]);
+        m.gauge4savetype[s] = integerField(gauge4savetype[s]);
+        m.gauge4engmet[s] = integerField(gauge4engmet[s]);
+        m.gauge4type[s] = integerField(gauge4type[s]);
+        m.gauge4speed[s] = integerField(gauge4speed[s]);
+        m.gauge4cells[s] = codeField(gauge4cells[s][0]);
+        m.gauge4items[s] = codeField(gauge4items[s][0]);
+        m.gauge4last[s] = codeField(gauge4last[s][0]);
+        m.graphunits[s] = cut255(graphunits[s]);
+        for (int b = 0; b < 2; ++b) {
+            m.gauge4limits[s * 2 + b] = cut255(gauge4limits[s][b]);
+            m.gauge4sounds[s * 2 + b] = cut255(gauge4sounds[s][b]);
+        }
+    }
+    for (int s = 0; s < 40; ++s) {
+        m.gauge8itemrow[s] = integerField(gauge8itemrow[s]);
+        m.graphminmax[s] = integerField(graphminmax[s]);
+        m.gauge8savetype[s] = integerField(gauge8savetype[s]);
+        m.gauge8engmet[s] = integerField(gauge8engmet[s]);
+        m.gauge8type[s] = integerField(gauge8type[s]);
+        m.gauge8speed[s] = integerField(gauge8speed[s]);
+        m.gauge8cells[s] = codeField(gauge8cells[s][0]);
+        m.gauge8items[s] = codeField(gauge8items[s][0]);
+        for (int b = 0; b < 2; ++b) {
+            m.gauge8limits[s * 2 + b] = cut255(gauge8limits[s][b]);
+            m.gauge8sounds[s * 2 + b] = cut255(gauge8sounds[s][b]);
+        }
+    }
+    for (int g = 0; g < 10; ++g)
+        for (int r = 0; r < 13; ++r) m.griditemrow[g * 13 + r] = integerField(griditemrow[g][r]);
+    for (int r = 0; r < 26; ++r) m.tablerowused[r] = integerField(tablerowused[r]);
+    for (int p = 0; p < 5; ++p) {
+        for (int r = 0; r < 26; ++r) {
+            const int i = p * 26 + r;
+            m.tableengmet[i] = integerField(tableengmet[p][r]);
+            m.tablecells[i] = codeField(tablecells[p][r][0]);
+            m.tableitems[i] = codeField(tableitems[p][r][0]);
+            m.tablelast[i] = codeField(tablelast[p][r][0]);
+            for (int b = 0; b < 2; ++b) {
+                m.tablelimits[i * 2 + b] = cut255(tablelimits[p][r][b]);
+                m.tablesounds[i * 2 + b] = cut255(tablesounds[p][r][b]);
+            }
+        }
+        for (int side = 0; side < 2; ++side)
+            for (int r = 0; r < 13; ++r)
+                m.tablespeed[(p * 2 + side) * 13 + r] = integerField(tablespeed[p][side][r]);
+        for (int a = 0; a < 4; ++a) m.graphitems[p * 4 + a] = codeField(graphitems[p][a][0]);
+    }
+    for (int t = 0; t < 15; ++t) m.tabnames[t] = cut255(tabnames[t]);
+    for (int r = 0; r < 500; ++r) m.supportedarr[r] = codeField(supportedarr[r][0]);
+    return m;
+}
+
+QString vinLineText(const QString& caption) {
+    return caption.left(17).leftJustified(17, QLatin1Char(' '));
+}
+
+QByteArray encodeConfigSection(const ConfigImage& image, const QString& vinCaption,
+                               const QStringList& moduleList, bool withSupported) {
+    QByteArray out;
+    out.reserve(8192);
+    out.append(toCp1252(kConfigVersion)).append("\r\n");
+    out.append(toCp1252(vinLineText(vinCaption))).append("\r\n");
+    const QByteArray module = moduleList.isEmpty() ? QByteArray() : toCp1252(moduleList[0]).left(255);
+    out.append(char(uint8_t(module.size()))).append("\r\n");
+    out.append(module).append("\r\n");
+
+    ConfigImage body = image;
+    body.hasSpeeds = true;
+    body.hasSupported = withSupported;
+    Writer w{out};
+    visitBody(body, w);
+    return out;
+}
+
+bool vinMatches(const QString& fileVin, const QString& vinCaption, bool playback) {
+    return playback || trimBlanks(vinCaption) == trimBlanks(fileVin);
+}
+
+void applyConfigBody(const ConfigImage& m, const RecordLookup& lookup) {
+    QStringList rec;
+    // The record for a non-empty code; an item the control cannot convert keeps
+    // its code, with empty texts.
+    auto record = [&](int32_t units, uint32_t code, int32_t raw) {
+        rec.clear();
+        if (!lookup || !lookup(units, int32_t(code), raw, rec) || rec.size() < 6) {
+            rec = QStringList{QString::number(code), QString(), QString(), QString(), QString(), QString()};
+        }
+    };
+    // undotable: code, name, value and unit in the row's units.
+    auto table = [&](QString* row, double units, uint32_t code) {
+        if (code == 0) return;
+        record(int32_t(units), code, 1);
+        row[0] = rec[0];
+        row[1] = rec[2];
+        row[2] = rec[4];
+        row[3] = rec[3];
+    };
+    // undoPIDRAW: code and raw text, English.
+    auto pidraw = [&](QString* row, uint32_t code) {
+        if (code == 0) return;
+        record(1, code, 1);
+        row[0] = rec[0];
+        row[1] = rec[5];
+    };
+
+    // Integer records.
+    for (int s = 0; s < 20; ++s) {
+        graphauto[s] = m.graphauto[s];
+        gauge4itemrow[s] = m.gauge4itemrow[s];
+        gauge4savetype[s] = m.gauge4savetype[s];
+        gauge4engmet[s] = m.gauge4engmet[s];
+        gauge4type[s] = m.gauge4type[s];
+        if (m.hasSpeeds) gauge4speed[s] = m.gauge4speed[s];
+    }
+    for (int i = 0; i < 5; ++i) {
+        reserved5[i] = m.reserved5[i];
+        GaugesPerPage[i] = m.GaugesPerPage[i];
+    }
+    for (int s = 0; s < 40; ++s) {
+        gauge8itemrow[s] = m.gauge8itemrow[s];
+        graphminmax[s] = m.graphminmax[s];
+        gauge8savetype[s] = m.gauge8savetype[s];
+        gauge8engmet[s] = m.gauge8engmet[s];
+        gauge8type[s] = m.gauge8type[s];
+        if (m.hasSpeeds) gauge8speed[s] = m.gauge8speed[s];
+    }
+    for (int g = 0; g < 10; ++g)
+        for (int r = 0; r < 13; ++r) griditemrow[g][r] = m.griditemrow[g * 13 + r];
+    for (int r = 0; r < 26; ++r) tablerowused[r] = m.tablerowused[r];
+    for (int p = 0; p < 5; ++p) {
+        for (int r = 0; r < 26; ++r) tableengmet[p][r] = m.tableengmet[p * 26 + r];
+        if (m.hasSpeeds)
+            for (int side = 0; side < 2; ++side)
+                for (int r = 0; r < 13; ++r) tablespeed[p][side][r] = m.tablespeed[(p * 2 + side) * 13 + r];
+    }
+
+    // Item codes with their texts, in the units just loaded.
+    for (int s = 0; s < 20; ++s) table(gauge4cells[s], gauge4engmet[s], m.gauge4cells[s]);
+    for (int s = 0; s < 40; ++s) table(gauge8cells[s], gauge8engmet[s], m.gauge8cells[s]);
+    for (int p = 0; p < 5; ++p)
+        for (int r = 0; r < 26; ++r) table(tablecells[p][r], tableengmet[p][r], m.tablecells[p * 26 + r]);
+
+    // Graph items: the axis count and axis names of each page.
+    for (double& c : graphcount) c = 0;
+    for (int p = 0; p < 5; ++p) {
+        pagebase = 4.0 * p;
+        graphreadcount = 0;
+        for (int a = 0; a < 4; ++a) {
+            const uint32_t code = m.graphitems[p * 4 + a];
+            if (code == 0) continue;
+            record(1, code, 1);
+            graphitems[p][a][0] = rec[0];
+            graphitems[p][a][1] = rec[5];
+            graphreadcount += 1;
+            graphnames[int(pagebase) + a] = rec[2];
+        }
+        graphcount[p] = graphreadcount;
+    }
+
+    // Texts.
+    for (int s = 0; s < 20; ++s) {
+        graphunits[s] = m.graphunits[s];
+        for (int b = 0; b < 2; ++b) {
+            gauge4limits[s][b] = m.gauge4limits[s * 2 + b];
+            gauge4sounds[s][b] = m.gauge4sounds[s * 2 + b];
+        }
+    }
+    for (int t = 0; t < 15; ++t) tabnames[t] = m.tabnames[t];
+    for (int s = 0; s < 40; ++s)
+        for (int b = 0; b < 2; ++b) {
+            gauge8limits[s][b] = m.gauge8limits[s * 2 + b];
+            gauge8sounds[s][b] = m.gauge8sounds[s * 2 + b];
+        }
+    for (int p = 0; p < 5; ++p)
+        for (int r = 0; r < 26; ++r)
+            for (int b = 0; b < 2; ++b) {
+                tablelimits[p][r][b] = m.tablelimits[(p * 26 + r) * 2 + b];
+                tablesounds[p][r][b] = m.tablesounds[(p * 26 + r) * 2 + b];
+            }
+
+    // The supported-parameter catalogue.
+    if (m.hasSupported) {
+        pidcnt = 0;
+        for (int r = 0; r < 500; ++r) {
+            const uint32_t code = m.supportedarr[r];
+            if (code == 0) continue;
+            pidcnt += 1;
+            record(1, code, 0);
+            for (int c = 0; c < 6; ++c) supportedarr[r][c] = rec[c];
+        }
+    }
+
+    // Item codes with their raw texts.
+    for (int s = 0; s < 20; ++s) pidraw(gauge4items[s], m.gauge4items[s]);
+    for (int s = 0; s < 40; ++s) pidraw(gauge8items[s], m.gauge8items[s]);
+    for (int s = 0; s < 20; ++s) pidraw(gauge4last[s], m.gauge4last[s]);
+    for (int p = 0; p < 5; ++p)
+        for (int r = 0; r < 26; ++r) pidraw(tableitems[p][r], m.tableitems[p * 26 + r]);
+    for (int p = 0; p < 5; ++p)
+        for (int r = 0; r < 26; ++r) pidraw(tablelast[p][r], m.tablelast[p * 26 + r]);
+}
+
+}  // namespace korvexa

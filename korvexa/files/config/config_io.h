@@ -1,0 +1,68 @@
+// The configuration writer and readers as the program calls them: the writer
+// takes the page model, the VIN label and the module information; the readers
+// check the header against the VIN label, hand the module information to the
+// control, clear the page displays and load the page model, rebuilding each
+// item's texts through the control.
+//
+// A caller reading a section: set cfgsource when reading a log, read the file's
+// bytes, r = readConfigSection(bytes); ungetvin(r); go on only when ConfigValid
+// and ConfigVinMatch; readConfigBody(r, num_gauges) (exporting set around it
+// when exporting); then redraw the pages.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "korvexa/files/config/config_format.h"
+
+class QIODevice;
+
+namespace korvexa {
+
+// The writer's bytes for the page model now: the header of the VIN label's
+// caption and moduleData, and the body; without record 52 when FileNum is 1
+// (the log being recorded) and LOGfile ends in KXL in any case.
+QByteArray configSectionBytes();
+
+// SaveCFG: writes the configuration section to the open file (FileNum names
+// which one) and sets ConfigVersion. A write failure shows the error message
+// with "5 - " and answers false.
+bool SaveCFG(QIODevice& file);
+
+// Writes the configuration (with record 52) to path as file number 2, through a
+// temporary file in the same folder renamed over the target, so the file is
+// never left half written. False, without a message, when it could not be
+// written (the old file then stays as it was).
+bool saveConfigFile(const QString& path);
+
+// Parses a configuration section read from the file cfgsource names ("" for a
+// configuration file) and empties cfgsource.
+ConfigRead readConfigSection(const QByteArray& bytes);
+
+// The header check: sets ConfigVersion, ConfigValid (accepted version and the
+// whole section read), ConfigIntWidth (accepted versions), ConfigVinMatch. For a
+// valid section, or a DOS log's header, whose VIN matches (or in playback mode)
+// globVIN and the VIN label take the stripped VIN, and the module information
+// (at most 31 characters) goes to the control. A refused section changes
+// nothing but these four values.
+void ungetvin(const ConfigRead& r);
+
+// The body readers: clear the page displays unless exporting, then load the
+// page model from the section. num_gauges is the gauge item list's layout
+// (4 or 8), whose analog gauges are hidden. Nothing happens for a section that
+// was not read whole.
+void readconfig093(const ConfigRead& r, double num_gauges);
+void readconfig101(const ConfigRead& r, double num_gauges);
+// The body reader of the section's version.
+void readConfigBody(const ConfigRead& r, double num_gauges);
+
+// Clears the table cells, gauge captions, the analog gauges of the layout in
+// use and the graphs, before a configuration is loaded.
+void clearConfigDisplays(double num_gauges);
+
+// The control's record for a code (EngOrMet with the scale-only flag, then
+// GetM22Data); taken only from the call that delivered it.
+bool quorinRecord(int32_t units, int32_t code, int32_t raw, QStringList& record);
+
+}  // namespace korvexa
