@@ -6,5 +6,23 @@ int32_t comportmask = 0;
 double dtcaction = 0.0;
 QString lastCFGfile;
 QString lastVIN;
+QString supportedarr[501][6];
+double pidcnt = 0;
+QStringList moduleData;
+QString globVIN;
+QString dtcclassarr[11];
+QString ffdataarr[101][7];
+
+namespace {
+bool exchangeUnderWay = false;
+}
+
+VehicleExchange::VehicleExchange() : owns_(!exchangeUnderWay) { exchangeUnderWay = true; }
+
+VehicleExchange::~VehicleExchange() {
+    if (owns_) exchangeUnderWay = false;
+}
+
+bool VehicleExchange::busy() { return exchangeUnderWay; }
 
 }  // namespace korvexa

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace korvexa {
@@ -13,5 +14,40 @@ extern double dtcaction;
 // Lines 3 and 4 of the state file as start-up read them.
 extern QString lastCFGfile;
 extern QString lastVIN;
+// The supported-parameter catalogue: rows 0 to 499 in use, each a parameter
+// record (code, category mask, name, unit, value, raw value); an empty code
+// marks a row without parameter.
+extern QString supportedarr[501][6];
+// Catalogue rows in use.
+extern double pidcnt;
+// The list GetModuleInfo returned at the last connect, element 0 the vehicle's
+// module information; empty until the first connect of a run.
+extern QStringList moduleData;
+// The VIN in use.
+extern QString globVIN;
+// Class texts of the last trouble-code reading ("0", "1", "2", "FD"), entries 0 to 10.
+extern QString dtcclassarr[11];
+// The records of the last freeze frame view: row j holds record j, columns
+// 0 to 5 its six strings (column 6 unused).
+extern QString ffdataarr[101][7];
+
+// One exchange with the vehicle at a time. A connect, a trouble-code read or
+// a clear holds an exchange while it runs; one started meanwhile from a
+// nested handler (a key, Retry, a button, a menu) finds the link busy and is
+// ignored, since two exchanges interleaved on one port would corrupt both.
+class VehicleExchange {
+public:
+    VehicleExchange();
+    ~VehicleExchange();
+    VehicleExchange(const VehicleExchange&) = delete;
+    VehicleExchange& operator=(const VehicleExchange&) = delete;
+    // True when this exchange holds the link (none was under way).
+    bool owns() const { return owns_; }
+    // True while an exchange is under way.
+    static bool busy();
+
+private:
+    bool owns_;
+};
 
 }  // namespace korvexa

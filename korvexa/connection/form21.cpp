@@ -10,6 +10,7 @@
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/layout/layout.h"
+#include "korvexa/live/live_state.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "platform/runtime/twips.h"
@@ -99,10 +100,51 @@ void Form21::cmdRetry_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("21 - 3 - "), [this] {
         Hide();
-        // The other reasons' actions come with the connect and the live loops.
-        if (Label1->text() == QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")) findscantool();
+        const QString reason = Label1->text();
+        // "No Communication With Vehicle" (the connect again) comes with the connect.
+        if (reason == QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")) {
+            findscantool();
+        } else if (reason == QStringLiteral("Lost Communication With Vehicle")) {
+            resumeAfterLostCommunication();
+        }
         kx::unloadForm<Form21>();
     });
+}
+
+// Retry after "Lost Communication With Vehicle": reopen the link and carry on
+// with the page on show.
+void Form21::resumeAfterLostCommunication() {
+    haltflag = 0.0;
+    Quorin1().call(DISPID_SetComPort);
+    form1& f = theform1();
+    const int tab = f.SSTab1->Tab();
+    if (tab >= 1 && tab <= 3) {
+        f.Command5[6]->setEnabled(true);
+        f.unconnected->setVisible(false);
+        f.connected->setVisible(true);
+        f.mnuConnected->setText(QStringLiteral("Disconnect From Vehicle"));
+        f.mnuLog->menuAction()->setEnabled(true);
+        f.mnuEnglishorMetric->setEnabled(true);
+        for (int i = 0; i < 20; ++i) {
+            f.Command1[i]->setEnabled(true);
+            f.Command6[i]->setEnabled(true);
+        }
+        for (int i = 0; i < 40; ++i) {
+            f.Command2[i]->setEnabled(true);
+            f.Command7[i]->setEnabled(true);
+        }
+        for (int i = 0; i < 5; ++i) {
+            f.Command3[i]->setEnabled(true);
+            f.Command4[i]->setEnabled(true);
+        }
+        if (tab == 1) f.realTable();
+        else if (tab == 2) f.realGauge();
+        else f.realGraph();
+    } else if (tab == 4) {
+        // Repeat the last trouble-code command.
+        if (dtcaction == 2.0) f.ReReadDTC_Click();
+        else f.ClearDTCMIL_Click();
+    }
 }
 
 void Form21::cmdplayback_Click() {

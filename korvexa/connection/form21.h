@@ -30,6 +30,7 @@ public:
     void cmdRetry_Click();
     void cmdplayback_Click();
     void cmdExit_Click();
+    void resumeAfterLostCommunication();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -482,7 +482,7 @@ void form1::buildMenus() {
 
     // Entries whose commands come with the dialogs of their own subsystems
     // stay disabled until then.
-    for (QAction* a : {mnuClearDTCandMIL, mnuEnglishorMetric, mnuFreezeFrameData}) a->setEnabled(false);
+    mnuEnglishorMetric->setEnabled(false);
 }
 
 void form1::connectHandlers() {
@@ -496,6 +496,16 @@ void form1::connectHandlers() {
             [this] { handler(this, [this] { mnuEnglishorMetric_Click(); }); });
     connect(mnuAbout, &QAction::triggered, this, [this] { handler(this, [this] { mnuAbout_Click(); }); });
     connect(mnuSaveCFG, &QAction::triggered, this, [this] { handler(this, [this] { mnuSaveCFG_Click(); }); });
+    // Trouble Codes page and freeze frame view.
+    connect(ReReadDTC, &QPushButton::clicked, this, [this] { handler(this, [this] { ReReadDTC_Click(); }); });
+    connect(ClearDTCMIL, &QPushButton::clicked, this, [this] { handler(this, [this] { ClearDTCMIL_Click(); }); });
+    connect(mnuDTCcodes, &QAction::triggered, this, [this] { handler(this, [this] { mnuDTCcodes_Click(); }); });
+    connect(mnuDTCs, &QAction::triggered, this, [this] { handler(this, [this] { mnuDTCs_Click(); }); });
+    connect(mnuFreezeFrameData, &QAction::triggered, this,
+            [this] { handler(this, [this] { mnuFreezeFrameData_Click(); }); });
+    for (int i = 0; i < 2; ++i)
+        connect(MSHFlexGrid2[i], &kx::MSHFlexGrid::Click, this,
+                [this, i] { handler(this, [this, i] { MSHFlexGrid2_Click(i); }); });
 }
 
 QComboBox* form1::gaugeCountBox(int p) const {

@@ -56,6 +56,15 @@ public:
     void hide8slots(double& first, double& last);
     // Configuration files (files/config/)
     void mnuSaveCFG_Click();
+    // Trouble Codes page and freeze frame view (connection/)
+    void ReReadDTC_Click();
+    void ClearDTCMIL_Click();
+    void updatemil();
+    void showdtcconfig();
+    void mnuDTCcodes_Click();
+    void mnuDTCs_Click();
+    void mnuFreezeFrameData_Click();
+    void MSHFlexGrid2_Click(int Index);
     // Screen layout (layout/)
     void putstuff(double a, double b, double c, double d, double e, double f, double g, double h,
                   double i, double j, double k, double l, double m, double n, double o, double p,
@@ -72,6 +81,7 @@ public:
     QString LOGfile;              // path of the log being recorded
     QString LOGPath;
     int32_t KorvexaModel = 0;     // scan tool result code
+    QString globVIN;              // the vehicle's VIN
     double scrnwdth = 0;          // screen size in twips, recorded by the layout
     double scrnhgt = 0;
     double MSndx = 0;             // table grid last entered or focused (0 to 9)

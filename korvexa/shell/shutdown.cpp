@@ -11,6 +11,7 @@
 #include "korvexa/shell/frmsplash.h"
 #include "korvexa/shell/shell_state.h"
 #include "korvexa/connection/form21.h"
+#include "korvexa/connection/trouble_forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -40,8 +41,13 @@ void form1::Form_Unload(int& Cancel) {
     // The other forms, in order; the dialogs of later subsystems join this list
     // as they are built. form1 itself is being unloaded by the caller.
     kx::guard([] {
+        kx::unloadForm<form2>();
+        kx::unloadForm<form3>();
         kx::unloadForm<Form6>();
+        kx::unloadForm<Form14>();
+        kx::unloadForm<Form15>();
         kx::unloadForm<Form17>();
+        kx::unloadForm<Form18>();
         kx::unloadForm<frmSplash>();
     });
     Cancel = 0;
@@ -75,9 +81,11 @@ void form1::mnuPrint_Click() {
     });
 }
 
-// The Clear DTC's and MIL confirmation and the English/Metric dialog come with
-// their own subsystems; their menu entries stay disabled until then.
-void form1::mnuClearDTCandMIL_Click() {}
+// The Clear DTC's and MIL confirmation, shown modeless.
+void form1::mnuClearDTCandMIL_Click() { theform2().Show(); }
+
+// The English/Metric dialog comes with its own subsystem; its menu entry
+// stays disabled until then.
 void form1::mnuEnglishorMetric_Click() {}
 
 }  // namespace korvexa

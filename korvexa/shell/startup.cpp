@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "korvexa/connection/connection_state.h"
+#include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/layout/layout.h"
@@ -79,14 +80,22 @@ void form1::Form_Load() {
         // 10
         theForm6().CommonDialog1.setProperty(kx::DISPID_CDL_MaxFileSize, 260);
 
-        // 11. Gauge-count boxes (the Trouble Codes Configure dialog's interval
-        // box, step 12, is filled when that dialog is built).
+        // 11. Gauge-count boxes.
         for (int p = 0; p < 5; ++p) {
             QComboBox* c = gaugeCountBox(p);
             c->addItem(QStringLiteral("4"));
             c->addItem(QStringLiteral("8"));
         }
         for (int p = 0; p < 5; ++p) gaugeCountBox(p)->setCurrentIndex(0);
+        // 12. The Trouble Codes Configure dialog's interval box (adding items
+        // leaves the box's text as it was).
+        {
+            QComboBox* c = theform3().Combo1;
+            const QString text = c->currentText();
+            for (const char* interval : {"10 seconds", "20 seconds", "30 seconds"})
+                c->addItem(QLatin1String(interval));
+            c->setEditText(text);
+        }
 
         // 13
         if (lblyesno->text() == QStringLiteral("NO")) {

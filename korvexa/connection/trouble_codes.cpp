@@ -1,0 +1,265 @@
+#include "korvexa/connection/trouble_codes.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "common/quorin_ids.h"
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/connection/dtc_titles.h"
+#include "korvexa/connection/form21.h"
+#include "korvexa/connection/neighbours.h"
+#include "korvexa/connection/quorin_calls.h"
+#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/ui_services.h"
+#include "platform/runtime/vberror.h"
+
+using namespace quorin_ids;
+
+namespace korvexa {
+
+namespace {
+
+const QString kLostCommunication = QStringLiteral("Lost Communication With Vehicle");
+const QString kNoTroubleCodes = QStringLiteral("No Trouble Codes Detected");
+const QString kNoPendingCodes = QStringLiteral("No Pending Trouble Codes Detected");
+const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readiness Test Not Complete");
+
+// A failing title query of a pending code: the read ends through the DTC
+// file handler.
+struct DtcFileFailure {};
+
+// Shows the lost-communication dialog with "Lost Communication With Vehicle".
+void showLostCommunication() {
+    kx::ui().setMousePointer(kx::vbDefault);
+    theForm21().Label1->setText(kLostCommunication);
+    theForm21().Show(1);
+}
+
+// One row's text: the code, and its title when the database gave one.
+// Returns the text; *failed is set when a query of the chain failed.
+QString titledCode(const QString& code, TitleChain chain, bool& lookupRan, bool* failed) {
+    if (!dtcDatabaseExists()) return code;
+    kx::DataControl& data = theForm18().Data1;
+    data.DatabaseName = dtcDatabasePath();
+    lookupRan = true;
+    bool found = false;
+    QString title;
+    try {
+        found = runTitleChain(data, chain, code, theform1().globVIN);
+        if (found) title = data.recordset().Fields(QStringLiteral("Title")).toString();
+    } catch (const kx::VbError&) {
+        if (failed) *failed = true;
+        return code;
+    }
+    if (lookupRan && dtcDatabaseExists() && found) return code + QStringLiteral(" ") + title;
+    return code;
+}
+
+// The grid cell (row, column), checked against the rows the page uses.
+void setCell(kx::MSHFlexGrid* grid, long long row, int col, const QString& text) {
+    grid->setTextMatrix(int(kx::subscript(row, 0, grid->Rows() - 1)), col, text);
+}
+
+}  // namespace
+
+QString dtcHintText(const QString& dtcClass, int row) {
+    if (dtcClass == QStringLiteral("1")) return QStringLiteral("Click For Freeze Frame Data");
+    if (dtcClass == QStringLiteral("2"))
+        // The row number as text with the blank of a non-negative number.
+        return QStringLiteral("Click For Failure Record ") + (row >= 0 ? QStringLiteral(" ") : QString()) +
+               QString::number(row);
+    return QString();
+}
+
+void readdtcs() {
+    form1& f = theform1();
+    kx::MSHFlexGrid* stored = f.MSHFlexGrid2[0];
+    kx::MSHFlexGrid* pending = f.MSHFlexGrid2[1];
+    ResultList classes, codes, pendingInfo, pendingTexts;
+    int32_t count = 0;
+    int32_t count2 = 0;
+
+    kx::trap(QStringLiteral("M3 - 14 - "), [&] {
+        try {
+            int32_t openingFamily = 0;
+            bool lookupRan = false;
+
+            // 1
+            stored->setColAlignment(0, kx::flexAlignLeftCenter);
+
+            // 2. Not connected: the page opens the link for the read.
+            if (f.lblyesno->text() == QStringLiteral("NO")) {
+                const int32_t r = callQuorin(DISPID_SetComPort);
+                comportmask = r;
+                openingFamily = r & 255;
+                if (openingFamily == 9) {
+                    showLostCommunication();
+                    if (kx::programEnding()) return;
+                } else if (neighbourForms().vinEntryText().isEmpty()) {
+                    ResultList vin;
+                    callQuorin(DISPID_GetVIN, {vin.ref()});
+                    const QString v = vin.item(0);
+                    if (v != QStringLiteral("VIN not detected")) {
+                        f.lblVIN->setText(v);
+                        f.globVIN = v;
+                    } else {
+                        neighbourForms().showVinEntry();
+                    }
+                }
+                count = callQuorin(DISPID_GetDTCs, {classes.ref()});
+                if (!kx::Visible(f.unconnected)) callQuorin(DISPID_Disconnect);
+            }
+
+            // 3. Connected.
+            if (f.lblyesno->text() == QStringLiteral("YES")) {
+                count = callQuorin(DISPID_GetDTCs, {classes.ref()});
+                if (count == 0) {
+                    ResultList ident;
+                    if (callQuorin(DISPID_GetKorvexa, {ident.ref()}) == 9) {
+                        showLostCommunication();
+                        if (kx::programEnding()) return;
+                    }
+                }
+            }
+
+            // 4
+            for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(dtcclassarr, i) = classes.item(i);
+
+            // 5-6. Stored codes with their hints and titles.
+            callQuorin(DISPID_GetAndDisplayDTC, {codes.ref()});
+            if (count == 0) {
+                setCell(stored, 0, 0, codes.item(0));
+            } else {
+                const int32_t model = f.KorvexaModel;
+                const TitleChain chain = model == 3                        ? TitleChain::Plain
+                                         : (model == 2 || openingFamily == 2) ? TitleChain::ManufacturerF
+                                                                              : TitleChain::Vin;
+                for (long long i = 0; i != count; ++i) {
+                    setCell(stored, i, 1, dtcHintText(kx::at(dtcclassarr, i), int(i)));
+                    // A failing query leaves this code without a title.
+                    setCell(stored, i, 0, titledCode(codes.item(i), chain, lookupRan, nullptr));
+                }
+            }
+
+            // 7
+            count2 = callQuorin(DISPID_GetpDTCs, {pendingInfo.ref()});
+            if (kx::Visible(f.unconnected)) callQuorin(DISPID_Disconnect);
+
+            // 8-9. Pending codes with their titles.
+            callQuorin(DISPID_GetAndDisplayPDTC, {pendingTexts.ref()});
+            if (count2 == 0) {
+                setCell(pending, 0, 0, pendingTexts.item(0));
+            } else {
+                const int32_t model = f.KorvexaModel;
+                const TitleChain chain = (openingFamily == 2 || model == 2) ? TitleChain::ManufacturerF
+                                         : model == 3                         ? TitleChain::ManufacturerC
+                                                                              : TitleChain::Vin;
+                for (long long i = 0; i != count2; ++i) {
+                    bool failed = false;
+                    const QString text = titledCode(pendingTexts.item(i), chain, lookupRan, &failed);
+                    if (failed) throw DtcFileFailure{};
+                    setCell(pending, i, 0, text);
+                }
+            }
+
+            // 10. Clean-up of rows left from an earlier, longer reading.
+            const QString first = stored->TextMatrix(0, 0);
+            if (first == kNoTroubleCodes || first == kReadinessNotComplete) {
+                stored->setTextMatrix(0, 1, QString());
+                for (int row = 1; row <= 9; ++row) {
+                    stored->setTextMatrix(row, 0, QString());
+                    stored->setTextMatrix(row, 1, QString());
+                }
+            }
+            if (pending->TextMatrix(0, 0) == kNoPendingCodes)
+                for (int row = 1; row <= 9; ++row) pending->setTextMatrix(row, 0, QString());
+        } catch (const DtcFileFailure&) {
+            // The DTC file handler: every code without its title, then the message.
+            for (long long i = 0; i <= (long long)count - 1; ++i) setCell(stored, i, 0, codes.item(i));
+            for (long long i = 0; i <= (long long)count2 - 1; ++i) setCell(pending, i, 0, pendingTexts.item(i));
+            kx::ui().msgBox(QStringLiteral("DTC file not found"), kx::vbOKOnly, QStringLiteral("No DTC File"));
+        }
+    });
+}
+
+// ---- the page's handlers on form1 ------------------------------------------------
+
+void form1::ReReadDTC_Click() {
+    VehicleExchange exchange;
+    if (!exchange.owns()) return;
+    kx::HandlerScope scope(this);
+    dtcaction = 2.0;
+    Form15& wait = theForm15();
+    wait.setWindowTitle(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
+    wait.Label3->setText(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
+    kx::ui().setMousePointer(kx::vbHourglass);
+    wait.Show();
+    delay(1);
+    if (kx::programEnding()) return;
+    readdtcs();
+    if (kx::programEnding()) return;
+    updatemil();
+    kx::ui().setMousePointer(kx::vbDefault);
+    kx::unloadForm<Form15>();
+}
+
+void form1::updatemil() {
+    if (callQuorin(DISPID_CheckMIL) != 0) {
+        EngineLight->setText(QStringLiteral("MIL ON"));
+        EngineLight->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
+    } else {
+        EngineLight->setText(QStringLiteral("MIL OFF"));
+        EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
+    }
+}
+
+void form1::ClearDTCMIL_Click() {
+    // A read or clear under way: a second one from a nested handler is ignored.
+    if (VehicleExchange::busy()) return;
+    kx::HandlerScope scope(this);
+    dtcaction = 1.0;
+    kx::unloadForm<form2>();
+    theform2().Hide();
+    theform2().Show(1);
+}
+
+void form1::showdtcconfig() { theform3().Show(); }
+
+void form1::mnuDTCcodes_Click() {
+    kx::HandlerScope scope(this);
+    SSTab1->setTab(4);
+    ReReadDTC_Click();
+}
+
+void form1::mnuDTCs_Click() { SSTab1->setTab(4); }
+
+void form2::yesclear_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(
+        QStringLiteral("2 - 3 - "),
+        [] {
+            form1& f = theform1();
+            {
+                VehicleExchange exchange;
+                if (!exchange.owns()) return;
+                if (kx::Visible(f.unconnected)) callQuorin(DISPID_SetComPort);
+                if (callQuorin(DISPID_ClearDTC) != 0) {
+                    showLostCommunication();
+                    if (kx::programEnding()) return;
+                }
+                if (kx::Visible(f.unconnected)) callQuorin(DISPID_Disconnect);
+            }
+            kx::unloadForm<form2>();
+            f.delay(1);
+            if (kx::programEnding()) return;
+            // Opens the link again when needed, reads both lists, refreshes the MIL.
+            f.ReReadDTC_Click();
+            if (kx::programEnding()) return;
+            f.updatemil();
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+}  // namespace korvexa

@@ -1,0 +1,18 @@
+// The Trouble Codes page: reading the stored and pending trouble codes with
+// their titles into the page's two grids. The page's event handlers are
+// members of form1 (ReReadDTC_Click, ClearDTCMIL_Click, updatemil, ...).
+#pragma once
+
+#include <QString>
+
+namespace korvexa {
+
+// Reads both lists and fills both grids; opens and closes the link itself
+// when no vehicle is connected.
+void readdtcs();
+
+// The hint of a stored code's row: class "1" a freeze frame, class "2" a
+// failure record with the row number; empty otherwise.
+QString dtcHintText(const QString& dtcClass, int row);
+
+}  // namespace korvexa

@@ -1,0 +1,576 @@
+// The Trouble Codes page and the freeze frame view, against the fake control
+// and a title database made in each test.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <sqlite3.h>
+
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/connection/dtc_titles.h"
+#include "korvexa/connection/form21.h"
+#include "korvexa/connection/neighbours.h"
+#include "korvexa/connection/trouble_codes.h"
+#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/forms.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+using namespace quorin_ids;
+using kx::UiCallKind;
+using kxauto::MethodResult;
+
+namespace {
+
+struct Row {
+    const char* dtc;
+    const char* title;
+    const char* m = "";  // Manufacturer Code (VIN 2)
+    const char* e = "";  // Engine Code (VIN 8)
+    const char* b = "";  // Body Code (VIN 4)
+    const char* d = "";  // Division Code (VIN 3)
+    const char* y = "";  // Year Code (VIN 10)
+    const char* s = "";  // Series (VIN 5)
+};
+
+// A title database with the table and columns the page reads.
+void makeTitleDatabase(const QString& path, const std::vector<Row>& rows, bool withTable = true) {
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const char* schema = withTable ? "CREATE TABLE KorvexaDTCs (DTC TEXT, Title TEXT, [Manufacturer Code] TEXT,"
+                                     " [Engine Code] TEXT, [Body Code] TEXT, [Division Code] TEXT,"
+                                     " [Year Code] TEXT, [Series] TEXT)"
+                                   : "CREATE TABLE Other (x TEXT)";
+    ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO KorvexaDTCs VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
+    for (const Row& r : rows) {
+        const char* v[8] = {r.dtc, r.title, r.m, r.e, r.b, r.d, r.y, r.s};
+        for (int i = 0; i < 8; ++i) sqlite3_bind_text(st, i + 1, v[i], -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+std::vector<std::u16string> padded(const std::vector<QString>& items, size_t n) {
+    std::vector<std::u16string> out;
+    for (const QString& s : items) out.push_back(s.toStdU16String());
+    out.resize(std::max(n, out.size()));
+    return out;
+}
+
+const QString kVin = QStringLiteral("ABCDEFGHJKLMNPRST");  // V2 B, V8 H, V4 D, V3 C, V10 K, V5 E
+
+class TroubleCodesTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        quorin.clearCalls();
+        ui->clear();
+        form1& f = theform1();
+        f.KorvexaModel = 1;
+        f.globVIN = kVin;
+        dbPath = home.filePath(QStringLiteral("Main.dtc"));
+    }
+
+    void connect() {
+        form1& f = theform1();
+        f.lblyesno->setText(QStringLiteral("YES"));
+        f.unconnected->setVisible(false);
+        f.connected->setVisible(true);
+        f.SSTab1->setTabEnabled(4, true);
+    }
+
+    // What the control answers to the next readings.
+    void script(std::vector<QString> classes, std::vector<QString> codes, std::vector<QString> pendings) {
+        quorin.setHandler(DISPID_GetDTCs, [classes](std::vector<kxauto::Arg>& a) {
+            if (!classes.empty()) kxtest::FakeQuorin::fillList(a[0].ref, padded(classes, 10));
+            return MethodResult{int32_t(classes.size()), S_OK};
+        });
+        quorin.setHandler(DISPID_GetAndDisplayDTC, [codes](std::vector<kxauto::Arg>& a) {
+            kxtest::FakeQuorin::fillList(
+                a[0].ref, padded(codes.empty() ? std::vector<QString>{"No Trouble Codes Detected"} : codes, 10));
+            return MethodResult{};
+        });
+        quorin.setHandler(DISPID_GetpDTCs, [n = int32_t(pendings.size())](std::vector<kxauto::Arg>&) {
+            return MethodResult{n, S_OK};
+        });
+        quorin.setHandler(DISPID_GetAndDisplayPDTC, [pendings](std::vector<kxauto::Arg>& a) {
+            kxtest::FakeQuorin::fillList(
+                a[0].ref,
+                padded(pendings.empty() ? std::vector<QString>{"No Pending Trouble Codes Detected"} : pendings, 10));
+            return MethodResult{};
+        });
+    }
+
+    QString stored(int row, int col = 0) { return theform1().MSHFlexGrid2[0]->TextMatrix(row, col); }
+    QString pending(int row) { return theform1().MSHFlexGrid2[1]->TextMatrix(row, 0); }
+    void fillGrids(const QString& text) {
+        for (int r = 0; r < 10; ++r)
+            for (int g = 0; g < 2; ++g)
+                for (int c = 0; c < 2; ++c) theform1().MSHFlexGrid2[g]->setTextMatrix(r, c, text);
+    }
+
+    QString dbPath;
+};
+
+// ---- reading ---------------------------------------------------------------------
+
+TEST_F(TroubleCodesTest, ConnectedReadShowsClassesHintsAndTitles) {
+    connect();
+    makeTitleDatabase(dbPath, {{"P0300", "Random Misfire", "B", "H"},
+                               {"P0171", "System too Lean", "B", "H", "D", "C", "K", "E"}});
+    script({"2", "1", "0", "0"}, {"P0300", "P0300", "P0300", "P0171"}, {"P0420"});
+    QString waitCaption;
+    bool waitShown = false;
+    quorin.setHandler(DISPID_CheckMIL, [&](std::vector<kxauto::Arg>&) {
+        waitCaption = theForm15().windowTitle();
+        waitShown = theForm15().Visible();
+        return MethodResult{0, S_OK};
+    });
+
+    theform1().ReReadDTC->click();
+
+    EXPECT_EQ(dtcaction, 2.0);
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
+                                                      DISPID_GetAndDisplayPDTC, DISPID_CheckMIL}));
+    EXPECT_EQ(stored(0), "P0300 Random Misfire");
+    EXPECT_EQ(stored(0, 1), "Click For Failure Record  0");
+    EXPECT_EQ(stored(1, 1), "Click For Freeze Frame Data");
+    EXPECT_EQ(stored(2, 1), "");
+    EXPECT_EQ(stored(3), "P0171 System too Lean");
+    EXPECT_EQ(pending(0), "P0420");  // no title in the database
+    EXPECT_EQ(dtcclassarr[0], "2");
+    EXPECT_EQ(dtcclassarr[3], "0");
+    EXPECT_EQ(theform1().MSHFlexGrid2[0]->ColAlignment(0), kx::flexAlignLeftCenter);
+    // The wait box during the read, the hourglass, and both gone afterwards.
+    EXPECT_EQ(waitCaption, "Checking for Freeze Frame Data and DTC's.");
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(kx::isLoaded<Form15>());
+    const auto pointers = ui->callsOf(UiCallKind::MousePointer);
+    ASSERT_FALSE(pointers.empty());
+    EXPECT_EQ(pointers.front().number, kx::vbHourglass);
+    EXPECT_EQ(pointers.back().number, kx::vbDefault);
+    EXPECT_EQ(dtcHintText("2", 3), "Click For Failure Record  3");
+}
+
+TEST_F(TroubleCodesTest, TheLinkIsOpenedAndClosedWhenNotConnected) {
+    struct Case {
+        const char* yesno;
+        bool unconnectedShown;
+        std::vector<int32_t> calls;
+    };
+    const std::vector<Case> cases = {
+        // The ordinary unconnected state: closed after the pending codes.
+        {"NO", true, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
+                      DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
+        // Pictures connected but flag not: closed right after the stored codes.
+        {"NO", false, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_Disconnect, DISPID_GetAndDisplayDTC,
+                       DISPID_GetpDTCs, DISPID_GetAndDisplayPDTC}},
+        // After lost communication: the open link is closed after the pending codes.
+        {"YES", true, {DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs, DISPID_Disconnect,
+                       DISPID_GetAndDisplayPDTC}},
+    };
+    script({"0"}, {"P0133"}, {});
+    for (const Case& c : cases) {
+        form1& f = theform1();
+        f.lblyesno->setText(QString::fromUtf8(c.yesno));
+        f.unconnected->setVisible(c.unconnectedShown);
+        quorin.clearCalls();
+        readdtcs();
+        EXPECT_EQ(quorin.dispids(), c.calls) << c.yesno << c.unconnectedShown;
+        EXPECT_EQ(f.lblyesno->text(), QString::fromUtf8(c.yesno));
+    }
+    EXPECT_EQ(comportmask, 0x101);
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+}
+
+TEST_F(TroubleCodesTest, NoScanToolShowsLostCommunicationOnceAndTheEmptyLists) {
+    scanToolAbsent();
+    script({}, {}, {});
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    theform1().ReReadDTC_Click();
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(stored(0), "No Trouble Codes Detected");
+    EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
+    EXPECT_EQ(theform1().lblyesno->text(), "NO");
+}
+
+TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
+    neighbourForms().vinEntryText = [] { return QString(); };
+    bool entryShown = false;
+    neighbourForms().showVinEntry = [&] { entryShown = true; };
+    quorin.setHandler(DISPID_GetVIN, [](std::vector<kxauto::Arg>& a) {
+        kxtest::FakeQuorin::fillList(a[0].ref, {u"1FTPW14V88KA12345"});
+        return MethodResult{0, S_OK};
+    });
+    script({}, {}, {});
+    readdtcs();
+    EXPECT_EQ(theform1().lblVIN->text(), "1FTPW14V88KA12345");
+    EXPECT_EQ(theform1().globVIN, "1FTPW14V88KA12345");
+    EXPECT_FALSE(entryShown);
+
+    quorin.setHandler(DISPID_GetVIN, [](std::vector<kxauto::Arg>& a) {
+        kxtest::FakeQuorin::fillList(a[0].ref, {u"VIN not detected"});
+        return MethodResult{1, S_OK};
+    });
+    readdtcs();
+    EXPECT_TRUE(entryShown);
+    EXPECT_EQ(theform1().globVIN, "1FTPW14V88KA12345");
+    neighbourForms() = NeighbourForms{[] { return QStringLiteral("NOT DETECTED"); }, [] {}, [] {}};
+}
+
+TEST_F(TroubleCodesTest, EmptyListsAndTheReadinessCodeClearTheOlderRows) {
+    connect();
+    fillGrids(QStringLiteral("old"));
+    script({}, {}, {});
+    readdtcs();
+    EXPECT_EQ(stored(0), "No Trouble Codes Detected");
+    EXPECT_EQ(stored(0, 1), "");
+    EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
+    for (int r = 1; r <= 9; ++r) {
+        EXPECT_EQ(stored(r), "");
+        EXPECT_EQ(stored(r, 1), "");
+        EXPECT_EQ(pending(r), "");
+    }
+
+    makeTitleDatabase(dbPath, {{"P1000", "OBD Systems Readiness Test Not Complete", "B", "H"}});
+    fillGrids(QStringLiteral("old"));
+    script({"0"}, {"P1000"}, {"P0300"});
+    readdtcs();
+    EXPECT_EQ(stored(0), "P1000 OBD Systems Readiness Test Not Complete");
+    EXPECT_EQ(stored(0, 1), "");
+    EXPECT_EQ(stored(5), "");
+    EXPECT_EQ(pending(0), "P0300");
+    EXPECT_EQ(pending(1), "old");  // a pending list that is not empty keeps older rows
+}
+
+TEST_F(TroubleCodesTest, AShorterReadingKeepsTheRowsOfTheLongerOne) {
+    connect();
+    script({"0", "0", "0", "0", "1"}, {"P0101", "P0102", "P0103", "P0104", "P0105"}, {});
+    readdtcs();
+    script({"0", "0"}, {"P0201", "P0202"}, {});
+    readdtcs();
+    EXPECT_EQ(stored(0), "P0201");
+    EXPECT_EQ(stored(1), "P0202");
+    EXPECT_EQ(stored(2), "P0103");
+    EXPECT_EQ(stored(4), "P0105");
+    EXPECT_EQ(stored(4, 1), "Click For Freeze Frame Data");
+}
+
+// ---- titles ----------------------------------------------------------------------
+
+TEST_F(TroubleCodesTest, TitleChainsFallBackInTheirOrder) {
+    makeTitleDatabase(dbPath, {
+                                  {"P0001", "six", "B", "H", "D", "C", "K", "E"},
+                                  {"P0001", "two", "B", "H", "x"},
+                                  {"P0002", "five", "B", "H", "D", "C", "K", "x"},
+                                  {"P0002", "two", "B", "H", "x"},
+                                  {"P0003", "three", "B", "H", "D"},
+                                  {"P0004", "two", "B", "H", "x", "x", "x", "x"},
+                                  {"P0005", "ford", "F"},
+                                  {"P0006", "plain", "Z"},
+                                  {"P0007", "c", "C"},
+                                  {"P0007", "plain", "Q"},
+                              });
+    kx::DataControl data;
+    data.DatabaseName = dbPath;
+    struct Case {
+        TitleChain chain;
+        const char* code;
+        const char* title;  // "" none found
+    };
+    const Case cases[] = {
+        {TitleChain::Vin, "P0001", "six"},   {TitleChain::Vin, "P0002", "five"},
+        {TitleChain::Vin, "P0003", "three"}, {TitleChain::Vin, "P0004", "two"},
+        {TitleChain::Vin, "P0005", ""},      {TitleChain::ManufacturerF, "P0005", "ford"},
+        {TitleChain::ManufacturerF, "P0001", ""}, {TitleChain::Plain, "P0006", "plain"},
+        {TitleChain::ManufacturerC, "P0007", "c"}, {TitleChain::ManufacturerC, "P0006", "plain"},
+        {TitleChain::ManufacturerC, "P0004", "two"},
+    };
+    for (const Case& c : cases) {
+        const bool found = runTitleChain(data, c.chain, QString::fromUtf8(c.code), kVin);
+        EXPECT_EQ(found, *c.title != 0) << c.code << int(c.chain);
+        if (found) {
+            EXPECT_EQ(data.recordset().Fields(QStringLiteral("Title")).toString(), c.title)
+                << c.code << int(c.chain);
+        }
+    }
+}
+
+TEST_F(TroubleCodesTest, TheScanToolModelChoosesTheQueries) {
+    connect();
+    makeTitleDatabase(dbPath, {{"P0300", "by vin", "B", "H"},
+                               {"P0300", "by F", "F"},
+                               {"P0420", "pending by vin", "B", "H"},
+                               {"P0420", "pending by F", "F"},
+                               {"P0420", "pending by C", "C"}});
+    struct Case {
+        int model;
+        const char* storedText;
+        const char* pendingText;
+    };
+    // Model 3: the plain query finds several titles and shows the first; the
+    // pending code takes the manufacturer C query first.
+    const Case cases[] = {{1, "P0300 by vin", "P0420 pending by vin"},
+                          {2, "P0300 by F", "P0420 pending by F"},
+                          {3, "", "P0420 pending by C"}};
+    script({"0"}, {"P0300"}, {"P0420"});
+    for (const Case& c : cases) {
+        theform1().KorvexaModel = c.model;
+        readdtcs();
+        if (*c.storedText) {
+            EXPECT_EQ(stored(0), c.storedText) << c.model;
+        } else {
+            EXPECT_TRUE(stored(0).startsWith("P0300 by ")) << c.model;
+        }
+        EXPECT_EQ(pending(0), c.pendingText) << c.model;
+    }
+}
+
+TEST_F(TroubleCodesTest, AQuoteInTheVinStaysAValue) {
+    connect();
+    theform1().globVIN = QStringLiteral("ABC'EFGHJKLMNPRST");  // the Body Code character is a quote
+    makeTitleDatabase(dbPath, {{"P0300", "Random Misfire", "B", "H"}, {"P0420", "Catalyst", "B", "H"}});
+    script({"0"}, {"P0300"}, {"P0420"});
+    readdtcs();
+    // The VIN queries with the quote find nothing and the shortest one finds
+    // the title; nothing fails.
+    EXPECT_EQ(stored(0), "P0300 Random Misfire");
+    EXPECT_EQ(pending(0), "P0420 Catalyst");
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+}
+
+TEST_F(TroubleCodesTest, AMissingOrBrokenDatabase) {
+    connect();
+    script({"0", "1"}, {"P0300", "P0171"}, {"P0420"});
+    readdtcs();  // no Main.dtc: bare codes, no message
+    EXPECT_EQ(stored(0), "P0300");
+    EXPECT_EQ(pending(0), "P0420");
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+
+    makeTitleDatabase(dbPath, {}, false);  // a database without the table
+    fillGrids(QStringLiteral("old"));
+    script({}, {}, {"P0420"});
+    readdtcs();
+    const kx::UiCall& box = ui->last(UiCallKind::MsgBox);
+    EXPECT_EQ(box.text, "DTC file not found");
+    EXPECT_EQ(box.title, "No DTC File");
+    EXPECT_EQ(pending(0), "P0420");
+    EXPECT_EQ(stored(0), "No Trouble Codes Detected");
+    EXPECT_EQ(stored(1), "old");  // the read ended before the clean-up
+}
+
+TEST_F(TroubleCodesTest, TheShippedDatabaseGivesGenericTitlesToEveryModel) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KX_TEST_MAIN_DTC), dbPath));
+    connect();
+    script({"0"}, {"P0300"}, {"P0171"});
+    for (int model : {1, 2, 3}) {
+        theform1().KorvexaModel = model;
+        readdtcs();
+        EXPECT_EQ(stored(0), "P0300 Random/Multiple Cylinder Misfire Detected") << model;
+        EXPECT_EQ(pending(0), "P0171 System too Lean (Bank 1)") << model;
+    }
+}
+
+// ---- MIL, lost communication, clear ----------------------------------------------
+
+TEST_F(TroubleCodesTest, MilCaptionFollowsCheckMil) {
+    quorin.setResult(DISPID_CheckMIL, 128);
+    theform1().updatemil();
+    EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
+    EXPECT_TRUE(theform1().EngineLight->styleSheet().contains("#FF0000"));
+    quorin.setResult(DISPID_CheckMIL, 0);
+    theform1().updatemil();
+    EXPECT_EQ(theform1().EngineLight->text(), "MIL OFF");
+    EXPECT_TRUE(theform1().EngineLight->styleSheet().contains("#C0C0C0"));
+}
+
+TEST_F(TroubleCodesTest, LostCommunicationDuringAReadRetriesTheLinkNotASecondRead) {
+    connect();
+    theform1().SSTab1->setTab(4);
+    script({}, {}, {});
+    quorin.setResult(DISPID_GetKorvexa, 9);
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) {
+        reason = theForm21().Label1->text();
+        quorin.clearCalls();
+        theForm21().cmdRetry->click();
+    });
+    theform1().ReReadDTC_Click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    // Retry reopened the link; the read under way went on alone.
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
+    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0);
+    EXPECT_EQ(quorin.count(DISPID_GetpDTCs), 1);
+    EXPECT_EQ(stored(0), "No Trouble Codes Detected");
+}
+
+TEST_F(TroubleCodesTest, RetryOnTheTroubleCodesTabRepeatsTheLastCommand) {
+    connect();
+    theform1().SSTab1->setTab(4);
+    script({"0"}, {"P0300"}, {});
+    for (double action : {2.0, 1.0}) {
+        quorin.clearCalls();
+        ui->clear();
+        dtcaction = action;
+        theForm21().Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
+        theForm21().cmdRetry->click();
+        EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
+        EXPECT_EQ(quorin.count(DISPID_GetDTCs), action == 2.0 ? 1 : 0);
+        if (action == 1.0) {
+            EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "form2");
+        }
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+    }
+}
+
+TEST_F(TroubleCodesTest, ClearAsksFirstAndNoClearsNothing) {
+    connect();
+    ui->modalActions.push_back([](QWidget*) { theform2().noclear->click(); });
+    theform1().ClearDTCMIL->click();
+    EXPECT_EQ(dtcaction, 1.0);
+    EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Clear DTC's and MIL");
+    EXPECT_EQ(quorin.count(DISPID_ClearDTC), 0);
+    EXPECT_FALSE(kx::isLoaded<form2>());
+}
+
+TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
+    script({}, {}, {});
+    ui->modalActions.push_back([](QWidget*) { theform2().yesclear->click(); });
+    theform1().ClearDTCMIL_Click();
+    EXPECT_EQ(quorin.dispids(),
+              (std::vector<int32_t>{DISPID_SetComPort, DISPID_ClearDTC, DISPID_Disconnect,  // the clear
+                                    DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC,
+                                    DISPID_GetpDTCs, DISPID_Disconnect, DISPID_GetAndDisplayPDTC,
+                                    DISPID_CheckMIL, DISPID_CheckMIL}));
+    EXPECT_EQ(dtcaction, 2.0);
+    EXPECT_FALSE(kx::isLoaded<form2>());
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
+}
+
+TEST_F(TroubleCodesTest, AFailedClearReportsAndStillReadsAgain) {
+    connect();
+    script({}, {}, {});
+    quorin.setResult(DISPID_ClearDTC, 1);
+    QString reason;
+    ui->modalActions.push_back([](QWidget*) { theform2().yesclear->click(); });
+    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    theform1().ClearDTCMIL_Click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1);
+}
+
+TEST_F(TroubleCodesTest, MenusReachThePage) {
+    connect();
+    form1& f = theform1();
+    script({}, {}, {});
+    EXPECT_TRUE(f.mnuClearDTCandMIL->isEnabled());
+    EXPECT_TRUE(f.mnuFreezeFrameData->isEnabled());
+    f.mnuDTCs->trigger();
+    EXPECT_EQ(f.SSTab1->Tab(), 4);
+    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0);
+    f.SSTab1->setTab(0);
+    f.mnuDTCcodes->trigger();
+    EXPECT_EQ(f.SSTab1->Tab(), 4);
+    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1);
+    f.mnuClearDTCandMIL->trigger();
+    EXPECT_TRUE(theform2().Visible());
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);  // modeless from the menu
+    // The Configure dialog's interval box as start-up filled it.
+    EXPECT_EQ(theform3().Combo1->count(), 3);
+    EXPECT_EQ(theform3().Combo1->currentText(), "20 seconds");
+}
+
+// ---- freeze frame view -------------------------------------------------------------
+
+class FreezeFrameTest : public TroubleCodesTest {
+protected:
+    void SetUp() override {
+        TroubleCodesTest::SetUp();
+        connect();
+        script({"0", "1"}, {"P0171", "P0300"}, {});
+        readdtcs();
+        quorin.clearCalls();
+    }
+    // FreezeFrame hands back these records (six strings each) in a list of 600.
+    void records(int n, const QString& prefix) {
+        quorin.setHandler(DISPID_FreezeFrame, [n, prefix](std::vector<kxauto::Arg>& a) {
+            std::vector<QString> items;
+            for (int j = 0; j < n; ++j)
+                items.insert(items.end(), {QString::number(j), "2147483648", prefix + QString::number(j), "RPM",
+                                           QString::number(700 + j), "700"});
+            kxtest::FakeQuorin::fillList(a[0].ref, padded(items, 600));
+            return MethodResult{};
+        });
+    }
+    void clickRow(int row) {
+        kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
+        g->press(1, 0, 200, (row + 0.5) * (g->RowHeight(0) + 14));
+    }
+    kx::MSHFlexGrid* view() { return theForm14().MSHFlexGrid1; }
+};
+
+TEST_F(FreezeFrameTest, AClickOnAHintedRowShowsItsRecords) {
+    records(5, QStringLiteral("Engine Speed "));
+    clickRow(1);
+    ASSERT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_FrameIn, DISPID_FreezeFrame}));
+    EXPECT_EQ(quorin.calls()[0].args[0].i, 1);
+    EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Freeze Frame Data");
+    EXPECT_EQ(theForm14().Label2->text(), "P0300");
+    EXPECT_EQ(view()->TextMatrix(0, 0), "Engine Speed 0");
+    EXPECT_EQ(view()->TextMatrix(4, 1), "704 RPM");
+    EXPECT_EQ(view()->ColAlignment(1), kx::flexAlignRightCenter);
+    EXPECT_EQ(view()->ColWidth(0), 4000);
+    EXPECT_EQ(view()->ColWidth(1), 2500);
+    EXPECT_EQ(ffdataarr[4][5], "700");
+    theForm14().Command1->click();
+    EXPECT_FALSE(theForm14().Visible());
+
+    // A second, shorter view keeps the rows beyond it.
+    records(3, QStringLiteral("Load "));
+    clickRow(1);
+    EXPECT_EQ(view()->TextMatrix(2, 0), "Load 2");
+    EXPECT_EQ(view()->TextMatrix(3, 0), "Engine Speed 3");
+}
+
+TEST_F(FreezeFrameTest, RowsWithoutDataAndOtherStates) {
+    clickRow(0);  // a code without a hint
+    EXPECT_EQ(ui->last(UiCallKind::MsgBox).text, "No Freeze Frame or Failure Record data stored.");
+    EXPECT_EQ(ui->last(UiCallKind::MsgBox).title, "Freeze Frame or Failure Record");
+    ui->clear();
+    clickRow(5);  // an empty row
+    theform1().MSHFlexGrid2_Click(1);  // the pending grid
+    theform1().lblyesno->setText(QStringLiteral("NO"));
+    clickRow(1);  // not connected
+    EXPECT_TRUE(ui->calls().empty());
+    EXPECT_TRUE(quorin.calls().empty());
+}
+
+TEST_F(FreezeFrameTest, NothingDecodedGivesTheErrorBoxAFullArrayIsShown) {
+    clickRow(1);  // FreezeFrame writes no array
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("103 - 13")) << ui->last(UiCallKind::MsgBox).text.toStdString();
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+
+    records(100, QStringLiteral("Item "));
+    clickRow(1);
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
+    EXPECT_EQ(view()->TextMatrix(99, 0), "Item 99");
+}
+
+TEST_F(FreezeFrameTest, F6ShowsTheLastViewOrTheDesignState) {
+    theform1().mnuFreezeFrameData->trigger();
+    EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form14");
+    EXPECT_EQ(theForm14().Label1->text(), "DTC that caused last Freeze Frame:");
+    EXPECT_EQ(view()->TextMatrix(0, 0), "");
+}
+
+}  // namespace
