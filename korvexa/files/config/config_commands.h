@@ -1,0 +1,23 @@
+// The configuration commands: opening, closing and saving a configuration,
+// and the state file.
+#pragma once
+
+#include <QString>
+
+namespace korvexa {
+
+extern QString CurrentConfigFile;   // configuration last chosen in the Open dialog
+extern QString PreviousConfigFile;  // the one chosen before it: the loader's fallback
+
+// Writes the state file Korvexa.KXD: "Version 1.11", LOGfile, CFGfile (empty
+// for the scratch configuration), the VIN (lblVIN's caption when globVIN is
+// empty or "VIN Not Detected").
+void savestatefile();
+
+// Loads the configuration CFGfile names (file is overwritten with it) and
+// redraws every page. A refused or missing file leaves the configuration on
+// screen as it was; haltflag is 0.0 after a successful load. Callers set the
+// window caption afterwards.
+void Openfile2(QString& file);
+
+}  // namespace korvexa

@@ -1,0 +1,323 @@
+// The configuration commands inside the program: Open with its checks and
+// fallback, Close with and without the save prompt, Save and its failure, and
+// the state file.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/files/config/config_commands.h"
+#include "korvexa/files/config/config_io.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form6.h"
+#include "platform/runtime/folders.h"
+#include "platform/runtime/vberror.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+
+namespace {
+
+const QString kVin = QStringLiteral("1G1JC5444R7252367");
+const QString kOtherVin = QStringLiteral("1FTRX18W1XKA12345");
+
+class ConfigCommandsTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
+            code = a[1].i;
+            return kxauto::MethodResult{};
+        });
+        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
+            kxtest::FakeQuorin::fillList(a[0].ref, {QString::number(code).toStdU16String(), u"1", u"Speed",
+                                                    u"MPH", u"12", u"raw", u"", u"", u"", u""});
+            return kxauto::MethodResult{};
+        });
+        QFile::remove(stateFile());
+        ui->clear();
+    }
+
+    static QString stateFile() { return kx::stateFile(QStringLiteral("Korvexa.KXD")); }
+    QString path(const QString& name) const { return QDir(home.path()).filePath(name); }
+
+    // A configuration for the VIN with one table item and named pages.
+    QString writeConfig(const QString& name, const QString& vin, const QString& page) {
+        form1& f = theform1();
+        const QString shown = f.lblVIN->text();
+        f.lblVIN->setText(vin);
+        tabnames[0] = page;
+        tableitems[0][0][0] = QStringLiteral("13");
+        tablecells[0][0][0] = QStringLiteral("13");
+        GaugesPerPage[0] = 4;
+        const QString p = path(name);
+        EXPECT_TRUE(saveConfigFile(p));
+        f.lblVIN->setText(shown);
+        return p;
+    }
+
+    // Something on screen that a close or load would change.
+    void fillScreen() {
+        form1& f = theform1();
+        tabnames[0] = QStringLiteral("On screen");
+        tableitems[2][4][0] = QStringLiteral("12");
+        f.MSHFlexGrid1[4]->setTextMatrix(4, 0, QStringLiteral("Engine RPM"));
+        f.CFGfile = QStringLiteral("/cfg/current.kxc");
+        f.setWindowTitle(QStringLiteral("CURRENT"));
+    }
+
+    void expectScreenUntouched() {
+        form1& f = theform1();
+        EXPECT_EQ(tabnames[0], QStringLiteral("On screen"));
+        EXPECT_EQ(tableitems[2][4][0], QStringLiteral("12"));
+        EXPECT_EQ(f.MSHFlexGrid1[4]->TextMatrix(4, 0), QStringLiteral("Engine RPM"));
+        EXPECT_EQ(f.CFGfile, QStringLiteral("/cfg/current.kxc"));
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("CURRENT"));
+        EXPECT_FALSE(QFile::exists(stateFile()));  // no close ran
+    }
+
+    static QStringList stateLines() {
+        QFile f(stateFile());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        EXPECT_TRUE(all.endsWith("\r\n"));
+        QStringList lines = QString::fromUtf8(all).split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+
+    int32_t code = 0;
+};
+
+TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
+    form1& f = theform1();
+    f.lblVIN->setText(kVin);
+    const QString file = writeConfig(QStringLiteral("trip.kxc"), kVin, QStringLiteral("Engine"));
+    fillScreen();
+    cfgchanged = true;  // not connected: no question
+    f.SSTab1->setTab(2);
+    ui->fileAnswers.push_back(file);
+
+    f.mnuOpenCFG_Click();
+
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    const kx::UiCall& dlg = ui->last(kx::UiCallKind::FileDialog);
+    EXPECT_FALSE(dlg.flag);
+    EXPECT_EQ(dlg.extra, QStringLiteral("Config Files (*.kxc)|*.kxc"));
+    EXPECT_EQ(dlg.number, 42);
+    EXPECT_FALSE(theForm6().CommonDialog1.CancelError);
+    // Loaded and shown; the earlier page model is gone.
+    EXPECT_EQ(tabnames[0], QStringLiteral("Engine"));
+    EXPECT_EQ(f.SSTab3->TabCaption(0), QStringLiteral("Engine"));
+    EXPECT_EQ(f.mnuUserID1->text(), QStringLiteral("Engine"));
+    EXPECT_EQ(tablecells[0][0][1], QStringLiteral("Speed"));
+    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), QStringLiteral("Speed"));
+    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 1), QStringLiteral("12 MPH"));
+    EXPECT_EQ(tableitems[2][4][0], QString());
+    EXPECT_EQ(f.MSHFlexGrid1[4]->TextMatrix(4, 0), QString());
+    EXPECT_EQ(haltflag, 0.0);
+    EXPECT_EQ(f.SSTab1->Tab(), 0);
+    EXPECT_FALSE(SuppressSavePrompt);
+    EXPECT_EQ(f.windowTitle(), file.toUpper() + QStringLiteral("   ") + kStandardTitle);
+    EXPECT_EQ(CurrentConfigFile, file);
+    EXPECT_EQ(f.CFGfile, file);
+    // The close inside the load rewrote the state file, naming no configuration.
+    EXPECT_EQ(stateLines(), (QStringList{QStringLiteral("Version 1.11"), QString(), QString(), kVin}));
+}
+
+TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
+    form1& f = theform1();
+    QFile bad(path(QStringLiteral("bad.kxc")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("Version 0.92\r\n1G1JC5444R7252367\r\n");
+    bad.close();
+    fillScreen();
+    f.lblyesno->setText(QStringLiteral("YES"));
+    cfgchanged = true;
+
+    // Cancel: no close, no question, the logging request is dropped.
+    f.startlogging = true;
+    f.mnuOpenCFG_Click();
+    EXPECT_TRUE(f.stoplogging);
+    EXPECT_FALSE(f.startlogging);
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    expectScreenUntouched();
+
+    // An invalid file: its message, and nothing closed or asked.
+    CurrentConfigFile = QStringLiteral("/cfg/current.kxc");
+    ui->fileAnswers.push_back(bad.fileName());
+    f.mnuOpenCFG_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
+    expectScreenUntouched();
+    EXPECT_TRUE(cfgchanged);
+    EXPECT_EQ(CurrentConfigFile, QStringLiteral("/cfg/current.kxc"));
+
+    // A file that does not exist: the run-time error message, nothing closed.
+    ui->clear();
+    ui->fileAnswers.push_back(path(QStringLiteral("missing.kxc")));
+    f.mnuOpenCFG_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 9 - 53 ")));
+    expectScreenUntouched();
+}
+
+TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {
+    form1& f = theform1();
+    f.lblyesno->setText(QStringLiteral("YES"));
+    f.lblVIN->setText(kVin);
+    globVIN = kVin;
+    const QString mine = writeConfig(QStringLiteral("mine.kxc"), kVin, QStringLiteral("Mine"));
+    const QString other = writeConfig(QStringLiteral("other.kxc"), kOtherVin, QStringLiteral("Other"));
+
+    // No earlier configuration: one message, the screen as it was.
+    fillScreen();
+    ui->fileAnswers.push_back(other);
+    f.mnuOpenCFG_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Configuration does not match vehicle"));
+    expectScreenUntouched();
+    EXPECT_EQ(f.lblVIN->text(), kVin);
+
+    // Two Opens, the second for another vehicle: the first file comes back.
+    ui->clear();
+    ui->fileAnswers.push_back(mine);
+    f.mnuOpenCFG_Click();
+    ASSERT_EQ(tabnames[0], QStringLiteral("Mine"));
+    tabnames[0] = QStringLiteral("Edited");
+    ui->fileAnswers.push_back(other);
+    f.mnuOpenCFG_Click();
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(tabnames[0], QStringLiteral("Mine"));
+    EXPECT_EQ(CurrentConfigFile, mine);
+    EXPECT_EQ(PreviousConfigFile, mine);
+    EXPECT_EQ(f.windowTitle(), mine.toUpper() + QStringLiteral("   ") + kStandardTitle);
+}
+
+TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
+    form1& f = theform1();
+    f.lblVIN->setText(kVin);
+    const QString saveTo = path(QStringLiteral("asked.kxc"));
+
+    // Changed and connected: Yes saves through the dialog, then the close goes on.
+    fillScreen();
+    tabnames[0] = QStringLiteral("Kept");
+    gauge4type[3] = 2;
+    GaugesPerPage[1] = 8;
+    graphminmax[5] = 10;
+    f.SSTab2->setTabCaption(0, QStringLiteral("Kept"));
+    kx::setVisible(f.Tachometer[3], true);
+    f.lblyesno->setText(QStringLiteral("YES"));
+    cfgchanged = true;
+    ui->msgBoxAnswers.push_back(kx::vbYes);
+    ui->fileAnswers.push_back(saveTo);
+    f.mnuNewConfig_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
+              QStringLiteral("The configuration has changed, do you wish to save it?"));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration Change"));
+    EXPECT_TRUE(QFile::exists(saveTo));
+    EXPECT_FALSE(cfgchanged);
+    // Closed: the empty page model of a fresh start.
+    EXPECT_EQ(tableitems[2][4][0], QString());
+    EXPECT_EQ(f.MSHFlexGrid1[4]->TextMatrix(4, 0), QString());
+    EXPECT_EQ(GaugesPerPage[1], 4);
+    EXPECT_EQ(gauge4type[3], 0);
+    EXPECT_EQ(gauge4engmet[3], 1.0);
+    EXPECT_EQ(tableengmet[4][25], 1.0);
+    EXPECT_EQ(graphminmax[5], -9999);
+    EXPECT_FALSE(kx::Visible(f.Tachometer[3]));
+    EXPECT_TRUE(kx::Visible(f.Label9[3]));
+    EXPECT_EQ(f.SSTab2->TabCaption(0), QStringLiteral("User ID 1"));
+    EXPECT_EQ(tabnames[0], QStringLiteral("Kept"));
+    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), QStringLiteral("Click (Setup) to add parameters"));
+    EXPECT_EQ(haltflag, 1.0);
+    EXPECT_EQ(f.windowTitle(), kStandardTitle);
+    EXPECT_TRUE(f.CFGfile.isEmpty());
+    EXPECT_EQ(stateLines().value(2), QString());
+
+    // Suppressed, or not connected: no question, whatever cfgchanged holds.
+    ui->clear();
+    cfgchanged = true;
+    SuppressSavePrompt = true;
+    f.mnuNewConfig_Click();
+    SuppressSavePrompt = false;
+    f.lblyesno->setText(QStringLiteral("NO"));
+    f.mnuNewConfig_Click();
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_TRUE(cfgchanged);
+    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), QStringLiteral("Press (F8) to connect"));
+}
+
+TEST_F(ConfigCommandsTest, SaveWritesAndNamesTheFileOrReportsTheFailure) {
+    form1& f = theform1();
+    f.lblVIN->setText(kVin);
+    globVIN = kVin;
+    cfgchanged = true;
+    f.CFGfile = QStringLiteral("/cfg/current.kxc");
+
+    // Cancel: nothing changes.
+    f.mnuSaveCFG_Click();
+    EXPECT_TRUE(cfgchanged);
+    EXPECT_EQ(f.CFGfile, QStringLiteral("/cfg/current.kxc"));
+    EXPECT_FALSE(QFile::exists(stateFile()));
+    const kx::UiCall dlg = ui->last(kx::UiCallKind::FileDialog);
+    EXPECT_TRUE(dlg.flag);
+    EXPECT_EQ(dlg.number, 42);
+
+    // A folder that does not exist: reported, the configuration stays unsaved.
+    ui->fileAnswers.push_back(path(QStringLiteral("no/such/x.kxc")));
+    f.mnuSaveCFG_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, kx::kErrorTitle);
+    EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 5 - 75 ")));
+    EXPECT_TRUE(cfgchanged);
+    EXPECT_EQ(f.CFGfile, QStringLiteral("/cfg/current.kxc"));
+
+    // Success.
+    const QString file = path(QStringLiteral("saved.kxc"));
+    ui->fileAnswers.push_back(file);
+    f.mnuSaveCFG_Click();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("Version 1.11\r\n1G1JC5444R7252367\r\n"));
+    EXPECT_FALSE(cfgchanged);
+    EXPECT_EQ(f.CFGfile, file);
+    EXPECT_EQ(f.windowTitle(), file.toUpper() + QStringLiteral("   ") + kStandardTitle);
+    EXPECT_EQ(stateLines(), (QStringList{QStringLiteral("Version 1.11"), QString(), file, kVin}));
+}
+
+TEST_F(ConfigCommandsTest, StateFileLines) {
+    form1& f = theform1();
+    const QString scratch = kx::programFolder() + QStringLiteral("/file0001.swp");
+    struct Case {
+        QString cfg, vin, label, line3, line4;
+    };
+    const Case cases[] = {
+        {scratch, kVin, QStringLiteral("x"), QString(), kVin},
+        {QStringLiteral("/elsewhere/file0001.swp"), QString(), QStringLiteral("NOT DETECTED"),
+         QStringLiteral("/elsewhere/file0001.swp"), QStringLiteral("NOT DETECTED")},
+        {QStringLiteral("file0001.swp"), QStringLiteral("VIN Not Detected"), kOtherVin,
+         QStringLiteral("file0001.swp"), kOtherVin},
+        {QString(), QStringLiteral("vin not detected"), kOtherVin, QString(), QStringLiteral("vin not detected")},
+    };
+    f.LOGfile = QStringLiteral("/logs/trip.kxl");
+    for (const Case& c : cases) {
+        f.CFGfile = c.cfg;
+        globVIN = c.vin;
+        f.lblVIN->setText(c.label);
+        savestatefile();
+        EXPECT_EQ(stateLines(), (QStringList{QStringLiteral("Version 1.11"), QStringLiteral("/logs/trip.kxl"),
+                                             c.line3, c.line4}))
+            << c.cfg.toStdString();
+    }
+}
+
+}  // namespace
