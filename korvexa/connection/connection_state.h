@@ -23,6 +23,8 @@ extern double pidcnt;
 // The list GetModuleInfo returned at the last connect, element 0 the vehicle's
 // module information; empty until the first connect of a run.
 extern QStringList moduleData;
+// True once the connected state has been entered in this run.
+extern bool connectedonce;
 // The VIN in use.
 extern QString globVIN;
 // Class texts of the last trouble-code reading ("0", "1", "2", "FD"), entries 0 to 10.

@@ -101,9 +101,10 @@ void Form21::cmdRetry_Click() {
     kx::trap(QStringLiteral("21 - 3 - "), [this] {
         Hide();
         const QString reason = Label1->text();
-        // "No Communication With Vehicle" (the connect again) comes with the connect.
         if (reason == QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")) {
             findscantool();
+        } else if (reason == QStringLiteral("No Communication With Vehicle")) {
+            theform1().unconnected_DblClick();
         } else if (reason == QStringLiteral("Lost Communication With Vehicle")) {
             resumeAfterLostCommunication();
         }

@@ -1,11 +1,15 @@
 #include "korvexa/connection/neighbours.h"
 
+#include <QLineEdit>
+
+#include "korvexa/connection/form16.h"
+
 namespace korvexa {
 
 NeighbourForms& neighbourForms() {
     static NeighbourForms forms{
-        [] { return QStringLiteral("NOT DETECTED"); },
-        [] {},
+        [] { return theForm16().VINtxt->text(); },
+        [] { theForm16().Show(0); },
         [] {},
     };
     return forms;

@@ -1,8 +1,7 @@
-// Forms of other subsystems that the trouble-code page opens: the VIN entry
-// dialog Form16 (its text box VINtxt, and a modeless showing) and the help
-// text window Form13 (a modeless showing). The page reaches them through
-// these hooks; until those forms install their own, VINtxt reads its design
-// text "NOT DETECTED" and the showings do nothing.
+// Forms that the trouble-code page opens: the VIN entry dialog Form16 (its
+// text box VINtxt, and a modeless showing) and the help text window Form13 (a
+// modeless showing). The page reaches them through these hooks; the help
+// window's showing does nothing until that window installs its own.
 #pragma once
 
 #include <QString>

@@ -47,7 +47,7 @@ QString titledCode(const QString& code, TitleChain chain, bool& lookupRan, bool*
     bool found = false;
     QString title;
     try {
-        found = runTitleChain(data, chain, code, theform1().globVIN);
+        found = runTitleChain(data, chain, code, globVIN);
         if (found) title = data.recordset().Fields(QStringLiteral("Title")).toString();
     } catch (const kx::VbError&) {
         if (failed) *failed = true;
@@ -103,7 +103,7 @@ void readdtcs() {
                     const QString v = vin.item(0);
                     if (v != QStringLiteral("VIN not detected")) {
                         f.lblVIN->setText(v);
-                        f.globVIN = v;
+                        globVIN = v;
                     } else {
                         neighbourForms().showVinEntry();
                     }

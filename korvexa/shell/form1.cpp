@@ -496,6 +496,8 @@ void form1::connectHandlers() {
             [this] { handler(this, [this] { mnuEnglishorMetric_Click(); }); });
     connect(mnuAbout, &QAction::triggered, this, [this] { handler(this, [this] { mnuAbout_Click(); }); });
     connect(mnuSaveCFG, &QAction::triggered, this, [this] { handler(this, [this] { mnuSaveCFG_Click(); }); });
+    connect(mnuNewConfig, &QAction::triggered, this, [this] { handler(this, [this] { mnuNewConfig_Click(); }); });
+    connect(mnuOpenCFG, &QAction::triggered, this, [this] { handler(this, [this] { mnuOpenCFG_Click(); }); });
     // Trouble Codes page and freeze frame view.
     connect(ReReadDTC, &QPushButton::clicked, this, [this] { handler(this, [this] { ReReadDTC_Click(); }); });
     connect(ClearDTCMIL, &QPushButton::clicked, this, [this] { handler(this, [this] { ClearDTCMIL_Click(); }); });
@@ -506,6 +508,8 @@ void form1::connectHandlers() {
     for (int i = 0; i < 2; ++i)
         connect(MSHFlexGrid2[i], &kx::MSHFlexGrid::Click, this,
                 [this, i] { handler(this, [this, i] { MSHFlexGrid2_Click(i); }); });
+    // Connect, disconnect and the COM port choice.
+    connectConnectionHandlers();
 }
 
 QComboBox* form1::gaugeCountBox(int p) const {

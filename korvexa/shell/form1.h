@@ -56,6 +56,8 @@ public:
     void hide8slots(double& first, double& last);
     // Configuration files (files/config/)
     void mnuSaveCFG_Click();
+    void mnuNewConfig_Click();
+    void mnuOpenCFG_Click();
     // Trouble Codes page and freeze frame view (connection/)
     void ReReadDTC_Click();
     void ClearDTCMIL_Click();
@@ -65,6 +67,13 @@ public:
     void mnuDTCs_Click();
     void mnuFreezeFrameData_Click();
     void MSHFlexGrid2_Click(int Index);
+    // Vehicle connection (connection/)
+    void unconnected_DblClick();  // the connect
+    void connected_DblClick();    // the disconnect
+    void connected2_DblClick();
+    void cmdConnect_Click();
+    void mnuConnected_Click();
+    void mnuSetComPort_Click();
     // Screen layout (layout/)
     void putstuff(double a, double b, double c, double d, double e, double f, double g, double h,
                   double i, double j, double k, double l, double m, double n, double o, double p,
@@ -81,7 +90,6 @@ public:
     QString LOGfile;              // path of the log being recorded
     QString LOGPath;
     int32_t KorvexaModel = 0;     // scan tool result code
-    QString globVIN;              // the vehicle's VIN
     double scrnwdth = 0;          // screen size in twips, recorded by the layout
     double scrnhgt = 0;
     double MSndx = 0;             // table grid last entered or focused (0 to 9)
@@ -278,6 +286,7 @@ private:
     void buildBars();
     void buildMenus();
     void connectHandlers();
+    void connectConnectionHandlers();
 };
 
 // The main window (loaded, with its start-up, on first use).

@@ -75,7 +75,7 @@ protected:
         ui->clear();
         form1& f = theform1();
         f.KorvexaModel = 1;
-        f.globVIN = kVin;
+        globVIN = kVin;
         dbPath = home.filePath(QStringLiteral("Main.dtc"));
     }
 
@@ -215,7 +215,7 @@ TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
     script({}, {}, {});
     readdtcs();
     EXPECT_EQ(theform1().lblVIN->text(), "1FTPW14V88KA12345");
-    EXPECT_EQ(theform1().globVIN, "1FTPW14V88KA12345");
+    EXPECT_EQ(globVIN, "1FTPW14V88KA12345");
     EXPECT_FALSE(entryShown);
 
     quorin.setHandler(DISPID_GetVIN, [](std::vector<kxauto::Arg>& a) {
@@ -224,7 +224,7 @@ TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
     });
     readdtcs();
     EXPECT_TRUE(entryShown);
-    EXPECT_EQ(theform1().globVIN, "1FTPW14V88KA12345");
+    EXPECT_EQ(globVIN, "1FTPW14V88KA12345");
     neighbourForms() = NeighbourForms{[] { return QStringLiteral("NOT DETECTED"); }, [] {}, [] {}};
 }
 
@@ -338,7 +338,7 @@ TEST_F(TroubleCodesTest, TheScanToolModelChoosesTheQueries) {
 
 TEST_F(TroubleCodesTest, AQuoteInTheVinStaysAValue) {
     connect();
-    theform1().globVIN = QStringLiteral("ABC'EFGHJKLMNPRST");  // the Body Code character is a quote
+    globVIN = QStringLiteral("ABC'EFGHJKLMNPRST");  // the Body Code character is a quote
     makeTitleDatabase(dbPath, {{"P0300", "Random Misfire", "B", "H"}, {"P0420", "Catalyst", "B", "H"}});
     script({"0"}, {"P0300"}, {"P0420"});
     readdtcs();

@@ -1,0 +1,121 @@
+#include "korvexa/connection/form16.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "common/quorin_ids.h"
+#include "korvexa/connection/quorin_calls.h"
+#include "korvexa/files/config/config_commands.h"
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/twips.h"
+#include "platform/runtime/ui_services.h"
+#include "platform/runtime/vberror.h"
+
+using namespace quorin_ids;
+
+namespace korvexa {
+
+namespace {
+const QString kNoVin = QStringLiteral("NO VIN");
+}
+
+Form16::Form16() {
+    setObjectName(QStringLiteral("Form16"));
+    setWindowTitle(QStringLiteral("Enter VIN"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    kx::setTwipsGeometry(this, 0, 0, 6000, 2900);
+    setFixedSize(size());
+    kx::centreOnScreen(this);
+    Label1 = new QLabel(QStringLiteral("Please Enter VIN:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    kx::setTwipsGeometry(Label1, 120, 120, 5760, 300);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label2 = new QLabel(QStringLiteral("VIN:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    kx::setTwipsGeometry(Label2, 480, 600, 600, 300);
+    VINtxt = new QLineEdit(QStringLiteral("NOT DETECTED"), this);
+    VINtxt->setObjectName(QStringLiteral("VINtxt"));
+    kx::setTwipsGeometry(VINtxt, 1140, 570, 3600, 360);
+    Label3 = new QLabel(QStringLiteral("This is required for vehicle specific scaling.  If skipped, some "
+                                       "parameters my be scaled incorrectly."),
+                        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setWordWrap(true);
+    kx::setTwipsGeometry(Label3, 240, 1080, 5520, 600);
+    OK = new QPushButton(QStringLiteral("Connect Using VIN"), this);
+    OK->setObjectName(QStringLiteral("OK"));
+    kx::setTwipsGeometry(OK, 240, 1920, 2600, 450);
+    OK->setDefault(true);
+    OK->setEnabled(false);
+    Cancel = new QPushButton(QStringLiteral("Connect Without Using VIN"), this);
+    Cancel->setObjectName(QStringLiteral("Cancel"));
+    kx::setTwipsGeometry(Cancel, 3120, 1920, 2640, 450);
+
+    auto run = [this](void (Form16::*h)()) {
+        kx::HandlerScope scope(this);
+        kx::guard([this, h] { (this->*h)(); });
+    };
+    connect(VINtxt, &QLineEdit::textChanged, this, [run] { run(&Form16::VINtxt_Change); });
+    connect(OK, &QPushButton::clicked, this, [run] { run(&Form16::OK_Click); });
+    connect(Cancel, &QPushButton::clicked, this, [run] { run(&Form16::Cancel_Click); });
+}
+
+void Form16::reject() {
+    kx::HandlerScope scope(this);
+    kx::guard([this] { Cancel_Click(); });
+}
+
+// Runs on every edit and whenever an opener sets the text. The handler's own
+// rewrites of the text do not raise it again, so each change checks the VIN once.
+void Form16::VINtxt_Change() {
+    kx::trap(
+        QStringLiteral("16 - 3 - "),
+        [this] {
+            const QSignalBlocker block(VINtxt);
+            QString text = VINtxt->text().toUpper();
+            VINtxt->setText(text);
+            VINtxt->setCursorPosition(int(text.size()));
+            if (text == kNoVin) OK->setEnabled(true);
+            if (text.size() > 17) {
+                kx::ui().beep();
+                text = text.left(17);
+                VINtxt->setText(text);
+                VINtxt->setCursorPosition(int(text.size()));
+            }
+            if (text != kNoVin && text.size() <= 16) {
+                OK->setEnabled(false);
+                return;
+            }
+            callQuorin(DISPID_GetVINfromVB, {kxauto::argText(text.toStdU16String())});
+            const int32_t second = callQuorin(DISPID_GetVINfromVB, {kxauto::argText(text.toStdU16String())});
+            OK->setEnabled(!(second != 0 && text != kNoVin));
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+void Form16::OK_Click() {
+    kx::trap(
+        QStringLiteral("16 - 2 - "),
+        [this] {
+            form1& f = theform1();
+            f.lblVIN->setText(VINtxt->text());
+            if (VINtxt->text() == kNoVin) f.lblVIN->setText(QStringLiteral("1G1F000F0W0000000"));
+            f.setWindowTitle(kStandardTitle);
+            Hide();
+            savestatefile();
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+void Form16::Cancel_Click() {
+    kx::trap(QStringLiteral("16 - 1 - "), [this] { Hide(); }, kx::ErrorText::NumberOnly);
+}
+
+Form16& theForm16() { return kx::formInstance<Form16>(); }
+
+}  // namespace korvexa

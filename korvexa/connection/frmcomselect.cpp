@@ -1,0 +1,68 @@
+#include "korvexa/connection/frmcomselect.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "common/quorin_ids.h"
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/connection/quorin_calls.h"
+#include "platform/runtime/twips.h"
+#include "platform/runtime/vberror.h"
+
+using namespace quorin_ids;
+
+namespace korvexa {
+
+frmComSelect::frmComSelect() {
+    setObjectName(QStringLiteral("frmComSelect"));
+    setWindowTitle(QStringLiteral("COM Selection"));
+    kx::setTwipsGeometry(this, 0, 0, 3600, 4500);
+    kx::centreOnScreen(this);
+    Label1 = new QLabel(QStringLiteral("Select COM Port"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    kx::setTwipsGeometry(Label1, 240, 120, 3000, 300);
+    fraComSelect = new QGroupBox(QStringLiteral("COM Port"), this);
+    fraComSelect->setObjectName(QStringLiteral("fraComSelect"));
+    kx::setTwipsGeometry(fraComSelect, 240, 480, 3000, 3200);
+    for (int n = 0; n < 9; ++n) {
+        optCOMPort[n] = new QRadioButton(QStringLiteral("COM%1").arg(n + 1), fraComSelect);
+        optCOMPort[n]->setObjectName(QStringLiteral("optCOMPort(%1)").arg(n));
+        kx::setTwipsGeometry(optCOMPort[n], 120 + (n / 5) * 1400, 300 + (n % 5) * 330, 1200, 300);
+        optCOMPort[n]->setEnabled(false);
+    }
+    optAutoFind = new QRadioButton(QStringLiteral("Auto Detect"), fraComSelect);
+    optAutoFind->setObjectName(QStringLiteral("optAutoFind"));
+    kx::setTwipsGeometry(optAutoFind, 120, 2700, 2000, 300);
+    optAutoFind->setChecked(true);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    kx::setTwipsGeometry(cmdOK, 1200, 3840, 1200, 400);
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        kx::HandlerScope scope(this);
+        kx::guard([this] { cmdOK_Click(); });
+    });
+}
+
+void frmComSelect::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    kx::HandlerScope scope(this);
+    kx::guard([this] { Form_Activate(); });
+}
+
+// Only the ports that could be opened can be chosen.
+void frmComSelect::Form_Activate() {
+    for (int n = 1; n <= 9; ++n) optCOMPort[n - 1]->setEnabled((comportmask & (1 << (n + 7))) != 0);
+}
+
+void frmComSelect::cmdOK_Click() {
+    for (int n = 1; n <= 9; ++n) {
+        if (optCOMPort[n - 1]->isChecked()) callQuorin(DISPID_SelectedCom, {kxauto::argI2(int16_t(n))});
+    }
+    Hide();
+}
+
+frmComSelect& thefrmComSelect() { return kx::formInstance<frmComSelect>(); }
+
+}  // namespace korvexa

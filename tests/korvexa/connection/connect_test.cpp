@@ -1,0 +1,436 @@
+// Connect and disconnect, the VIN entry dialog and the COM port choice, with
+// the scripted UI and the fake control.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/connection/form16.h"
+#include "korvexa/connection/form21.h"
+#include "korvexa/connection/frmcomselect.h"
+#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/files/config/config_io.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/folders.h"
+#include "platform/runtime/textfile.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+using namespace quorin_ids;
+using kx::UiCallKind;
+using kxauto::MethodResult;
+
+namespace {
+
+const QString kVin = QStringLiteral("1FTPW14V88KA12345");
+
+std::vector<std::u16string> records(int n, int base = 16842752) {
+    std::vector<std::u16string> out;
+    for (int r = 0; r < n; ++r)
+        for (const QString& s : {QString::number(base + r), QStringLiteral("-2147483648"),
+                                 QStringLiteral("Item %1").arg(r), QStringLiteral("%"), QStringLiteral("1"),
+                                 QStringLiteral("1")})
+            out.push_back(s.toStdU16String());
+    out.resize(out.size() + 12);  // the unwritten rest of the list is empty
+    return out;
+}
+
+class ConnectTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        for (auto& row : supportedarr)
+            for (auto& c : row) c.clear();
+        for (auto& row : itemlistarr)
+            for (auto& c : row) c.clear();
+        connectedonce = false;
+        playstate = 0.0;
+        quorin.clearCalls();
+        ui->clear();
+        vinAnswers(kVin, 0);
+        supported(40, 1);
+        quorin.setHandler(DISPID_GetModuleInfo, [](std::vector<kxauto::Arg>& a) {
+            kxtest::FakeQuorin::fillList(a[0].ref, {u"MODULE INFO"});
+            return MethodResult{};
+        });
+    }
+
+    // GetVIN answers these in turn (the last one repeats); "" means no VIN.
+    void vinAnswers(const QString& vin, int32_t result, std::vector<int32_t> results = {}) {
+        if (results.empty()) results = {result};
+        auto n = std::make_shared<size_t>(0);
+        quorin.setHandler(DISPID_GetVIN, [vin, results, n](std::vector<kxauto::Arg>& a) {
+            const int32_t r = results[std::min(*n, results.size() - 1)];
+            ++*n;
+            if (r == 0)
+                kxtest::FakeQuorin::fillList(
+                    a[0].ref, {(vin.isEmpty() ? QStringLiteral("VIN not detected") : vin).toStdU16String()});
+            return MethodResult{r, S_OK};
+        });
+    }
+
+    void supported(int n, int32_t family) {
+        quorin.setHandler(DISPID_GetSupported, [n, family](std::vector<kxauto::Arg>& a) {
+            if (n > 0) kxtest::FakeQuorin::fillList(a[0].ref, records(n));
+            return MethodResult{family, S_OK};
+        });
+    }
+
+    QStringList stateFileLines() { return kx::readLines(kx::stateFile(QStringLiteral("Korvexa.KXD"))); }
+
+    int modalShowings(const char* form) {
+        int n = 0;
+        for (const auto& c : ui->callsOf(UiCallKind::ShowModal)) n += c.text == QLatin1String(form);
+        return n;
+    }
+
+    // Writes a configuration for this VIN holding a catalogue of n rows.
+    QString writeConfiguration(const QString& vin, int n) {
+        form1& f = theform1();
+        f.lblVIN->setText(vin);
+        for (int r = 0; r < n; ++r) {
+            supportedarr[r][0] = QString::number(16842752 + r);
+            supportedarr[r][2] = QStringLiteral("Saved %1").arg(r);
+        }
+        const QString path = home.filePath(QStringLiteral("car.kxc"));
+        EXPECT_TRUE(saveConfigFile(path));
+        for (auto& row : supportedarr)
+            for (auto& c : row) c.clear();
+        f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
+        return path;
+    }
+};
+
+TEST_F(ConnectTest, ConnectReadsVinScansCatalogueAndEntersConnectedState) {
+    supportedarr[45][0] = QStringLiteral("stale");  // an earlier, longer catalogue
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetVIN, DISPID_GetSupported,
+                                                      DISPID_GetModuleInfo}));
+    EXPECT_EQ(pidcnt, 40);
+    EXPECT_EQ(supportedarr[39][0], QString::number(16842752 + 39));
+    EXPECT_EQ(supportedarr[39][2], "Item 39");
+    EXPECT_TRUE(supportedarr[45][0].isEmpty());
+    EXPECT_TRUE(cfgchanged);
+    EXPECT_EQ(f.KorvexaModel, 1);
+    EXPECT_EQ(moduleData, QStringList{"MODULE INFO"});
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+    EXPECT_EQ(f.lblVIN->text(), kVin);
+    EXPECT_EQ(globVIN, kVin);
+    EXPECT_TRUE(kx::Visible(f.connected));
+    EXPECT_FALSE(kx::Visible(f.unconnected));
+    EXPECT_EQ(f.mnuConnected->text(), "Disconnect From Vehicle");
+    EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO DISCONNECT");
+    EXPECT_FALSE(f.mnuSetComPort->isEnabled());
+    EXPECT_TRUE(f.SSTab1->TabEnabled(4));
+    EXPECT_EQ(f.SSTab1->Tab(), 0);
+    EXPECT_FALSE(f.Command5[6]->isEnabled());
+    EXPECT_EQ(f.MSHFlexGrid1[4]->TextMatrix(0, 0), "Click (Setup) to add parameters");
+    EXPECT_EQ(f.Label9[8]->text(), "Click (Setup) to add parameters");
+    EXPECT_EQ(haltflag, 0.0);
+    EXPECT_TRUE(connectedonce);
+    EXPECT_EQ(ui->mousePointer(), 0);
+    const QStringList state = stateFileLines();
+    ASSERT_EQ(state.size(), 4);
+    EXPECT_EQ(state[0], "Version 1.11");
+    EXPECT_EQ(state[3], kVin);
+    EXPECT_EQ(modalShowings("Form21"), 0);
+}
+
+TEST_F(ConnectTest, NoScanToolShowsNoCommunication) {
+    scanToolAbsent();
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    form1& f = theform1();
+    f.cmdConnect->click();
+    EXPECT_EQ(reason, "No Communication With Vehicle");
+    EXPECT_EQ(f.lblyesno->text(), "NO");
+    EXPECT_EQ(quorin.count(DISPID_GetVIN), 0);
+    EXPECT_TRUE(kx::Visible(f.unconnected));
+    EXPECT_EQ(f.mnuConnected->text(), "Connect To Vehicle");
+}
+
+TEST_F(ConnectTest, RetryAfterNoCommunicationConnectsAgain) {
+    scanToolAbsent();
+    ui->modalActions.push_back([&](QWidget*) {
+        scanToolPresent();
+        theForm21().cmdRetry->click();
+    });
+    theform1().mnuConnected->trigger();
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 2);
+    EXPECT_EQ(theform1().lblyesno->text(), "YES");
+    EXPECT_TRUE(kx::Visible(theform1().connected));
+}
+
+TEST_F(ConnectTest, NestedConnectIsIgnored) {
+    int nested = 0;
+    quorin.setHandler(DISPID_GetVIN, [&](std::vector<kxauto::Arg>& a) {
+        if (nested++ == 0) theform1().mnuConnected->trigger();  // F8 while the VIN is read
+        kxtest::FakeQuorin::fillList(a[0].ref, {kVin.toStdU16String()});
+        return MethodResult{0, S_OK};
+    });
+    theform1().mnuConnected->trigger();
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+    EXPECT_EQ(theform1().lblyesno->text(), "YES");
+}
+
+TEST_F(ConnectTest, ModelSwitchAndRetry) {
+    struct Case {
+        const char* model;
+        int switchedTo;  // 0: no second attempt
+    };
+    for (const Case& c : {Case{"KX12- 1", 2}, Case{"KX12- 2", 1}, Case{"KX1", 0}}) {
+        SCOPED_TRACE(c.model);
+        form1& f = theform1();
+        f.connected_DblClick();
+        quorin.clearCalls();
+        ui->clear();
+        f.lblModelNum->setText(QLatin1String(c.model));
+        vinAnswers(kVin, 0, {1, 0});
+        f.mnuConnected->trigger();
+        if (c.switchedTo) {
+            ASSERT_EQ(quorin.count(DISPID_SwitchKorvexa), 1);
+            for (const auto& call : quorin.calls()) {
+                if (call.dispid == DISPID_SwitchKorvexa) {
+                    EXPECT_EQ(call.args[0].i, c.switchedTo);
+                }
+            }
+            EXPECT_EQ(quorin.count(DISPID_GetVIN), 2);
+            EXPECT_EQ(quorin.count(DISPID_GetKorvexa), 2);  // the scan tool search
+            EXPECT_EQ(f.lblModelNum->text(), "KX12- 1");    // as the tool now answers
+            EXPECT_EQ(f.lblyesno->text(), "YES");
+            EXPECT_EQ(modalShowings("Form21"), 0);
+        } else {
+            EXPECT_EQ(quorin.count(DISPID_SwitchKorvexa), 0);
+            EXPECT_EQ(quorin.count(DISPID_GetVIN), 1);
+            EXPECT_EQ(f.lblyesno->text(), "NO");
+            EXPECT_EQ(modalShowings("Form21"), 1);
+            EXPECT_FALSE(theForm15().Visible());
+        }
+    }
+}
+
+TEST_F(ConnectTest, ScanResultsNineAndZero) {
+    for (int32_t family : {9, 0}) {
+        SCOPED_TRACE(family);
+        form1& f = theform1();
+        f.connected_DblClick();
+        ui->clear();
+        supported(0, family);
+        f.mnuConnected->trigger();
+        EXPECT_EQ(quorin.count(DISPID_GetModuleInfo), 0);
+        EXPECT_TRUE(kx::Visible(f.unconnected));
+        EXPECT_EQ(f.lblyesno->text(), family == 9 ? "NO" : "YES");
+        EXPECT_EQ(modalShowings("Form21"), family == 9 ? 1 : 0);
+        EXPECT_FALSE(theForm15().Visible());
+    }
+}
+
+TEST_F(ConnectTest, GetVinWithoutListEndsWithStepThreeError) {
+    vinAnswers(QString(), 99);
+    theform1().mnuConnected->trigger();
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("57.3 - 13"));
+}
+
+TEST_F(ConnectTest, NoVinTypedInVinEntryDialog) {
+    vinAnswers(QString(), 0);
+    std::vector<QString> checked;
+    quorin.setHandler(DISPID_GetVINfromVB, [&](std::vector<kxauto::Arg>& a) {
+        checked.push_back(QString::fromStdU16String(a[0].text));
+        return MethodResult{0, S_OK};
+    });
+    lastVIN = QStringLiteral("OLDVIN");
+    QString offered;
+    ui->modalActions.push_back([&](QWidget*) {
+        Form16& d = theForm16();
+        offered = d.VINtxt->text();
+        d.VINtxt->setText(kVin.toLower());
+        d.OK->click();
+    });
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(offered, "OLDVIN");
+    EXPECT_EQ(checked, (std::vector<QString>{kVin, kVin}));
+    EXPECT_EQ(f.lblVIN->text(), kVin);
+    EXPECT_EQ(globVIN, kVin);
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+}
+
+TEST_F(ConnectTest, FirstConnectLoadsMatchingConfiguration) {
+    const QString path = writeConfiguration(kVin, 7);
+    writeStateFile({"Version 1.11", "", path, kVin});
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
+    EXPECT_EQ(pidcnt, 7);
+    EXPECT_EQ(supportedarr[6][0], QString::number(16842752 + 6));
+    EXPECT_EQ(f.lblVIN->text(), kVin);
+    EXPECT_EQ(f.windowTitle(), kStandardTitle + "   " + path.toUpper());
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+    EXPECT_EQ(stateFileLines().value(2), path);
+
+    // A second connect to the same vehicle keeps the catalogue held.
+    f.mnuConnected->trigger();
+    quorin.clearCalls();
+    ui->clear();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetVIN, DISPID_GetModuleInfo}));
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    EXPECT_EQ(pidcnt, 7);
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+}
+
+TEST_F(ConnectTest, FirstConnectRefusesConfigurationOfAnotherVehicle) {
+    const QString path = writeConfiguration(QStringLiteral("2G1FP22K8W2100001"), 7);
+    writeStateFile({"Version 1.11", "", path, kVin});
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    ASSERT_GE(ui->count(UiCallKind::MsgBox), 1);
+    const kx::UiCall& box = ui->callsOf(UiCallKind::MsgBox).front();
+    EXPECT_EQ(box.text, "Current configuration does not match vehicle");
+    EXPECT_EQ(box.title, "Configuration Error " + path);
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+    EXPECT_EQ(pidcnt, 40);
+    EXPECT_EQ(stateFileLines().value(2), "");
+    EXPECT_EQ(lastCFGfile, path);
+}
+
+TEST_F(ConnectTest, ItemListBuiltKeepsCatalogueAndStartsNoScan) {
+    itemlistarr[0][0] = QStringLiteral("16842764");
+    for (int r = 0; r < 3; ++r) supportedarr[r][0] = QString::number(r + 1);
+    theform1().mnuConnected->trigger();
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
+    EXPECT_EQ(pidcnt, 3);
+    EXPECT_EQ(theform1().lblyesno->text(), "YES");
+}
+
+TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
+    form1& f = theform1();
+    f.CFGfile = kx::programFolder() + "/file0001.swp";
+    f.mnuConnected->trigger();
+    EXPECT_EQ(quorin.count(DISPID_GetVIN), 0);
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
+    EXPECT_TRUE(kx::Visible(f.connected));
+}
+
+TEST_F(ConnectTest, DisconnectRestoresNotConnectedState) {
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    quorin.clearCalls();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(quorin.dispids(), std::vector<int32_t>{DISPID_Disconnect});
+    EXPECT_EQ(f.lblyesno->text(), "NO");
+    EXPECT_EQ(f.mnuConnected->text(), "Connect To Vehicle");
+    EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO CONNECT");
+    EXPECT_TRUE(kx::Visible(f.unconnected));
+    EXPECT_FALSE(kx::Visible(f.connected));
+    EXPECT_TRUE(f.mnuSetComPort->isEnabled());
+    EXPECT_FALSE(f.SSTab1->TabEnabled(4));
+    EXPECT_FALSE(f.Command3[0]->isEnabled());
+    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), "Press (F8) to connect");
+    EXPECT_EQ(f.Label9[0]->text(), "Press (F8) to connect");
+    EXPECT_EQ(haltflag, 1.0);
+}
+
+class VinEntryTest : public kxtest::ProgramTest {};
+
+TEST_F(VinEntryTest, ChangeChecksTheVin) {
+    struct Case {
+        QString typed;
+        int32_t secondCheck;
+        QString shown;
+        bool enabled;
+        int calls;
+        bool beep;
+    };
+    const QString v17 = QStringLiteral("1FTPW14V88KA12345");
+    const Case cases[] = {
+        {"no vin", 1, "NO VIN", true, 2, false},
+        {"1ftpw14v88ka1234", 0, "1FTPW14V88KA1234", false, 0, false},
+        {v17, 1, v17, false, 2, false},
+        {v17, 0, v17, true, 2, false},
+        {v17 + "99", 0, v17, true, 2, true},
+    };
+    startProgram();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Form16& d = theForm16();
+        d.VINtxt->setText(QString());
+        quorin.clearCalls();
+        ui->clear();
+        int n = 0;
+        quorin.setHandler(DISPID_GetVINfromVB, [&](std::vector<kxauto::Arg>&) {
+            return MethodResult{n++ == 0 ? 0 : c.secondCheck, S_OK};
+        });
+        d.VINtxt->setText(c.typed);
+        EXPECT_EQ(d.VINtxt->text(), c.shown);
+        EXPECT_EQ(d.OK->isEnabled(), c.enabled);
+        EXPECT_EQ(quorin.count(DISPID_GetVINfromVB), c.calls);
+        EXPECT_EQ(ui->count(UiCallKind::Beep), c.beep ? 1 : 0);
+    }
+}
+
+TEST_F(VinEntryTest, NoVinConnectsWithPlaceholderVinAndCancelKeepsLabel) {
+    startProgram();
+    form1& f = theform1();
+    Form16& d = theForm16();
+    d.VINtxt->setText(QStringLiteral("no vin"));
+    d.OK->click();
+    EXPECT_EQ(f.lblVIN->text(), "1G1F000F0W0000000");
+    EXPECT_EQ(f.windowTitle(), kStandardTitle);
+    EXPECT_FALSE(d.Visible());
+    EXPECT_EQ(kx::readLines(kx::stateFile(QStringLiteral("Korvexa.KXD"))).value(3), "1G1F000F0W0000000");
+
+    d.Show(0);
+    d.VINtxt->setText(QStringLiteral("2G1FP22K8W2100001"));
+    d.Cancel->click();
+    EXPECT_EQ(f.lblVIN->text(), "1G1F000F0W0000000");
+    EXPECT_FALSE(d.Visible());
+}
+
+class ComSelectTest : public kxtest::ProgramTest {};
+
+TEST_F(ComSelectTest, OnlyOpenablePortsCanBeChosen) {
+    startProgram();
+    quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3
+    form1& f = theform1();
+    std::vector<bool> enabled;
+    ui->modalActions.push_back([&](QWidget*) {
+        frmComSelect& d = thefrmComSelect();
+        for (QRadioButton* o : d.optCOMPort) enabled.push_back(o->isEnabled());
+        d.optCOMPort[2]->setChecked(true);
+        d.cmdOK->click();
+    });
+    quorin.clearCalls();
+    f.mnuSetComPort->trigger();
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, true, false, false, false, false, false, false}));
+    ASSERT_EQ(quorin.count(DISPID_SelectedCom), 1);
+    EXPECT_EQ(quorin.calls().back().args[0].i, 3);
+    EXPECT_FALSE(thefrmComSelect().Visible());
+
+    // Auto Detect calls nothing.
+    quorin.setResult(DISPID_GetComPort, 0);
+    ui->modalActions.push_back([&](QWidget*) {
+        frmComSelect& d = thefrmComSelect();
+        EXPECT_FALSE(d.optCOMPort[0]->isEnabled());
+        d.optAutoFind->setChecked(true);
+        d.cmdOK->click();
+    });
+    f.mnuSetComPort->trigger();
+    EXPECT_EQ(quorin.count(DISPID_SelectedCom), 1);
+}
+
+}  // namespace
