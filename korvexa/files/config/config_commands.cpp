@@ -255,15 +255,7 @@ void form1::mnuNewConfig_Click() {
         for (kx::SSTab* t : {SSTab2, SSTab3, SSTab4})
             for (int p = 0; p < 5; ++p) t->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         // 9
-        for (int p = 0; p < 5; ++p) {
-            kx::Pesgoa* g = Pesgoa1[p];
-            g->setProperty(108, QVariant::fromValue<qint16>(20));
-            g->setProperty(58, QVariant::fromValue<qint32>(3));
-            g->setProperty(15, QVariant(false));
-            g->setProperty(16, QVariant(false));
-            g->setProperty(59, QVariant::fromValue<qint16>(1));
-            g->setProperty(60, QVariant(graphwidth - 1));
-        }
+        resetGraphSettings(*this);
         // 10 was done with the erase.
         // 11. Placeholders.
         QString placeholder;

@@ -88,6 +88,18 @@ void ungetvin(const ConfigRead& r) {
     });
 }
 
+void resetGraphSettings(form1& f) {
+    for (int p = 0; p < 5; ++p) {
+        kx::Pesgoa* g = f.Pesgoa1[p];
+        g->setProperty(108, QVariant::fromValue<qint16>(20));
+        g->setProperty(58, QVariant::fromValue<qint32>(3));
+        g->setProperty(15, QVariant(false));
+        g->setProperty(16, QVariant(false));
+        g->setProperty(59, QVariant::fromValue<qint16>(1));
+        g->setProperty(60, QVariant(graphwidth - 1));
+    }
+}
+
 void clearConfigDisplays(double num_gauges) {
     form1& f = theform1();
     for (int g = 0; g < 10; ++g)
@@ -115,15 +127,7 @@ void clearConfigDisplays(double num_gauges) {
             kx::setVisible(f.Multi2[s], false);
         }
     }
-    for (int p = 0; p < 5; ++p) {
-        kx::Pesgoa* g = f.Pesgoa1[p];
-        g->setProperty(108, QVariant::fromValue<qint16>(20));
-        g->setProperty(58, QVariant::fromValue<qint32>(3));
-        g->setProperty(15, QVariant(false));
-        g->setProperty(16, QVariant(false));
-        g->setProperty(59, QVariant::fromValue<qint16>(1));
-        g->setProperty(60, QVariant(graphwidth - 1));
-    }
+    resetGraphSettings(f);
 }
 
 namespace {

@@ -20,6 +20,8 @@ class QIODevice;
 
 namespace korvexa {
 
+class form1;
+
 // The writer's bytes for the page model now: the header of the VIN label's
 // caption and moduleData, and the body; without record 52 when FileNum is 1
 // (the log being recorded) and LOGfile ends in KXL in any case.
@@ -59,6 +61,8 @@ void readConfigBody(const ConfigRead& r, double num_gauges);
 
 // Clears the table cells, gauge captions, the analog gauges of the layout in
 // use and the graphs, before a configuration is loaded.
+// The graph settings a cleared page starts from, on every graph page.
+void resetGraphSettings(form1& f);
 void clearConfigDisplays(double num_gauges);
 
 // The control's record for a code (EngOrMet with the scale-only flag, then
