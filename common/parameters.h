@@ -66,8 +66,10 @@ enum RecordField : int {
 };
 
 // Widths of the six record buffers in bytes, terminator included: a record
-// text holds at most width - 1 characters and is cut to fit.
-constexpr int RecordFieldWidth[RecordFieldCount] = {12, 12, 76, 12, 20, 12};
+// text holds at most width - 1 characters and is cut to fit. The unit buffer
+// has one byte more than the eleven characters the tables use, so that the
+// one longer unit, "% enrichment", is carried whole.
+constexpr int RecordFieldWidth[RecordFieldCount] = {12, 12, 76, 13, 20, 12};
 
 // The computed parameters (table 0x00, kind 0).
 enum : int32_t {

@@ -78,6 +78,10 @@ void Form21::showEvent(QShowEvent* e) {
     kx::guard([this] { Form_Activate(); });
 }
 
+// The dialog has no close box and no Cancel button: it ends only through one
+// of its three buttons, each of which acts and unloads it.
+void Form21::reject() {}
+
 void Form21::Form_Activate() {
     kx::HandlerScope scope(this);
     // The link is closed while the dialog is up; each port's line tells what was found.

@@ -34,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void reject() override;  // neither Esc nor the window manager dismisses it
 };
 
 Form21& theForm21();

@@ -37,23 +37,19 @@ void showLostCommunication() {
     theForm21().Show(1);
 }
 
-// One row's text: the code, and its title when the database gave one.
-// Returns the text; *failed is set when a query of the chain failed.
-QString titledCode(const QString& code, TitleChain chain, bool& lookupRan, bool* failed) {
+// One row's text: the code, and its title when Main.dtc exists and the last
+// query of the chain found a row. *failed is set when a query of the chain
+// failed; the code then stands alone.
+QString titledCode(const QString& code, TitleChain chain, bool* failed) {
     if (!dtcDatabaseExists()) return code;
     kx::DataControl& data = theForm18().Data1;
     data.DatabaseName = dtcDatabasePath();
-    lookupRan = true;
-    bool found = false;
-    QString title;
     try {
-        found = runTitleChain(data, chain, code, globVIN);
-        if (found) title = data.recordset().Fields(QStringLiteral("Title")).toString();
+        if (runTitleChain(data, chain, code, globVIN))
+            return code + QStringLiteral(" ") + data.recordset().Fields(QStringLiteral("Title")).toString();
     } catch (const kx::VbError&) {
         if (failed) *failed = true;
-        return code;
     }
-    if (lookupRan && dtcDatabaseExists() && found) return code + QStringLiteral(" ") + title;
     return code;
 }
 
@@ -84,7 +80,6 @@ void readdtcs() {
     kx::trap(QStringLiteral("M3 - 14 - "), [&] {
         try {
             int32_t openingFamily = 0;
-            bool lookupRan = false;
 
             // 1
             stored->setColAlignment(0, kx::flexAlignLeftCenter);
@@ -139,7 +134,7 @@ void readdtcs() {
                 for (long long i = 0; i != count; ++i) {
                     setCell(stored, i, 1, dtcHintText(kx::at(dtcclassarr, i), int(i)));
                     // A failing query leaves this code without a title.
-                    setCell(stored, i, 0, titledCode(codes.item(i), chain, lookupRan, nullptr));
+                    setCell(stored, i, 0, titledCode(codes.item(i), chain, nullptr));
                 }
             }
 
@@ -158,7 +153,7 @@ void readdtcs() {
                                                                               : TitleChain::Vin;
                 for (long long i = 0; i != count2; ++i) {
                     bool failed = false;
-                    const QString text = titledCode(pendingTexts.item(i), chain, lookupRan, &failed);
+                    const QString text = titledCode(pendingTexts.item(i), chain, &failed);
                     if (failed) throw DtcFileFailure{};
                     setCell(pending, i, 0, text);
                 }

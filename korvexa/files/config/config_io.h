@@ -59,10 +59,10 @@ void readconfig101(const ConfigRead& r, double num_gauges);
 // The body reader of the section's version.
 void readConfigBody(const ConfigRead& r, double num_gauges);
 
-// Clears the table cells, gauge captions, the analog gauges of the layout in
-// use and the graphs, before a configuration is loaded.
 // The graph settings a cleared page starts from, on every graph page.
 void resetGraphSettings(form1& f);
+// Clears the table cells, gauge captions, the analog gauges of the layout in
+// use and the graphs, before a configuration is loaded.
 void clearConfigDisplays(double num_gauges);
 
 // The control's record for a code (EngOrMet with the scale-only flag, then

@@ -316,6 +316,29 @@ TEST_F(ConnectTest, ItemListBuiltKeepsCatalogueAndStartsNoScan) {
     EXPECT_EQ(theform1().lblyesno->text(), "YES");
 }
 
+TEST_F(ConnectTest, TabOnShowAfterTheConnect) {
+    struct Case {
+        int tabBefore;
+        bool itemList;  // the catalogue held is reused
+        int tabAfter;
+        bool record;
+    };
+    const Case cases[] = {{1, false, 0, false}, {1, true, 1, true}, {4, true, 4, false}};
+    form1& f = theform1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tabBefore * 10 + c.itemList);
+        f.connected_DblClick();
+        itemlistarr[0][0] = c.itemList ? QStringLiteral("16842752") : QString();
+        supportedarr[0][0] = QStringLiteral("16842752");
+        f.SSTab1->setTab(c.tabBefore);
+        f.mnuConnected->trigger();
+        EXPECT_TRUE(kx::Visible(f.connected));
+        EXPECT_EQ(f.SSTab1->Tab(), c.tabAfter);
+        EXPECT_EQ(f.Command5[6]->isEnabled(), c.record);
+        EXPECT_EQ(f.mnuStartStop->isEnabled(), c.tabAfter != 0);
+    }
+}
+
 TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
     form1& f = theform1();
     f.CFGfile = kx::programFolder() + "/file0001.swp";
@@ -324,6 +347,15 @@ TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
     EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
     EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
     EXPECT_TRUE(kx::Visible(f.connected));
+
+    // A run-time error in this path carries step 0.
+    f.connected_DblClick();
+    f.CFGfile = kx::programFolder() + "/file0001.swp";
+    quorin.setHandler(DISPID_SetComPort, [](std::vector<kxauto::Arg>&) { return MethodResult{0, E_FAIL}; });
+    f.mnuConnected->trigger();
+    ASSERT_GE(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("57.0 - "));
+    EXPECT_FALSE(kx::Visible(f.connected));
 }
 
 TEST_F(ConnectTest, DisconnectRestoresNotConnectedState) {
@@ -342,6 +374,7 @@ TEST_F(ConnectTest, DisconnectRestoresNotConnectedState) {
     EXPECT_FALSE(f.Command3[0]->isEnabled());
     EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), "Press (F8) to connect");
     EXPECT_EQ(f.Label9[0]->text(), "Press (F8) to connect");
+    EXPECT_EQ(f.Label10[0]->text(), "Click (Setup) to add parameters");  // the 8-gauge readouts keep theirs
     EXPECT_EQ(haltflag, 1.0);
 }
 

@@ -1,12 +1,19 @@
 // The scan tool search: the calls it makes, the texts it writes, and what it
-// does when no tool answers or the answer is unusable.
+// does when no tool answers or the answer is unusable; and the
+// lost-communication dialog that it and the connect open.
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/scantool_text.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/layout/layout.h"
+#include "korvexa/live/live_state.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/frmsplash.h"
 #include "korvexa/shell/shell_state.h"
@@ -97,6 +104,89 @@ TEST_F(FindScanToolTest, NoIdentificationListReportsAndEmptiesTheTexts) {
     EXPECT_EQ(f.Label28->text(), "");
     EXPECT_EQ(thefrmSplash().Label3->text(), "");
     EXPECT_EQ(thefrmSplash().Label5->text(), "");
+}
+
+TEST_F(FindScanToolTest, WhileConnectedOnlyIdentifiesOverTheOpenLink) {
+    startProgram();
+    form1& f = theform1();
+    f.unconnected->setVisible(false);
+    quorin.clearCalls();
+    quorin.setIdentification(kxtest::identification(12, 2, 1, 0, 5, 8, 1, 2));
+    findscantool();
+    EXPECT_EQ(quorin.dispids(), std::vector<int32_t>{DISPID_GetKorvexa});
+    EXPECT_EQ(f.lblModelNum->text(), "KX12- 2");
+}
+
+class LostCommunicationTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        quorin.clearCalls();
+        ui->clear();
+    }
+};
+
+TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
+    quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3 open
+    quorin.setResult(DISPID_GetKorvexa, 9);
+    std::vector<QString> lines;
+    bool stillShown = false;
+    ui->modalActions.push_back([&](QWidget*) {
+        Form21& d = theForm21();
+        for (QLabel* l : d.lblInfo) lines.push_back(l->text());
+        // No close box, no Cancel: Esc leaves the dialog up.
+        static_cast<QDialog&>(d).reject();
+        stillShown = d.Visible();
+        d.cmdRetry->click();  // design text: nothing but the unload
+    });
+    theForm21().Show(1);
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_Disconnect, DISPID_GetComPort, DISPID_GetKorvexa,
+                                                      DISPID_GetKorvexa}));
+    const QString none = QStringLiteral("No COM port found or in use by another application");
+    const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
+    EXPECT_EQ(lines, (std::vector<QString>{noModule, none, noModule, none, none, none, none, none, none}));
+    EXPECT_TRUE(stillShown);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
+    form1& f = theform1();
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        f.SSTab1->setTab(tab);
+        f.unconnected->setVisible(true);
+        f.connected->setVisible(false);
+        f.Command6[19]->setEnabled(false);
+        f.Command5[6]->setEnabled(false);
+        haltflag = 1.0;
+        quorin.clearCalls();
+        theForm21().Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
+        theForm21().cmdRetry->click();
+        EXPECT_EQ(quorin.dispids(), std::vector<int32_t>{DISPID_SetComPort});
+        EXPECT_EQ(haltflag, 0.0);
+        EXPECT_EQ(kx::Visible(f.connected), tab == 1);
+        EXPECT_EQ(kx::Visible(f.unconnected), tab == 0);
+        EXPECT_EQ(f.Command6[19]->isEnabled(), tab == 1);
+        EXPECT_EQ(f.Command5[6]->isEnabled(), tab == 1);
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+    }
+    EXPECT_EQ(f.mnuConnected->text(), "Disconnect From Vehicle");
+}
+
+TEST_F(LostCommunicationTest, PlayBackModeUnloadsAndPreparesPlayback) {
+    form1& f = theform1();
+    f.Command5[6]->setEnabled(true);
+    f.mnuLog->menuAction()->setEnabled(false);
+    playstate = 0.0;
+    digitalsize8 = 0;
+    theForm21().cmdplayback->click();
+    EXPECT_EQ(playstate, -1.0);
+    EXPECT_EQ(digitalsize8, 14);
+    EXPECT_FALSE(f.Command5[6]->isEnabled());
+    EXPECT_TRUE(f.mnuLog->menuAction()->isEnabled());
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+    playstate = 0.0;
 }
 
 }  // namespace

@@ -367,6 +367,32 @@ TEST_F(TroubleCodesTest, AMissingOrBrokenDatabase) {
     EXPECT_EQ(pending(0), "P0420");
     EXPECT_EQ(stored(0), "No Trouble Codes Detected");
     EXPECT_EQ(stored(1), "old");  // the read ended before the clean-up
+
+    // A stored code whose query fails stands without its title and the read
+    // goes on to the pending codes.
+    ui->clear();
+    script({"1"}, {"P0300"}, {});
+    readdtcs();
+    EXPECT_EQ(stored(0), "P0300");
+    EXPECT_EQ(stored(0, 1), "Click For Freeze Frame Data");
+    EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
+    EXPECT_EQ(pending(1), "");
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+}
+
+TEST_F(TroubleCodesTest, ARunTimeErrorEndsTheReadAndTheMilIsStillRefreshed) {
+    connect();
+    fillGrids(QStringLiteral("old"));
+    // Two codes counted, but no class list handed back.
+    quorin.setResult(DISPID_GetDTCs, 2);
+    quorin.setResult(DISPID_CheckMIL, 128);
+    theform1().ReReadDTC_Click();
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.endsWith("M3 - 14 - 13 Type mismatch"))
+        << ui->last(UiCallKind::MsgBox).text.toStdString();
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_CheckMIL}));
+    EXPECT_EQ(stored(0), "old");
+    EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
+    EXPECT_FALSE(kx::isLoaded<Form15>());
 }
 
 TEST_F(TroubleCodesTest, TheShippedDatabaseGivesGenericTitlesToEveryModel) {

@@ -153,10 +153,10 @@ TEST_F(Family2Mode22ATest, RecordOfAScaleOnlyDecode) {
     EXPECT_EQ(paramState().DecodedCount, before + 2);
 }
 
-TEST_F(Family2Mode22ATest, EnrichmentUnitIsCutToTheUnitBufferAndTheCodeStaysWhole) {
+TEST_F(Family2Mode22ATest, EnrichmentUnitIsCarriedWholeWithTheCode) {
     ASSERT_EQ(scaled(0x12E00006, 160), 0);
     EXPECT_EQ(text(kxcommon::RecCode), "316669958");
-    EXPECT_EQ(text(kxcommon::RecUnit), "% enrichmen");
+    EXPECT_EQ(text(kxcommon::RecUnit), "% enrichment");
     EXPECT_EQ(text(kxcommon::RecValue), " 25");
     EXPECT_EQ(text(kxcommon::RecName), "Short Term Fuel Trim Bank 1");
 }

@@ -10,9 +10,11 @@
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
+#include "platform/controls/pesgoa.h"
 #include "tests/korvexa/program_fixture.h"
 
 using namespace korvexa;
@@ -151,6 +153,61 @@ TEST_F(ConfigIoTest, CutFileIsRefusedAndChangesNothing) {
     EXPECT_EQ(f.lblVIN->text(), QStringLiteral("NOT DETECTED"));
     EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetmoduleInfoFromVB), 0);
     PlaybackMode = false;
+}
+
+TEST_F(ConfigIoTest, OlderHeaderHasNoModuleLinesAndUnknownVersionKeepsTheWidth) {
+    form1& f = theform1();
+    f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
+    moduleData = QStringList{QStringLiteral("PCM")};
+    tabnames[0] = QStringLiteral("Old");
+    const QByteArray file = saved(2, QString());
+    const qsizetype body = 12 + 2 + 17 + 2 + 1 + 2 + 3 + 2;
+    // The same body behind a 1.03 header: version and VIN lines only.
+    const QByteArray v103 = QByteArray("Version 1.03") + file.mid(12, 2 + 17 + 2) + file.mid(body);
+
+    ConfigIntWidth = 1;
+    ConfigRead r = readConfigSection(v103);
+    ungetvin(r);
+    EXPECT_TRUE(ConfigValid);
+    EXPECT_EQ(ConfigVersion, QStringLiteral("Version 1.03"));
+    EXPECT_EQ(ConfigIntWidth, 3);
+    EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetmoduleInfoFromVB), 0);
+    tabnames[0].clear();
+    readConfigBody(r, 4);
+    EXPECT_EQ(tabnames[0], QStringLiteral("Old"));
+
+    // A version line that is not one of the eight is refused and the integer
+    // width of the previous file stays.
+    ConfigIntWidth = 1;
+    for (const char* version : {"Version 1.12", "version 1.11", "Version 0.92"}) {
+        SCOPED_TRACE(version);
+        ungetvin(readConfigSection(QByteArray(version) + file.mid(12)));
+        EXPECT_FALSE(ConfigValid);
+        EXPECT_EQ(ConfigVersion, QString::fromLatin1(version));
+        EXPECT_EQ(ConfigIntWidth, 1);
+    }
+}
+
+TEST_F(ConfigIoTest, ClearingTheDisplaysResetsEveryGraphInOrder) {
+    form1& f = theform1();
+    graphwidth = 300;
+    for (kx::Pesgoa* g : f.Pesgoa1) g->model().clearLog();
+    clearConfigDisplays(8);
+    for (kx::Pesgoa* g : f.Pesgoa1) {
+        const std::vector<kx::PesgoaOp>& log = g->model().log();
+        ASSERT_EQ(log.size(), 6u);
+        const struct {
+            int dispid;
+            QVariant value;
+        } expected[] = {{108, QVariant::fromValue<qint16>(20)}, {58, QVariant::fromValue<qint32>(3)},
+                        {15, QVariant(false)},                  {16, QVariant(false)},
+                        {59, QVariant::fromValue<qint16>(1)},   {60, QVariant(299.0)}};
+        for (size_t i = 0; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].dispid, expected[i].dispid);
+            EXPECT_EQ(log[i].value.metaType(), expected[i].value.metaType()) << log[i].dispid;
+            EXPECT_EQ(log[i].value, expected[i].value) << log[i].dispid;
+        }
+    }
 }
 
 }  // namespace
