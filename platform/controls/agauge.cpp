@@ -124,22 +124,112 @@ void AGauge::mousePressEvent(QMouseEvent* event) {
 }
 
 void AGauge::paintEvent(QPaintEvent*) {
-    // A plain dial until the gauge drawing arrives: frame, arc, needle, caption.
     QPainter p(this);
+    p.setFont(font());
+    paintAGauge(p, QRectF(rect()), model_);
+}
+
+// ------------------------------------------------------------------ drawing
+
+double needleAngle(const AGaugeModel& model) {
+    const double span = model.Max() - model.Min();
+    const double f = span > 0 ? std::clamp((model.Value() - model.Min()) / span, 0.0, 1.0) : 0.0;
+    return 225.0 - 270.0 * f;
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A point at angle degrees (counter-clockwise from three o'clock) and
+// distance r from c, in screen coordinates (y down).
+QPointF polar(const QPointF& c, double degrees, double r) {
+    const double a = degrees * kPi / 180.0;
+    return {c.x() + std::cos(a) * r, c.y() - std::sin(a) * r};
+}
+
+// Distance between numbered marks: 1, 2, 2.5 or 5 times a power of ten,
+// giving about eight divisions over the span.
+double majorStep(double span) {
+    if (!(span > 0)) return 1;
+    const double rough = span / 8.0;
+    const double mag = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (rough <= m * mag * 1.0001) return m * mag;
+    return 10 * mag;
+}
+
+QString markText(double v) {
+    return QString::number(std::abs(v) < 1e-9 ? 0.0 : v, 'g', 6);
+}
+
+}  // namespace
+
+void paintAGauge(QPainter& p, const QRectF& rect, const AGaugeModel& model) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(r);
-    const double side = std::min(r.width(), r.height()) * 0.8;
-    const QRectF dial(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawArc(dial, -45 * 16, 270 * 16);
-    const double span = model_.Max() - model_.Min();
-    const double f = span > 0 ? std::clamp((model_.Value() - model_.Min()) / span, 0.0, 1.0) : 0;
-    const double angle = (225.0 - 270.0 * f) * M_PI / 180.0;
-    const QPointF c = dial.center();
-    p.drawLine(c, QPointF(c.x() + std::cos(angle) * side * 0.45, c.y() - std::sin(angle) * side * 0.45));
-    p.drawText(r.adjusted(0, 0, 0, -4), Qt::AlignHCenter | Qt::AlignBottom, model_.Caption());
+    const double side = std::min(rect.width(), rect.height());
+    if (side < 8) {
+        p.restore();
+        return;
+    }
+    const QPointF c = rect.center();
+    const double r = side / 2 - 2;
+
+    // Face and rim.
+    p.setPen(QPen(QColor(170, 170, 170), std::max(1.0, r * 0.04)));
+    p.setBrush(QColor(24, 24, 24));
+    p.drawEllipse(c, r, r);
+
+    // Scale: major marks with numbers, four minor marks between them.
+    const double lo = model.Min();
+    const double hi = model.Max();
+    const double span = hi - lo;
+    const double step = majorStep(span);
+    QFont numberFont = p.font();
+    numberFont.setPixelSize(std::max(6, static_cast<int>(r * 0.13)));
+    p.setFont(numberFont);
+    const QPen majorPen(Qt::white, std::max(1.0, r * 0.025));
+    const QPen minorPen(QColor(200, 200, 200), std::max(1.0, r * 0.01));
+    if (span > 0) {
+        const int majors = static_cast<int>(std::floor(span / step + 1e-9));
+        for (int i = 0; i <= majors; ++i) {
+            const double v = lo + i * step;
+            const double a = 225.0 - 270.0 * (v - lo) / span;
+            p.setPen(majorPen);
+            p.drawLine(polar(c, a, r * 0.78), polar(c, a, r * 0.92));
+            const QPointF t = polar(c, a, r * 0.62);
+            const QRectF box(t.x() - r * 0.3, t.y() - r * 0.1, r * 0.6, r * 0.2);
+            p.drawText(box, Qt::AlignCenter, markText(v));
+            for (int m = 1; m < 5 && i < majors; ++m) {
+                const double mv = v + step * m / 5.0;
+                const double ma = 225.0 - 270.0 * (mv - lo) / span;
+                p.setPen(minorPen);
+                p.drawLine(polar(c, ma, r * 0.85), polar(c, ma, r * 0.92));
+            }
+        }
+    }
+
+    // Caption in the lower part, below the numbers of the end stops.
+    QFont captionFont = p.font();
+    const int captionPoints = model.displaySetting(83);
+    if (captionPoints > 0)
+        captionFont.setPointSize(captionPoints);
+    else
+        captionFont.setPixelSize(std::max(6, static_cast<int>(r * 0.11)));
+    p.setFont(captionFont);
+    p.setPen(Qt::white);
+    const QRectF captionBox(c.x() - r * 0.55, c.y() + r * 0.55, r * 1.1, r * 0.36);
+    p.drawText(captionBox, Qt::AlignCenter | Qt::TextWordWrap, model.Caption());
+
+    // Needle and hub.
+    const double a = needleAngle(model);
+    p.setPen(QPen(QColor(230, 30, 30), std::max(2.0, r * 0.05), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(polar(c, a + 180.0, r * 0.12), polar(c, a, r * 0.85));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 150, 150));
+    p.drawEllipse(c, r * 0.08, r * 0.08);
+    p.restore();
 }
 
 }  // namespace kx

@@ -1,14 +1,17 @@
 // The analog gauge: needle value (77), dial caption (-518), display settings
 // (26, 27, 83 and any other number the layout sets), the default-member copy
 // (0) and the mouse event. Four dial presets. The model is plain; the widget
-// draws a simple framed dial for now.
+// draws the dial from it with paintAGauge.
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 
 #include <map>
+
+class QPainter;
 
 namespace kx {
 
@@ -64,6 +67,16 @@ private:
     double max_ = 40;
     std::map<int, int> settings_;
 };
+
+// The needle's direction for the model's value, in degrees counter-clockwise
+// from three o'clock: 225 at Min, -45 at Max (a 270 degree sweep); values
+// outside the range rest on the end stops.
+double needleAngle(const AGaugeModel& model);
+
+// Draws the dial into rect: face, scale with numbered marks, caption, needle.
+// Display setting 83, when set, is the caption's point size; 26 and 27 are
+// kept but change nothing in the drawing.
+void paintAGauge(QPainter& painter, const QRectF& rect, const AGaugeModel& model);
 
 class AGauge : public QWidget {
     Q_OBJECT
