@@ -1,0 +1,28 @@
+// The comma-delimited export of the log opened for playback: a header line
+// naming every item of the first pass with its English unit (and its metric
+// unit when that differs), then one line per pass with each item's time stamp
+// in seconds and its value decoded scale-only by the control.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvexa {
+
+// The time stamp as the export writes it: a blank, the seconds with at most
+// two decimals ("." whatever the locale, none for whole seconds), a blank.
+QString csvSeconds(double seconds);
+
+// Builds the export of a log's bytes into out, read under the log's own path.
+// False when the log header was refused (its message shown); a run-time error
+// (a pass of more than 30 items, a value beyond 32 bits) is raised with what
+// was built so far left in out.
+bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out);
+
+// exportcsv: asks for the output file, writes the export of the log at path,
+// then prunes the pages again through the log reader's re-open mode. An output
+// path that is the log itself is refused (it would be emptied before it is
+// read). Error code "M3 - 12 - ".
+void exportcsv(const QString& path);
+
+}  // namespace korvexa

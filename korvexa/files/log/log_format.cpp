@@ -1,0 +1,96 @@
+#include "korvexa/files/log/log_format.h"
+
+#include <cmath>
+
+namespace korvexa {
+
+namespace {
+
+void putField(QByteArray& out, uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A decimal text holding a whole number up to max.
+bool wholeNumber(const QString& text, uint64_t max, uint64_t& v) {
+    bool ok = false;
+    const qulonglong n = text.trimmed().toULongLong(&ok);
+    if (!ok || n > max) return false;
+    v = n;
+    return true;
+}
+
+}  // namespace
+
+QByteArray encodeLogEntry(const LogEntry& e) {
+    QByteArray out;
+    out.reserve(kLogEntrySize);
+    putField(out, e.stamp, 8);
+    putField(out, e.code, 4);
+    putField(out, e.raw & kMaxLogRaw, 6);
+    return out;
+}
+
+uint64_t logTimeStamp(float seconds) {
+    const float hundredths = seconds * 100.0f;
+    if (!(hundredths > 0.0f)) return 0;
+    return uint64_t(std::floor(hundredths));
+}
+
+bool logItemEntry(uint64_t stamp, const QString& codeText, const QString& rawText, LogEntry& e) {
+    uint64_t code = 0, raw = 0;
+    if (!wholeNumber(codeText, 0xFFFFFFFFull, code) || !wholeNumber(rawText, kMaxLogRaw, raw))
+        return false;
+    e = LogEntry{stamp, uint32_t(code), raw};
+    return true;
+}
+
+int readLogEntryAt(const QByteArray& bytes, qsizetype& pos, LogEntry& e) {
+    static constexpr int widths[3] = {8, 4, 6};
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    for (int f = 0; f < 3; ++f) {
+        const int n = widths[f];
+        if (bytes.size() - pos < n) {
+            pos = bytes.size();
+            return f;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | p[pos + i];
+        pos += n;
+        if (f == 0) e.stamp = v;
+        else if (f == 1) e.code = uint32_t(v);
+        else e.raw = v;
+    }
+    return 3;
+}
+
+void readlogentry(const QByteArray& bytes, qsizetype& pos, LogEntryText& out) {
+    LogEntry e;
+    const int fields = readLogEntryAt(bytes, pos, e);
+    if (fields >= 1) out.seconds = double(e.stamp) / 100.0;
+    if (fields >= 2) out.code = QString::number(e.code);
+    if (fields >= 3) out.raw = QString::number(e.raw);
+    out.cut = fields == 3 ? QStringLiteral("0") : QStringLiteral("1");
+}
+
+LogHeader parseLogHeader(const QByteArray& bytes, const QString& source) {
+    LogHeader h;
+    // A DOS log: version line, VIN, each followed by two line-end bytes that
+    // are not examined, then the entries.
+    if (bytes.size() >= 12 && bytes.left(12) == kDosLogVersion.toLatin1()) {
+        h.section.header.version = kDosLogVersion;
+        h.section.header.vin = QString::fromLatin1(bytes.mid(14, 17));
+        if (bytes.size() >= 33) {
+            h.dos = true;
+            h.section.header.complete = true;
+            h.section.header.end = 33;
+            h.section.end = 33;
+            h.entries = 33;
+        }
+        return h;
+    }
+    h.section = parseConfigSection(bytes, source);
+    h.entries = h.section.end;
+    return h;
+}
+
+}  // namespace korvexa

@@ -1,0 +1,62 @@
+// Log files: the log header (a configuration section, or the 33-byte header of
+// a DOS log), then 18-byte entries, three unsigned big-endian fields: an 8-byte
+// time stamp in hundredths of a second since local midnight, the 4-byte item
+// code (a ParameterCode, 0 closing a pass) and a 6-byte raw value.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+#include "korvexa/files/config/config_format.h"
+
+namespace korvexa {
+
+constexpr int kLogEntrySize = 18;
+constexpr uint64_t kMaxLogRaw = 0xFFFFFFFFFFFFull;  // 48 bits
+
+struct LogEntry {
+    uint64_t stamp = 0;  // hundredths of a second since midnight
+    uint32_t code = 0;   // 0: end of pass
+    uint64_t raw = 0;
+};
+
+// The 18 bytes of an entry.
+QByteArray encodeLogEntry(const LogEntry& e);
+
+// The time stamp of a seconds-since-midnight clock reading: the seconds times
+// 100 in single precision, the fraction of a hundredth dropped.
+uint64_t logTimeStamp(float seconds);
+
+// An item entry from a record's code and raw value texts. False, and nothing
+// to write, when either is not a whole number within its field: an entry is
+// never written in part.
+bool logItemEntry(uint64_t stamp, const QString& codeText, const QString& rawText, LogEntry& e);
+
+// Reads the entry at pos. Answers the number of whole fields read (3 for a
+// whole entry, which advances pos by 18); a cut entry leaves pos at the end of
+// the bytes and fills only the fields it holds.
+int readLogEntryAt(const QByteArray& bytes, qsizetype& pos, LogEntry& e);
+
+// readlogentry's outputs: seconds (stamp / 100), code and raw value as decimal
+// texts, cut "1" when the bytes ended inside the entry, else "0". The fields of
+// a cut entry from the one being read on keep their previous values.
+struct LogEntryText {
+    double seconds = 0;
+    QString code;
+    QString raw;
+    QString cut = QStringLiteral("0");
+};
+void readlogentry(const QByteArray& bytes, qsizetype& pos, LogEntryText& out);
+
+// The log header. source is the name the log is read under (its own path):
+// a name ending in KXL means no supported-parameter record in versions 1.01 on.
+struct LogHeader {
+    ConfigRead section;    // for a DOS log: the header only, complete
+    bool dos = false;      // "DOS-v2.10   ": no configuration body
+    qsizetype entries = 0; // offset of the first entry (valid when dos or section.ok)
+};
+LogHeader parseLogHeader(const QByteArray& bytes, const QString& source);
+
+}  // namespace korvexa

@@ -1,0 +1,42 @@
+// Opening a log for playback: the log's configuration section loads the pages,
+// its entries fill the playback buffer logdata, the playback clock takes the
+// log's average pass interval, the catalogue logpidarr is decoded through the
+// control, and the pages lose every item the log does not hold.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace korvexa {
+
+// What reading the entries found.
+struct PlaybackRead {
+    long entries = 0;        // entries read whole
+    long recordCount = 1;    // 1 + end-of-pass entries (at most 99,999)
+    long pidcnt = 0;         // length of the last complete pass
+    double startTime = 0;    // first entry time that does not round to 0 s
+    double endTime = 0;      // time of the last entry whose time stamp was read
+    bool tooLarge = false;   // reading stopped at the 99,999th record
+};
+
+// Reads the entries from pos on into logdata (made records 0 and 1 first):
+// values are placed by their position in the pass, a column belonging to the
+// item first seen at that position. A cut last entry is dropped. A pass of more
+// than 51 entries raises error 9 with what was read so far kept in read.
+void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read);
+
+// The playback clock's interval in milliseconds: |end - start| / records,
+// rounded half to even; 150 when the start time is 0.
+int playbackInterval(const PlaybackRead& read);
+
+// OpenFile: opens FILE for playback ("84 - " on a run-time error). With
+// exportreopen set it only prunes the pages again and runs the closing steps.
+void OpenFile(const QString& FILE);
+
+// Removes from the table, gauge and graph pages every item whose code is not
+// in logpidarr rows 0 to pidcnt - 1.
+void prunePagesToLog();
+
+}  // namespace korvexa

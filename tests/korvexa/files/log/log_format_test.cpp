@@ -1,0 +1,76 @@
+// The 18-byte log entry: encoding, the time stamp, reading back, cut entries,
+// and the DOS log header.
+#include <gtest/gtest.h>
+
+#include "korvexa/files/log/export.h"
+#include "korvexa/files/log/log_format.h"
+
+using namespace korvexa;
+
+namespace {
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+TEST(LogFormat, EntriesAreEighteenBigEndianBytes) {
+    const uint64_t stamp = logTimeStamp(45296.78f);
+    EXPECT_EQ(stamp, 4529678u);
+    LogEntry item;
+    ASSERT_TRUE(logItemEntry(stamp, QStringLiteral("17825804"), QStringLiteral("11000"), item));
+    EXPECT_EQ(encodeLogEntry(item), hex("0000000000451E0E0110000C00000000 2AF8"));
+    EXPECT_EQ(encodeLogEntry(LogEntry{logTimeStamp(45297.03f), 0, 0}),
+              hex("0000000000451E27000000000000000000 00"));
+    // Field limits: 32-bit code, 48-bit raw value; anything else is not written.
+    ASSERT_TRUE(logItemEntry(8639999, QStringLiteral("4294967295"), QStringLiteral("281474976710655"), item));
+    EXPECT_EQ(encodeLogEntry(item), hex("000000000083D5FF FFFFFFFF FFFFFFFFFFFF"));
+    for (const char* bad : {"", "4294967296", "-1", "1.5", "abc"})
+        EXPECT_FALSE(logItemEntry(0, QString::fromLatin1(bad), QStringLiteral("1"), item)) << bad;
+    EXPECT_FALSE(logItemEntry(0, QStringLiteral("1"), QStringLiteral("281474976710656"), item));
+}
+
+TEST(LogFormat, ReadingGivesSecondsTextsAndTheCutFlag) {
+    const QByteArray bytes = hex("0000000000451E0E0110000C000000002AF8"
+                                 "0000000000451E27000000000000000000 00"
+                                 "0000000000451E3001");
+    qsizetype pos = 0;
+    LogEntryText t;
+    readlogentry(bytes, pos, t);
+    EXPECT_DOUBLE_EQ(t.seconds, 45296.78);
+    EXPECT_EQ(t.code, QStringLiteral("17825804"));
+    EXPECT_EQ(t.raw, QStringLiteral("11000"));
+    EXPECT_EQ(t.cut, QStringLiteral("0"));
+    readlogentry(bytes, pos, t);
+    EXPECT_DOUBLE_EQ(t.seconds, 45297.03);
+    EXPECT_EQ(t.code, QStringLiteral("0"));
+    EXPECT_EQ(t.cut, QStringLiteral("0"));
+    // Cut inside the code: the time stamp was read, the rest keeps its values.
+    readlogentry(bytes, pos, t);
+    EXPECT_EQ(t.cut, QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(t.seconds, 45297.12);
+    EXPECT_EQ(t.code, QStringLiteral("0"));
+    EXPECT_EQ(pos, bytes.size());
+}
+
+TEST(LogFormat, DosHeaderAndRefusedHeaders) {
+    QByteArray dos("DOS-v2.10   \n\x00" "1G1JC5444R7252367ab", 33);
+    dos += hex("000000000000000A 00000001 000000000002");
+    const LogHeader h = parseLogHeader(dos, QStringLiteral("/x/old.kxl"));
+    EXPECT_TRUE(h.dos);
+    EXPECT_EQ(h.entries, 33);
+    EXPECT_EQ(h.section.header.vin, QStringLiteral("1G1JC5444R7252367"));
+
+    for (const QByteArray& bad : {QByteArray("Version 9.99\r\n1G1JC5444R7252367\r\n"),
+                                  QByteArray("DOS-v2.10   \r\n1G1JC"), QByteArray()}) {
+        const LogHeader r = parseLogHeader(bad, QStringLiteral("a.kxl"));
+        EXPECT_FALSE(r.dos);
+        EXPECT_FALSE(r.section.ok);
+    }
+}
+
+TEST(LogFormat, ExportTimeStampsPrintWithAtMostTwoDecimals) {
+    EXPECT_EQ(csvSeconds(45296.78), QStringLiteral(" 45296.78 "));
+    EXPECT_EQ(csvSeconds(45297.0), QStringLiteral(" 45297 "));
+    EXPECT_EQ(csvSeconds(45297.5), QStringLiteral(" 45297.5 "));
+    EXPECT_EQ(csvSeconds(0.0), QStringLiteral(" 0 "));
+}
+
+}  // namespace

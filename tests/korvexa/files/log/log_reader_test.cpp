@@ -1,0 +1,185 @@
+// Opening a log into the playback buffer and exporting it as comma-delimited
+// text, with the fake control decoding scale-only.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/files/config/config_format.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_reader.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form6.h"
+#include "platform/runtime/vberror.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+
+namespace {
+
+constexpr int32_t kSpeed = 17825804;    // MPH / km/h
+constexpr int32_t kThrottle = 17825809; // % in both units
+
+class LogReaderTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
+            units = a[0].i;
+            code = a[1].i;
+            raw = a[3].i;
+            return kxauto::MethodResult{};
+        });
+        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
+            const bool speed = code == kSpeed;
+            const std::u16string name = speed ? u"Vehicle Speed" : u"Throttle Position";
+            const std::u16string unit = speed ? (units ? u"MPH" : u"km/h") : u"%";
+            const double v = speed && !units ? raw * 1.6 : raw / 10.0;
+            kxtest::FakeQuorin::fillList(
+                a[0].ref, {QString::number(code).toStdU16String(), u"-2147483648", name, unit,
+                           QString::number(v).toStdU16String(), QString::number(raw).toStdU16String(),
+                           u"", u"", u"", u""});
+            return kxauto::MethodResult{};
+        });
+        PlaybackMode = true;
+    }
+
+    // A log named name: the configuration section of the pages now, then entries.
+    QString writeLog(const QString& name, const QByteArray& entries) {
+        const QString path = QDir(home.path()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {},
+                                    !namedLikeKxl(name)));
+        f.write(entries);
+        return path;
+    }
+
+    static QByteArray entry(uint64_t stamp, uint32_t code, uint64_t raw) {
+        return encodeLogEntry(LogEntry{stamp, code, raw});
+    }
+
+    // Two passes of speed and throttle, each closed.
+    static QByteArray twoPasses() {
+        return entry(4529678, kSpeed, 55) + entry(4529681, kThrottle, 204) + entry(4529690, 0, 0) +
+               entry(4529703, kSpeed, 56) + entry(4529705, kThrottle, 212) + entry(4529710, 0, 0);
+    }
+
+    int32_t units = 0, code = 0, raw = 0;
+};
+
+TEST_F(LogReaderTest, OpensEntriesIntoThePlaybackBufferAndPrunesThePages) {
+    tableitems[0][0][0] = QString::number(kSpeed);
+    tableitems[0][1][0] = QStringLiteral("999");  // not in the log
+    // A cut last entry (its time stamp whole) is dropped.
+    const QString path = writeLog(QStringLiteral("trip1.kxl"),
+                                  twoPasses() + entry(4529800, kSpeed, 57).left(11));
+    OpenFile(path);
+    form1& f = theform1();
+
+    ASSERT_EQ(logdata.records(), 4);
+    EXPECT_EQ(logdata(0, 0), QString::number(kSpeed));
+    EXPECT_EQ(logdata(1, 0), QString::number(kThrottle));
+    EXPECT_EQ(logdata(0, 1), QStringLiteral("55"));
+    EXPECT_EQ(logdata(1, 2), QStringLiteral("212"));
+    EXPECT_EQ(logdata(0, 3), QString());
+    EXPECT_EQ(f.Label23->text(), QStringLiteral("3"));
+    EXPECT_EQ(f.Label21->text(), QStringLiteral("0"));
+    EXPECT_EQ(pidcnt, 2);
+    // Start 45297 s (rounded), end 45298.00 s from the cut entry, over 3 records.
+    EXPECT_EQ(f.Timer1->interval(), 333);
+    EXPECT_EQ(graphwidth, 13);
+    EXPECT_EQ(logpidarr[0][2], QStringLiteral("Vehicle Speed"));
+    EXPECT_EQ(logpidarr[0][3], QStringLiteral("MPH"));
+    EXPECT_EQ(logpidarr[1][4], QStringLiteral("20.4"));
+    EXPECT_TRUE(f.mnuLogToComma->isEnabled());
+    EXPECT_EQ(playfile, path);
+    EXPECT_EQ(tableitems[0][0][0], QString::number(kSpeed));
+    EXPECT_EQ(tableitems[0][1][0], QString());
+}
+
+TEST_F(LogReaderTest, PassesArePlacedByPositionAndOverlongPassesAreAnError) {
+    PlaybackRead read;
+    // Second pass longer than the first, third pass with the items swapped.
+    const QByteArray entries = entry(100, kSpeed, 1) + entry(101, 0, 0) + entry(102, kSpeed, 2) +
+                               entry(103, kThrottle, 3) + entry(104, 0, 0) + entry(105, kThrottle, 4) +
+                               entry(106, kSpeed, 5) + entry(107, 0, 0);
+    readPlaybackEntries(entries, 0, read);
+    EXPECT_EQ(read.recordCount, 4);
+    EXPECT_EQ(read.pidcnt, 2);
+    EXPECT_EQ(logdata(1, 0), QString::number(kThrottle));
+    EXPECT_EQ(logdata(1, 2), QString());  // the new column's value in that pass is dropped
+    EXPECT_EQ(logdata(0, 3), QStringLiteral("4"));
+    EXPECT_EQ(logdata(1, 3), QStringLiteral("5"));
+    EXPECT_EQ(playbackInterval(read), 18);  // (1.07 - 1) / 4 s = 17.5 ms, half to even
+
+    QByteArray overlong;
+    for (int i = 0; i < 52; ++i) overlong += entry(100 + i, kSpeed, uint64_t(i));
+    EXPECT_THROW(readPlaybackEntries(overlong, 0, read), kx::VbError);
+    EXPECT_EQ(read.entries, 51);
+}
+
+TEST_F(LogReaderTest, RefusedHeaderAndEmptyLog) {
+    const QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Version 9.99\r\n1G1JC5444R7252367\r\n");
+    f.close();
+    OpenFile(bad);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
+
+    theform1().lbllogname->setText(QStringLiteral("x"));
+    OpenFile(writeLog(QStringLiteral("empty.kxl"), {}));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Log file is empty, it will be closed."));
+    EXPECT_EQ(theform1().lbllogname->text(), QString());
+}
+
+TEST_F(LogReaderTest, ExportWritesTheHeaderAndOneLinePerPass) {
+    const QString log = writeLog(QStringLiteral("trip1.kxl"), twoPasses());
+    OpenFile(log);
+    form1& f = theform1();
+    f.lbllogname->setText(QStringLiteral("trip1.kxl"));
+    theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
+    const QString csv = QDir(home.path()).filePath(QStringLiteral("trip1.csv"));
+    ui->fileAnswers.push_back(csv);
+    f.mnuLogToComma_Click();
+
+    EXPECT_EQ(ui->last(kx::UiCallKind::FileDialog).text, QStringLiteral("trip1"));
+    QFile out(csv);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(),
+              QByteArray("Time Stamp(Seconds),Vehicle Speed(MPH),Vehicle Speed(km/h),"
+                         "Time Stamp(Seconds),Throttle Position(%),\r\n"
+                         " 45296.78 ,5.5,88, 45296.81 ,20.4,\r\n"
+                         " 45297.03 ,5.6,89.6, 45297.05 ,21.2,\r\n"));
+    EXPECT_EQ(exportreopen, false);
+}
+
+TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
+    form1& f = theform1();
+    f.lbllogname->setText(QString());
+    f.mnuLogToComma_Click();
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("No LOG file currently open"));
+
+    const QString log = writeLog(QStringLiteral("trip1.kxl"), twoPasses());
+    OpenFile(log);
+    QFile in(log);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+    f.lbllogname->setText(QStringLiteral("trip1.kxl"));
+    theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
+    ui->fileAnswers.push_back(QDir(home.path()).filePath(QStringLiteral("./trip1.kxl")));
+    f.mnuLogToComma_Click();
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+}
+
+}  // namespace
