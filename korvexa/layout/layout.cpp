@@ -4,6 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
 #include "korvexa/layout/layout_cases.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/shell/form1.h"
@@ -24,9 +28,83 @@ QString displaytype() {
 
 namespace {
 
+// Every place and size is a single-precision number of twips (points for the
+// controls standing directly on the window, see putstuff).
+void putLeft(QWidget* w, double v) { kx::setTwipsLeft(w, static_cast<float>(v)); }
+void putTop(QWidget* w, double v) { kx::setTwipsTop(w, static_cast<float>(v)); }
+void putWidth(QWidget* w, double v) { kx::setTwipsWidth(w, static_cast<float>(v)); }
+void putHeight(QWidget* w, double v) { kx::setTwipsHeight(w, static_cast<float>(v)); }
+double getLeft(const QWidget* w) { return kx::twipsLeft(w); }
+double getTop(const QWidget* w) { return kx::twipsTop(w); }
+double getWidth(const QWidget* w) { return kx::twipsWidth(w); }
+double getHeight(const QWidget* w) { return kx::twipsHeight(w); }
+
+// The work area, read afresh at every use as a single-precision number.
+double workHeight(const form1& f) { return f.SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaHeight).toFloat(); }
+double workWidth(const form1& f) { return f.SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaWidth).toFloat(); }
+
+int slotIndex(double slot) { return kx::cint(slot); }
+
+void setLabelFont(QLabel* l, const QString& name, double size) {
+    QFont font = l->font();
+    font.setFamily(name);
+    font.setPointSizeF(size);
+    l->setFont(font);
+}
+
+// The Trouble Codes tab of one case.
+void placeTroubleCodes(form1& f, const DtcSettings& d) {
+    kx::MSHFlexGrid* g0 = f.MSHFlexGrid2[0];
+    kx::MSHFlexGrid* g1 = f.MSHFlexGrid2[1];
+    putHeight(g0, workHeight(f) / d.grid0HeightDivisor);
+    putHeight(g1, d.grid1HeightDivisor != 0 ? workHeight(f) / d.grid1HeightDivisor : getHeight(g0));
+    putWidth(g0, workWidth(f) / d.widthDivisor);
+    putWidth(g1, d.grid1WidthFromGrid0 ? getWidth(g0) : workWidth(f) / d.widthDivisor);
+    putWidth(f.Label16, getWidth(g0));
+    putWidth(f.Label18, getWidth(g0));
+    putTop(g1, getHeight(g0) + d.grid1TopGap);
+    putTop(f.Label18, getTop(g1) - d.label18Rise);
+    putTop(f.ClearDTCMIL, getTop(g1) + d.buttonsDrop);
+    putTop(f.ReReadDTC, getTop(g1) + d.buttonsDrop);
+    g0->setFontSize(d.fontSize);
+    g1->setFontSize(d.fontSize);
+    g0->setColWidth(0, d.grid0Col0);
+    g0->setColWidth(1, d.grid0Col1);
+    g1->setColWidth(0, d.grid1Col0);
+}
+
+void setTableGrids(form1& f, const TableGridSettings& s) {
+    for (kx::MSHFlexGrid* g : f.MSHFlexGrid1) {
+        g->setRowHeight(-1, s.rowHeight);
+        g->setFontSize(s.fontSize);
+        g->setFontName(QStringLiteral("Arial Narrow"));
+        g->setColAlignment(1, 7);
+        if (s.alignCol0) g->setColAlignment(0, 1);
+        g->setColWidth(0, s.col0Width);
+        g->setColWidth(1, s.col1Width);
+    }
+}
+
+void setGaugeDisplay(form1& f, const GaugeSettings& s) {
+    for (int i = 0; i <= 19; ++i) {
+        for (kx::AGauge* g : {f.Tachometer[i], f.Speedometer[i], f.MultiPurpose[i], f.Temperature[i]}) {
+            g->setProperty(kx::DISPID_AGAUGE_DisplaySetting26, static_cast<int16_t>(s.four26));
+            g->setProperty(kx::DISPID_AGAUGE_DisplaySetting27, static_cast<int16_t>(s.four27));
+        }
+    }
+    for (int i = 0; i <= 39; ++i) {
+        for (kx::AGauge* g : {f.Tach2[i], f.Speed2[i], f.Multi2[i], f.temp2[i]}) {
+            g->setProperty(kx::DISPID_AGAUGE_DisplaySetting26, static_cast<int16_t>(s.eight26));
+            g->setProperty(kx::DISPID_AGAUGE_DisplaySetting27, static_cast<int16_t>(s.eight27));
+            if (s.eight83 != 0)
+                g->setProperty(kx::DISPID_AGAUGE_DisplaySetting83, static_cast<int16_t>(s.eight83));
+        }
+    }
+}
+
 // The frame both procedures share: record the screen, fit the window to the
 // work area at the top left corner, pick the case by the exact screen height
-// and hand its factors and readout font to putstuff.
+// and run its steps, putstuff among them.
 void layoutFrame(LayoutCase (*choose)(double)) {
     kx::trap(
         QStringLiteral("M2 - 1 - "),
@@ -35,18 +113,24 @@ void layoutFrame(LayoutCase (*choose)(double)) {
             const kx::ScreenMetrics s = kx::screenMetrics();
             f.scrnwdth = s.screenWidth;
             f.scrnhgt = s.screenHeight;
-            const float height = f.SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaHeight).toFloat();
-            const float width = f.SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaWidth).toFloat();
-            kx::setTwipsHeight(&f, height);
-            kx::setTwipsWidth(&f, width);
+            kx::setTwipsHeight(&f, static_cast<float>(workHeight(f)));
+            kx::setTwipsWidth(&f, static_cast<float>(workWidth(f)));
             kx::setTwipsLeft(&f, 0);
             kx::setTwipsTop(&f, 0);
             const LayoutCase c = choose(f.scrnhgt);
+            const CaseSettings& cs = *c.settings;
             digitalfont = QStringLiteral("Arial Narrow");
             digitalsize = c.readoutSize;
+            placeTroubleCodes(f, cs.dtc);
+            setTableGrids(f, cs.grids);
+            setGaugeDisplay(f, cs.gauges);
             const auto& v = c.factors->aq;
             f.putstuff(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
                        v[13], v[14], v[15], v[16], digitalfont, digitalsize, c.factors->z);
+            for (QLabel* picture : f.Image1) {
+                putTop(picture, getTop(f.Label9[0]) + cs.pictureDy);
+                putLeft(picture, getLeft(f.Label9[0]) + cs.pictureDx);
+            }
         },
         kx::ErrorText::NumberOnly);
 }
@@ -56,67 +140,265 @@ void layoutFrame(LayoutCase (*choose)(double)) {
 void layoutsmallfonts() { layoutFrame(&smallFontCase); }
 void layoutlargefonts() { layoutFrame(&largeFontCase); }
 
-// Sizes the tab controls from the work area, places the playback bar and sets
-// the readout fonts. The placement of the page controls keeps the form's design
-// positions for now.
+// Sizes and places the tab controls, the playback bar and the controls of the
+// table, gauge and graph pages from the work area and one factor set.
 void form1::putstuff(double a, double b, double c, double d, double e, double f, double g, double h,
                      double i, double j, double k, double l, double m, double n, double o, double p,
                      double q, const QString& newfont, double newsize, double z) {
-    (void)e, (void)f, (void)g, (void)h, (void)i, (void)j, (void)k, (void)l, (void)m, (void)n, (void)o,
-        (void)p, (void)q, (void)z;
-    const double H = SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaHeight).toFloat();
-    const double W = SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaWidth).toFloat();
-    constexpr double pt = kx::kTwipsPerPoint;  // the main window measures in points
+    kx::trap(
+        QStringLiteral("76 - "),
+        [&] {
+            form1& w = *this;
+            auto H = [&w] { return workHeight(w); };
+            auto W = [&w] { return workWidth(w); };
+            // The window's client area measures in points.
+            constexpr double pt = kx::kTwipsPerPoint;
+            auto setPt = [](void (*set)(QWidget*, double), QWidget* x, double points) {
+                set(x, static_cast<float>(points) * pt);
+            };
 
-    // 1-2. Tab controls.
-    kx::setTwipsHeight(SSTab1, float(H * a) * pt);
-    kx::setTwipsWidth(SSTab1, float(W * b) * pt);
-    for (kx::SSTab* t : {SSTab2, SSTab3, SSTab4}) {
-        kx::setTwipsHeight(t, float(H / c));
-        kx::setTwipsWidth(t, float(W / d));
-    }
+            // 1-2. Tab controls.
+            setPt(kx::setTwipsHeight, SSTab1, H() * a);
+            setPt(kx::setTwipsWidth, SSTab1, W() * b);
+            for (kx::SSTab* t : {SSTab2, SSTab3, SSTab4}) {
+                putHeight(t, H() / c);
+                putWidth(t, W() / d);
+            }
 
-    // 3. Playback bar and status pictures (points).
-    const double top = kx::twipsHeight(SSTab1) / pt + 10;
-    kx::setTwipsLeft(Label8, 6 * pt);
-    kx::setTwipsTop(Label8, top * pt);
-    for (QWidget* w : {static_cast<QWidget*>(lbllogname), static_cast<QWidget*>(Command5[0]),
-                       static_cast<QWidget*>(Command5[1]), static_cast<QWidget*>(Command5[2]),
-                       static_cast<QWidget*>(Command5[3]), static_cast<QWidget*>(Command5[4]),
-                       static_cast<QWidget*>(Command5[5]), static_cast<QWidget*>(Command5[6]),
-                       static_cast<QWidget*>(Label13), static_cast<QWidget*>(Label21),
-                       static_cast<QWidget*>(Label11), static_cast<QWidget*>(Label23),
-                       static_cast<QWidget*>(EngineLight)})
-        kx::setTwipsTop(w, top * pt);
-    for (QWidget* w : {connected, connected2, unconnected}) kx::setTwipsTop(w, (top - 8) * pt);
-    double left = 6 * 3.5;
-    kx::setTwipsLeft(lbllogname, left * pt);
-    left *= 5;
-    for (QPushButton* bt : Command5) {
-        kx::setTwipsLeft(bt, left * pt);
-        left += 19;
-    }
-    const double rec = (kx::twipsLeft(Command5[5]) / pt) * 1.2;
-    kx::setTwipsLeft(Label13, rec * pt);
-    const double l21 = rec * 1.08;
-    kx::setTwipsLeft(Label21, l21 * pt);
-    kx::setTwipsLeft(Label11, (l21 + 25) * pt);
-    kx::setTwipsLeft(Label23, (l21 + 45) * pt);
-    kx::setTwipsLeft(EngineLight, (l21 + 85) * pt);
-    for (QWidget* w : {connected, connected2, unconnected}) kx::setTwipsLeft(w, (l21 + 135) * pt);
+            // 3. Playback bar, MIL label and status pictures, in one row under
+            // SSTab1. The left edges are chained from the values set, not read
+            // back, so the row's edges stay fixed whatever pixel size rounds them.
+            setPt(kx::setTwipsLeft, Label8, 6);
+            setPt(kx::setTwipsTop, Label8, getHeight(SSTab1) / pt + 10);
+            const double row = getTop(Label8) / pt;
+            for (QWidget* x : {static_cast<QWidget*>(lbllogname), static_cast<QWidget*>(Command5[0]),
+                               static_cast<QWidget*>(Command5[1]), static_cast<QWidget*>(Command5[2]),
+                               static_cast<QWidget*>(Command5[3]), static_cast<QWidget*>(Command5[4]),
+                               static_cast<QWidget*>(Command5[5]), static_cast<QWidget*>(Command5[6]),
+                               static_cast<QWidget*>(Label13), static_cast<QWidget*>(Label21),
+                               static_cast<QWidget*>(Label11), static_cast<QWidget*>(Label23),
+                               static_cast<QWidget*>(EngineLight)})
+                setPt(kx::setTwipsTop, x, row);
+            for (QWidget* x : {connected, connected2, unconnected}) setPt(kx::setTwipsTop, x, row - 8);
+            float edge = 6.0f * 3.5f;
+            setPt(kx::setTwipsLeft, lbllogname, edge);
+            edge = static_cast<float>(edge * 5.0);
+            float bar[7];
+            for (int x = 0; x < 7; ++x) {
+                if (x > 0) edge = static_cast<float>(edge + 19.0);
+                bar[x] = edge;
+                setPt(kx::setTwipsLeft, Command5[x], edge);
+            }
+            edge = static_cast<float>(bar[5] * 1.2);
+            setPt(kx::setTwipsLeft, Label13, edge);
+            edge = static_cast<float>(edge * 1.08);
+            setPt(kx::setTwipsLeft, Label21, edge);
+            edge = static_cast<float>(edge + 25.0);
+            setPt(kx::setTwipsLeft, Label11, edge);
+            edge = static_cast<float>(edge + 20.0);
+            setPt(kx::setTwipsLeft, Label23, edge);
+            edge = static_cast<float>(edge + 40.0);
+            setPt(kx::setTwipsLeft, EngineLight, edge);
+            edge = static_cast<float>(edge + 50.0);
+            for (QWidget* x : {connected, connected2, unconnected}) setPt(kx::setTwipsLeft, x, edge);
 
-    // Readout fonts of both layouts.
-    for (QLabel* r : Label9) {
-        QFont font(newfont);
-        font.setPointSizeF(newsize);
-        r->setFont(font);
-    }
-    for (QLabel* r : Label10) {
-        QFont font(newfont);
-        font.setPointSizeF(newsize * 0.7);
-        r->setFont(font);
-    }
-    digitalsize8 = newsize * 0.7;
+            // 4. Table grids.
+            for (kx::MSHFlexGrid* grid : MSHFlexGrid1) {
+                putHeight(grid, H() / e);
+                putWidth(grid, W() / f);
+            }
+            for (int t = 0; t <= 4; ++t) putLeft(MSHFlexGrid1[2 * t + 1], getWidth(MSHFlexGrid1[2 * t]) + 300);
+
+            // 5. Table page buttons.
+            for (int t = 0; t <= 4; ++t) {
+                putLeft(Command3[t], W() / g);
+                putLeft(Command8[t], getLeft(Command3[t]) - 345);
+                putTop(Command3[t], H() / h);
+                putTop(Command8[t], getTop(Command3[t]));
+            }
+
+            // 6. Four-gauge sizes and fonts.
+            for (int s = 0; s <= 19; ++s) {
+                putHeight(Label9[s], H() / i);
+                putWidth(Label9[s], W() / j);
+                putWidth(Label3[s], W() / j);
+                setLabelFont(Label9[s], newfont, newsize);
+                for (kx::AGauge* x : {Tachometer[s], Temperature[s], Speedometer[s], MultiPurpose[s]}) {
+                    putHeight(x, H() / i);
+                    putWidth(x, W() / j);
+                }
+            }
+
+            // 7. Right column.
+            for (double s : {2, 3, 6, 7, 10, 11, 14, 15, 18, 19}) place4gauge(s);
+
+            // 8. Bottom row, all from slot 1.
+            putTop(Label9[1], H() / 4.5 + getHeight(Label9[0]));
+            putTop(Label3[1], getTop(Label9[1]) - 200);
+            for (kx::AGauge* x : {Tachometer[1], Temperature[1], Speedometer[1], MultiPurpose[1]})
+                putTop(x, getTop(Label9[1]));
+            for (int s = 3; s <= 19; s += 2) {
+                putTop(Label3[s], getTop(Label9[1]) - 200);
+                putTop(Label9[s], getTop(Label9[1]));
+                for (kx::AGauge* x : {MultiPurpose[s], Tachometer[s], Temperature[s], Speedometer[s]})
+                    putTop(x, getTop(Label9[1]));
+            }
+
+            // 9. Four-gauge buttons, even slots first.
+            for (int first : {0, 1}) {
+                for (int s = first; s <= 19; s += 2) {
+                    putTop(Command1[s], getTop(Label9[s]) + getHeight(Label9[s]) + k);
+                    putLeft(Command1[s], getLeft(Label9[s]) + l);
+                    putTop(Command6[s], getTop(Label9[s]) + getHeight(Label9[s]) + k);
+                    putLeft(Command6[s], l / z + getLeft(Command1[s]));
+                }
+            }
+
+            // 10. Gauge-count boxes and their captions.
+            const std::pair<QWidget*, QWidget*> boxes[] = {
+                {Combo1, Label7}, {Combo2, Label12}, {Combo3, Label17}, {Combo4, Label22}, {Combo5, Label27}};
+            for (const auto& [box, caption] : boxes) {
+                putTop(box, H() / 3);
+                putLeft(box, W() / 2.05);
+                putTop(caption, H() / 3);
+                putLeft(caption, W() / 2 - 1200);
+            }
+
+            // 11. Graph pages.
+            for (int x = 0; x <= 4; ++x) {
+                putHeight(Pesgoa1[x], H() / m);
+                putWidth(Pesgoa1[x], W() / n);
+                putTop(Command4[x], getHeight(Pesgoa1[x]) + 150);
+                putLeft(Command4[x], W() / o);
+            }
+
+            // 12. Eight-gauge sizes and fonts.
+            for (int s = 0; s <= 39; ++s) {
+                putWidth(Label4[s], W() / p);
+                putHeight(Label10[s], H() / q);
+                putWidth(Label10[s], W() / p);
+                for (kx::AGauge* x : {Tach2[s], temp2[s], Speed2[s], Multi2[s]}) {
+                    putHeight(x, H() / q * 1.05);
+                    putWidth(x, W() / p * 1.05);
+                }
+                setLabelFont(Label10[s], newfont, newsize * 0.7);
+                digitalsize8 = newsize * 0.7;
+            }
+
+            // 13-14. Eight-gauge slots, then their buttons, page by page.
+            for (int pg = 0; pg <= 4; ++pg) {
+                double s[8];
+                for (int x = 0; x < 8; ++x) s[x] = 8 * pg + x;
+                place8gauge(s[3], s[4], s[5], s[6], s[7], s[1], s[2]);
+            }
+            for (int pg = 0; pg <= 4; ++pg) {
+                double s[8];
+                for (int x = 0; x < 8; ++x) s[x] = 8 * pg + x;
+                place8buttons(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
+            }
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+void place4gauge(double& slot) {
+    kx::trap(
+        QStringLiteral("M2 - 4 - "),
+        [&slot] {
+            form1& f = theform1();
+            const int s = slotIndex(slot);
+            for (QWidget* x : {static_cast<QWidget*>(kx::element(f.Label3, s)),
+                               static_cast<QWidget*>(kx::element(f.Label9, s)),
+                               static_cast<QWidget*>(kx::element(f.Tachometer, s)),
+                               static_cast<QWidget*>(kx::element(f.Temperature, s)),
+                               static_cast<QWidget*>(kx::element(f.Speedometer, s)),
+                               static_cast<QWidget*>(kx::element(f.MultiPurpose, s))})
+                putLeft(x, getWidth(f.Label9[0]) + 1750);
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+void place8gauge(double& s3, double& s4, double& s5, double& s6, double& s7, double& s1, double& s2) {
+    kx::trap(
+        QStringLiteral("M2 - 3 - "),
+        [&] {
+            form1& f = theform1();
+            QLabel* const* r = f.Label10;
+            // The item name and readout first, then the four analog gauges;
+            // each value computed afresh from the first page's readouts.
+            auto each = [&f](double slot, const std::function<void(QWidget*, bool)>& set) {
+                const int s = slotIndex(slot);
+                set(kx::element(f.Label4, s), true);
+                set(kx::element(f.Label10, s), false);
+                set(kx::element(f.Tach2, s), false);
+                set(kx::element(f.temp2, s), false);
+                set(kx::element(f.Speed2, s), false);
+                set(kx::element(f.Multi2, s), false);
+            };
+            each(s3, [r](QWidget* x, bool) { putLeft(x, getWidth(r[0]) + 600); });
+            each(s4, [r](QWidget* x, bool) { putLeft(x, getLeft(r[3])); });
+            each(s5, [r](QWidget* x, bool) { putLeft(x, getWidth(r[0]) + getWidth(r[3]) + 1000); });
+            each(s6, [r](QWidget* x, bool) { putLeft(x, getLeft(r[5])); });
+            each(s7, [r](QWidget* x, bool) { putLeft(x, getLeft(r[5])); });
+            each(s1, [r](QWidget* x, bool name) { putTop(x, getHeight(r[0]) + (name ? 900 : 1100)); });
+            each(s2, [r](QWidget* x, bool name) {
+                putTop(x, getHeight(r[0]) + getHeight(r[1]) + (name ? 1500 : 1700));
+            });
+            each(s4, [r](QWidget* x, bool name) { putTop(x, getTop(r[2]) - (name ? 200 : 0)); });
+            each(s6, [r](QWidget* x, bool name) { putTop(x, getTop(r[1]) - (name ? 200 : 0)); });
+            each(s7, [r](QWidget* x, bool name) { putTop(x, getTop(r[2]) - (name ? 200 : 0)); });
+        },
+        kx::ErrorText::NumberOnly);
+}
+
+void place8buttons(double& s0, double& s1, double& s2, double& s3, double& s4, double& s5, double& s6,
+                   double& s7) {
+    kx::trap(
+        QStringLiteral("M2 - 2 - "),
+        [&] {
+            form1& f = theform1();
+            const EightButtonOffsets off = eightButtonOffsets(kx::screenMetrics().screenHeight);
+            const double sl[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+            auto readout = [&](int pos) { return kx::element(f.Label10, slotIndex(sl[pos])); };
+            auto button = [&](int pos) { return kx::element(f.Command2, slotIndex(sl[pos])); };
+            for (int pos = 0; pos < 8; ++pos) {
+                double t = 0, x = 0;
+                switch (pos) {
+                case 0:
+                case 1:
+                case 2:
+                    t = getTop(readout(pos)) + getHeight(readout(pos)) + off.gap;
+                    x = getLeft(readout(0)) + off.left;
+                    break;
+                case 3:
+                    t = getTop(button(0));
+                    x = workWidth(f) / 2 - off.middle;
+                    break;
+                case 4:
+                    t = getTop(button(2));
+                    x = getLeft(button(3));
+                    break;
+                case 5:
+                    t = getTop(button(0));
+                    x = getLeft(readout(5)) + off.right;
+                    break;
+                case 6:
+                    t = getTop(button(1));
+                    x = getLeft(button(5));
+                    break;
+                case 7:
+                    t = getTop(button(2));
+                    x = getLeft(button(6));
+                    break;
+                }
+                QPushButton* b = button(pos);
+                QPushButton* help = kx::element(f.Command7, slotIndex(sl[pos]));
+                putTop(b, t);
+                putLeft(b, x);
+                putTop(help, getTop(b));
+                putLeft(help, getLeft(b) + 1100);
+            }
+        },
+        kx::ErrorText::NumberOnly);
 }
 
 }  // namespace korvexa

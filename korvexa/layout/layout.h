@@ -1,5 +1,6 @@
 // Screen layout of the main window: the system font measurement, the choice
-// between the small-font and the large-font layout and the fixed cases of each.
+// between the small-font and the large-font layout, and the placement of the
+// gauge slots and of the eight-gauge buttons that putstuff (form1) calls.
 #pragma once
 
 #include <QString>
@@ -24,5 +25,14 @@ QString displaytype();
 // Lay the main window out for small (16 pixels and less) or large system fonts.
 void layoutsmallfonts();
 void layoutlargefonts();
+
+// Moves one four-gauge slot into the right column of its page.
+void place4gauge(double& slot);
+// Moves the slots of one eight-gauge page (positions 3, 4, 5, 6, 7, 1, 2)
+// into the three-by-three grid; position 0 keeps its designed place.
+void place8gauge(double& s3, double& s4, double& s5, double& s6, double& s7, double& s1, double& s2);
+// Places the setup and help buttons of one eight-gauge page (positions 0 to 7).
+void place8buttons(double& s0, double& s1, double& s2, double& s3, double& s4, double& s5, double& s6,
+                   double& s7);
 
 }  // namespace korvexa

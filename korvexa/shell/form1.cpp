@@ -161,7 +161,7 @@ void form1::buildTablePages() {
     QWidget* page = SSTab1->page(1);
     SSTab3 = new kx::SSTab(page, 5);
     SSTab3->setObjectName(QStringLiteral("SSTab3"));
-    kx::setTwipsGeometry(SSTab3, 100, 450, 11600, 7300);
+    kx::setTwipsGeometry(SSTab3, 0, 360, 11600, 7300);
     for (int p = 0; p < 5; ++p) {
         SSTab3->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         QWidget* tp = SSTab3->page(p);
@@ -169,7 +169,7 @@ void form1::buildTablePages() {
             const int g = 2 * p + side;
             MSHFlexGrid1[g] = new kx::MSHFlexGrid(tp, 13, 2);
             MSHFlexGrid1[g]->setObjectName(indexed("MSHFlexGrid1", g));
-            kx::setTwipsGeometry(MSHFlexGrid1[g], 150 + side * 5700, 450, 5600, 5900);
+            kx::setTwipsGeometry(MSHFlexGrid1[g], 120 + side * 5700, 120, 5600, 5900);
             MSHFlexGrid1[g]->setColWidth(0, 3600);
             MSHFlexGrid1[g]->setColWidth(1, 1900);
         }
@@ -182,7 +182,7 @@ void form1::buildGaugePages() {
     QWidget* page = SSTab1->page(2);
     SSTab2 = new kx::SSTab(page, 5);
     SSTab2->setObjectName(QStringLiteral("SSTab2"));
-    kx::setTwipsGeometry(SSTab2, 100, 450, 11600, 7300);
+    kx::setTwipsGeometry(SSTab2, 0, 360, 11600, 7300);
     QComboBox** combos[5] = {&Combo1, &Combo2, &Combo3, &Combo4, &Combo5};
     QLabel** comboLabels[5] = {&Label7, &Label12, &Label17, &Label22, &Label27};
     const char* comboNames[5] = {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5"};
@@ -194,9 +194,9 @@ void form1::buildGaugePages() {
         // 0 and 1 on the left, 2 and 3 on the right.
         for (int k = 0; k < 4; ++k) {
             const int s = 4 * p + k;
-            const double left = (k >= 2 ? 6000 : 300);
-            const double top = (k % 2 == 1 ? 3850 : 600);
-            Label3[s] = makeLabel(gp, indexed("Label3", s), QString(), left, top - 250, 4800, 250);
+            const double left = (k >= 2 ? 6000 : 240);
+            const double top = (k % 2 == 1 ? 3850 : 360);
+            Label3[s] = makeLabel(gp, indexed("Label3", s), QString(), left, top - 240, 4800, 250);
             Label9[s] = makeLabel(gp, indexed("Label9", s), QString(), left, top, 4800, 2300);
             Label9[s]->setAlignment(Qt::AlignCenter);
             Label9[s]->setFrameShape(QFrame::Box);
@@ -217,12 +217,15 @@ void form1::buildGaugePages() {
             Command6[s] = makeButton(gp, indexed("Command6", s), QStringLiteral("?"), left + 1850, top + 2350,
                                      375, 375);
         }
-        // Eight-gauge slots: two rows of four; hidden until a page shows eight.
+        // Eight-gauge slots: three columns (positions 0-2, 3-4, 5-7) of three
+        // rows around the gauge-count box; hidden until a page shows eight.
         for (int k = 0; k < 8; ++k) {
             const int s = 8 * p + k;
-            const double left = 200 + (k / 2) * 2850;
-            const double top = (k % 2 == 1 ? 3850 : 600);
-            Label4[s] = makeLabel(gp, indexed("Label4", s), QString(), left, top - 250, 2700, 250);
+            const int column = k < 3 ? 0 : (k < 5 ? 1 : 2);
+            const int row = k < 3 ? k : (k == 3 ? 0 : (k == 4 ? 2 : k - 5));
+            const double left = 240 + column * 3800;
+            const double top = 360 + row * 2300;
+            Label4[s] = makeLabel(gp, indexed("Label4", s), QString(), left, top - 240, 2700, 250);
             Label10[s] = makeLabel(gp, indexed("Label10", s), QString(), left, top, 2700, 2300);
             Label10[s]->setAlignment(Qt::AlignCenter);
             Label10[s]->setFrameShape(QFrame::Box);
@@ -261,13 +264,13 @@ void form1::buildGraphPages() {
     QWidget* page = SSTab1->page(3);
     SSTab4 = new kx::SSTab(page, 5);
     SSTab4->setObjectName(QStringLiteral("SSTab4"));
-    kx::setTwipsGeometry(SSTab4, 100, 450, 11600, 7300);
+    kx::setTwipsGeometry(SSTab4, 0, 360, 11600, 7300);
     for (int p = 0; p < 5; ++p) {
         SSTab4->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         QWidget* gp = SSTab4->page(p);
         Pesgoa1[p] = new kx::Pesgoa(gp);
         Pesgoa1[p]->setObjectName(indexed("Pesgoa1", p));
-        kx::setTwipsGeometry(Pesgoa1[p], 150, 450, 11200, 6000);
+        kx::setTwipsGeometry(Pesgoa1[p], 120, 120, 11200, 6000);
         Command4[p] = makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 1200, 400);
     }
 }
@@ -498,6 +501,7 @@ void form1::connectHandlers() {
     connect(mnuSaveCFG, &QAction::triggered, this, [this] { handler(this, [this] { mnuSaveCFG_Click(); }); });
     connect(mnuNewConfig, &QAction::triggered, this, [this] { handler(this, [this] { mnuNewConfig_Click(); }); });
     connect(mnuOpenCFG, &QAction::triggered, this, [this] { handler(this, [this] { mnuOpenCFG_Click(); }); });
+    connect(mnuLogToComma, &QAction::triggered, this, [this] { handler(this, [this] { mnuLogToComma_Click(); }); });
     // Trouble Codes page and freeze frame view.
     connect(ReReadDTC, &QPushButton::clicked, this, [this] { handler(this, [this] { ReReadDTC_Click(); }); });
     connect(ClearDTCMIL, &QPushButton::clicked, this, [this] { handler(this, [this] { ClearDTCMIL_Click(); }); });

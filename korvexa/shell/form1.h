@@ -58,6 +58,8 @@ public:
     void mnuSaveCFG_Click();
     void mnuNewConfig_Click();
     void mnuOpenCFG_Click();
+    // Log files (files/log/)
+    void mnuLogToComma_Click();
     // Trouble Codes page and freeze frame view (connection/)
     void ReReadDTC_Click();
     void ClearDTCMIL_Click();

@@ -1,0 +1,214 @@
+// The main window laid out at start-up for each screen-height case of small
+// and large system fonts: places and sizes in twips from the cases' constants
+// (the runtime rounds every place to whole pixels, 15 twips at 96 DPI).
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+#include <ostream>
+
+#include "korvexa/layout/layout.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/sysinfo.h"
+#include "platform/runtime/twips.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+
+namespace {
+
+// A place as the window reports it after setting: whole pixels of 15 twips.
+double px(double twips) { return std::round(static_cast<float>(twips) / 15.0) * 15.0; }
+
+double L(const QWidget* w) { return kx::twipsLeft(w); }
+double T(const QWidget* w) { return kx::twipsTop(w); }
+double Wd(const QWidget* w) { return kx::twipsWidth(w); }
+double Ht(const QWidget* w) { return kx::twipsHeight(w); }
+
+class LayoutTest : public kxtest::ProgramTest {
+protected:
+    // Loads the window on a screen of the given height (twips) whose work
+    // area is 600 twips lower, 15360 twips wide.
+    form1& start(int font, double screenH) {
+        kx::ScreenMetrics m;
+        m.screenWidth = 15360;
+        m.screenHeight = screenH;
+        m.workAreaWidth = W;
+        m.workAreaHeight = H = screenH - 600;
+        kx::setScreenMetricsOverride(m);
+        kx::setSystemFontHeightOverride(font);
+        return theform1();
+    }
+    double H = 0;
+    const double W = 15360;
+};
+
+struct Case {
+    int font;
+    double screen;
+    double readout;
+    // factor set: a, c, e, i, j, l, z, q, p
+    double a, c, e, i, j, l, z, q, p;
+    // Trouble Codes: grid 0 height divisor, grid 1 Top gap, buttons' drop
+    double dtcDiv, dtcGap, dtcDrop;
+    double rowHeight, col0Width;
+    int four26, four27, eight27, eight83;
+    double picDy, picDx;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << "font " << c.font << ", screen " << c.screen; }
+
+const double A[] = {0.0445, 1.168, 1.29, 3.8, 2.5, 2300, 2, 5.2, 3.4};
+
+class CaseTest : public LayoutTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CaseTest, PlacesFromTheCaseConstants) {
+    const Case& c = GetParam();
+    form1& f = start(c.font, c.screen);
+
+    EXPECT_EQ(digitalsize, c.readout);
+    EXPECT_DOUBLE_EQ(digitalsize8, c.readout * 0.7);
+    EXPECT_EQ(L(&f), 0);
+    EXPECT_EQ(T(&f), 0);
+    EXPECT_EQ(Ht(&f), px(H));
+    // SSTab1 in points; the page tab controls in twips.
+    EXPECT_EQ(Ht(f.SSTab1), px(H * c.a * 20));
+    EXPECT_EQ(Ht(f.SSTab2), px(H / c.c));
+    EXPECT_EQ(T(f.Label8), px((Ht(f.SSTab1) / 20 + 10) * 20));
+    // Table grids.
+    EXPECT_EQ(Ht(f.MSHFlexGrid1[7]), px(H / c.e));
+    EXPECT_EQ(f.MSHFlexGrid1[7]->RowHeight(5), c.rowHeight);
+    EXPECT_EQ(f.MSHFlexGrid1[7]->ColWidth(0), c.col0Width);
+    EXPECT_EQ(f.MSHFlexGrid1[7]->ColAlignment(1), 7);
+    // Four-gauge grid and buttons.
+    const double h = px(H / c.i), w = px(W / c.j);
+    EXPECT_EQ(Ht(f.Label9[6]), h);
+    EXPECT_EQ(Wd(f.Tachometer[6]), w);
+    EXPECT_EQ(L(f.Label9[6]), px(w + 1750));
+    EXPECT_EQ(L(f.Speedometer[6]), px(w + 1750));
+    EXPECT_EQ(L(f.Label9[5]), 240);
+    EXPECT_EQ(T(f.Label9[7]), px(H / 4.5 + h));
+    EXPECT_EQ(T(f.Label3[7]), px(T(f.Label9[7]) - 200));
+    EXPECT_EQ(T(f.Label9[6]), 360);
+    EXPECT_EQ(L(f.Command1[5]), px(240 + c.l));
+    EXPECT_EQ(L(f.Command6[5]), px(px(240 + c.l) + c.l / c.z));
+    // Trouble Codes tab.
+    const double g0 = px(H / c.dtcDiv);
+    EXPECT_EQ(Ht(f.MSHFlexGrid2[0]), g0);
+    EXPECT_EQ(T(f.MSHFlexGrid2[1]), px(g0 + c.dtcGap));
+    EXPECT_EQ(T(f.ReReadDTC), px(px(g0 + c.dtcGap) + c.dtcDrop));
+    // Analog gauge settings.
+    EXPECT_EQ(f.Temperature[19]->property(26).toInt(), c.four26);
+    EXPECT_EQ(f.Temperature[19]->property(27).toInt(), c.four27);
+    EXPECT_EQ(f.Multi2[39]->property(27).toInt(), c.eight27);
+    EXPECT_EQ(f.Multi2[39]->property(83).toInt(), c.eight83);
+    // Eight-gauge sizes: the analog gauges 1.05 times the readout.
+    EXPECT_EQ(Ht(f.Label10[9]), px(H / c.q));
+    EXPECT_EQ(Wd(f.Tach2[9]), px(W / c.p * 1.05));
+    // Gauge page pictures from the first readout.
+    EXPECT_EQ(T(f.Image1[3]), px(360 + c.picDy));
+    EXPECT_EQ(L(f.Image1[3]), px(240 + c.picDx));
+}
+
+// Small fonts: A 11520 and others, B 9000, C 7200; large: A 12288 and
+// others, B 9216, C 7200, D 5760.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaseTest,
+    ::testing::Values(
+        Case{16, 11520, 55, A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7], A[8], 2.79, 1300, 4200, 650,
+             4480, 339, 20, 20, 0, 5000, 5500},
+        Case{16, 9600, 65, A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7], A[8], 2.79, 1300, 4200, 650,
+             4480, 339, 20, 20, 0, 5000, 5500},
+        Case{16, 9000, 35, 0.043, 1.22, 1.4, 4, 2.5, 1800, 1.8, 6, 3.5, 3, 1100, 3000, 455, 3425, 337, 22,
+             22, 0, 4000, 4000},
+        Case{0, 7200, 20, 0.04, 1.34, 1.6, 5, 2.8, 1000, 1.05, 7.5, 3.8, 3.2, 875, 2125, 300, 2675, 333, 26,
+             29, 8, 2500, 3000},
+        Case{17, 12288, 65, A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7], A[8], 2.79, 1300, 4400, 650,
+             4480, 341, 19, 18, 0, 5000, 5500},
+        Case{20, 11520, 65, A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7], A[8], 2.79, 1300, 4400, 650,
+             4480, 341, 19, 18, 0, 5000, 5500},
+        Case{20, 9216, 51, 0.043, 1.22, 1.4, 4, 2.5, 1800, 1.8, 6, 3.5, 3, 1100, 3000, 455, 3425, 341, 19,
+             18, 0, 4000, 4000},
+        Case{20, 7200, 20, 0.04, 1.34, 1.6, 5, 2.8, 1000, 1.05, 7.5, 3.8, 3.2, 875, 2125, 300, 2675, 341, 19,
+             18, 8, 2500, 3000},
+        Case{20, 5760, 30, 0.04, 1.37, 1.68, 5.5, 2.9, 700, 0.8, 7, 3.8, 3.5, 900, 1600, 100, 2275, 341, 19,
+             18, 0, 5000, 5500}),
+    [](const auto& info) {
+        return (info.param.font > 16 ? std::string("Large") : std::string("Small")) +
+               std::to_string(static_cast<int>(info.param.screen));
+    });
+
+TEST_F(LayoutTest, PlaybackBarEdgesAreFixed) {
+    form1& f = start(16, 9000);
+    // 105, 124, 219, 240, 259.2, 284.2, 394.2 points.
+    EXPECT_EQ(L(f.Command5[0]), px(2100));
+    EXPECT_EQ(L(f.Command5[1]), px(2480));
+    EXPECT_EQ(L(f.Command5[6]), px(4380));
+    EXPECT_EQ(L(f.Label13), px(4800));
+    EXPECT_EQ(L(f.Label21), px(5184));
+    EXPECT_EQ(L(f.Label11), px(5684));
+    EXPECT_EQ(L(f.unconnected), px(7884));
+    EXPECT_EQ(T(f.connected), px(T(f.Label8) - 160));
+}
+
+// Eight-gauge grid and buttons of page 2 (slots 16 to 23), by screen height.
+struct EightCase {
+    int font;
+    double screen;
+    double gap, left, middle, right;
+};
+
+void PrintTo(const EightCase& c, std::ostream* os) { *os << "font " << c.font << ", screen " << c.screen; }
+
+class EightTest : public LayoutTest, public ::testing::WithParamInterface<EightCase> {};
+
+TEST_P(EightTest, GridAndButtons) {
+    const EightCase& c = GetParam();
+    form1& f = start(c.font, c.screen);
+    const double w = Wd(f.Label10[0]), h = Ht(f.Label10[0]);
+    QLabel* const* r = &f.Label10[16];
+    QPushButton* const* b = &f.Command2[16];
+    QPushButton* const* help = &f.Command7[16];
+    // Columns 240, w + 600, 2w + 1000; rows 360, h + 1100, 2h + 1700.
+    EXPECT_EQ(L(r[0]), 240);
+    EXPECT_EQ(L(r[2]), 240);
+    EXPECT_EQ(L(r[4]), px(w + 600));
+    EXPECT_EQ(L(f.Multi2[21]), px(2 * w + 1000));
+    EXPECT_EQ(L(r[7]), px(2 * w + 1000));
+    EXPECT_EQ(T(r[5]), 360);
+    EXPECT_EQ(T(r[6]), px(h + 1100));
+    EXPECT_EQ(T(f.Label4[22]), px(px(h + 1100) - 200));
+    EXPECT_EQ(T(f.Label4[17]), px(h + 900));
+    EXPECT_EQ(T(r[7]), px(2 * h + 1700));
+    EXPECT_EQ(T(f.temp2[20]), px(2 * h + 1700));
+    // Buttons: rows from the left column's readouts, columns by the offsets.
+    EXPECT_EQ(T(b[0]), px(360 + h + c.gap));
+    EXPECT_EQ(T(b[2]), px(T(r[2]) + h + c.gap));
+    EXPECT_EQ(L(b[1]), px(240 + c.left));
+    EXPECT_EQ(L(b[3]), px(W / 2 - c.middle));
+    EXPECT_EQ(L(b[4]), L(b[3]));
+    EXPECT_EQ(T(b[4]), T(b[2]));
+    EXPECT_EQ(L(b[5]), px(L(r[5]) + c.right));
+    EXPECT_EQ(T(b[6]), T(b[1]));
+    EXPECT_EQ(L(b[7]), L(b[5]));
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(T(help[k]), T(b[k])) << k;
+        EXPECT_EQ(L(help[k]), px(L(b[k]) + 1100)) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, EightTest,
+                         ::testing::Values(EightCase{16, 11520, 150, 1200, 650, 1700},
+                                           EightCase{16, 9000, 150, 1200, 650, 1200},
+                                           EightCase{16, 7200, 75, 700, 950, 700},
+                                           EightCase{16, 7215, 150, 1200, 650, 1700},
+                                           EightCase{20, 7200, 75, 700, 950, 700},
+                                           EightCase{20, 9216, 150, 1200, 650, 1700}),
+                         [](const auto& info) {
+                             return (info.param.font > 16 ? std::string("Large") : std::string("Small")) +
+                                    std::to_string(static_cast<int>(info.param.screen));
+                         });
+
+}  // namespace
