@@ -204,6 +204,9 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
 int playbackInterval(const PlaybackRead& read) {
     if (read.startTime == 0) return 150;
     const double ms = std::fabs(read.endTime - read.startTime) / double(read.recordCount) * 1000.0;
+    // Time stamps out of any clock's range (a damaged file) give an interval
+    // the timer cannot take.
+    if (!(ms < 2147483647.0)) kx::raise(kx::vbErrInvalidPropertyValue);
     return int(roundEven(ms));
 }
 

@@ -28,7 +28,8 @@ struct PlaybackRead {
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read);
 
 // The playback clock's interval in milliseconds: |end - start| / records,
-// rounded half to even; 150 when the start time is 0.
+// rounded half to even; 150 when the start time is 0. An interval beyond what
+// the timer takes (time stamps of a damaged file) is error 380.
 int playbackInterval(const PlaybackRead& read);
 
 // OpenFile: opens FILE for playback ("84 - " on a run-time error). With

@@ -15,7 +15,7 @@ extern double playstate;
 extern double graphrec;    // the playback record shown on the graph pages
 
 // Name of the file whose configuration section is read next: a log's path, or
-// "temp.kxl" for the export; "" for a configuration file.
+// "" for a configuration file.
 extern QString cfgsource;
 // Non-zero while the export reads a log's configuration section.
 extern int16_t exporting;

@@ -8,6 +8,7 @@
 
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/files/config/config_format.h"
+#include "korvexa/files/log/export.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/log_state.h"
@@ -123,6 +124,10 @@ TEST_F(LogReaderTest, PassesArePlacedByPositionAndOverlongPassesAreAnError) {
     for (int i = 0; i < 52; ++i) overlong += entry(100 + i, kSpeed, uint64_t(i));
     EXPECT_THROW(readPlaybackEntries(overlong, 0, read), kx::VbError);
     EXPECT_EQ(read.entries, 51);
+
+    // A damaged time stamp far beyond a day: an interval the timer cannot take.
+    readPlaybackEntries(entry(100, kSpeed, 1) + entry(~0ull, 0, 0), 0, read);
+    EXPECT_THROW(playbackInterval(read), kx::VbError);
 }
 
 TEST_F(LogReaderTest, RefusedHeaderAndEmptyLog) {
@@ -160,6 +165,45 @@ TEST_F(LogReaderTest, ExportWritesTheHeaderAndOneLinePerPass) {
                          " 45296.78 ,5.5,88, 45296.81 ,20.4,\r\n"
                          " 45297.03 ,5.6,89.6, 45297.05 ,21.2,\r\n"));
     EXPECT_EQ(exportreopen, false);
+}
+
+TEST_F(LogReaderTest, ExportTextOfShortOddAndOverlongLogs) {
+    const QByteArray header = "Time Stamp(Seconds),Vehicle Speed(MPH),Vehicle Speed(km/h),"
+                              "Time Stamp(Seconds),Throttle Position(%),\r\n";
+    const struct {
+        const char* name;
+        QByteArray entries;
+        QByteArray text;
+    } cases[] = {
+        // No entries: one empty line.
+        {"trip.kxl", {}, "\r\n"},
+        // Ends inside its first pass, the last entry cut: no line end after it.
+        // Named otherwise than .kxl, its header holds the supported-parameter section.
+        {"trip.dat", entry(4529678, kSpeed, 55) + entry(4529700, kThrottle, 204) + entry(4529703, kSpeed, 1).left(10),
+         header + " 45296.78 ,5.5,88, 45297 ,20.4,"},
+        // A later pass's extra item has no metric column.
+        {"trip.kxl", entry(1, kThrottle, 1) + entry(2, 0, 0) + entry(3, kThrottle, 3) + entry(4, kSpeed, 55) + entry(5, 0, 0),
+         "Time Stamp(Seconds),Throttle Position(%),\r\n 0.01 ,0.1,\r\n 0.03 ,0.3, 0.04 ,5.5,\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QString log = writeLog(QString::fromLatin1(c.name), c.entries);
+        QFile in(log);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray out;
+        EXPECT_TRUE(buildCsv(in.readAll(), log, out));
+        EXPECT_EQ(out, c.text);
+    }
+
+    // A first pass of 31 items: the 31st item's header columns, then error 9.
+    QByteArray entries;
+    for (int i = 0; i < 31; ++i) entries += entry(uint64_t(i), kThrottle, 1);
+    const QString log = writeLog(QStringLiteral("long.kxl"), entries);
+    QFile in(log);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray out;
+    EXPECT_THROW(buildCsv(in.readAll(), log, out), kx::VbError);
+    EXPECT_EQ(out.count("Time Stamp(Seconds),Throttle Position(%),"), 31);
+    EXPECT_FALSE(out.contains("\r\n"));
 }
 
 TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
