@@ -298,7 +298,7 @@ TEST_F(ConnectTest, FirstConnectRefusesConfigurationOfAnotherVehicle) {
     form1& f = theform1();
     f.mnuConnected->trigger();
     ASSERT_GE(ui->count(UiCallKind::MsgBox), 1);
-    const kx::UiCall& box = ui->callsOf(UiCallKind::MsgBox).front();
+    const kx::UiCall box = ui->callsOf(UiCallKind::MsgBox).front();
     EXPECT_EQ(box.text, "Current configuration does not match vehicle");
     EXPECT_EQ(box.title, "Configuration Error " + path);
     EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);

@@ -240,7 +240,7 @@ TEST_F(F1M22bTest, LiveRequestSendsTheCodesIdentifierAndConvertsTheReply) {
     EXPECT_EQ(text(kxcommon::RecValue), "  70");
     EXPECT_EQ(text(kxcommon::RecRaw), "        7");
     EXPECT_EQ(identifiersSent(), (std::vector<uint16_t>{0x12C2, 0x1A00}));
-    const Bytes& frame = sent().back();
+    const Bytes frame = sent().back();
     EXPECT_EQ(frame, (Bytes{0x01, 0x6C, 0x10, 0xF1, 0x22, 0x1A, 0x00, 0x01, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04}));
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(paramState().DecodedCount, 3);  // class E13 counts two, class B47 one
