@@ -19,6 +19,7 @@
 #include "quorin/shell/methods.h"
 #include "tests/quorin/services/fake_vehicle.h"
 #include "tools/kxsim/rig.h"
+#include "tests/support/result_texts.h"
 
 namespace {
 
@@ -30,19 +31,7 @@ using Texts = std::vector<std::string>;  // Windows-1252
 constexpr int32_t kPlainSpeed = 0x2310000C;
 constexpr int32_t kCommandSpeed = 0x33F0000C;
 
-Texts textsOf(const VARIANT& v) {
-    Texts out;
-    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
-    int32_t ub = -1;
-    SafeArrayGetUBound(v.parray, 1, &ub);
-    for (int32_t i = 0; i <= ub; ++i) {
-        BSTR b = nullptr;
-        SafeArrayGetElement(v.parray, &i, &b);
-        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
-        SysFreeString(b);
-    }
-    return out;
-}
+using kxtest::textsOf;
 
 std::string fmt(const char* format, double v) {
     char buf[32];

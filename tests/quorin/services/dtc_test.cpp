@@ -19,6 +19,7 @@
 #include "quorin/shell/methods.h"
 #include "tests/quorin/services/fake_vehicle.h"
 #include "tools/kxsim/rig.h"
+#include "tests/support/result_texts.h"
 
 namespace {
 
@@ -26,19 +27,7 @@ namespace svc = quorin::services;
 using Texts = std::vector<std::string>;
 using kxtest::Bytes;
 
-Texts textsOf(const VARIANT& v) {
-    Texts out;
-    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
-    int32_t ub = -1;
-    SafeArrayGetUBound(v.parray, 1, &ub);
-    for (int32_t i = 0; i <= ub; ++i) {
-        BSTR b = nullptr;
-        SafeArrayGetElement(v.parray, &i, &b);
-        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
-        SysFreeString(b);
-    }
-    return out;
-}
+using kxtest::textsOf;
 
 // Elements 0 to n-1 of an array.
 Texts head(const Texts& t, size_t n) { return Texts(t.begin(), t.begin() + long(std::min(n, t.size()))); }

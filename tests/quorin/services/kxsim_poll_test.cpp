@@ -19,6 +19,7 @@
 #include "quorin/params/result_array.h"
 #include "quorin/services/poll.h"
 #include "tools/kxsim/rig.h"
+#include "tests/support/result_texts.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ using Texts = std::vector<std::string>;  // Windows-1252
 constexpr int32_t kEngineSpeed = 0x0110000C;
 
 // The strings of a returned ResultArray.
-Texts textsOf(const VARIANT& v) {
-    Texts out;
-    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
-    int32_t ub = -1;
-    SafeArrayGetUBound(v.parray, 1, &ub);
-    for (int32_t i = 0; i <= ub; ++i) {
-        BSTR b = nullptr;
-        SafeArrayGetElement(v.parray, &i, &b);
-        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
-        SysFreeString(b);
-    }
-    return out;
-}
+using kxtest::textsOf;
 
 // Quorin's link on the rig's COM1, in the rig's virtual time.
 struct SimLink {

@@ -27,6 +27,7 @@
 #include "quorin/shell/methods.h"
 #include "tests/quorin/services/fake_vehicle.h"
 #include "tools/kxsim/rig.h"
+#include "tests/support/result_texts.h"
 
 namespace {
 
@@ -36,19 +37,7 @@ using quorin::params::paramState;
 using quorin::services::moduleInfoText;
 using quorin::services::supportedScanCalls;
 
-Texts textsOf(const VARIANT& v) {
-    Texts out;
-    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
-    int32_t ub = -1;
-    SafeArrayGetUBound(v.parray, 1, &ub);
-    for (int32_t i = 0; i <= ub; ++i) {
-        BSTR b = nullptr;
-        SafeArrayGetElement(v.parray, &i, &b);
-        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
-        SysFreeString(b);
-    }
-    return out;
-}
+using kxtest::textsOf;
 
 // The names (element 2) of the records in a scan's array, which must follow
 // each other from element 0 with only empty elements after them.

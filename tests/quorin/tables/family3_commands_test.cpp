@@ -24,6 +24,7 @@
 #include "quorin/tables/decoders.h"
 #include "tests/quorin/services/fake_vehicle.h"
 #include "tools/kxsim/rig.h"
+#include "tests/support/result_texts.h"
 
 namespace {
 
@@ -43,19 +44,7 @@ Texts record() {
     return r;
 }
 
-Texts textsOf(const VARIANT& v) {
-    Texts out;
-    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
-    int32_t ub = -1;
-    SafeArrayGetUBound(v.parray, 1, &ub);
-    for (int32_t i = 0; i <= ub; ++i) {
-        BSTR b = nullptr;
-        SafeArrayGetElement(v.parray, &i, &b);
-        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
-        SysFreeString(b);
-    }
-    return out;
-}
+using kxtest::textsOf;
 
 // The records (code, name, unit, value, raw) of a scan's array, which must
 // follow each other from element 0; the category of each is the tables' own
