@@ -512,6 +512,18 @@ void form1::connectHandlers() {
     for (int i = 0; i < 2; ++i)
         connect(MSHFlexGrid2[i], &kx::MSHFlexGrid::Click, this,
                 [this, i] { handler(this, [this, i] { MSHFlexGrid2_Click(i); }); });
+    // Page renaming.
+    connect(mnuChangeTabName, &QAction::triggered, this,
+            [this] { handler(this, [this] { mnuChangeTabName_Click(); }); });
+    connect(SSTab3, &kx::SSTab::MouseDown, this, [this](int b, int s, float x, float y) {
+        handler(this, [=, this] { SSTab3_MouseDown(static_cast<int16_t>(b), static_cast<int16_t>(s), x, y); });
+    });
+    connect(SSTab2, &kx::SSTab::MouseDown, this, [this](int b, int s, float x, float y) {
+        handler(this, [=, this] { SSTab2_MouseDown(static_cast<int16_t>(b), static_cast<int16_t>(s), x, y); });
+    });
+    connect(SSTab4, &kx::SSTab::MouseDown, this, [this](int b, int s, float x, float y) {
+        handler(this, [=, this] { SSTab4_MouseDown(static_cast<int16_t>(b), static_cast<int16_t>(s), x, y); });
+    });
     // Connect, disconnect and the COM port choice.
     connectConnectionHandlers();
 }

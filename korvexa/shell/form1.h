@@ -47,6 +47,11 @@ public:
     void mnuClearDTCandMIL_Click();
     void mnuEnglishorMetric_Click();
     void mnuAbout_Click();
+    // Page renaming (shell/rename.cpp)
+    void mnuChangeTabName_Click();
+    void SSTab3_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void SSTab2_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    void SSTab4_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
     // Live data (live/)
     void realTable();
     void realGauge();

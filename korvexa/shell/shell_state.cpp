@@ -5,6 +5,7 @@ namespace korvexa {
 double pageselect = 0.0;
 double skipsplash = 0.0;
 double aboutmode = 0.0;
+double tabmousedown = 0.0;
 QString lastLOGfile;
 
 }  // namespace korvexa

@@ -13,6 +13,10 @@ extern double skipsplash;
 // Set by the About command; while set, loading the splash does nothing and a
 // failed scan tool search shows no dialog.
 extern double aboutmode;
+// 1.0 while a right-button rename of a table page, or a press on the gauge
+// page tabs, is under way: the table page-tab click handler then leaves the
+// live loop to the rename.
+extern double tabmousedown;
 // Line 2 of the state file as start-up read it.
 extern QString lastLOGfile;
 

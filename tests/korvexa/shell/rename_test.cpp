@@ -1,0 +1,222 @@
+// Page renaming: the right-button press on the table, gauge and graph page
+// tabs and Options > "Change &Tab Name".
+#include <QAction>
+#include <QComboBox>
+
+#include <vector>
+
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/shell_state.h"
+#include "platform/runtime/twips.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+using kx::UiCallKind;
+
+namespace {
+
+enum class Kind { Table, Gauge, Graph };
+
+struct Pages {
+    kx::SSTab* tabs;
+    int base;                  // first tabnames entry of the kind
+    QAction* entries[5];       // Page > Select entries
+    QString message;           // the name rule's message
+    QString repromptTitle;
+};
+
+Pages pagesOf(form1& f, Kind kind) {
+    switch (kind) {
+        case Kind::Table:
+            return {f.SSTab3, 0,
+                    {f.mnuUserID1, f.mnuUserID2, f.mnuUserID3, f.mnuUserID4, f.mnuUserID5},
+                    "New tab name to long", ""};
+        case Kind::Gauge:
+            return {f.SSTab2, 5,
+                    {f.mnuUserID1Ga, f.mnuUserID2Ga, f.mnuUserID3Ga, f.mnuUserID4Ga, f.mnuUserID5Ga},
+                    "New tab name to long", "New Tab Name"};
+        case Kind::Graph:
+        default:
+            return {f.SSTab4, 10,
+                    {f.mnuUserID1Gr, f.mnuUserID2Gr, f.mnuUserID3Gr, f.mnuUserID4Gr, f.mnuUserID5Gr},
+                    "Tab name to long", "New Tab Name"};
+    }
+}
+
+// A press on the strip over tab k (or at a height of y twips).
+void pressTab(kx::SSTab* tabs, int button, int k, double y = 100) {
+    const double w = kx::twipsWidth(tabs);
+    tabs->press(button, 0, (k + 0.5) * w / 5, y);
+}
+
+class RenameTest : public kxtest::ProgramTest {
+protected:
+    form1& f() {
+        startProgram();
+        return theform1();
+    }
+};
+
+const QString k30(30, QLatin1Char('n'));
+const QString k31(31, QLatin1Char('n'));
+
+struct RightCase {
+    const char* what;
+    Kind kind;
+    std::vector<QString> answers;
+    QString expected;
+    int messages;
+};
+
+TEST_F(RenameTest, RightButtonRenamesThePageUnderThePointer) {
+    const std::vector<RightCase> cases = {
+        {"name taken", Kind::Table, {"Engine"}, "Engine", 0},
+        {"name taken", Kind::Gauge, {"Engine"}, "Engine", 0},
+        {"name taken", Kind::Graph, {"Engine"}, "Engine", 0},
+        {"cancel keeps old", Kind::Table, {""}, "User ID 4", 0},
+        {"cancel keeps old", Kind::Gauge, {""}, "User ID 4", 0},
+        {"cancel keeps old", Kind::Graph, {""}, "User ID 4", 0},
+        {"31 refused, 30 taken", Kind::Table, {k31, k30}, k30, 1},
+        {"31 refused, 30 taken", Kind::Gauge, {k31, k30}, k30, 1},
+        {"31 refused, 30 taken", Kind::Graph, {k31, k30}, k30, 1},
+        {"empty re-prompt asks again", Kind::Gauge, {k31, "", "Fuel"}, "Fuel", 2},
+        {"empty re-prompt asks again", Kind::Graph, {k31, "", "Fuel"}, "Fuel", 2},
+    };
+    form1& fm = f();
+    for (const RightCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " on kind " << static_cast<int>(c.kind));
+        Pages p = pagesOf(fm, c.kind);
+        const int k = 3;
+        p.tabs->setTab(0);
+        p.tabs->setTabCaption(k, "User ID 4");
+        p.entries[k]->setText("User ID 4");
+        tabnames[p.base + k] = "User ID 4";
+        cfgchanged = false;
+        ui->clear();
+        ui->inputAnswers.assign(c.answers.begin(), c.answers.end());
+
+        pressTab(p.tabs, 2, k);
+
+        EXPECT_EQ(p.tabs->Tab(), k);  // brought to the front first
+        EXPECT_EQ(p.tabs->TabCaption(k), c.expected);
+        EXPECT_EQ(tabnames[p.base + k], c.expected);
+        EXPECT_EQ(p.entries[k]->text(), c.expected);
+        const auto inputs = ui->callsOf(UiCallKind::InputBox);
+        ASSERT_EQ(inputs.size(), c.answers.size());
+        EXPECT_EQ(inputs[0].text, "Enter New Tab Name");
+        EXPECT_EQ(inputs[0].title, "New Tab Name");
+        EXPECT_EQ(inputs[0].extra, "User ID 4");
+        for (size_t i = 1; i < inputs.size(); ++i) {
+            EXPECT_EQ(inputs[i].text, "Enter new tab name");
+            EXPECT_EQ(inputs[i].title, p.repromptTitle);
+        }
+        const auto msgs = ui->callsOf(UiCallKind::MsgBox);
+        ASSERT_EQ(static_cast<int>(msgs.size()), c.messages);
+        for (const auto& m : msgs) {
+            EXPECT_EQ(m.text, p.message);
+            EXPECT_EQ(m.title, "Invalid Tab Name");
+            EXPECT_EQ(m.number, kx::vbOKOnly);
+        }
+        // Only the table path marks the configuration changed itself.
+        EXPECT_EQ(cfgchanged, c.kind == Kind::Table);
+        EXPECT_EQ(tabmousedown, c.kind == Kind::Table ? 1.0 : 0.0);
+        tabmousedown = 0.0;
+    }
+}
+
+TEST_F(RenameTest, TablePageOldOverlongNameKeptWhenGivenBack) {
+    form1& fm = f();
+    const QString old40(40, QLatin1Char('o'));
+    fm.SSTab3->setTabCaption(1, old40);
+    ui->inputAnswers = {"", old40};
+    pressTab(fm.SSTab3, 2, 1);
+    EXPECT_EQ(fm.SSTab3->TabCaption(1), old40);
+    EXPECT_EQ(tabnames[1], old40);
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->count(UiCallKind::InputBox), 2);
+}
+
+TEST_F(RenameTest, PressesThatRenameNothing) {
+    form1& fm = f();
+    for (Kind kind : {Kind::Table, Kind::Gauge, Kind::Graph}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Pages p = pagesOf(fm, kind);
+        for (int button : {1, 2, 3, 4}) {
+            const bool onStrip = button != 2;
+            tabmousedown = 0.5;  // neither set nor clear: shows who writes it
+            cfgchanged = false;
+            ui->clear();
+            ui->inputAnswers = {"Never"};
+            // Off the strip in the page area with the right button; other
+            // buttons on the strip.
+            pressTab(p.tabs, button, 2, onStrip ? 100 : 3000);
+            EXPECT_EQ(ui->count(UiCallKind::InputBox), 0);
+            EXPECT_FALSE(cfgchanged);
+            EXPECT_EQ(tabnames[p.base + 2], "User ID 3");
+            EXPECT_EQ(tabmousedown, kind == Kind::Gauge ? 0.0 : 0.5);
+        }
+    }
+}
+
+TEST_F(RenameTest, GaugeErrorShowsCodeAndLeavesFlagSet) {
+    form1& fm = f();
+    fm.Combo2->clear();  // no gauge count: the conversion fails
+    ui->inputAnswers = {"Boost"};
+    pressTab(fm.SSTab2, 2, 1);
+    EXPECT_EQ(tabnames[6], "Boost");  // what was set before the error stays
+    EXPECT_EQ(tabmousedown, 1.0);
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("118 - 13"));
+}
+
+struct MenuCase {
+    int mainTab;
+    std::vector<QString> answers;
+    QString expected;
+    int messages;
+};
+
+TEST_F(RenameTest, ChangeTabNameCommand) {
+    const QString k40(40, QLatin1Char('x'));
+    const std::vector<MenuCase> cases = {
+        {1, {"Engine"}, "Engine", 0},
+        {1, {k40, "Short"}, "Short", 1},  // the table page keeps the name rule
+        {1, {""}, "User ID 3", 0},
+        {2, {k40}, k40, 0},               // gauge and graph pages take any length
+        {3, {k40}, k40, 0},
+        {2, {""}, "User ID 3", 0},
+        {3, {""}, "User ID 3", 0},
+    };
+    form1& fm = f();
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.mainTab);
+        Pages p = pagesOf(fm, c.mainTab == 1 ? Kind::Table : c.mainTab == 2 ? Kind::Gauge : Kind::Graph);
+        fm.SSTab1->setTab(c.mainTab);
+        p.tabs->setTab(2);
+        p.tabs->setTabCaption(2, "User ID 3");
+        p.entries[2]->setText("User ID 3");
+        tabnames[p.base + 2] = "User ID 3";
+        cfgchanged = false;
+        ui->clear();
+        ui->inputAnswers.assign(c.answers.begin(), c.answers.end());
+        fm.mnuChangeTabName_Click();
+        EXPECT_TRUE(cfgchanged);
+        EXPECT_EQ(p.tabs->TabCaption(2), c.expected);
+        EXPECT_EQ(tabnames[p.base + 2], c.expected);
+        EXPECT_EQ(p.entries[2]->text(), c.expected);
+        EXPECT_EQ(ui->count(UiCallKind::InputBox), static_cast<int>(c.answers.size()));
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), c.messages);
+    }
+    // Status and Trouble Codes: nothing asked, but the configuration is marked changed.
+    for (int tab : {0, 4}) {
+        fm.SSTab1->setTab(tab);
+        cfgchanged = false;
+        ui->clear();
+        fm.mnuChangeTabName_Click();
+        EXPECT_TRUE(cfgchanged);
+        EXPECT_EQ(ui->count(UiCallKind::InputBox), 0);
+    }
+}
+
+}  // namespace
