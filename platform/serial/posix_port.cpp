@@ -20,6 +20,27 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The total time-out of one read or write: constant + multiplier x bytes
+// milliseconds; both 0 means no time-out at all.
+struct TotalTimeout {
+    TotalTimeout(uint32_t constant, uint32_t multiplier, size_t n)
+        : bounded(constant != 0 || multiplier != 0),
+          deadline(SteadyClock::now() + std::chrono::milliseconds(uint64_t(constant) + uint64_t(multiplier) * n)) {}
+
+    // Milliseconds left for poll(): -1 without a time-out, false once run out.
+    bool pollWait(int& wait) const {
+        wait = -1;
+        if (!bounded) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+        if (left <= 0) return false;
+        wait = static_cast<int>(left);
+        return true;
+    }
+
+    bool bounded;
+    SteadyClock::time_point deadline;
+};
+
 struct BaudEntry {
     uint32_t rate;
     speed_t code;
@@ -166,19 +187,11 @@ public:
         if (t.readIntervalTimeout == kMax && t.readTotalTimeoutMultiplier == 0 &&
             t.readTotalTimeoutConstant == 0)
             return readAvailable(buffer, n);  // return at once with what is there
-        bool bounded = t.readTotalTimeoutConstant != 0 || t.readTotalTimeoutMultiplier != 0;
-        uint64_t total = uint64_t(t.readTotalTimeoutConstant) +
-                         uint64_t(t.readTotalTimeoutMultiplier) * n;
-        auto deadline = SteadyClock::now() + std::chrono::milliseconds(total);
+        const TotalTimeout timeout(t.readTotalTimeoutConstant, t.readTotalTimeoutMultiplier, n);
         size_t got = 0;
         while (got < n) {
             int wait = -1;
-            if (bounded) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - SteadyClock::now()).count();
-                if (left <= 0) break;
-                wait = static_cast<int>(left);
-            }
+            if (!timeout.pollWait(wait)) break;
             pollfd p{fd_, POLLIN, 0};
             int r = ::poll(&p, 1, wait);
             if (r < 0) {
@@ -196,7 +209,7 @@ public:
             }
             // Hung up or failing device: nothing more can come. Wait out the
             // time-out as a silent line would, so callers' timing holds.
-            if (bounded) std::this_thread::sleep_until(deadline);
+            if (timeout.bounded) std::this_thread::sleep_until(timeout.deadline);
             break;
         }
         return got;
@@ -205,10 +218,7 @@ public:
     size_t write(const uint8_t* data, size_t n) override {
         if (fd_ < 0) return 0;
         const auto& t = timeouts_;
-        bool bounded = t.writeTotalTimeoutConstant != 0 || t.writeTotalTimeoutMultiplier != 0;
-        uint64_t total = uint64_t(t.writeTotalTimeoutConstant) +
-                         uint64_t(t.writeTotalTimeoutMultiplier) * n;
-        auto deadline = SteadyClock::now() + std::chrono::milliseconds(total);
+        const TotalTimeout timeout(t.writeTotalTimeoutConstant, t.writeTotalTimeoutMultiplier, n);
         size_t done = 0;
         while (done < n) {
             ssize_t k = ::write(fd_, data + done, n - done);
@@ -219,12 +229,7 @@ public:
             if (k < 0 && errno == EINTR) continue;
             if (k < 0 && errno != EAGAIN) break;
             int wait = -1;
-            if (bounded) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - SteadyClock::now()).count();
-                if (left <= 0) break;
-                wait = static_cast<int>(left);
-            }
+            if (!timeout.pollWait(wait)) break;
             pollfd p{fd_, POLLOUT, 0};
             int r = ::poll(&p, 1, wait);
             if (r < 0 && errno == EINTR) continue;
