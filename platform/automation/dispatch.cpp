@@ -253,6 +253,33 @@ int32_t DispatchClient::callInt(int32_t dispid, std::vector<VARIANT> args, HRESU
     return value;
 }
 
+bool stringArrayBounds(const VARIANT& v, int32_t& lower, int32_t& upper) {
+    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray || v.parray->cDims != 1) return false;
+    return SUCCEEDED(SafeArrayGetLBound(v.parray, 1, &lower)) && SUCCEEDED(SafeArrayGetUBound(v.parray, 1, &upper));
+}
+
+bool stringArrayElement(const VARIANT& v, int32_t i, std::u16string& out) {
+    int32_t lo = 0, hi = -1;
+    if (!stringArrayBounds(v, lo, hi) || i < lo || i > hi) return false;
+    BSTR b = nullptr;
+    if (FAILED(SafeArrayGetElement(v.parray, &i, &b))) return false;
+    out = bstrText(b);
+    SysFreeString(b);
+    return true;
+}
+
+std::vector<std::u16string> stringArrayElements(const VARIANT& v) {
+    std::vector<std::u16string> out;
+    int32_t lo = 0, hi = -1;
+    if (!stringArrayBounds(v, lo, hi)) return out;
+    for (int64_t i = lo; i <= hi; ++i) {
+        std::u16string s;
+        if (!stringArrayElement(v, int32_t(i), s)) break;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 VARIANT argI2(int16_t v) {
     VARIANT a;
     VariantInit(&a);

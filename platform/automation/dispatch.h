@@ -145,4 +145,12 @@ std::u16string toU16(const std::string& utf8);
 std::string toU8(const std::u16string& text);
 std::u16string bstrText(BSTR b);  // empty for nullptr
 
+// The string array a variant holds (a ResultArray: VT_ARRAY|VT_BSTR, one
+// dimension). Bounds: false when the variant holds no string array. Element:
+// false when it holds none or i is outside the bounds. Elements: every string
+// from the lower bound up, empty when it holds none.
+bool stringArrayBounds(const VARIANT& v, int32_t& lower, int32_t& upper);
+bool stringArrayElement(const VARIANT& v, int32_t i, std::u16string& out);
+std::vector<std::u16string> stringArrayElements(const VARIANT& v);
+
 }  // namespace kxauto

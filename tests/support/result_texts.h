@@ -12,15 +12,7 @@ namespace kxtest {
 // Every element of a VT_ARRAY|VT_BSTR variant; empty when it holds no array.
 inline std::vector<std::string> textsOf(const VARIANT& v) {
     std::vector<std::string> out;
-    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return out;
-    int32_t ub = -1;
-    SafeArrayGetUBound(v.parray, 1, &ub);
-    for (int32_t i = 0; i <= ub; ++i) {
-        BSTR b = nullptr;
-        SafeArrayGetElement(v.parray, &i, &b);
-        out.push_back(kxcommon::u16ToCp1252(kxauto::bstrText(b)));
-        SysFreeString(b);
-    }
+    for (const std::u16string& s : kxauto::stringArrayElements(v)) out.push_back(kxcommon::u16ToCp1252(s));
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include "quorin/shell/control.h"
 #include "quorin/shell/methods.h"
 #include "tests/quorin/services/fake_vehicle.h"
+#include "tests/support/result_texts.h"
 
 namespace {
 
@@ -24,17 +25,12 @@ const std::string kDeg = "\xB0";
 // Elements 0 to 5 of a returned ResultArray, and that 6 to 9 stay empty.
 Record recordOf(const VARIANT& v) {
     Record r;
-    if (v.vt != (VT_ARRAY | VT_BSTR) || !v.parray) return r;
-    int32_t ub = -1;
-    SafeArrayGetUBound(v.parray, 1, &ub);
-    EXPECT_EQ(ub, 9);
-    for (int32_t i = 0; i <= ub; ++i) {
-        BSTR b = nullptr;
-        SafeArrayGetElement(v.parray, &i, &b);
-        std::u16string text = kxauto::bstrText(b);
-        SysFreeString(b);
-        if (i < 6) r.push_back(kxcommon::u16ToCp1252(text));
-        else EXPECT_TRUE(text.empty());
+    const std::vector<std::string> all = kxtest::textsOf(v);
+    if (all.empty()) return r;
+    EXPECT_EQ(all.size(), 10u);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i < 6) r.push_back(all[i]);
+        else EXPECT_TRUE(all[i].empty());
     }
     return r;
 }
