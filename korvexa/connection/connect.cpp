@@ -17,28 +17,32 @@
 #include <functional>
 #include <optional>
 
-#include "common/quorin_ids.h"
+#include "common/parameters.h"
 #include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/connection/connected_ui.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/form16.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/frmcomselect.h"
-#include "korvexa/connection/quorin_calls.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/files/log/playback_bar.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
 #include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
 #include "korvexa/shell/shell_state.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
-using namespace quorin_ids;
 
 namespace korvexa {
 
@@ -91,10 +95,22 @@ double catalogueRowCount() {
     return double(r);
 }
 
-void setFontSize(QLabel* l, double size) {
-    QFont font = l->font();
-    font.setPointSizeF(size);
-    l->setFont(font);
+// The placeholder of each page's first table row and first readout (the
+// eight-gauge readout too when eightToo) turns from one text to the other; a
+// cell or readout that holds anything else keeps it.
+void swapPlaceholders(form1& f, const QString& from, const QString& to, bool eightToo) {
+    for (int p = 0; p < kPages; ++p) {
+        const TablePageView table = *TablePageView::of(f, p);
+        const QString cell = table.placeholder();
+        if (cell == from || cell.isEmpty()) table.setPlaceholder(to);
+        const GaugePageView gauges = *GaugePageView::of(f, p);
+        for (int layout : {kGauge4PerPage, kGauge8PerPage}) {
+            if (layout == kGauge8PerPage && !eightToo) continue;
+            const GaugeSlotView v = *gauges.slot(layout, 0);
+            const QString text = v.readout()->text();
+            if (text == from || text.isEmpty()) v.showPlaceholder(to);
+        }
+    }
 }
 
 // Double-clicks on the status pictures.
@@ -152,14 +168,14 @@ private:
             f_.setWindowTitle(kStandardTitle + QStringLiteral("   ") + QFileInfo(f_.CFGfile).fileName().toUpper());
         else
             f_.setWindowTitle(kStandardTitle);
-        callQuorin(DISPID_SetComPort);
+        quorinClient().SetComPort();
         connectedState();
     }
 
     // No scan tool, no VIN or no catalogue. Retry in the dialog connects
     // again, so the link is given free before the dialog shows.
     void showNoCommunication() {
-        callQuorin(DISPID_Disconnect);
+        quorinClient().Disconnect();
         theForm21().Label1->setText(kNoCommunication);
         f_.lblyesno->setText(kNo);
         theForm21().Hide();
@@ -168,23 +184,23 @@ private:
     }
 
     int32_t openLink() {
-        const int32_t r = callQuorin(DISPID_SetComPort);
+        const int32_t r = quorinClient().SetComPort();
         if (thefrmComSelect().optAutoFind->isChecked()) comportmask = r;
         return r;
     }
 
     void normal() {
         step_ = 1;
-        for (int i = 0; i <= 5; ++i) f_.Command5[i]->setEnabled(false);
+        PlaybackBar(f_).setEnabled(0, 5, false);
         Form15& wait = theForm15();
         wait.setWindowTitle(QStringLiteral("Checking for VIN."));
         wait.Label3->setText(QStringLiteral("Getting VIN"));
         wait.Label4->setText(QStringLiteral("Please Wait........"));
-        haltflag = 0.0;
+        haltflag = false;
 
         const int32_t r = openLink();
         step_ = 2;
-        if ((r & 0xFF) == 9) {
+        if ((r & 0xFF) == kxcommon::DecodeNoTool) {
             showNoCommunication();
             return;
         }
@@ -194,16 +210,16 @@ private:
         f_.delay(1);
         kx::ui().setMousePointer(kx::vbHourglass);
         ResultList vin;
-        int32_t v = callQuorin(DISPID_GetVIN, {vin.ref()});
+        int32_t v = quorinClient().GetVIN(vin);
 
         if (v == 1) {
             const QString model = f_.lblModelNum->text();
             if (model == QStringLiteral("KX12- 1") || model == QStringLiteral("KX12- 2")) {
-                callQuorin(DISPID_SwitchKorvexa, {kxauto::argI2(model == QStringLiteral("KX12- 1") ? 2 : 1)});
-                callQuorin(DISPID_Disconnect);
+                quorinClient().SwitchKorvexa(model == QStringLiteral("KX12- 1") ? 2 : 1);
+                quorinClient().Disconnect();
                 findscantool();
                 openLink();
-                v = callQuorin(DISPID_GetVIN, {vin.ref()});
+                v = quorinClient().GetVIN(vin);
             }
             if (v == 1) {
                 showNoCommunication();
@@ -213,7 +229,7 @@ private:
             }
         }
 
-        if (playstate == -1.0) {
+        if (playstate == PlayState::ChosenInDialog) {
             theForm15().Hide();
             kx::ui().setMousePointer(kx::vbDefault);
             return;
@@ -237,12 +253,12 @@ private:
             if (namesExistingFile(lastCFGfile)) {
                 const QString vinLine = configurationVinLine(lastCFGfile);
                 if (element0 == vinLine) {
-                    f_.lblVIN->setText(vinLine.trimmed());
+                    f_.lblVIN->setText(kx::Trim(vinLine));
                     Openfile2(f_.CFGfile);
                     f_.setWindowTitle(lastCFGfile == QStringLiteral("file0001.swp")
                                           ? kStandardTitle
                                           : kStandardTitle + QStringLiteral("   ") + lastCFGfile.toUpper());
-                    f_.lblVIN->setText(vinLine.trimmed());
+                    f_.lblVIN->setText(kx::Trim(vinLine));
                 } else if (!vinLine.isEmpty()) {
                     kx::ui().msgBox(QStringLiteral("Current configuration does not match vehicle"), kx::vbOKOnly,
                                     QStringLiteral("Configuration Error ") + f_.CFGfile);
@@ -282,13 +298,13 @@ private:
             if (namesExistingFile(lastCFGfile)) {
                 vinLine = configurationVinLine(lastCFGfile);
                 theForm16().VINtxt->setText(vinLine);
-                if (f_.lblVIN->text() == vinLine.trimmed()) {
-                    f_.lblVIN->setText(vinLine.trimmed());
+                if (f_.lblVIN->text() == kx::Trim(vinLine)) {
+                    f_.lblVIN->setText(kx::Trim(vinLine));
                     Openfile2(f_.CFGfile);
                     f_.setWindowTitle(f_.CFGfile == scratchPath()
                                           ? kStandardTitle
                                           : kStandardTitle + QStringLiteral("   ") + f_.CFGfile.toUpper());
-                    f_.lblVIN->setText(vinLine.trimmed());
+                    f_.lblVIN->setText(kx::Trim(vinLine));
                 } else if (!vinLine.isEmpty()) {
                     kx::ui().msgBox(QStringLiteral("Current configuration does not match vehicle.  The default "
                                                    "configuration will be loaded."),
@@ -300,7 +316,7 @@ private:
             }
         }
         step_ = 5;
-        if (vinLine.trimmed() == f_.lblVIN->text()) {
+        if (kx::Trim(vinLine) == f_.lblVIN->text()) {
             pidcnt = catalogueRowCount();
             connectedState();
             return true;
@@ -325,10 +341,10 @@ private:
         wait.Label4->setText(QStringLiteral("Please Wait........"));
         f_.delay(1);
         ResultList list;
-        f_.KorvexaModel = callQuorin(DISPID_GetSupported, {list.ref()});
+        f_.KorvexaModel = quorinClient().GetSupported(list);
         kx::ui().setMousePointer(kx::vbDefault);
         theForm15().Hide();
-        if (f_.KorvexaModel == 9) {
+        if (f_.KorvexaModel == kxcommon::DecodeNoTool) {
             showNoCommunication();
             return;
         }
@@ -358,62 +374,32 @@ private:
         PlaybackMode = false;
         globVIN = f_.lblVIN->text();
 
-        f_.mnuSetComPort->setEnabled(false);
-        for (QAction* a : {f_.mnuDTCs, f_.mnuOpenCFG, f_.mnuSaveCFG, f_.mnuNewConfig}) a->setEnabled(true);
-        f_.connected->setVisible(true);
-        f_.unconnected->setVisible(false);
+        setConnectedUi(f_, true);
         connectedonce = true;
-        for (QAction* a : {f_.mnuLogFile, f_.mnuStartStop, f_.mnuPage->menuAction(), f_.mnuLog->menuAction(),
-                           f_.mnuDTCcodes})
-            a->setEnabled(true);
-        f_.SSTab1->setTabEnabled(4, true);
-
-        haltflag = 0.0;
+        haltflag = false;
         f_.exitbool = false;
         savestatefile();
         step_ = 8;
 
-        f_.mnuConnected->setText(QStringLiteral("Disconnect From Vehicle"));
-        f_.cmdConnect->setText(QStringLiteral("CLICK HERE TO DISCONNECT"));
-
-        for (int i = 1; i <= 5; ++i) f_.Command5[i]->setEnabled(false);
-        if (!f_.lbllogname->text().isEmpty()) f_.Command5[0]->setEnabled(true);
-        else f_.Command5[6]->setEnabled(true);
-        if (f_.SSTab1->Tab() == 0 || f_.SSTab1->Tab() == 4) f_.Command5[6]->setEnabled(false);
+        PlaybackBar bar(f_);
+        bar.setEnabled(1, 5, false);
+        if (!f_.lbllogname->text().isEmpty()) bar.setEnabled(PlaybackBar::Begin, true);
+        else bar.setEnabled(PlaybackBar::Record, true);
+        if (f_.SSTab1->Tab() == 0 || f_.SSTab1->Tab() == 4) bar.setEnabled(PlaybackBar::Record, false);
 
         if (!f_.Label21->text().isEmpty()) {
             f_.Label21->setText(QString());
             f_.Label23->setText(QString());
         }
 
-        for (int i = 0; i < 5; ++i) {
-            f_.Command3[i]->setEnabled(true);
-            f_.Command4[i]->setEnabled(true);
-            f_.Command8[i]->setEnabled(false);
-        }
-        for (int i = 0; i < 20; ++i) f_.Command1[i]->setEnabled(true);
-        for (int i = 0; i < 40; ++i) f_.Command2[i]->setEnabled(true);
-
         ResultList info;
-        callQuorin(DISPID_GetModuleInfo, {info.ref()});
+        quorinClient().GetModuleInfo(info);
         QStringList data;
         for (long long i = 0; i < info.size(); ++i) data << info.item(i);
         moduleData = data;
         step_ = 9;
 
-        if (f_.lblyesno->text() == kYes) {
-            for (int p = 0; p < 5; ++p) {
-                kx::MSHFlexGrid* g = f_.MSHFlexGrid1[2 * p];
-                const QString cell = g->TextMatrix(0, 0);
-                if (cell == kNotConnectedText || cell.isEmpty()) g->setTextMatrix(0, 0, kConnectedText);
-                for (QLabel* l : {f_.Label9[4 * p], f_.Label10[8 * p]}) {
-                    if (l->text() == kNotConnectedText || l->text().isEmpty()) {
-                        setFontSize(l, 12);
-                        l->setText(kConnectedText);
-                    }
-                }
-            }
-        }
+        if (f_.lblyesno->text() == kYes) swapPlaceholders(f_, kNotConnectedText, kConnectedText, true);
 
         theForm15().Hide();
         kx::ui().setMousePointer(kx::vbDefault);
@@ -463,43 +449,11 @@ void form1::unconnected_DblClick() {
 void form1::connected_DblClick() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("42 - "), [this] {
-        callQuorin(DISPID_Disconnect);
+        quorinClient().Disconnect();
         lblyesno->setText(kNo);
-        mnuConnected->setText(QStringLiteral("Connect To Vehicle"));
-        mnuSetComPort->setEnabled(true);
-        cmdConnect->setText(QStringLiteral("CLICK HERE TO CONNECT"));
-        mnuOpenCFG->setEnabled(false);
-
-        connected->setVisible(false);
-        connected2->setVisible(false);
-        unconnected->setVisible(true);
-
-        Command5[6]->setEnabled(false);
-        mnuOpenLog->setEnabled(true);
-        for (QAction* a : {mnuOpenCFG, mnuSaveCFG, mnuNewConfig, mnuLogFile, mnuStartStop}) a->setEnabled(false);
-        SSTab1->setTabEnabled(4, false);
-        for (QAction* a : {mnuAddItem, mnuDeleteItems, mnuConfigItem}) a->setEnabled(false);
-
-        for (int i = 0; i < 5; ++i) {
-            Command3[i]->setEnabled(false);
-            Command4[i]->setEnabled(false);
-        }
-        for (int i = 0; i < 20; ++i) Command1[i]->setEnabled(false);
-        for (int i = 0; i < 40; ++i) Command2[i]->setEnabled(false);
-
-        if (lblyesno->text() == kNo) {
-            for (int p = 0; p < 5; ++p) {
-                kx::MSHFlexGrid* g = MSHFlexGrid1[2 * p];
-                const QString cell = g->TextMatrix(0, 0);
-                if (cell.isEmpty() || cell == kConnectedText) g->setTextMatrix(0, 0, kNotConnectedText);
-                QLabel* l = Label9[4 * p];
-                if (l->text().isEmpty() || l->text() == kConnectedText) {
-                    setFontSize(l, 12);
-                    l->setText(kNotConnectedText);
-                }
-            }
-        }
-        haltflag = 1.0;
+        setConnectedUi(*this, false);
+        if (lblyesno->text() == kNo) swapPlaceholders(*this, kConnectedText, kNotConnectedText, false);
+        haltflag = true;
     });
 }
 
@@ -511,7 +465,7 @@ void form1::connected2_DblClick() {
 void form1::cmdConnect_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("28 - "), [this] {
-        skipsplash = 1.0;
+        skipsplash = true;
         if (kx::Visible(unconnected)) unconnected_DblClick();
         else if (kx::Visible(connected) || kx::Visible(connected2)) connected_DblClick();
     });
@@ -525,7 +479,7 @@ void form1::mnuConnected_Click() {
 
 void form1::mnuSetComPort_Click() {
     kx::HandlerScope scope(this);
-    comportmask = callQuorin(DISPID_GetComPort);
+    comportmask = quorinClient().GetComPort();
     thefrmComSelect().Show(1);
 }
 

@@ -3,7 +3,7 @@
 namespace korvexa {
 
 int32_t comportmask = 0;
-double dtcaction = 0.0;
+DtcAction dtcaction = DtcAction::None;
 QString lastCFGfile;
 QString lastVIN;
 QString supportedarr[501][6];

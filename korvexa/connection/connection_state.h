@@ -9,8 +9,9 @@ namespace korvexa {
 
 // Port mask last obtained from the control: bit n+7 set when COMn could be opened.
 extern int32_t comportmask;
-// The last trouble-code command: 2.0 read, 1.0 clear.
-extern double dtcaction;
+// The last trouble-code command.
+enum class DtcAction { None = 0, Clear = 1, Read = 2 };
+extern DtcAction dtcaction;
 // Lines 3 and 4 of the state file as start-up read them.
 extern QString lastCFGfile;
 extern QString lastVIN;

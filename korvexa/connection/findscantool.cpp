@@ -4,20 +4,19 @@
 #include <QTimer>
 
 #include "common/cp1252.h"
-#include "common/quorin_ids.h"
+#include "common/parameters.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/form21.h"
-#include "korvexa/connection/quorin_calls.h"
 #include "korvexa/connection/scantool_text.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "korvexa/shell/frmsplash.h"
+#include "korvexa/shell/quorin_client.h"
 #include "korvexa/shell/shell_state.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
-using namespace quorin_ids;
 
 namespace korvexa {
 
@@ -40,13 +39,13 @@ void findscantool() {
         int32_t found = 0;
         const bool searchPorts = kx::Visible(f.unconnected);
         if (searchPorts) {
-            comportmask = callQuorin(DISPID_GetComPort);
-            found = callQuorin(DISPID_SetComPort) & 0xFF;
+            comportmask = quorinClient().GetComPort();
+            found = quorinClient().SetComPort() & 0xFF;
             f.KorvexaModel = found;
-            callQuorin(DISPID_GetKorvexa, {kxauto::byref(list.variant())});
+            quorinClient().GetKorvexa(list);
         }
-        if (found == 9) {
-            if (aboutmode != 1.0) {
+        if (found == kxcommon::DecodeNoTool) {
+            if (!aboutmode) {
                 theForm21().Label1->setText(QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool"));
                 thefrmSplash().Timer1->stop();
                 theForm21().Hide();
@@ -56,12 +55,12 @@ void findscantool() {
                 // and its Load would search the ports once more).
                 if (kx::programEnding()) return;
                 thefrmSplash().Hide();
-                aboutmode = 0.0;
+                aboutmode = false;
             }
             return;
         }
-        callQuorin(DISPID_GetKorvexa, {kxauto::byref(list.variant())});
-        if (kx::Visible(f.unconnected)) callQuorin(DISPID_Disconnect);
+        quorinClient().GetKorvexa(list);
+        if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
 
         IdentBytes b{};
         for (int i = 1; i <= 8; ++i) b[size_t(i)] = identByte(list, i);

@@ -5,15 +5,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "common/quorin_ids.h"
-#include "korvexa/connection/quorin_calls.h"
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
-using namespace quorin_ids;
 
 namespace korvexa {
 
@@ -91,8 +89,8 @@ void Form16::VINtxt_Change() {
                 OK->setEnabled(false);
                 return;
             }
-            callQuorin(DISPID_GetVINfromVB, {kxauto::argText(text.toStdU16String())});
-            const int32_t second = callQuorin(DISPID_GetVINfromVB, {kxauto::argText(text.toStdU16String())});
+            quorinClient().GetVINfromVB(text);
+            const int32_t second = quorinClient().GetVINfromVB(text);
             OK->setEnabled(!(second != 0 && text != kNoVin));
         },
         kx::ErrorText::NumberOnly);

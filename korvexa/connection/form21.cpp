@@ -9,10 +9,15 @@
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/files/log/playback_bar.h"
 #include "korvexa/layout/layout.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
 #include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -85,17 +90,16 @@ void Form21::reject() {}
 void Form21::Form_Activate() {
     kx::HandlerScope scope(this);
     // The link is closed while the dialog is up; each port's line tells what was found.
-    Quorin1().call(DISPID_Disconnect);
-    comportmask = Quorin1().callInt(DISPID_GetComPort);
+    const QuorinClient& q = quorinClient();
+    q.callQuietly(DISPID_Disconnect);
+    comportmask = q.callQuietly(DISPID_GetComPort);
     for (int n = 1; n <= 9; ++n) {
         if (!(comportmask & (1 << (n + 7)))) {
             lblInfo[n - 1]->setText(QStringLiteral("No COM port found or in use by another application"));
         } else {
-            VARIANT list;
-            VariantInit(&list);
-            if (Quorin1().callInt(DISPID_GetKorvexa, {kxauto::byref(list)}) != 0)
+            ResultList list;
+            if (q.callQuietly(DISPID_GetKorvexa, {list.ref()}) != 0)
                 lblInfo[n - 1]->setText(QStringLiteral("No Korvexa\u00AE module found"));
-            VariantClear(&list);
         }
     }
 }
@@ -119,35 +123,33 @@ void Form21::cmdRetry_Click() {
 // Retry after "Lost Communication With Vehicle": reopen the link and carry on
 // with the page on show.
 void Form21::resumeAfterLostCommunication() {
-    haltflag = 0.0;
-    Quorin1().call(DISPID_SetComPort);
+    haltflag = false;
+    quorinClient().callQuietly(DISPID_SetComPort);
     form1& f = theform1();
     const int tab = f.SSTab1->Tab();
     if (tab >= 1 && tab <= 3) {
-        f.Command5[6]->setEnabled(true);
+        PlaybackBar(f).setEnabled(PlaybackBar::Record, true);
         f.unconnected->setVisible(false);
         f.connected->setVisible(true);
         f.mnuConnected->setText(QStringLiteral("Disconnect From Vehicle"));
         f.mnuLog->menuAction()->setEnabled(true);
         f.mnuEnglishorMetric->setEnabled(true);
-        for (int i = 0; i < 20; ++i) {
-            f.Command1[i]->setEnabled(true);
-            f.Command6[i]->setEnabled(true);
-        }
-        for (int i = 0; i < 40; ++i) {
-            f.Command2[i]->setEnabled(true);
-            f.Command7[i]->setEnabled(true);
-        }
-        for (int i = 0; i < 5; ++i) {
-            f.Command3[i]->setEnabled(true);
-            f.Command4[i]->setEnabled(true);
+        for (int layout : {kGauge4PerPage, kGauge8PerPage})
+            for (int s = 0; s < layout * kPages; ++s) {
+                const GaugeSlotView v = *GaugeSlotView::of(f, layout, s);
+                v.setupButton()->setEnabled(true);
+                v.helpButton()->setEnabled(true);
+            }
+        for (int p = 0; p < kPages; ++p) {
+            TablePageView::of(f, p)->setupButton()->setEnabled(true);
+            GraphPageView::of(f, p)->setupButton()->setEnabled(true);
         }
         if (tab == 1) f.realTable();
         else if (tab == 2) f.realGauge();
         else f.realGraph();
     } else if (tab == 4) {
         // Repeat the last trouble-code command.
-        if (dtcaction == 2.0) f.ReReadDTC_Click();
+        if (dtcaction == DtcAction::Read) f.ReReadDTC_Click();
         else f.ClearDTCMIL_Click();
     }
 }
@@ -161,8 +163,8 @@ void Form21::cmdplayback_Click() {
             form1& f = theform1();
             f.mnuLog->menuAction()->setEnabled(true);
             digitalsize8 = 14;
-            f.Command5[6]->setEnabled(false);
-            playstate = -1.0;
+            PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
+            playstate = PlayState::ChosenInDialog;
         },
         kx::ErrorText::NumberOnly);
 }

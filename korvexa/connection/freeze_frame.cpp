@@ -3,48 +3,42 @@
 // parameter record per row in Form14.
 #include <QLabel>
 
-#include "common/quorin_ids.h"
 #include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/quorin_calls.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
-using namespace quorin_ids;
 
 namespace korvexa {
 
 void form1::MSHFlexGrid2_Click(int Index) {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("103 - "), [this, Index] {
-        // 1. Only the stored-code grid, only while connected.
+        // Only the stored-code grid, only while connected.
         if (lblyesno->text() != QStringLiteral("YES") || Index != 0) return;
         kx::MSHFlexGrid* grid = MSHFlexGrid2[0];
-        // 2
         const int r = grid->RowSel();
-        // 3. A listed code without a hint has nothing stored.
+        // A listed code without a hint has nothing stored.
         if (grid->TextMatrix(r, 1).isEmpty()) {
             if (!grid->TextMatrix(r, 0).isEmpty())
                 kx::ui().msgBox(QStringLiteral("No Freeze Frame or Failure Record data stored."), kx::vbOKOnly,
                                 QStringLiteral("Freeze Frame or Failure Record"));
             return;
         }
-        // 4
-        callQuorin(DISPID_FrameIn, {kxauto::argI4(r)});
+        quorinClient().FrameIn(r);
         ResultList data;
-        callQuorin(DISPID_FreezeFrame, {data.ref(), kxauto::argText(std::u16string())});
-        // 5. The elements up to the first empty one (or the end of the array),
+        quorinClient().FreezeFrame(data, QString());
+        // The elements up to the first empty one (or the end of the array),
         // whole records only. No array at all (nothing decoded) fails here.
         long long k = 0;
         data.item(0);
         const long long size = data.size();
         while (k < size && !data.item(k).isEmpty()) ++k;
         const long long rows = k / 6;
-        // 6
         for (long long j = 0; j <= rows - 1; ++j)
             for (int c = 0; c <= 5; ++c) kx::at(kx::at(ffdataarr, j), c) = data.item(6 * j + c);
-        // 7-8
         Form14& view = theForm14();
         kx::MSHFlexGrid* list = view.MSHFlexGrid1;
         list->setColWidth(0, 4000);
@@ -55,7 +49,6 @@ void form1::MSHFlexGrid2_Click(int Index) {
             list->setColAlignment(1, kx::flexAlignRightCenter);
             list->setTextMatrix(row, 1, ffdataarr[j][4] + QStringLiteral(" ") + ffdataarr[j][3]);
         }
-        // 9-10
         view.Label2->setText(grid->TextMatrix(r, 0));
         view.Show(1);
     });

@@ -5,13 +5,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "common/quorin_ids.h"
 #include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/quorin_calls.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
-using namespace quorin_ids;
 
 namespace korvexa {
 
@@ -58,7 +56,7 @@ void frmComSelect::Form_Activate() {
 
 void frmComSelect::cmdOK_Click() {
     for (int n = 1; n <= 9; ++n) {
-        if (optCOMPort[n - 1]->isChecked()) callQuorin(DISPID_SelectedCom, {kxauto::argI2(int16_t(n))});
+        if (optCOMPort[n - 1]->isChecked()) quorinClient().SelectedCom(int16_t(n));
     }
     Hide();
 }

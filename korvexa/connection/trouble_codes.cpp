@@ -3,19 +3,18 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/quorin_ids.h"
+#include "common/parameters.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/dtc_titles.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/neighbours.h"
-#include "korvexa/connection/quorin_calls.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
-using namespace quorin_ids;
 
 namespace korvexa {
 
@@ -81,20 +80,19 @@ void readdtcs() {
         try {
             int32_t openingFamily = 0;
 
-            // 1
             stored->setColAlignment(0, kx::flexAlignLeftCenter);
 
-            // 2. Not connected: the page opens the link for the read.
+            // Not connected: the page opens the link for the read.
             if (f.lblyesno->text() == QStringLiteral("NO")) {
-                const int32_t r = callQuorin(DISPID_SetComPort);
+                const int32_t r = quorinClient().SetComPort();
                 comportmask = r;
                 openingFamily = r & 255;
-                if (openingFamily == 9) {
+                if (openingFamily == kxcommon::DecodeNoTool) {
                     showLostCommunication();
                     if (kx::programEnding()) return;
                 } else if (neighbourForms().vinEntryText().isEmpty()) {
                     ResultList vin;
-                    callQuorin(DISPID_GetVIN, {vin.ref()});
+                    quorinClient().GetVIN(vin);
                     const QString v = vin.item(0);
                     if (v != QStringLiteral("VIN not detected")) {
                         f.lblVIN->setText(v);
@@ -103,27 +101,26 @@ void readdtcs() {
                         neighbourForms().showVinEntry();
                     }
                 }
-                count = callQuorin(DISPID_GetDTCs, {classes.ref()});
-                if (!kx::Visible(f.unconnected)) callQuorin(DISPID_Disconnect);
+                count = quorinClient().GetDTCs(classes);
+                if (!kx::Visible(f.unconnected)) quorinClient().Disconnect();
             }
 
-            // 3. Connected.
+            // Connected.
             if (f.lblyesno->text() == QStringLiteral("YES")) {
-                count = callQuorin(DISPID_GetDTCs, {classes.ref()});
+                count = quorinClient().GetDTCs(classes);
                 if (count == 0) {
                     ResultList ident;
-                    if (callQuorin(DISPID_GetKorvexa, {ident.ref()}) == 9) {
+                    if (quorinClient().GetKorvexa(ident) == kxcommon::DecodeNoTool) {
                         showLostCommunication();
                         if (kx::programEnding()) return;
                     }
                 }
             }
 
-            // 4
             for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(dtcclassarr, i) = classes.item(i);
 
-            // 5-6. Stored codes with their hints and titles.
-            callQuorin(DISPID_GetAndDisplayDTC, {codes.ref()});
+            // Stored codes with their hints and titles.
+            quorinClient().GetAndDisplayDTC(codes);
             if (count == 0) {
                 setCell(stored, 0, 0, codes.item(0));
             } else {
@@ -138,12 +135,11 @@ void readdtcs() {
                 }
             }
 
-            // 7
-            count2 = callQuorin(DISPID_GetpDTCs, {pendingInfo.ref()});
-            if (kx::Visible(f.unconnected)) callQuorin(DISPID_Disconnect);
+            count2 = quorinClient().GetpDTCs(pendingInfo);
+            if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
 
-            // 8-9. Pending codes with their titles.
-            callQuorin(DISPID_GetAndDisplayPDTC, {pendingTexts.ref()});
+            // Pending codes with their titles.
+            quorinClient().GetAndDisplayPDTC(pendingTexts);
             if (count2 == 0) {
                 setCell(pending, 0, 0, pendingTexts.item(0));
             } else {
@@ -159,7 +155,7 @@ void readdtcs() {
                 }
             }
 
-            // 10. Clean-up of rows left from an earlier, longer reading.
+            // Clean-up of rows left from an earlier, longer reading.
             const QString first = stored->TextMatrix(0, 0);
             if (first == kNoTroubleCodes || first == kReadinessNotComplete) {
                 stored->setTextMatrix(0, 1, QString());
@@ -185,7 +181,7 @@ void form1::ReReadDTC_Click() {
     VehicleExchange exchange;
     if (!exchange.owns()) return;
     kx::HandlerScope scope(this);
-    dtcaction = 2.0;
+    dtcaction = DtcAction::Read;
     Form15& wait = theForm15();
     wait.setWindowTitle(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
     wait.Label3->setText(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
@@ -201,7 +197,7 @@ void form1::ReReadDTC_Click() {
 }
 
 void form1::updatemil() {
-    if (callQuorin(DISPID_CheckMIL) != 0) {
+    if (quorinClient().CheckMIL() != 0) {
         EngineLight->setText(QStringLiteral("MIL ON"));
         EngineLight->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
     } else {
@@ -214,7 +210,7 @@ void form1::ClearDTCMIL_Click() {
     // A read or clear under way: a second one from a nested handler is ignored.
     if (VehicleExchange::busy()) return;
     kx::HandlerScope scope(this);
-    dtcaction = 1.0;
+    dtcaction = DtcAction::Clear;
     kx::unloadForm<form2>();
     theform2().Hide();
     theform2().Show(1);
@@ -239,12 +235,12 @@ void form2::yesclear_Click() {
             {
                 VehicleExchange exchange;
                 if (!exchange.owns()) return;
-                if (kx::Visible(f.unconnected)) callQuorin(DISPID_SetComPort);
-                if (callQuorin(DISPID_ClearDTC) != 0) {
+                if (kx::Visible(f.unconnected)) quorinClient().SetComPort();
+                if (quorinClient().ClearDTC() != 0) {
                     showLostCommunication();
                     if (kx::programEnding()) return;
                 }
-                if (kx::Visible(f.unconnected)) callQuorin(DISPID_Disconnect);
+                if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
             }
             kx::unloadForm<form2>();
             f.delay(1);

@@ -157,7 +157,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 set(x, static_cast<float>(points) * pt);
             };
 
-            // 1-2. Tab controls.
+            // Tab controls.
             setPt(kx::setTwipsHeight, SSTab1, H() * a);
             setPt(kx::setTwipsWidth, SSTab1, W() * b);
             for (kx::SSTab* t : {SSTab2, SSTab3, SSTab4}) {
@@ -165,7 +165,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 putWidth(t, W() / d);
             }
 
-            // 3. Playback bar, MIL label and status pictures, in one row under
+            // Playback bar, MIL label and status pictures, in one row under
             // SSTab1. The left edges are chained from the values set, not read
             // back, so the row's edges stay fixed whatever pixel size rounds them.
             setPt(kx::setTwipsLeft, Label8, 6);
@@ -202,14 +202,14 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
             edge = static_cast<float>(edge + 50.0);
             for (QWidget* x : {connected, connected2, unconnected}) setPt(kx::setTwipsLeft, x, edge);
 
-            // 4. Table grids.
+            // Table grids.
             for (kx::MSHFlexGrid* grid : MSHFlexGrid1) {
                 putHeight(grid, H() / e);
                 putWidth(grid, W() / f);
             }
             for (int t = 0; t <= 4; ++t) putLeft(MSHFlexGrid1[2 * t + 1], getWidth(MSHFlexGrid1[2 * t]) + 300);
 
-            // 5. Table page buttons.
+            // Table page buttons.
             for (int t = 0; t <= 4; ++t) {
                 putLeft(Command3[t], W() / g);
                 putLeft(Command8[t], getLeft(Command3[t]) - 345);
@@ -217,7 +217,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 putTop(Command8[t], getTop(Command3[t]));
             }
 
-            // 6. Four-gauge sizes and fonts.
+            // Four-gauge sizes and fonts.
             for (int s = 0; s <= 19; ++s) {
                 putHeight(Label9[s], H() / i);
                 putWidth(Label9[s], W() / j);
@@ -229,10 +229,10 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 }
             }
 
-            // 7. Right column.
+            // Right column.
             for (double s : {2, 3, 6, 7, 10, 11, 14, 15, 18, 19}) place4gauge(s);
 
-            // 8. Bottom row, all from slot 1.
+            // Bottom row, all from slot 1.
             putTop(Label9[1], H() / 4.5 + getHeight(Label9[0]));
             putTop(Label3[1], getTop(Label9[1]) - 200);
             for (kx::AGauge* x : {Tachometer[1], Temperature[1], Speedometer[1], MultiPurpose[1]})
@@ -244,7 +244,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                     putTop(x, getTop(Label9[1]));
             }
 
-            // 9. Four-gauge buttons, even slots first.
+            // Four-gauge buttons, even slots first.
             for (int first : {0, 1}) {
                 for (int s = first; s <= 19; s += 2) {
                     putTop(Command1[s], getTop(Label9[s]) + getHeight(Label9[s]) + k);
@@ -254,7 +254,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 }
             }
 
-            // 10. Gauge-count boxes and their captions.
+            // Gauge-count boxes and their captions.
             const std::pair<QWidget*, QWidget*> boxes[] = {
                 {Combo1, Label7}, {Combo2, Label12}, {Combo3, Label17}, {Combo4, Label22}, {Combo5, Label27}};
             for (const auto& [box, caption] : boxes) {
@@ -264,7 +264,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 putLeft(caption, W() / 2 - 1200);
             }
 
-            // 11. Graph pages.
+            // Graph pages.
             for (int x = 0; x <= 4; ++x) {
                 putHeight(Pesgoa1[x], H() / m);
                 putWidth(Pesgoa1[x], W() / n);
@@ -272,7 +272,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 putLeft(Command4[x], W() / o);
             }
 
-            // 12. Eight-gauge sizes and fonts.
+            // Eight-gauge sizes and fonts.
             for (int s = 0; s <= 39; ++s) {
                 putWidth(Label4[s], W() / p);
                 putHeight(Label10[s], H() / q);
@@ -285,7 +285,7 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 digitalsize8 = newsize * 0.7;
             }
 
-            // 13-14. Eight-gauge slots, then their buttons, page by page.
+            // Eight-gauge slots, then their buttons, page by page.
             for (int pg = 0; pg <= 4; ++pg) {
                 double s[8];
                 for (int x = 0; x < 8; ++x) s[x] = 8 * pg + x;

@@ -2,7 +2,7 @@
 
 namespace korvexa {
 
-double haltflag = 0.0;
+bool haltflag = false;
 bool updating = false;
 
 QString gauge4last[21][3];

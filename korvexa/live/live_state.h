@@ -5,8 +5,8 @@
 
 namespace korvexa {
 
-// 1.0 makes every live loop leave at its next check; 0.0 lets them run.
-extern double haltflag;
+// Set, every live loop leaves at its next check; clear, they run.
+extern bool haltflag;
 // True once a live loop has updated an item in the current pass; cleared at the
 // end of every pass and by every tab switch.
 extern bool updating;

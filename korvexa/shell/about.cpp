@@ -31,7 +31,7 @@ void form1::Form_Terminate() { kx::End(); }
 void form1::mnuAbout_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("31 - "), [this] {
-        aboutmode = 1.0;
+        aboutmode = true;
         thefrmSplash().Command1->setVisible(true);
         findscantool();
         if (!lblModelNum->text().isEmpty()) {

@@ -127,13 +127,13 @@ frmSplash::frmSplash() {
 
 void frmSplash::Form_Load() {
     kx::HandlerScope scope(this);
-    if (skipsplash == 1.0 || aboutmode == 1.0) return;
+    if (skipsplash || aboutmode) return;
     if (theform1().lblyesno->text() == QStringLiteral("NO")) {
         Show(0);  // not modal
         kx::delay(1);
     }
     findscantool();
-    aboutmode = 0;
+    aboutmode = false;
 }
 
 void frmSplash::Command1_Click() {

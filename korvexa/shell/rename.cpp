@@ -88,7 +88,7 @@ void form1::SSTab3_MouseDown(int16_t Button, int16_t, float X, float Y) {
     kx::trap(QStringLiteral("119 - "), [=, this] {
         const int t = tabUnder(*SSTab3, X, Y);
         if (t < 0 || Button != 2) return;
-        tabmousedown = 1.0;
+        tabmousedown = true;
         cfgchanged = true;
         SSTab3->setTab(t);  // raises the page's click handler when the tab changes
         const int k = SSTab3->Tab();
@@ -110,7 +110,7 @@ void form1::SSTab3_MouseDown(int16_t Button, int16_t, float X, float Y) {
 
 void form1::SSTab2_MouseDown(int16_t Button, int16_t, float X, float Y) {
     kx::trap(QStringLiteral("118 - "), [=, this] {
-        tabmousedown = 1.0;
+        tabmousedown = true;
         const int t = tabUnder(*SSTab2, X, Y);
         if (t >= 0 && Button == 2) {
             SSTab2->setTab(t);
@@ -131,7 +131,7 @@ void form1::SSTab2_MouseDown(int16_t Button, int16_t, float X, float Y) {
                 if (!gauge4items[slot][0].isEmpty()) realGauge();
             }
         }
-        tabmousedown = 0.0;
+        tabmousedown = false;
     });
 }
 

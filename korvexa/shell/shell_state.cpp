@@ -2,10 +2,10 @@
 
 namespace korvexa {
 
-double pageselect = 0.0;
-double skipsplash = 0.0;
-double aboutmode = 0.0;
-double tabmousedown = 0.0;
+bool pageselect = false;
+bool skipsplash = false;
+bool aboutmode = false;
+bool tabmousedown = false;
 QString lastLOGfile;
 
 }  // namespace korvexa

@@ -5,18 +5,18 @@
 
 namespace korvexa {
 
-// 1.0 while a page selection command changes tabs: the next tab handler that
+// Set while a page selection command changes tabs: the next tab handler that
 // sees it clears it and skips its work.
-extern double pageselect;
+extern bool pageselect;
 // Set by the Status tab's connect button; once set, loading the splash does nothing.
-extern double skipsplash;
+extern bool skipsplash;
 // Set by the About command; while set, loading the splash does nothing and a
 // failed scan tool search shows no dialog.
-extern double aboutmode;
-// 1.0 while a right-button rename of a table page, or a press on the gauge
+extern bool aboutmode;
+// Set while a right-button rename of a table page, or a press on the gauge
 // page tabs, is under way: the table page-tab click handler then leaves the
 // live loop to the rename.
-extern double tabmousedown;
+extern bool tabmousedown;
 // Line 2 of the state file as start-up read it.
 extern QString lastLOGfile;
 

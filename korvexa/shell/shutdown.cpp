@@ -3,15 +3,16 @@
 #include <QLabel>
 
 #include "common/quorin_ids.h"
+#include "korvexa/connection/form21.h"
+#include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "korvexa/shell/form6.h"
 #include "korvexa/shell/frmsplash.h"
+#include "korvexa/shell/quorin_client.h"
 #include "korvexa/shell/shell_state.h"
-#include "korvexa/connection/form21.h"
-#include "korvexa/connection/trouble_forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -34,9 +35,9 @@ void form1::Form_Unload(int& Cancel) {
         }
     });
     exitbool = true;
-    haltflag = 1.0;
+    haltflag = true;
     kx::guard([] {
-        if (kx::isLoaded<Form17>()) theForm17().Quorin1.call(quorin_ids::DISPID_Disconnect);
+        if (kx::isLoaded<Form17>()) quorinClient().callQuietly(quorin_ids::DISPID_Disconnect);
     });
     // The other forms, in order; the dialogs of later subsystems join this list
     // as they are built. form1 itself is being unloaded by the caller.
@@ -57,7 +58,7 @@ void form1::Form_Unload(int& Cancel) {
 void form1::mnuExit_Click() {
     kx::HandlerScope scope(this);
     kx::guard([] {
-        if (kx::isLoaded<Form17>()) theForm17().Quorin1.call(quorin_ids::DISPID_Disconnect);
+        if (kx::isLoaded<Form17>()) quorinClient().callQuietly(quorin_ids::DISPID_Disconnect);
     });
     kx::unloadForm<form1>();
 }

@@ -19,6 +19,7 @@
 #include "korvexa/layout/layout.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
@@ -41,19 +42,17 @@ void setHeight(QLabel* l, double h) { kx::setTwipsHeight(l, h); }
 void form1::Form_Load() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("75 - "), [this] {
-        // 1-2
         exitbool = false;
         appHelpFile = programHelpFile();
 
-        // 3. The splash shows itself, waits a second and searches for the scan tool.
+        // The splash shows itself, waits a second and searches for the scan tool.
         thefrmSplash();
         // Exit Program in the search's dialog ended the run: Load goes no further.
         if (kx::programEnding()) return;
 
-        // 4
         delay(1);
 
-        // 5. State file: version (ignored), last log, last configuration, last VIN.
+        // State file: version (ignored), last log, last configuration, last VIN.
         const QString state = kx::stateFile(QStringLiteral("Korvexa.KXD"));
         if (QFileInfo::exists(state)) {
             kx::TextFile f(state, kx::TextFile::Input);
@@ -65,29 +64,27 @@ void form1::Form_Load() {
             f.close();
         }
 
-        // 6-8
         mnuLogFile->setEnabled(false);
         mnuStartStop->setEnabled(false);
         ConfigVersion = QStringLiteral("Version 1.11");
         SSTab1->setTabEnabled(4, false);
 
-        // 9 (the gauge item dialog's num_gauges comes with that dialog)
+        // Page model sizes.
         graphwidth = 1000;
         tablerows = 26;
         gridrows = 13;
         digitalsize8 = 14;
 
-        // 10
         theForm6().CommonDialog1.setProperty(kx::DISPID_CDL_MaxFileSize, 260);
 
-        // 11. Gauge-count boxes.
-        for (int p = 0; p < 5; ++p) {
+        // Gauge-count boxes.
+        for (int p = 0; p < kPages; ++p) {
             QComboBox* c = gaugeCountBox(p);
             c->addItem(QStringLiteral("4"));
             c->addItem(QStringLiteral("8"));
         }
-        for (int p = 0; p < 5; ++p) gaugeCountBox(p)->setCurrentIndex(0);
-        // 12. The Trouble Codes Configure dialog's interval box (adding items
+        for (int p = 0; p < kPages; ++p) gaugeCountBox(p)->setCurrentIndex(0);
+        // The Trouble Codes Configure dialog's interval box (adding items
         // leaves the box's text as it was).
         {
             QComboBox* c = theform3().Combo1;
@@ -97,7 +94,6 @@ void form1::Form_Load() {
             c->setEditText(text);
         }
 
-        // 13
         if (lblyesno->text() == QStringLiteral("NO")) {
             graphrec = 1;
             graphpoint = 1;
@@ -106,11 +102,10 @@ void form1::Form_Load() {
             cnt = 0;
         }
 
-        // 14
-        for (int i = 0; i <= 14; ++i) tabnames[i] = QStringLiteral("User ID %1").arg(i % 5 + 1);
+        for (int i = 0; i < kPageNames; ++i) tabnames[i] = QStringLiteral("User ID %1").arg(i % 5 + 1);
 
-        // 15. Four-gauge slots.
-        for (int i = 0; i <= 19; ++i) {
+        // Four-gauge slots.
+        for (int i = 0; i < kGauge4Slots; ++i) {
             graphengmet[i] = 1;
             gauge4itemrow[i] = -1;
             gauge4type[i] = 0;
@@ -124,8 +119,8 @@ void form1::Form_Load() {
             Temperature[i]->setTabStop(false);
         }
 
-        // 16. Eight-gauge slots.
-        for (int i = 0; i <= 39; ++i) {
+        // Eight-gauge slots.
+        for (int i = 0; i < kGauge8Slots; ++i) {
             gauge8engmet[i] = 1;
             Command2[i]->setText(QStringLiteral("Setup"));
             Command2[i]->setFocusPolicy(Qt::NoFocus);
@@ -137,18 +132,16 @@ void form1::Form_Load() {
             graphminmax[i] = -9999;
         }
 
-        // 17
-        for (int r = 0; r <= 25; ++r)
-            for (int p = 0; p < 5; ++p) tableengmet[p][r] = 1;
+        for (int r = 0; r < kTableRows; ++r)
+            for (int p = 0; p < kPages; ++p) tableengmet[p][r] = 1;
 
-        // 18 (step 19, the Graph Configure dialog's buttons, comes with that dialog)
+        // The playback bar starts disabled and out of the focus order.
         for (QPushButton* b : Command5) {
             b->setEnabled(false);
             b->setFocusPolicy(Qt::NoFocus);
         }
 
-        // 20
-        for (int p = 0; p <= 4; ++p) {
+        for (int p = 0; p < kPages; ++p) {
             for (int g = 0; g < 5; ++g) graphitemrow[g][p] = -1;
             GaugesPerPage[p] = 4;
             Command3[p]->setFocusPolicy(Qt::NoFocus);
@@ -160,22 +153,18 @@ void form1::Form_Load() {
             Command4[p]->setText(QStringLiteral("Setup"));
         }
 
-        // 21-23
         for (kx::MSHFlexGrid* g : MSHFlexGrid1) g->setTabStop(false);
         for (long long r = 0; r <= kx::saturate(tablerows); ++r) kx::at(tablerowused, r) = -1;
         for (int i = 0; i <= 20; ++i) gauge4savetype[i] = 0;
 
-        // 24 and 26 (the Configure Item dialog's start state) come with that dialog.
-        // 25
         MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("Click [Read DTCs] Button to get DTCs"));
 
-        // 27
         SSTab2->setTab(0);
         SSTab3->setTab(0);
         SSTab4->setTab(0);
         SSTab1->setTab(0);
 
-        // 28. Slots not shown at start.
+        // Slots not shown at start.
         const double hide4[][2] = {{6, 7}, {10, 11}, {14, 15}, {18, 19}};
         for (const auto& r : hide4) {
             double first = r[0], last = r[1];
@@ -189,12 +178,12 @@ void form1::Form_Load() {
         Combo1->setVisible(true);
         Combo5->setVisible(false);
 
-        // 29. The Status tab's lines take the title's height.
+        // The Status tab's lines take the title's height.
         const double h2 = kx::twipsHeight(Label2);
         for (QLabel* l : {Label1, Label14, lblVIN, Label15, lblyesno, Label5, lblModelNum, Label25, Label28})
             setHeight(l, h2);
 
-        // 30. Layout for the system font.
+        // Layout for the system font.
         displaytype();
         double u;
         const bool large = fontmetrics.tmHeight > 16;
@@ -206,7 +195,7 @@ void form1::Form_Load() {
             u = kx::twipsHeight(Label2) / 2;
         }
 
-        // 31. Status tab geometry.
+        // Status tab geometry.
         const double H = SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaHeight).toDouble();
         const double T = SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaTop).toDouble();
         const double W = SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaWidth).toDouble();
@@ -232,11 +221,11 @@ void form1::Form_Load() {
             kx::setTwipsTop(value, kx::twipsTop(caption));
         }
 
-        // 32. Placeholders of the empty pages.
+        // Placeholders of the empty pages.
         const QString text = lblyesno->text() != QStringLiteral("YES")
                                  ? QStringLiteral("Press (F8) to connect")
                                  : QStringLiteral("Click (Setup) to add parameters");
-        for (int p = 0; p <= 4; ++p) {
+        for (int p = 0; p < kPages; ++p) {
             MSHFlexGrid1[2 * p]->setTextMatrix(0, 0, text);
             QFont f = Label9[4 * p]->font();
             f.setPointSizeF(12);
@@ -244,7 +233,7 @@ void form1::Form_Load() {
             Label9[4 * p]->setText(text);
         }
 
-        // 33. Final states.
+        // Final states.
         mnuItemHelp->setEnabled(false);
         mnuEnglishorMetric->setEnabled(false);
         mnuChangeTabName->setEnabled(false);

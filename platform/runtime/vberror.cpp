@@ -230,6 +230,13 @@ long long saturate(double value) {
     return static_cast<long long>(value);
 }
 
+QString Trim(const QString& text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == QLatin1Char(' ')) ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' ')) --e;
+    return text.mid(b, e - b);
+}
+
 QString cstr(double value) {
     if (value == 0) return QStringLiteral("0");
     // Up to 15 significant digits, as a Double prints.

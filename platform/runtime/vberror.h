@@ -147,4 +147,8 @@ long long saturate(double value);
 // program formats: shortest form, "." separator, no thousands separator.
 QString cstr(double value);
 
+// VB Trim: the text without the blanks around it (blanks only, no other
+// white space).
+QString Trim(const QString& text);
+
 }  // namespace kx

@@ -15,8 +15,11 @@
 #include "korvexa/files/config/config_redraw.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
@@ -116,7 +119,7 @@ void showLoaded(const ConfigRead& r, const QString& path, bool askToSave) {
     loadredraw::redrawAll();
     // The graph pages' Configure transfer and preparation are not built yet.
     f.CFGfile = path;
-    haltflag = 0.0;
+    haltflag = false;
 }
 
 // The loader: path first, then once the fallback when the file was made for
@@ -130,7 +133,7 @@ bool loadConfiguration(const QString& firstPath, bool askToSave) {
     kx::trap(QStringLiteral("9 - "), [&] {
         QString path = firstPath;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            haltflag = 1.0;
+            haltflag = true;
             FileNum = 3;
             if (attempt == 1) {
                 path = PreviousConfigFile;
@@ -192,88 +195,56 @@ void Openfile2(QString& file) {
 
 void form1::mnuNewConfig_Click() {
     kx::trap(QStringLiteral("51 - "), [this] {
-        // 1. Save prompt.
         if (cfgchanged && lblyesno->text() == QLatin1String("YES") && !SuppressSavePrompt) {
             if (kx::ui().msgBox(QStringLiteral("The configuration has changed, do you wish to save it?"),
                                 kx::vbYesNo, QStringLiteral("Configuration Change")) == kx::vbYes)
                 mnuSaveCFG_Click();
         }
-        // 2
-        haltflag = 1.0;
+        haltflag = true;
         delay(1);
-        // 3
+        // The page model empties; every item shows in English units.
         erasePageModel();
-        for (int s = 0; s < 20; ++s) graphengmet[s] = 1.0;
-        for (int p = 0; p < 5; ++p)
-            for (int r = 0; r < 26; ++r) tableengmet[p][r] = 1.0;
-        // 4
-        for (int g = 0; g < 10; ++g)
-            for (int r = 0; r < 13; ++r) {
-                MSHFlexGrid1[g]->setTextMatrix(r, 0, QString());
-                MSHFlexGrid1[g]->setTextMatrix(r, 1, QString());
-            }
-        // 5. Every gauge page goes back to four gauges (the selectors' page
-        // layout comes with the gauge pages).
-        for (int p = 0; p < 5; ++p) {
-            gaugeCountBox(p)->setCurrentText(QStringLiteral("4"));
+        for (int s = 0; s < kGraphSlots; ++s) graphengmet[s] = 1.0;
+        for (int p = 0; p < kPages; ++p)
+            for (int r = 0; r < kTableRows; ++r) tableengmet[p][r] = 1.0;
+        for (int p = 0; p < kPages; ++p) TablePageView::of(*this, p)->clear();
+        // Every gauge page goes back to four gauges.
+        for (int p = 0; p < kPages; ++p) {
+            GaugePageView::of(*this, p)->countBox()->setCurrentText(QStringLiteral("4"));
             GaugesPerPage[p] = 4;
         }
         const double num_gauges = 4;
-        // 6
-        for (int s = 0; s < 20; ++s) {
-            Label3[s]->setText(QString());
-            Label9[s]->setText(QString());
-            Command6[s]->setEnabled(false);
-            if (num_gauges == 4) {
-                kx::setVisible(Tachometer[s], false);
-                kx::setVisible(Speedometer[s], false);
-                kx::setVisible(Temperature[s], false);
-                kx::setVisible(MultiPurpose[s], false);
-                kx::setVisible(Label9[s], true);
+        for (int layout : {kGauge4PerPage, kGauge8PerPage}) {
+            for (int s = 0; s < layout * kPages; ++s) {
+                const GaugeSlotView v = *GaugeSlotView::of(*this, layout, s);
+                v.clearTexts();
+                v.helpButton()->setEnabled(false);
+                if (num_gauges == layout) {
+                    v.hideDials();
+                    kx::setVisible(v.readout(), true);
+                }
+                const ItemRef item = *ItemRef::gauge(layout, s);
+                item.units() = 1.0;
+                *item.gaugeType() = 0;
             }
-            gauge4engmet[s] = 1.0;
-            graphengmet[s] = 1.0;
-            gauge4type[s] = 0;
         }
-        // 7
-        for (int s = 0; s < 40; ++s) {
-            Label4[s]->setText(QString());
-            Label10[s]->setText(QString());
-            Command7[s]->setEnabled(false);
-            if (num_gauges == 8) {
-                kx::setVisible(Tach2[s], false);
-                kx::setVisible(Speed2[s], false);
-                kx::setVisible(temp2[s], false);
-                kx::setVisible(Multi2[s], false);
-                kx::setVisible(Label10[s], true);
-            }
-            gauge8engmet[s] = 1.0;
-            graphminmax[s] = -9999;
-            gauge8type[s] = 0;
-        }
-        // 8
+        for (int s = 0; s < kGraphSlots; ++s) graphengmet[s] = 1.0;
+        for (int i = 0; i < 2 * kGraphSlots; ++i) graphminmax[i] = -9999;
         for (kx::SSTab* t : {SSTab2, SSTab3, SSTab4})
-            for (int p = 0; p < 5; ++p) t->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
-        // 9
+            for (int p = 0; p < kPages; ++p) t->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         resetGraphSettings(*this);
-        // 10 was done with the erase.
-        // 11. Placeholders.
+        // The placeholders of the empty pages.
         QString placeholder;
         if (lblyesno->text() == QLatin1String("YES")) placeholder = QStringLiteral("Click (Setup) to add parameters");
         else if (lblyesno->text() == QLatin1String("NO")) placeholder = QStringLiteral("Press (F8) to connect");
         if (!placeholder.isEmpty()) {
-            for (int p = 0; p < 5; ++p) {
-                MSHFlexGrid1[2 * p]->setTextMatrix(0, 0, placeholder);
-                QFont font = Label9[4 * p]->font();
-                font.setPointSizeF(12);
-                Label9[4 * p]->setFont(font);
-                Label9[4 * p]->setText(placeholder);
+            for (int p = 0; p < kPages; ++p) {
+                TablePageView::of(*this, p)->setPlaceholder(placeholder);
+                GaugePageView::of(*this, p)->slot(4, 0)->showPlaceholder(placeholder);
             }
         }
-        // 12-13
         setWindowTitle(kStandardTitle);
         for (kx::SSTab* t : {SSTab1, SSTab2, SSTab3, SSTab4}) t->setTab(0);
-        // 14
         CFGfile.clear();
         savestatefile();
     });

@@ -172,13 +172,6 @@ uint32_t codeField(const QString& text) {
 
 QString cut255(const QString& text) { return text.left(255); }
 
-// VB's Trim: blanks only.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' ')) ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
 
 }  // namespace
 
@@ -320,34 +313,33 @@ QByteArray encodeConfigSection(const ConfigImage& image, const QString& vinCapti
 }
 
 bool vinMatches(const QString& fileVin, const QString& vinCaption, bool playback) {
-    return playback || trimBlanks(vinCaption) == trimBlanks(fileVin);
+    return playback || kx::Trim(vinCaption) == kx::Trim(fileVin);
 }
 
 void applyConfigBody(const ConfigImage& m, const RecordLookup& lookup) {
-    QStringList rec;
+    ParameterRecord rec;
     // The record for a non-empty code; an item the control cannot convert keeps
     // its code, with empty texts.
     auto record = [&](int32_t units, uint32_t code, int32_t raw) {
-        rec.clear();
-        if (!lookup || !lookup(units, int32_t(code), raw, rec) || rec.size() < 6) {
-            rec = QStringList{QString::number(code), QString(), QString(), QString(), QString(), QString()};
-        }
+        std::optional<ParameterRecord> r;
+        if (lookup) r = lookup(units, int32_t(code), raw);
+        rec = r ? *r : ParameterRecord{QString::number(code), {}, {}, {}, {}, {}};
     };
-    // undotable: code, name, value and unit in the row's units.
+    // Code, name, value and unit in the row's units.
     auto table = [&](QString* row, double units, uint32_t code) {
         if (code == 0) return;
         record(int32_t(units), code, 1);
-        row[0] = rec[0];
-        row[1] = rec[2];
-        row[2] = rec[4];
-        row[3] = rec[3];
+        row[0] = rec.code;
+        row[1] = rec.name;
+        row[2] = rec.value;
+        row[3] = rec.unit;
     };
-    // undoPIDRAW: code and raw text, English.
+    // Code and raw text, English.
     auto pidraw = [&](QString* row, uint32_t code) {
         if (code == 0) return;
         record(1, code, 1);
-        row[0] = rec[0];
-        row[1] = rec[5];
+        row[0] = rec.code;
+        row[1] = rec.raw;
     };
 
     // Integer records.
@@ -396,10 +388,10 @@ void applyConfigBody(const ConfigImage& m, const RecordLookup& lookup) {
             const uint32_t code = m.graphitems[p * 4 + a];
             if (code == 0) continue;
             record(1, code, 1);
-            graphitems[p][a][0] = rec[0];
-            graphitems[p][a][1] = rec[5];
+            graphitems[p][a][0] = rec.code;
+            graphitems[p][a][1] = rec.raw;
             graphreadcount += 1;
-            graphnames[int(pagebase) + a] = rec[2];
+            graphnames[int(pagebase) + a] = rec.name;
         }
         graphcount[p] = graphreadcount;
     }
@@ -433,7 +425,8 @@ void applyConfigBody(const ConfigImage& m, const RecordLookup& lookup) {
             if (code == 0) continue;
             pidcnt += 1;
             record(1, code, 0);
-            for (int c = 0; c < 6; ++c) supportedarr[r][c] = rec[c];
+            const std::array<QString, 6> texts = rec.texts();
+            for (int c = 0; c < 6; ++c) supportedarr[r][c] = texts[c];
         }
     }
 

@@ -20,6 +20,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "korvexa/shell/quorin_client.h"
 
 namespace korvexa {
 
@@ -140,9 +143,8 @@ bool vinMatches(const QString& fileVin, const QString& vinCaption, bool playback
 
 // The control's record (ParameterRecord, six strings) for a code in the given
 // units, converted from the placeholder raw value without asking the vehicle;
-// false when the control delivered none.
-using RecordLookup =
-    std::function<bool(int32_t units, int32_t code, int32_t raw, QStringList& record)>;
+// none when the control delivered none.
+using RecordLookup = std::function<std::optional<ParameterRecord>(int32_t units, int32_t code, int32_t raw)>;
 
 // Applies a parsed body to the page model, as the body readers do: every record
 // the image holds replaces its array; an empty code leaves its element as it

@@ -3,21 +3,20 @@
 #include <QIODevice>
 #include <QLabel>
 #include <QSaveFile>
-#include <QVariant>
 
-#include "common/quorin_ids.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/graphs/graph_views.h"
 #include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
 #include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
-#include "platform/automation/dispatch.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {
-
-using namespace quorin_ids;
 
 namespace {
 
@@ -76,55 +75,27 @@ void ungetvin(const ConfigRead& r) {
             ConfigVinMatch = false;
             return;
         }
-        globVIN = h.vin;
-        while (globVIN.startsWith(QLatin1Char(' '))) globVIN.remove(0, 1);
-        while (globVIN.endsWith(QLatin1Char(' '))) globVIN.chop(1);
+        globVIN = kx::Trim(h.vin);
         f.lblVIN->setText(globVIN);
         if (r.ok && h.hasModuleInfo) {
             // The control keeps at most 31 characters.
-            Quorin1().call(DISPID_GetmoduleInfoFromVB,
-                           {kxauto::argText(h.moduleInfo.left(31).toStdU16String())});
+            quorinClient().GetmoduleInfoFromVB(h.moduleInfo.left(31));
         }
     });
 }
 
 void resetGraphSettings(form1& f) {
-    for (int p = 0; p < 5; ++p) {
-        kx::Pesgoa* g = f.Pesgoa1[p];
-        g->setProperty(108, QVariant::fromValue<qint16>(20));
-        g->setProperty(58, QVariant::fromValue<qint32>(3));
-        g->setProperty(15, QVariant(false));
-        g->setProperty(16, QVariant(false));
-        g->setProperty(59, QVariant::fromValue<qint16>(1));
-        g->setProperty(60, QVariant(graphwidth - 1));
-    }
+    for (int p = 0; p < kPages; ++p) GraphPageView::of(f, p)->resetSettings(graphwidth);
 }
 
 void clearConfigDisplays(double num_gauges) {
     form1& f = theform1();
-    for (int g = 0; g < 10; ++g)
-        for (int r = 0; r < 13; ++r) {
-            f.MSHFlexGrid1[g]->setTextMatrix(r, 0, QString());
-            f.MSHFlexGrid1[g]->setTextMatrix(r, 1, QString());
-        }
-    for (int s = 0; s < 20; ++s) {
-        f.Label3[s]->setText(QString());
-        f.Label9[s]->setText(QString());
-        if (num_gauges == 4) {
-            kx::setVisible(f.Tachometer[s], false);
-            kx::setVisible(f.Speedometer[s], false);
-            kx::setVisible(f.Temperature[s], false);
-            kx::setVisible(f.MultiPurpose[s], false);
-        }
-    }
-    for (int s = 0; s < 40; ++s) {
-        f.Label4[s]->setText(QString());
-        f.Label10[s]->setText(QString());
-        if (num_gauges == 8) {
-            kx::setVisible(f.Tach2[s], false);
-            kx::setVisible(f.Speed2[s], false);
-            kx::setVisible(f.temp2[s], false);
-            kx::setVisible(f.Multi2[s], false);
+    for (int p = 0; p < kPages; ++p) TablePageView::of(f, p)->clear();
+    for (int layout : {kGauge4PerPage, kGauge8PerPage}) {
+        for (int s = 0; s < layout * kPages; ++s) {
+            const GaugeSlotView v = *GaugeSlotView::of(f, layout, s);
+            v.clearTexts();
+            if (num_gauges == layout) v.hideDials();
         }
     }
     resetGraphSettings(f);
@@ -135,8 +106,10 @@ namespace {
 void readBody(const ConfigRead& r, double num_gauges, const QString& code) {
     if (!r.ok) return;
     kx::trap(code, [&] {
-        if (exporting == 0) clearConfigDisplays(num_gauges);
-        applyConfigBody(r.image, quorinRecord);
+        if (!exporting) clearConfigDisplays(num_gauges);
+        applyConfigBody(r.image, [](int32_t units, int32_t code, int32_t raw) {
+            return quorinClient().decodeRecord(units, code, true, raw);
+        });
     });
 }
 
@@ -154,32 +127,6 @@ void readconfig101(const ConfigRead& r, double num_gauges) {
 void readConfigBody(const ConfigRead& r, double num_gauges) {
     if (r.header.intWidth == 1) readconfig093(r, num_gauges);
     else readconfig101(r, num_gauges);
-}
-
-bool quorinRecord(int32_t units, int32_t code, int32_t raw, QStringList& record) {
-    record.clear();
-    const kxauto::DispatchClient& q = Quorin1();
-    if (FAILED(q.call(DISPID_EngOrMet,
-                      {kxauto::argI4(units), kxauto::argI4(code), kxauto::argI4(1), kxauto::argI4(raw)})))
-        return false;
-    VARIANT list;
-    VariantInit(&list);
-    HRESULT hr = S_OK;
-    q.callInt(DISPID_GetM22Data, {kxauto::byref(list)}, &hr);
-    if (SUCCEEDED(hr) && list.vt == (VT_ARRAY | VT_BSTR) && list.parray) {
-        int32_t lo = 0, hi = -1;
-        SafeArrayGetLBound(list.parray, 1, &lo);
-        SafeArrayGetUBound(list.parray, 1, &hi);
-        for (int32_t i = lo; i <= hi && i < lo + 6; ++i) {
-            BSTR b = nullptr;
-            if (FAILED(SafeArrayGetElement(list.parray, &i, &b))) break;
-            const std::u16string s = kxauto::bstrText(b);
-            SysFreeString(b);
-            record.append(QString::fromStdU16String(s));
-        }
-    }
-    VariantClear(&list);
-    return record.size() == 6;
 }
 
 }  // namespace korvexa

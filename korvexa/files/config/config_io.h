@@ -65,8 +65,4 @@ void resetGraphSettings(form1& f);
 // use and the graphs, before a configuration is loaded.
 void clearConfigDisplays(double num_gauges);
 
-// The control's record for a code (EngOrMet with the scale-only flag, then
-// GetM22Data); taken only from the call that delivered it.
-bool quorinRecord(int32_t units, int32_t code, int32_t raw, QStringList& record);
-
 }  // namespace korvexa

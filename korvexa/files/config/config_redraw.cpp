@@ -6,7 +6,10 @@
 #include <QPushButton>
 
 #include "korvexa/files/config/config_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/forms.h"
@@ -26,16 +29,6 @@ QString valueWithUnit(const QString& value, const QString& unit) {
     return value + QLatin1Char(' ') + unit;
 }
 
-template <std::size_t N>
-void showKind(int s, int kind, QLabel* readout, kx::AGauge* (&tach)[N], kx::AGauge* (&speed)[N],
-              kx::AGauge* (&temp)[N], kx::AGauge* (&multi)[N]) {
-    kx::setVisible(tach[s], kind == 1);
-    kx::setVisible(speed[s], kind == 2);
-    kx::setVisible(temp[s], kind == 3);
-    kx::setVisible(multi[s], kind == 4);
-    kx::setVisible(readout, kind < 1 || kind > 4);
-}
-
 }  // namespace
 
 void pageNames() {
@@ -53,50 +46,51 @@ void pageNames() {
     }
 }
 
+namespace {
+
+// Shows a loaded gauge slot: its name with the unit, its value and the
+// display of its kind.
+void showSlot(form1& f, const ItemRef& item) {
+    if (item.code().isEmpty()) return;
+    const GaugeSlotView v = *GaugeSlotView::of(f, item.layout(), item.slot());
+    const QString* cells = item.cells();
+    v.caption()->setText(nameWithUnit(cells[1], cells[3]));
+    v.readout()->setText(cells[2]);
+    v.helpButton()->setEnabled(true);
+    v.showKind(int(*item.gaugeType()));
+}
+
+}  // namespace
+
 void display4gauge(int first, int last) {
     form1& f = theform1();
-    for (int s = std::max(first, 0); s <= last && s < 20; ++s) {
-        if (gauge4items[s][0].isEmpty()) continue;
-        f.Label3[s]->setText(nameWithUnit(gauge4cells[s][1], gauge4cells[s][3]));
-        f.Label9[s]->setText(gauge4cells[s][2]);
-        f.Command6[s]->setEnabled(true);
-        showKind(s, int(gauge4type[s]), f.Label9[s], f.Tachometer, f.Speedometer, f.Temperature,
-                 f.MultiPurpose);
-    }
+    for (int s = std::max(first, 0); s <= last && s < kGauge4Slots; ++s) showSlot(f, *ItemRef::gauge(4, s));
 }
 
 void display8gauge(int p) {
     form1& f = theform1();
-    if (p < 0 || p > 4) return;
-    for (int s = 8 * p; s < 8 * p + 8; ++s) {
-        if (gauge8items[s][0].isEmpty()) continue;
-        f.Label4[s]->setText(nameWithUnit(gauge8cells[s][1], gauge8cells[s][3]));
-        f.Label10[s]->setText(gauge8cells[s][2]);
-        f.Command7[s]->setEnabled(true);
-        showKind(s, int(gauge8type[s]), f.Label10[s], f.Tach2, f.Speed2, f.temp2, f.Multi2);
-    }
+    if (p < 0 || p >= kPages) return;
+    for (int q = 0; q < kGauge8PerPage; ++q) showSlot(f, *ItemRef::gauge(8, 8 * p + q));
 }
 
 void displaytablearray(int p) {
-    form1& f = theform1();
-    if (p < 0 || p > 4) return;
-    for (int r = 0; r < 26; ++r) {
-        kx::MSHFlexGrid* g = f.MSHFlexGrid1[2 * p + r / 13];
+    const std::optional<TablePageView> page = TablePageView::of(p);
+    if (!page) return;
+    for (int r = 0; r < kTableRows; ++r) {
         const bool used = !tableitems[p][r][0].isEmpty();
-        g->setTextMatrix(r % 13, 0, used ? tablecells[p][r][1] : QString());
-        g->setTextMatrix(r % 13, 1, used ? valueWithUnit(tablecells[p][r][2], tablecells[p][r][3]) : QString());
+        page->setRow(r, used ? tablecells[p][r][1] : QString(),
+                     used ? valueWithUnit(tablecells[p][r][2], tablecells[p][r][3]) : QString());
     }
 }
 
 void redrawAll() {
-    form1& f = theform1();
     pageNames();
-    for (int p = 0; p < 5; ++p) {
+    for (int p = 0; p < kPages; ++p) {
         if (GaugesPerPage[p] == 4) display4gauge(4 * p, 4 * p + 3);
         else display8gauge(p);
-        f.gaugeCountBox(p)->setCurrentText(QString::number(GaugesPerPage[p]));
+        GaugePageView::of(p)->countBox()->setCurrentText(QString::number(GaugesPerPage[p]));
     }
-    for (int p = 0; p < 5; ++p) displaytablearray(p);
+    for (int p = 0; p < kPages; ++p) displaytablearray(p);
 }
 
 }  // namespace korvexa::loadredraw

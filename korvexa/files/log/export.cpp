@@ -13,6 +13,7 @@
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
@@ -46,17 +47,15 @@ bool readExportHeader(const QByteArray& log, const QString& path, qsizetype& ent
                         QStringLiteral("Configuration file invalid"));
         return false;
     }
-    exporting = 1;
+    exporting = true;
     readConfigBody(header.section, 4);
-    exporting = 0;
+    exporting = false;
     return true;
 }
 
-QStringList decoded(int32_t units, int32_t code, int32_t raw) {
-    QStringList r;
-    quorinRecord(units, code, raw, r);
-    while (r.size() < 6) r.append(QString());
-    return r;
+// The control's record in scale-only mode; empty texts when it delivers none.
+ParameterRecord decoded(int32_t units, int32_t code, int32_t raw) {
+    return quorinClient().decodeRecord(units, code, true, raw).value_or(ParameterRecord{});
 }
 
 }  // namespace
@@ -78,15 +77,14 @@ bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out) {
     for (;;) {
         LogEntry e;
         if (readLogEntryAt(log, pos, e) < 3 || e.code == 0) break;
-        const QStringList english = decoded(1, toLong(e.code), 0);
+        const ParameterRecord english = decoded(1, toLong(e.code), 0);
         ++a;
-        out += utf8(QStringLiteral("Time Stamp(Seconds),") + english[2] + QLatin1Char('(') + english[3] +
+        out += utf8(QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
                     QStringLiteral("),"));
-        const QStringList metricRec = decoded(0, toLong(e.code), 1);
+        const ParameterRecord metricRec = decoded(0, toLong(e.code), 1);
         int& flag = kx::at(metric, a);
-        flag = metricRec[3] == english[3] ? 0 : 1;
-        if (flag == 1)
-            out += utf8(metricRec[2] + QLatin1Char('(') + metricRec[3] + QStringLiteral("),"));
+        flag = metricRec.unit == english.unit ? 0 : 1;
+        if (flag == 1) out += utf8(metricRec.name + QLatin1Char('(') + metricRec.unit + QStringLiteral("),"));
     }
     out += "\r\n";
 
@@ -104,9 +102,9 @@ bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out) {
         ++item;
         const int32_t code = toLong(e.code);
         const int32_t raw = toLong(e.raw);
-        const QStringList english = decoded(1, code, raw);
-        out += utf8(csvSeconds(double(e.stamp) / 100.0) + QLatin1Char(',') + english[4] + QLatin1Char(','));
-        if (kx::at(metric, item) == 1) out += utf8(decoded(0, code, raw)[4] + QLatin1Char(','));
+        const ParameterRecord english = decoded(1, code, raw);
+        out += utf8(csvSeconds(double(e.stamp) / 100.0) + QLatin1Char(',') + english.value + QLatin1Char(','));
+        if (kx::at(metric, item) == 1) out += utf8(decoded(0, code, raw).value + QLatin1Char(','));
     }
     return true;
 }
@@ -166,7 +164,7 @@ void exportcsv(const QString& path) {
         OpenFile(playfile);
         exportreopen = false;
     });
-    exporting = 0;
+    exporting = false;
     exportreopen = false;
     // A started file keeps what was written before an error.
     if (csv.isOpen()) {

@@ -11,25 +11,28 @@
 #include <cfenv>
 #include <cmath>
 
-#include "common/quorin_ids.h"
 #include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/quorin_calls.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_redraw.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graph_views.h"
 #include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
+#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {
-
-using namespace quorin_ids;
 
 namespace {
 
@@ -57,80 +60,67 @@ bool inCatalogue(const QString& code) {
     return false;
 }
 
-void clearGauge4(form1& f, int s) {
-    f.Label9[s]->setText(QString());
-    f.Label3[s]->setText(QString());
-    gauge4items[s][0].clear();
-    gauge4items[s][1].clear();
-    gauge4savetype[s] = 0;
-    gauge4type[s] = 0;
-    for (auto& c : gauge4cells[s]) c.clear();
-    f.Command6[s]->setEnabled(false);
-    kx::setVisible(f.Tachometer[s], false);
-    kx::setVisible(f.Temperature[s], false);
-    kx::setVisible(f.Speedometer[s], false);
-    kx::setVisible(f.MultiPurpose[s], false);
+// Empties a gauge slot: its item, texts and kind, its "?" button and dials.
+void clearGaugeSlot(form1& f, const ItemRef& item) {
+    const GaugeSlotView v = *GaugeSlotView::of(f, item.layout(), item.slot());
+    v.clearTexts();
+    item.code().clear();
+    item.raw().clear();
+    *item.savedType() = 0;
+    *item.gaugeType() = 0;
+    for (int c = 0; c < kRecordTexts; ++c) item.cells()[c].clear();
+    v.helpButton()->setEnabled(false);
+    v.hideDials();
 }
 
-void clearGauge8(form1& f, int s) {
-    f.Label10[s]->setText(QString());
-    f.Label4[s]->setText(QString());
-    gauge8items[s][0].clear();
-    gauge8items[s][1].clear();
-    gauge8savetype[s] = 0;
-    gauge8type[s] = 0;
-    for (auto& c : gauge8cells[s]) c.clear();
-    f.Command7[s]->setEnabled(false);
-    kx::setVisible(f.Tach2[s], false);
-    kx::setVisible(f.temp2[s], false);
-    kx::setVisible(f.Speed2[s], false);
-    kx::setVisible(f.Multi2[s], false);
-}
-
-// Steps 8.4 to 8.7: the log's configuration on the pages.
+// The log's configuration on the pages.
 void showLoadedPages(form1& f) {
     loadredraw::pageNames();
-    for (int p = 0; p < 5; ++p) {
+    for (int p = 0; p < kPages; ++p) {
         if (GaugesPerPage[p] != 4) loadredraw::display8gauge(p);
         else loadredraw::display4gauge(4 * p, 4 * p + 3);
-        f.gaugeCountBox(p)->setCurrentText(QString::number(GaugesPerPage[p]));
+        GaugePageView::of(f, p)->countBox()->setCurrentText(QString::number(GaugesPerPage[p]));
         // In playback axis a of every graph page shows buffer column a.
-        for (int g = 0; g < 5; ++g) graphitemrow[g][p] = p;
-        f.Pesgoa1[p]->setProperty(17, QVariant(false));
+        for (int page = 0; page < 5; ++page) graphitemrow[page][p] = p;
+        GraphPageView::of(f, p)->graph()->setProperty(17, QVariant(false));
     }
-    for (int p = 0; p < 5; ++p) loadredraw::displaytablearray(p);
-    for (int i = 0; i < 20; ++i) {
-        f.Command1[i]->setEnabled(true);
-        if (!f.Label9[i]->text().isEmpty()) kx::setVisible(f.Command6[i], true);
+    for (int p = 0; p < kPages; ++p) loadredraw::displaytablearray(p);
+    for (int s = 0; s < kGauge4Slots; ++s) {
+        const GaugeSlotView v = *GaugeSlotView::of(f, 4, s);
+        v.setupButton()->setEnabled(true);
+        if (!v.readout()->text().isEmpty()) kx::setVisible(v.helpButton(), true);
     }
-    for (int i = 0; i < 40; ++i) {
-        f.Command2[i]->setEnabled(true);
-        if (!f.Label10[i]->text().isEmpty()) f.Command7[i]->setEnabled(true);
+    for (int s = 0; s < kGauge8Slots; ++s) {
+        const GaugeSlotView v = *GaugeSlotView::of(f, 8, s);
+        v.setupButton()->setEnabled(true);
+        if (!v.readout()->text().isEmpty()) v.helpButton()->setEnabled(true);
     }
-    for (int i = 0; i < 5; ++i) {
-        f.Command3[i]->setEnabled(true);
-        f.Command4[i]->setEnabled(true);
-        f.Command5[i]->setEnabled(true);
+    for (int p = 0; p < kPages; ++p) {
+        TablePageView::of(f, p)->setupButton()->setEnabled(true);
+        GraphPageView::of(f, p)->setupButton()->setEnabled(true);
     }
+    PlaybackBar(f).setEnabled(0, 4, true);
 }
 
-// Step 7: a DOS log keeps the configuration in memory, in English units.
+// A DOS log keeps the configuration in memory, in English units.
 void prepareDosLog(form1& f) {
-    for (int p = 0; p < 5; ++p)
-        for (int r = 0; r < 26; ++r) tableengmet[p][r] = 1.0;
-    for (int s = 0; s < 20; ++s) {
+    for (int p = 0; p < kPages; ++p)
+        for (int r = 0; r < kTableRows; ++r) tableengmet[p][r] = 1.0;
+    for (int s = 0; s < kGauge4Slots; ++s) {
         gauge4engmet[s] = 1.0;
         graphengmet[s] = 1.0;
     }
-    for (int s = 0; s < 40; ++s) gauge8engmet[s] = 1.0;
-    for (int p = 0; p < 5; ++p) {
-        f.MSHFlexGrid1[2 * p]->setTextMatrix(0, 0, QString());
-        f.Label9[4 * p]->setText(QString());
-        f.Label10[8 * p]->setText(QString());
+    for (int s = 0; s < kGauge8Slots; ++s) gauge8engmet[s] = 1.0;
+    for (int p = 0; p < kPages; ++p) {
+        const GaugePageView page = *GaugePageView::of(f, p);
+        TablePageView::of(f, p)->setPlaceholder(QString());
+        page.slot(4, 0)->readout()->setText(QString());
+        page.slot(8, 0)->readout()->setText(QString());
     }
 }
 
-// Steps 11.1 to 11.6 on a log that held entries.
+// After reading a log that held entries: the playback clock, the record
+// counter and the playback catalogue.
 void afterReading(form1& f, const PlaybackRead& read) {
     f.Timer1->setInterval(playbackInterval(read));
     f.Label23->setText(QString::number(read.recordCount));
@@ -141,20 +131,22 @@ void afterReading(form1& f, const PlaybackRead& read) {
         for (auto& cell : row) cell.clear();
     for (long c = 0; c < read.pidcnt; ++c) {
         if (logdata(c, 1).isEmpty()) logdata(c, 1) = QStringLiteral("0");
-        QStringList record;
-        quorinRecord(1, toLong(logdata(c, 0)), toLong(logdata(c, 1)), record);
+        const std::optional<ParameterRecord> record =
+            quorinClient().decodeRecord(1, toLong(logdata(c, 0)), true, toLong(logdata(c, 1)));
         logpidcnt += 1;
-        for (int i = 0; i < 6; ++i) logpidarr[c][i] = i < record.size() ? record[i] : QString();
+        const std::array<QString, 6> texts = record ? record->texts() : std::array<QString, 6>{};
+        for (int i = 0; i < 6; ++i) logpidarr[c][i] = texts[i];
     }
     f.mnuLogToComma->setEnabled(true);
 }
 
-// Step 13.
+// The end of an opening: the pages and the playback bar ready at the start.
 void closingSteps(form1& f) {
     kx::ui().setMousePointer(kx::vbDefault);
     kx::unloadForm<Form15>();
-    for (int i = 0; i <= 5; ++i) f.Command5[i]->setEnabled(true);
-    f.Command5[6]->setEnabled(false);
+    PlaybackBar bar(f);
+    bar.setEnabled(0, 5, true);
+    bar.setEnabled(PlaybackBar::Record, false);
     f.SSTab1->setTab(0);
     f.SSTab2->setTab(0);
     f.SSTab3->setTab(0);
@@ -212,28 +204,25 @@ int playbackInterval(const PlaybackRead& read) {
 
 void prunePagesToLog() {
     form1& f = theform1();
-    for (int p = 0; p < 5; ++p)
-        for (int r = 0; r < 26; ++r) {
+    for (int p = 0; p < kPages; ++p)
+        for (int r = 0; r < kTableRows; ++r) {
             if (tableitems[p][r][0].isEmpty() || inCatalogue(tableitems[p][r][0])) continue;
-            kx::MSHFlexGrid* grid = f.MSHFlexGrid1[r < 13 ? 2 * p : 2 * p + 1];
-            grid->setTextMatrix(r % 13, 0, QString());
-            grid->setTextMatrix(r % 13, 1, QString());
+            TablePageView::of(f, p)->clearRow(r);
             tableitems[p][r][0].clear();
             tableitems[p][r][1].clear();
         }
-    for (int s = 0; s < 20; ++s) {
-        if (gauge4items[s][0].isEmpty() || inCatalogue(gauge4items[s][0])) continue;
-        clearGauge4(f, s);
-        clearGauge8(f, s + 4 * (s / 4));
+    // A gauge item the log does not hold leaves its slot and its twin in the
+    // other layout.
+    for (int layout : {kGauge4PerPage, kGauge8PerPage}) {
+        for (int s = 0; s < layout * kPages; ++s) {
+            const ItemRef item = *ItemRef::gauge(layout, s);
+            if (item.code().isEmpty() || inCatalogue(item.code())) continue;
+            clearGaugeSlot(f, item);
+            if (const std::optional<ItemRef> twin = item.twin()) clearGaugeSlot(f, *twin);
+        }
     }
-    for (int s = 0; s < 40; ++s) {
-        if (gauge8items[s][0].isEmpty() || inCatalogue(gauge8items[s][0])) continue;
-        clearGauge8(f, s);
-        const int p = s / 8;
-        if (s - 8 * p < 4) clearGauge4(f, 4 * p + (s - 8 * p));
-    }
-    for (int p = 0; p < 5; ++p)
-        for (int a = 0; a < 4; ++a) {
+    for (int p = 0; p < kPages; ++p)
+        for (int a = 0; a < kGraphAxes; ++a) {
             const QString& code = graphitems[p][a][0];
             if (!code.isEmpty() && inCatalogue(code)) continue;
             if (!code.isEmpty()) {
@@ -273,7 +262,7 @@ void OpenFile(const QString& FILE) {
         const LogHeader header = parseLogHeader(bytes, cfgsource);
         cfgsource.clear();
         ungetvin(header.section);
-        callQuorin(DISPID_GetVINfromVB, {kxauto::argText(globVIN.toStdU16String())});
+        quorinClient().GetVINfromVB(globVIN);
         if (header.dos) {
             prepareDosLog(f);
         } else {
@@ -310,7 +299,7 @@ void OpenFile(const QString& FILE) {
                             QStringLiteral("Error"));
             kx::ui().setMousePointer(kx::vbDefault);
             f.lbllogname->setText(QString());
-            for (int i = 0; i <= 6; ++i) f.Command5[i]->setEnabled(false);
+            PlaybackBar(f).setEnabled(0, 6, false);
             kx::unloadForm<Form15>();
             return;
         }

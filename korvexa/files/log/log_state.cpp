@@ -5,11 +5,11 @@
 namespace korvexa {
 
 bool PlaybackMode = false;
-double playstate = 0.0;
+PlayState playstate = PlayState::Stopped;
 double graphrec = 0.0;
 
 QString cfgsource;
-int16_t exporting = 0;
+bool exporting = false;
 
 LogData logdata;
 QString logpidarr[51][7];

@@ -9,16 +9,17 @@
 namespace korvexa {
 
 extern bool PlaybackMode;  // a log has been opened for playback
-// 1.0 while the playback clock steps, -1.0 after "Play Back Mode" in the
-// lost-communication dialog, otherwise 0.0.
-extern double playstate;
+// What the playback clock does: Playing while it steps, ChosenInDialog after
+// "Play Back Mode" in the lost-communication dialog, otherwise Stopped.
+enum class PlayState { Stopped = 0, Playing = 1, ChosenInDialog = -1 };
+extern PlayState playstate;
 extern double graphrec;    // the playback record shown on the graph pages
 
 // Name of the file whose configuration section is read next: a log's path, or
 // "" for a configuration file.
 extern QString cfgsource;
-// Non-zero while the export reads a log's configuration section.
-extern int16_t exporting;
+// Set while the export reads a log's configuration section.
+extern bool exporting;
 
 // The playback buffer: 51 item columns by the log's records. Record 0 holds
 // each column's ParameterCode ("" for a free column), every further record one

@@ -52,7 +52,7 @@ protected:
         for (auto& row : itemlistarr)
             for (auto& c : row) c.clear();
         connectedonce = false;
-        playstate = 0.0;
+        playstate = PlayState::Stopped;
         quorin.clearCalls();
         ui->clear();
         vinAnswers(kVin, 0);
@@ -136,7 +136,7 @@ TEST_F(ConnectTest, ConnectReadsVinScansCatalogueAndEntersConnectedState) {
     EXPECT_FALSE(f.Command5[6]->isEnabled());
     EXPECT_EQ(f.MSHFlexGrid1[4]->TextMatrix(0, 0), "Click (Setup) to add parameters");
     EXPECT_EQ(f.Label9[8]->text(), "Click (Setup) to add parameters");
-    EXPECT_EQ(haltflag, 0.0);
+    EXPECT_FALSE(haltflag);
     EXPECT_TRUE(connectedonce);
     EXPECT_EQ(ui->mousePointer(), 0);
     const QStringList state = stateFileLines();
@@ -375,7 +375,7 @@ TEST_F(ConnectTest, DisconnectRestoresNotConnectedState) {
     EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), "Press (F8) to connect");
     EXPECT_EQ(f.Label9[0]->text(), "Press (F8) to connect");
     EXPECT_EQ(f.Label10[0]->text(), "Click (Setup) to add parameters");  // the 8-gauge readouts keep theirs
-    EXPECT_EQ(haltflag, 1.0);
+    EXPECT_TRUE(haltflag);
 }
 
 class VinEntryTest : public kxtest::ProgramTest {};

@@ -78,18 +78,18 @@ TEST_F(FindScanToolTest, NotFoundOpensLostCommunicationDialogAndHidesSplash) {
     EXPECT_EQ(reason, "Unable To Find Korvexa\u00AE Scan Tool");
     EXPECT_FALSE(timerRunning);
     EXPECT_FALSE(thefrmSplash().Visible());
-    EXPECT_EQ(aboutmode, 0.0);
+    EXPECT_FALSE(aboutmode);
     EXPECT_EQ(theform1().lblModelNum->text(), "");
 }
 
 TEST_F(FindScanToolTest, NotFoundInAboutModeKeepsTheLabels) {
     startProgram();
     scanToolAbsent();
-    aboutmode = 1.0;
+    aboutmode = true;
     findscantool();
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
     EXPECT_EQ(theform1().lblModelNum->text(), "KX12- 1");
-    EXPECT_EQ(aboutmode, 1.0);
+    EXPECT_TRUE(aboutmode);
 }
 
 TEST_F(FindScanToolTest, NoIdentificationListReportsAndEmptiesTheTexts) {
@@ -159,12 +159,12 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
         f.connected->setVisible(false);
         f.Command6[19]->setEnabled(false);
         f.Command5[6]->setEnabled(false);
-        haltflag = 1.0;
+        haltflag = true;
         quorin.clearCalls();
         theForm21().Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
         theForm21().cmdRetry->click();
         EXPECT_EQ(quorin.dispids(), std::vector<int32_t>{DISPID_SetComPort});
-        EXPECT_EQ(haltflag, 0.0);
+        EXPECT_FALSE(haltflag);
         EXPECT_EQ(kx::Visible(f.connected), tab == 1);
         EXPECT_EQ(kx::Visible(f.unconnected), tab == 0);
         EXPECT_EQ(f.Command6[19]->isEnabled(), tab == 1);
@@ -178,15 +178,15 @@ TEST_F(LostCommunicationTest, PlayBackModeUnloadsAndPreparesPlayback) {
     form1& f = theform1();
     f.Command5[6]->setEnabled(true);
     f.mnuLog->menuAction()->setEnabled(false);
-    playstate = 0.0;
+    playstate = PlayState::Stopped;
     digitalsize8 = 0;
     theForm21().cmdplayback->click();
-    EXPECT_EQ(playstate, -1.0);
+    EXPECT_EQ(playstate, PlayState::ChosenInDialog);
     EXPECT_EQ(digitalsize8, 14);
     EXPECT_FALSE(f.Command5[6]->isEnabled());
     EXPECT_TRUE(f.mnuLog->menuAction()->isEnabled());
     EXPECT_FALSE(kx::isLoaded<Form21>());
-    playstate = 0.0;
+    playstate = PlayState::Stopped;
 }
 
 }  // namespace

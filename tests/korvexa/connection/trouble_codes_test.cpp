@@ -137,7 +137,7 @@ TEST_F(TroubleCodesTest, ConnectedReadShowsClassesHintsAndTitles) {
 
     theform1().ReReadDTC->click();
 
-    EXPECT_EQ(dtcaction, 2.0);
+    EXPECT_EQ(dtcaction, DtcAction::Read);
     EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
                                                       DISPID_GetAndDisplayPDTC, DISPID_CheckMIL}));
     EXPECT_EQ(stored(0), "P0300 Random Misfire");
@@ -444,15 +444,15 @@ TEST_F(TroubleCodesTest, RetryOnTheTroubleCodesTabRepeatsTheLastCommand) {
     connect();
     theform1().SSTab1->setTab(4);
     script({"0"}, {"P0300"}, {});
-    for (double action : {2.0, 1.0}) {
+    for (DtcAction action : {DtcAction::Read, DtcAction::Clear}) {
         quorin.clearCalls();
         ui->clear();
         dtcaction = action;
         theForm21().Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
         theForm21().cmdRetry->click();
         EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
-        EXPECT_EQ(quorin.count(DISPID_GetDTCs), action == 2.0 ? 1 : 0);
-        if (action == 1.0) {
+        EXPECT_EQ(quorin.count(DISPID_GetDTCs), action == DtcAction::Read ? 1 : 0);
+        if (action == DtcAction::Clear) {
             EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "form2");
         }
         EXPECT_FALSE(kx::isLoaded<Form21>());
@@ -463,7 +463,7 @@ TEST_F(TroubleCodesTest, ClearAsksFirstAndNoClearsNothing) {
     connect();
     ui->modalActions.push_back([](QWidget*) { theform2().noclear->click(); });
     theform1().ClearDTCMIL->click();
-    EXPECT_EQ(dtcaction, 1.0);
+    EXPECT_EQ(dtcaction, DtcAction::Clear);
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Clear DTC's and MIL");
     EXPECT_EQ(quorin.count(DISPID_ClearDTC), 0);
     EXPECT_FALSE(kx::isLoaded<form2>());
@@ -478,7 +478,7 @@ TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
                                     DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC,
                                     DISPID_GetpDTCs, DISPID_Disconnect, DISPID_GetAndDisplayPDTC,
                                     DISPID_CheckMIL, DISPID_CheckMIL}));
-    EXPECT_EQ(dtcaction, 2.0);
+    EXPECT_EQ(dtcaction, DtcAction::Read);
     EXPECT_FALSE(kx::isLoaded<form2>());
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
 }

@@ -120,8 +120,8 @@ TEST_F(RenameTest, RightButtonRenamesThePageUnderThePointer) {
         }
         // Only the table path marks the configuration changed itself.
         EXPECT_EQ(cfgchanged, c.kind == Kind::Table);
-        EXPECT_EQ(tabmousedown, c.kind == Kind::Table ? 1.0 : 0.0);
-        tabmousedown = 0.0;
+        EXPECT_EQ(tabmousedown, c.kind == Kind::Table);
+        tabmousedown = false;
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(RenameTest, PressesThatRenameNothing) {
         Pages p = pagesOf(fm, kind);
         for (int button : {1, 2, 3, 4}) {
             const bool onStrip = button != 2;
-            tabmousedown = 0.5;  // neither set nor clear: shows who writes it
+            tabmousedown = true;  // set beforehand: shows who writes it
             cfgchanged = false;
             ui->clear();
             ui->inputAnswers = {"Never"};
@@ -154,7 +154,7 @@ TEST_F(RenameTest, PressesThatRenameNothing) {
             EXPECT_EQ(ui->count(UiCallKind::InputBox), 0);
             EXPECT_FALSE(cfgchanged);
             EXPECT_EQ(tabnames[p.base + 2], "User ID 3");
-            EXPECT_EQ(tabmousedown, kind == Kind::Gauge ? 0.0 : 0.5);
+            EXPECT_EQ(tabmousedown, kind != Kind::Gauge);
         }
     }
 }
@@ -165,7 +165,7 @@ TEST_F(RenameTest, GaugeErrorShowsCodeAndLeavesFlagSet) {
     ui->inputAnswers = {"Boost"};
     pressTab(fm.SSTab2, 2, 1);
     EXPECT_EQ(tabnames[6], "Boost");  // what was set before the error stays
-    EXPECT_EQ(tabmousedown, 1.0);
+    EXPECT_TRUE(tabmousedown);
     ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("118 - 13"));
 }

@@ -66,7 +66,7 @@ TEST_P(SavePromptTest, ExitAsksOnlyWhenChangedAndConnected) {
     EXPECT_EQ(ui->count(UiCallKind::FileDialog), c.saveDialogs);
     // The program ends whatever the answer: the port is closed and every form unloaded.
     EXPECT_TRUE(f.exitbool);
-    EXPECT_EQ(haltflag, 1.0);
+    EXPECT_TRUE(haltflag);
     EXPECT_EQ(quorin.count(DISPID_Disconnect), 2);  // Exit's own and the unload's
     EXPECT_TRUE(kx::programEnding());
     EXPECT_FALSE(kx::isLoaded<form1>());

@@ -37,7 +37,7 @@ TEST_F(SplashTest, StartUpShowsSplashSearchesAndArmsFiveSecondTimer) {
     EXPECT_FALSE(kx::Visible(s.Label3));
     EXPECT_EQ(s.Label3->text(), "KX12- 1");
     EXPECT_EQ(s.Label5->text(), "08/01/02");
-    EXPECT_EQ(aboutmode, 0.0);
+    EXPECT_FALSE(aboutmode);
     EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
     // The tick of its timer unloads it.
     s.Timer1_Timer();
@@ -58,12 +58,12 @@ TEST_F(SplashTest, SkipsplashMakesALoadDoNothing) {
     startProgram();
     thefrmSplash().Timer1_Timer();
     quorin.clearCalls();
-    skipsplash = 1.0;
-    aboutmode = 0.5;  // any value but 1.0 is "clear"; it must stay as it is
+    skipsplash = true;
+    aboutmode = false;
     frmSplash& s = thefrmSplash();
     EXPECT_FALSE(s.Visible());
     EXPECT_TRUE(quorin.calls().empty());
-    EXPECT_EQ(aboutmode, 0.5);
+    EXPECT_FALSE(aboutmode);
 }
 
 TEST_F(SplashTest, AboutWithKnownScanToolShowsItsIdentity) {
@@ -71,7 +71,7 @@ TEST_F(SplashTest, AboutWithKnownScanToolShowsItsIdentity) {
     thefrmSplash().Timer1_Timer();
     theform1().mnuAbout_Click();
     frmSplash& s = thefrmSplash();
-    EXPECT_EQ(aboutmode, 1.0);
+    EXPECT_TRUE(aboutmode);
     EXPECT_TRUE(s.Visible());
     EXPECT_TRUE(kx::Visible(s.Command1));
     EXPECT_FALSE(s.Timer1->isActive());
@@ -107,7 +107,7 @@ TEST_F(SplashTest, AboutWithoutScanToolShowsNoIdentityAndNoDialog) {
     EXPECT_FALSE(kx::Visible(s.Label5));
     EXPECT_TRUE(kx::Visible(s.Command1));
     EXPECT_TRUE(s.Visible());
-    EXPECT_EQ(aboutmode, 1.0);
+    EXPECT_TRUE(aboutmode);
     // From now on a failed search shows no dialog.
     theform1().mnuAbout_Click();
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);

@@ -121,7 +121,7 @@ TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
     EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 1), QStringLiteral("12 MPH"));
     EXPECT_EQ(tableitems[2][4][0], QString());
     EXPECT_EQ(f.MSHFlexGrid1[4]->TextMatrix(4, 0), QString());
-    EXPECT_EQ(haltflag, 0.0);
+    EXPECT_FALSE(haltflag);
     EXPECT_EQ(f.SSTab1->Tab(), 0);
     EXPECT_FALSE(SuppressSavePrompt);
     EXPECT_EQ(f.windowTitle(), file.toUpper() + QStringLiteral("   ") + kStandardTitle);
@@ -238,7 +238,7 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
     EXPECT_EQ(f.SSTab2->TabCaption(0), QStringLiteral("User ID 1"));
     EXPECT_EQ(tabnames[0], QStringLiteral("Kept"));
     EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), QStringLiteral("Click (Setup) to add parameters"));
-    EXPECT_EQ(haltflag, 1.0);
+    EXPECT_TRUE(haltflag);
     EXPECT_EQ(f.windowTitle(), kStandardTitle);
     EXPECT_TRUE(f.CFGfile.isEmpty());
     EXPECT_EQ(stateLines().value(2), QString());

@@ -76,12 +76,11 @@ void resetPageModel() {
 }
 
 // The control in scale-only mode: texts that show code, units and raw value.
-bool fakeRecord(int32_t units, int32_t code, int32_t raw, QStringList& rec) {
+std::optional<ParameterRecord> fakeRecord(int32_t units, int32_t code, int32_t raw) {
     const QString c = QString::number(code);
-    rec = QStringList{c, QStringLiteral("-2147483648"), QStringLiteral("Name") + c + (units ? "E" : "M"),
-                      units ? QStringLiteral("F") : QStringLiteral("C"),
-                      QStringLiteral("v") + QString::number(raw), QStringLiteral("raw") + c};
-    return true;
+    return ParameterRecord{c, QStringLiteral("-2147483648"), QStringLiteral("Name") + c + (units ? "E" : "M"),
+                           units ? QStringLiteral("F") : QStringLiteral("C"),
+                           QStringLiteral("v") + QString::number(raw), QStringLiteral("raw") + c};
 }
 
 // Every record kind filled with something other than its default.
@@ -261,7 +260,7 @@ TEST_F(ConfigFormat, ItemTheControlCannotConvertKeepsItsCode) {
     resetPageModel();
     const ConfigRead r = parseConfigSection(saved, QString());
     ASSERT_TRUE(r.ok);
-    applyConfigBody(r.image, [](int32_t, int32_t, int32_t, QStringList&) { return false; });
+    applyConfigBody(r.image, [](int32_t, int32_t, int32_t) { return std::optional<ParameterRecord>(); });
     EXPECT_EQ(tablecells[1][4][0], QStringLiteral("305419896"));
     EXPECT_EQ(tablecells[1][4][1], QString());
     EXPECT_EQ(tableitems[1][4][0], QStringLiteral("305419896"));

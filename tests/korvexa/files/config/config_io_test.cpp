@@ -10,8 +10,8 @@
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
-#include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/controls/pesgoa.h"
@@ -127,9 +127,9 @@ TEST_F(ConfigIoTest, HeaderCheckAndBodyReaderThroughTheControl) {
 
     // While exporting the displays are spared.
     f.MSHFlexGrid1[2]->setTextMatrix(3, 0, QStringLiteral("shown"));
-    exporting = -1;
+    exporting = true;
     readConfigBody(r, 4);
-    exporting = 0;
+    exporting = false;
     EXPECT_EQ(f.MSHFlexGrid1[2]->TextMatrix(3, 0), QStringLiteral("shown"));
     PlaybackMode = false;
 }

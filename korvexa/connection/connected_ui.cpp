@@ -1,0 +1,46 @@
+#include "korvexa/connection/connected_ui.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+
+namespace korvexa {
+
+void setConnectedUi(form1& f, bool on) {
+    f.mnuConnected->setText(on ? QStringLiteral("Disconnect From Vehicle") : QStringLiteral("Connect To Vehicle"));
+    f.cmdConnect->setText(on ? QStringLiteral("CLICK HERE TO DISCONNECT") : QStringLiteral("CLICK HERE TO CONNECT"));
+    f.mnuSetComPort->setEnabled(!on);
+    for (QAction* a : {f.mnuOpenCFG, f.mnuSaveCFG, f.mnuNewConfig, f.mnuLogFile, f.mnuStartStop}) a->setEnabled(on);
+    f.SSTab1->setTabEnabled(4, on);
+    f.connected->setVisible(on);
+    f.unconnected->setVisible(!on);
+
+    // The pages' Setup buttons.
+    for (int p = 0; p < kPages; ++p) {
+        TablePageView::of(f, p)->setupButton()->setEnabled(on);
+        GraphPageView::of(f, p)->setupButton()->setEnabled(on);
+    }
+    for (int layout : {kGauge4PerPage, kGauge8PerPage})
+        for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->setupButton()->setEnabled(on);
+
+    if (on) {
+        for (QAction* a : {f.mnuDTCs, f.mnuPage->menuAction(), f.mnuLog->menuAction(), f.mnuDTCcodes})
+            a->setEnabled(true);
+        for (int p = 0; p < kPages; ++p) TablePageView::of(f, p)->helpButton()->setEnabled(false);
+    } else {
+        f.connected2->setVisible(false);
+        PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
+        f.mnuOpenLog->setEnabled(true);
+        for (QAction* a : {f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}) a->setEnabled(false);
+    }
+}
+
+}  // namespace korvexa

@@ -1,0 +1,28 @@
+// View of the main window's playback and record bar: its seven buttons
+// (0 beginning, 1 end, 2 play, 3 step back, 4 step forward, 5 stop, 6 record).
+#pragma once
+
+class QPushButton;
+
+namespace korvexa {
+
+class form1;
+
+class PlaybackBar {
+public:
+    enum Button : int { Begin = 0, End = 1, Play = 2, StepBack = 3, StepForward = 4, Stop = 5, Record = 6 };
+    static constexpr int kButtons = 7;
+
+    explicit PlaybackBar(form1& f) : f_(&f) {}
+
+    // Button 0-6; nullptr out of range.
+    QPushButton* button(int i) const;
+    // Enables or disables buttons first to last (clamped to 0-6).
+    void setEnabled(int first, int last, bool on) const;
+    void setEnabled(int i, bool on) const { setEnabled(i, i, on); }
+
+private:
+    form1* f_;
+};
+
+}  // namespace korvexa

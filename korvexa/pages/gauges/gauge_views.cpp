@@ -1,0 +1,118 @@
+#include "korvexa/pages/gauges/gauge_views.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+
+#include "korvexa/pages/page_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/agauge.h"
+#include "platform/runtime/forms.h"
+
+namespace korvexa {
+
+std::optional<GaugeSlotView> GaugeSlotView::of(int layout, int slot) { return of(theform1(), layout, slot); }
+
+std::optional<GaugeSlotView> GaugeSlotView::of(form1& f, int layout, int slot) {
+    if (layout == kGauge4PerPage && slot >= 0 && slot < kGauge4Slots) return GaugeSlotView(f, layout, slot);
+    if (layout == kGauge8PerPage && slot >= 0 && slot < kGauge8Slots) return GaugeSlotView(f, layout, slot);
+    return std::nullopt;
+}
+
+QPushButton* GaugeSlotView::setupButton() const {
+    return layout_ == kGauge4PerPage ? f_->Command1[slot_] : f_->Command2[slot_];
+}
+
+QPushButton* GaugeSlotView::helpButton() const {
+    return layout_ == kGauge4PerPage ? f_->Command6[slot_] : f_->Command7[slot_];
+}
+
+QLabel* GaugeSlotView::caption() const {
+    return layout_ == kGauge4PerPage ? f_->Label3[slot_] : f_->Label4[slot_];
+}
+
+QLabel* GaugeSlotView::readout() const {
+    return layout_ == kGauge4PerPage ? f_->Label9[slot_] : f_->Label10[slot_];
+}
+
+kx::AGauge* GaugeSlotView::dial(int kind) const {
+    const bool four = layout_ == kGauge4PerPage;
+    switch (kind) {
+        case GaugeTachometer: return four ? f_->Tachometer[slot_] : f_->Tach2[slot_];
+        case GaugeSpeedometer: return four ? f_->Speedometer[slot_] : f_->Speed2[slot_];
+        case GaugeTemperature: return four ? f_->Temperature[slot_] : f_->temp2[slot_];
+        case GaugeMultiPurpose: return four ? f_->MultiPurpose[slot_] : f_->Multi2[slot_];
+        default: return nullptr;
+    }
+}
+
+int GaugeSlotView::hideDials() const {
+    // The saved kind numbers multi purpose 3 and temperature 4.
+    const std::pair<int, int> kinds[] = {{GaugeTachometer, 1},
+                                         {GaugeSpeedometer, 2},
+                                         {GaugeMultiPurpose, 3},
+                                         {GaugeTemperature, 4}};
+    int saved = 0;
+    for (const auto& [kind, code] : kinds) {
+        kx::AGauge* g = dial(kind);
+        if (kx::Visible(g)) {
+            g->setVisible(false);
+            saved = code;
+        }
+    }
+    return saved;
+}
+
+int GaugeSlotView::hide() const {
+    setupButton()->setVisible(false);
+    helpButton()->setVisible(false);
+    caption()->setVisible(false);
+    readout()->setVisible(false);
+    return hideDials();
+}
+
+void GaugeSlotView::showKind(int kind) const {
+    for (int k = GaugeTachometer; k <= GaugeMultiPurpose; ++k) kx::setVisible(dial(k), k == kind);
+    kx::setVisible(readout(), kind < GaugeTachometer || kind > GaugeMultiPurpose);
+}
+
+void GaugeSlotView::clearTexts() const {
+    caption()->setText(QString());
+    readout()->setText(QString());
+}
+
+void GaugeSlotView::showPlaceholder(const QString& text) const {
+    QLabel* l = readout();
+    QFont font = l->font();
+    font.setPointSizeF(12);
+    l->setFont(font);
+    l->setText(text);
+}
+
+std::optional<GaugePageView> GaugePageView::of(int page) { return of(theform1(), page); }
+
+std::optional<GaugePageView> GaugePageView::of(form1& f, int page) {
+    if (page < 0 || page >= kPages) return std::nullopt;
+    return GaugePageView(f, page);
+}
+
+QComboBox* GaugePageView::countBox() const { return f_->gaugeCountBox(page_); }
+
+QLabel* GaugePageView::countCaption() const {
+    QLabel* captions[kPages] = {f_->Label7, f_->Label12, f_->Label17, f_->Label22, f_->Label27};
+    return captions[page_];
+}
+
+QLabel* GaugePageView::picture() const { return f_->Image1[page_]; }
+
+std::optional<GaugeSlotView> GaugePageView::slot(int layout, int q) const {
+    if (q < 0 || q >= layout) return std::nullopt;
+    return GaugeSlotView::of(*f_, layout, layout * page_ + q);
+}
+
+void hideGaugeCountBoxes(form1& f) {
+    for (int p = 0; p < kPages; ++p) f.gaugeCountBox(p)->setVisible(false);
+}
+
+}  // namespace korvexa

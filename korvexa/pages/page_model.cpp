@@ -1,0 +1,167 @@
+#include "korvexa/pages/page_model.h"
+
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/tables/tables_model.h"
+
+namespace korvexa {
+
+namespace {
+
+bool in(int v, int first, int last) { return v >= first && v <= last; }
+
+}  // namespace
+
+std::optional<ItemRef> ItemRef::table(int page, int row) {
+    if (!in(page, 0, kPages - 1) || !in(row, 0, kTableRows - 1)) return std::nullopt;
+    return ItemRef(ItemKind::Table, page, row);
+}
+
+std::optional<ItemRef> ItemRef::tableGrid(int grid, int gridRow) {
+    if (!in(grid, 0, kTableGrids - 1) || !in(gridRow, 0, kGridRows - 1)) return std::nullopt;
+    return ItemRef(ItemKind::Table, grid / 2, (grid % 2) * kGridRows + gridRow);
+}
+
+std::optional<ItemRef> ItemRef::gauge(int layout, int slot) {
+    if (layout == kGauge4PerPage && in(slot, 0, kGauge4Slots - 1))
+        return ItemRef(ItemKind::Gauge4, slot / kGauge4PerPage, slot % kGauge4PerPage);
+    if (layout == kGauge8PerPage && in(slot, 0, kGauge8Slots - 1))
+        return ItemRef(ItemKind::Gauge8, slot / kGauge8PerPage, slot % kGauge8PerPage);
+    return std::nullopt;
+}
+
+std::optional<ItemRef> ItemRef::graph(int page, int axis) {
+    if (!in(page, 0, kPages - 1) || !in(axis, 0, kGraphAxes - 1)) return std::nullopt;
+    return ItemRef(ItemKind::Graph, page, axis);
+}
+
+int ItemRef::slot() const {
+    switch (kind_) {
+        case ItemKind::Table: return index_;
+        case ItemKind::Gauge4: return kGauge4PerPage * page_ + index_;
+        case ItemKind::Gauge8: return kGauge8PerPage * page_ + index_;
+        case ItemKind::Graph: return kGraphAxes * page_ + index_;
+    }
+    return index_;
+}
+
+int ItemRef::layout() const {
+    if (kind_ == ItemKind::Gauge4) return kGauge4PerPage;
+    if (kind_ == ItemKind::Gauge8) return kGauge8PerPage;
+    return 0;
+}
+
+std::optional<ItemRef> ItemRef::twin() const {
+    if (kind_ == ItemKind::Gauge4) return ItemRef(ItemKind::Gauge8, page_, index_);
+    if (kind_ == ItemKind::Gauge8 && index_ < kGauge4PerPage) return ItemRef(ItemKind::Gauge4, page_, index_);
+    return std::nullopt;
+}
+
+QString& ItemRef::code() const {
+    switch (kind_) {
+        case ItemKind::Table: return tableitems[page_][index_][0];
+        case ItemKind::Gauge4: return gauge4items[slot()][0];
+        case ItemKind::Gauge8: return gauge8items[slot()][0];
+        case ItemKind::Graph: break;
+    }
+    return graphitems[page_][index_][0];
+}
+
+QString& ItemRef::raw() const {
+    switch (kind_) {
+        case ItemKind::Table: return tableitems[page_][index_][1];
+        case ItemKind::Gauge4: return gauge4items[slot()][1];
+        case ItemKind::Gauge8: return gauge8items[slot()][1];
+        case ItemKind::Graph: break;
+    }
+    return graphitems[page_][index_][1];
+}
+
+double& ItemRef::units() const {
+    switch (kind_) {
+        case ItemKind::Table: return tableengmet[page_][index_];
+        case ItemKind::Gauge4: return gauge4engmet[slot()];
+        case ItemKind::Gauge8: return gauge8engmet[slot()];
+        case ItemKind::Graph: break;
+    }
+    return graphengmet[slot()];
+}
+
+QString* ItemRef::cells() const {
+    switch (kind_) {
+        case ItemKind::Table: return tablecells[page_][index_];
+        case ItemKind::Gauge4: return gauge4cells[slot()];
+        case ItemKind::Gauge8: return gauge8cells[slot()];
+        case ItemKind::Graph: break;
+    }
+    return nullptr;
+}
+
+double* ItemRef::speed() const {
+    switch (kind_) {
+        case ItemKind::Table: return &tablespeed[page_][side()][gridRow()];
+        case ItemKind::Gauge4: return &gauge4speed[slot()];
+        case ItemKind::Gauge8: return &gauge8speed[slot()];
+        case ItemKind::Graph: break;
+    }
+    return nullptr;
+}
+
+QString* ItemRef::limit(int bound) const {
+    if (!in(bound, 0, 1)) return nullptr;
+    switch (kind_) {
+        case ItemKind::Table: return &tablelimits[page_][index_][bound];
+        case ItemKind::Gauge4: return &gauge4limits[slot()][bound];
+        case ItemKind::Gauge8: return &gauge8limits[slot()][bound];
+        case ItemKind::Graph: break;
+    }
+    return nullptr;
+}
+
+QString* ItemRef::sound(int bound) const {
+    if (!in(bound, 0, 1)) return nullptr;
+    switch (kind_) {
+        case ItemKind::Table: return &tablesounds[page_][index_][bound];
+        case ItemKind::Gauge4: return &gauge4sounds[slot()][bound];
+        case ItemKind::Gauge8: return &gauge8sounds[slot()][bound];
+        case ItemKind::Graph: break;
+    }
+    return nullptr;
+}
+
+double* ItemRef::gaugeType() const {
+    if (kind_ == ItemKind::Gauge4) return &gauge4type[slot()];
+    if (kind_ == ItemKind::Gauge8) return &gauge8type[slot()];
+    return nullptr;
+}
+
+double* ItemRef::savedType() const {
+    if (kind_ == ItemKind::Gauge4) return &gauge4savetype[slot()];
+    if (kind_ == ItemKind::Gauge8) return &gauge8savetype[slot()];
+    return nullptr;
+}
+
+double& ItemRef::itemRow() const {
+    switch (kind_) {
+        case ItemKind::Table: return griditemrow[grid()][gridRow()];
+        case ItemKind::Gauge4: return gauge4itemrow[slot()];
+        case ItemKind::Gauge8: return gauge8itemrow[slot()];
+        case ItemKind::Graph: break;
+    }
+    return graphitemrow[page_][index_];
+}
+
+QString* ItemRef::last() const {
+    if (kind_ == ItemKind::Table) return tablelast[page_][index_];
+    if (kind_ == ItemKind::Gauge4) return gauge4last[slot()];
+    return nullptr;
+}
+
+QString* ItemRef::graphName() const { return kind_ == ItemKind::Graph ? &graphnames[slot()] : nullptr; }
+QString* ItemRef::graphUnit() const { return kind_ == ItemKind::Graph ? &graphunits[slot()] : nullptr; }
+double* ItemRef::graphAuto() const { return kind_ == ItemKind::Graph ? &graphauto[slot()] : nullptr; }
+double* ItemRef::graphMin() const { return kind_ == ItemKind::Graph ? &graphminmax[2 * slot()] : nullptr; }
+double* ItemRef::graphMax() const { return kind_ == ItemKind::Graph ? &graphminmax[2 * slot() + 1] : nullptr; }
+
+}  // namespace korvexa

@@ -1,0 +1,115 @@
+// The page model's dimensions, and one reference to "an item" of any page kind
+// (a table row, a four- or eight-gauge slot, a graph axis) that finds the
+// item's parallel arrays. Commands that act on an item (add, configure, delete,
+// units, redraws) are written once against an ItemRef instead of once per kind.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace korvexa {
+
+// Pages of each kind (tables, gauges, graphs).
+constexpr int kPages = 5;
+// Table pages: 26 rows shown as two grids of 13 (left rows 0-12, right 13-25).
+constexpr int kTableRows = 26;
+constexpr int kGridRows = 13;
+constexpr int kTableGrids = 2 * kPages;
+// Gauge pages: four or eight slots a page, in two slot spaces.
+constexpr int kGauge4PerPage = 4;
+constexpr int kGauge8PerPage = 8;
+constexpr int kGauge4Slots = kGauge4PerPage * kPages;
+constexpr int kGauge8Slots = kGauge8PerPage * kPages;
+// Graph pages: four axes a page; slot = 4 x page + axis.
+constexpr int kGraphAxes = 4;
+constexpr int kGraphSlots = kGraphAxes * kPages;
+// The fifteen page names: tables 0-4, gauges 5-9, graphs 10-14.
+constexpr int kPageNames = 3 * kPages;
+// Rows of the supported-parameter catalogue and of a category item list.
+constexpr int kCatalogueRows = 500;
+constexpr int kItemListRows = 251;
+// Texts of a parameter record (code, category, name, unit, value, raw).
+constexpr int kRecordTexts = 6;
+
+enum class ItemKind { Table, Gauge4, Gauge8, Graph };
+
+// The gauge layout of a slot space: 4 or 8 slots a page.
+constexpr int slotsPerPage(ItemKind k) { return k == ItemKind::Gauge8 ? kGauge8PerPage : kGauge4PerPage; }
+
+// One item place of the page model. Built only through the checked factories,
+// so every index it holds is in range.
+class ItemRef {
+public:
+    // Row 0-25 of table page 0-4.
+    static std::optional<ItemRef> table(int page, int row);
+    // Row 0-12 of table grid 0-9 (grid 2p is page p's left grid, 2p+1 its right).
+    static std::optional<ItemRef> tableGrid(int grid, int gridRow);
+    // Slot of a gauge layout (4: 0-19, 8: 0-39); any other layout gives none.
+    static std::optional<ItemRef> gauge(int layout, int slot);
+    // Axis 0-3 of graph page 0-4.
+    static std::optional<ItemRef> graph(int page, int axis);
+
+    ItemKind kind() const { return kind_; }
+    int page() const { return page_; }
+    // Table row (0-25), gauge position within its page, or graph axis.
+    int index() const { return index_; }
+    // Slot in its slot space (4p+q, 8p+q, 4p+axis); the row for a table.
+    int slot() const;
+    bool isGauge() const { return kind_ == ItemKind::Gauge4 || kind_ == ItemKind::Gauge8; }
+    // 4 or 8 for gauge slots, 0 otherwise.
+    int layout() const;
+    // Tables: grid 0-9, grid side (0 left, 1 right) and row within the grid.
+    int grid() const { return 2 * page_ + side(); }
+    int side() const { return index_ < kGridRows ? 0 : 1; }
+    int gridRow() const { return index_ % kGridRows; }
+
+    // The same position in the other gauge layout: 4-gauge slot 4p+q and
+    // 8-gauge slot 8p+q for q 0-3; none for other kinds and 8-gauge positions 4-7.
+    std::optional<ItemRef> twin() const;
+
+    bool operator==(const ItemRef& o) const {
+        return kind_ == o.kind_ && page_ == o.page_ && index_ == o.index_;
+    }
+
+    // ---- the item's arrays ----------------------------------------------------
+    // Item code as decimal text ("" for none) and raw value text.
+    QString& code() const;
+    QString& raw() const;
+    // Units flag (1 English, 0 metric).
+    double& units() const;
+    // Display texts: [0] code, [1] name, [2] value, [3] unit (tables and gauges;
+    // nullptr for graph axes, whose name and unit live in names()/unitText()).
+    QString* cells() const;
+    // Update speed (1 slow, 2 medium, 4 fast); nullptr for graph axes.
+    double* speed() const;
+    // Alarm limit text and sound file, bound 0 upper, 1 lower; nullptr for
+    // graph axes or a bound other than 0 and 1.
+    QString* limit(int bound) const;
+    QString* sound(int bound) const;
+    // Gauge kind (0 readout, 1 tachometer, 2 speedometer, 3 temperature,
+    // 4 multi purpose) and the kind saved when the slot was hidden; nullptr
+    // unless a gauge slot.
+    double* gaugeType() const;
+    double* savedType() const;
+    // Item-list row the item came from.
+    double& itemRow() const;
+    // Last live reading: [0] unit, [1] value, [2] raw; nullptr where the model
+    // keeps none (eight-gauge slots, graph axes).
+    QString* last() const;
+    // Graph axes only: display name, unit text, automatic-scale flag and the
+    // minimum and maximum (-9999 automatic); nullptr otherwise.
+    QString* graphName() const;
+    QString* graphUnit() const;
+    double* graphAuto() const;
+    double* graphMin() const;
+    double* graphMax() const;
+
+private:
+    ItemRef(ItemKind k, int page, int index) : kind_(k), page_(page), index_(index) {}
+    ItemKind kind_;
+    int page_;
+    int index_;
+};
+
+}  // namespace korvexa
