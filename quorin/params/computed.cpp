@@ -1,11 +1,11 @@
 #include "quorin/params/computed.h"
 
 #include "quorin/link/link.h"
+#include "quorin/link/requests.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
 #include "quorin/services/poll.h"
-#include "quorin/services/requests.h"
-#include "quorin/services/vin_state.h"
 
 namespace quorin::params {
 
@@ -30,8 +30,8 @@ Quantity requestMode22(int family, int pid, double factor) {
     uint8_t reply[link::kFrameSize] = {};
     float raw = 0;
     q.requested = true;
-    q.result = family == 2 ? services::RequestFamily2Mode22(pid >> 8, pid & 0xFF, reply, 0, raw)
-                           : services::RequestFamily1Mode22(pid >> 8, pid & 0xFF, reply, 0, raw);
+    q.result = family == 2 ? link::RequestFamily2Mode22(pid >> 8, pid & 0xFF, reply, 0, raw)
+                           : link::RequestFamily1Mode22(pid >> 8, pid & 0xFF, reply, 0, raw);
     if (q.result == DecodeOk) q.value = raw * factor;
     return q;
 }
@@ -41,7 +41,7 @@ Quantity requestPacket(uint8_t packet, F fromReply) {
     Quantity q;
     uint8_t reply[link::kFrameSize] = {};
     q.requested = true;
-    q.result = services::RequestFamily1DataPacket(packet, reply, 0);
+    q.result = link::RequestFamily1DataPacket(packet, reply, 0);
     if (q.result == DecodeOk) q.value = fromReply(reply);
     return q;
 }
@@ -51,7 +51,7 @@ Quantity requestGenericSpeed() {
     uint8_t reply[link::kFrameSize] = {};
     float raw = 0;
     q.requested = true;
-    q.result = services::RequestMode01(1, 0x0C, reply, 0, raw);
+    q.result = link::RequestMode01(1, 0x0C, reply, 0, raw);
     if (q.result == DecodeOk) q.value = raw * 0.25;
     return q;
 }
@@ -79,8 +79,8 @@ Quantity engineSpeed(int family, int32_t code) {
 }
 
 double torqueFactor19DE(bool english) {
-    if (services::storedVinChar(4) == 'Z') return 0.3921568627450981;
-    switch (services::storedVinChar(8)) {
+    if (link::storedVinChar(4) == 'Z') return 0.3921568627450981;
+    switch (link::storedVinChar(8)) {
     case 'K': case 'M': case '1': return english ? 0.25 : 0.3389;
     case '4': case '9': case 'G': case 'Y': return english ? 2 : 2.71164;
     default: return english ? 0.5 : 0.6779;

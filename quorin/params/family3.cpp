@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "quorin/link/link.h"
+#include "quorin/link/requests.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
-#include "quorin/services/requests.h"
 
 namespace quorin::params {
 
@@ -83,7 +83,7 @@ int32_t DecodeFamily3Mode01(ParameterCode code, int32_t units, int32_t& /*failur
     if (scaleOnly != 1) {
         uint8_t reply[link::kFrameSize] = {};
         float delivered = raw;
-        int32_t r = services::RequestMode01(1, e->pid, reply, 0, delivered);
+        int32_t r = link::RequestMode01(1, e->pid, reply, 0, delivered);
         if (r != DecodeOk) return r;
         // A monitor the first control unit does not support may be supported by
         // a second one, whose answer follows in the next frame.
@@ -116,13 +116,13 @@ int32_t DecodeFamily3Command36(ParameterCode code, int32_t units, int32_t& /*fai
     uint8_t reply[link::kFrameSize] = {};
     if (paramState().ScanMode) {
         float bitmapValue = 0;
-        const int32_t r = services::RequestFamily3Command36(1, 0x00, reply, scaleOnly, bitmapValue);
+        const int32_t r = link::RequestFamily3Command36(1, 0x00, reply, scaleOnly, bitmapValue);
         if (r != DecodeOk) return r;
         if (!bitmapHasPid(reply, e->pid)) return DecodeNotSupported;
     }
     if (scaleOnly != 1) {
         float delivered = raw;
-        int32_t r = services::RequestFamily3Command36(1, e->pid, reply, 0, delivered);
+        int32_t r = link::RequestFamily3Command36(1, e->pid, reply, 0, delivered);
         if (r != DecodeOk) return r;
         if (e->kind == Mode01Kind::MafFlow) delivered = word67(reply);
         r = mode01RawFromReply(*e, reply, dataOffset, delivered, raw);
@@ -151,7 +151,7 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
             std::memcpy(bitmap, first, sizeof bitmap);
         }
         if (pass == kKeepAlivePass) {
-            link::WriteFrame(services::kKeepAliveFrame);  // its answer is not read
+            link::WriteFrame(link::kKeepAliveFrame);  // its answer is not read
             link::clock().sleepMs(kKeepAliveWaitMs);
         }
     }

@@ -1,10 +1,10 @@
 #include "quorin/params/mode01.h"
 
 #include "quorin/link/link.h"
+#include "quorin/link/requests.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
-#include "quorin/services/requests.h"
-#include "quorin/services/vin_state.h"
 
 namespace quorin::params {
 
@@ -224,13 +224,13 @@ int32_t DecodeMode01(ParameterCode code, int32_t units, int32_t& /*failureCounte
     uint8_t reply[link::kFrameSize] = {};
     if (paramState().ScanMode) {
         float bitmapValue = 0;
-        int32_t r = services::RequestMode01(1, 0x00, reply, scaleOnly, bitmapValue);
+        int32_t r = link::RequestMode01(1, 0x00, reply, scaleOnly, bitmapValue);
         if (r != DecodeOk) return r;
         if (!bitmapHasPid(reply, e->pid)) return DecodeNotSupported;
     }
     if (scaleOnly != 1) {
         float delivered = raw;
-        int32_t r = services::RequestMode01(1, e->pid, reply, 0, delivered);
+        int32_t r = link::RequestMode01(1, e->pid, reply, 0, delivered);
         if (r != DecodeOk) return r;
         r = mode01RawFromReply(*e, reply, dataOffset, delivered, raw);
         if (r != DecodeOk) return r;
@@ -243,8 +243,8 @@ int32_t DecodeMode01(ParameterCode code, int32_t units, int32_t& /*failureCounte
 int32_t ScanMode01(SAFEARRAY* array, VARIANT* target) {
     ParamState& st = paramState();
     st.ScanMode = true;
-    const char* vin = services::vinState().StoredVin;
-    const bool skip = vin[0] != 0 && services::storedVinChar(2) == 'F' && services::storedVinChar(8) == 'F';
+    const char* vin = link::vinState().StoredVin;
+    const bool skip = vin[0] != 0 && link::storedVinChar(2) == 'F' && link::storedVinChar(8) == 'F';
     if (!skip) {
         const bool family1 = link::state().ProtocolFamily == 1;
         for (uint32_t field : kMode01ScanOrder) {

@@ -6,15 +6,19 @@
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/family3.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/shell/methods.h"
 #include "quorin/tables/decoders.h"
 
 namespace quorin::services {
+
+using link::storedVinChar;
+using link::VinState;
+using link::vinState;
 
 namespace {
 

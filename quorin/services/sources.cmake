@@ -1,7 +1,5 @@
 list(APPEND QUORIN_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/poll.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vin_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dtc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/supported.cpp

@@ -6,12 +6,12 @@
 
 #include "common/cp1252.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/computed.h"
 #include "quorin/params/family3.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/shell/methods.h"
 #include "quorin/tables/decoders.h"
 
@@ -21,8 +21,6 @@ using namespace kxcommon;
 using params::paramState;
 
 namespace {
-
-char g_moduleInfo[kModuleInfoSize] = {};
 
 SupportedScanCalls g_calls = {
     params::ScanMode01,
@@ -63,8 +61,6 @@ bool scanFamily1(SAFEARRAY* array, VARIANT* returnData) {
 
 }  // namespace
 
-char* moduleInfoText() { return g_moduleInfo; }
-
 SupportedScanCalls& supportedScanCalls() { return g_calls; }
 
 int32_t GetSupported(VARIANT* returnData) {
@@ -88,7 +84,7 @@ int32_t GetSupported(VARIANT* returnData) {
         result = 2;
         break;
     case 3:
-        if (vinState().Family3CommandLink) {
+        if (link::vinState().Family3CommandLink) {
             ReadModuleInfoFamily3();
             c.ScanFamily3Command14(array, returnData);
             c.ScanFamily3Command36(array, returnData);
@@ -109,22 +105,24 @@ int32_t GetSupported(VARIANT* returnData) {
 }
 
 void ReadModuleInfoFamily3() {
-    g_moduleInfo[0] = static_cast<char>(150);
+    char* info = link::moduleInfoText();
+    info[0] = static_cast<char>(150);
     // The read's result is not examined: after a time-out the byte comes from
     // what the buffer held before (the previous reply, zero before the first).
     uint8_t reply[link::kFrameSize] = {};
     uint8_t frame[link::kFrameSize] = {0x01, 0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
-    for (int i = 1; i < kModuleInfoSize; ++i) {
+    for (int i = 1; i < link::kModuleInfoSize; ++i) {
         frame[2] = static_cast<uint8_t>(i);
         link::WriteFrame(frame);
         link::ReadFrameShort(reply);
-        g_moduleInfo[i] = static_cast<char>(reply[3]);
+        info[i] = static_cast<char>(reply[3]);
     }
 }
 
 void GetModuleInfo(VARIANT* ModuleInfo) {
     SAFEARRAY* array = params::createResultArray(ResultSizeGetModuleInfo);
-    params::putResultText(array, 0, std::string_view(g_moduleInfo, strnlen(g_moduleInfo, kModuleInfoSize)));
+    const char* info = link::moduleInfoText();
+    params::putResultText(array, 0, std::string_view(info, strnlen(info, link::kModuleInfoSize)));
     if (!ModuleInfo) {
         params::discardResultArray(array);
         return;
@@ -133,9 +131,11 @@ void GetModuleInfo(VARIANT* ModuleInfo) {
 }
 
 int32_t GetmoduleInfoFromVB(std::u16string_view ModInfo) {
-    const std::string text = u16ToCp1252(ModInfo.substr(0, kModuleInfoSize - 1));
-    std::memset(g_moduleInfo, 0, sizeof g_moduleInfo);
-    std::memcpy(g_moduleInfo, text.data(), std::min(text.size(), sizeof g_moduleInfo - 1));
+    constexpr size_t kSize = link::kModuleInfoSize;
+    const std::string text = u16ToCp1252(ModInfo.substr(0, kSize - 1));
+    char* info = link::moduleInfoText();
+    std::memset(info, 0, kSize);
+    std::memcpy(info, text.data(), std::min(text.size(), kSize - 1));
     return 0;
 }
 

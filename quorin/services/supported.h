@@ -1,8 +1,9 @@
 // The supported-parameter scan and the module information text. GetSupported
 // runs the scan lists of the current protocol family once per connection and
-// hands every record that decoded to the host; the module information is read
-// from a family 3 command-link vehicle during that scan, handed to the host by
-// GetModuleInfo and set back from a configuration by GetmoduleInfoFromVB.
+// hands every record that decoded to the host; the module information (kept
+// with the vehicle state, link/vehicle_state.h) is read from a family 3
+// command-link vehicle during that scan, handed to the host by GetModuleInfo
+// and set back from a configuration by GetmoduleInfoFromVB.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,6 @@
 #include "quorin/tables/decoders.h"
 
 namespace quorin::services {
-
-// ModuleInfoText: 32 bytes of Windows-1252 text, all zero at load. Read from
-// the vehicle it may fill all 32 bytes without a terminator.
-constexpr int kModuleInfoSize = 32;
-char* moduleInfoText();
 
 // The probes and scan lists GetSupported runs, called through this table so
 // that a test can stand in for a list whose vehicle it cannot produce and see

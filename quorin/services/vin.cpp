@@ -5,11 +5,14 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/result_array.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/shell/methods.h"
 
 namespace quorin::services {
+
+using link::VinState;
+using link::vinState;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The VIN services: reading the vehicle identification number from the
 // vehicle (GetVIN), taking one typed by the user (GetVINfromVB), the protocol
 // trial of the multi-protocol interface and the VIN check. The VIN itself and
-// the flags these services set live in vin_state.h.
+// the flags these services set live in link/vehicle_state.h.
 #pragma once
 
 #include <cstdint>

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "quorin/link/requests.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
-#include "quorin/services/requests.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 #include "quorin/tables/family1_mode22.h"
@@ -463,7 +463,7 @@ static_assert(kEntryCount == 225, "the first range holds 225 entries");
 std::array<uint32_t, kEntryCount> categoryWords{};
 
 // StoredVin character at index n (VIN position n + 1).
-char vin(int index) { return services::storedVinChar(index + 1); }
+char vin(int index) { return link::storedVinChar(index + 1); }
 
 bool knockRetardVin() {
     const char i2 = vin(2), i3 = vin(3), i7 = vin(7), i9 = vin(9);
@@ -490,7 +490,7 @@ std::string engineRunTimeText(float raw) {
 int32_t decodeEntry(size_t index, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw) {
     const Mode22Entry& e = kEntries[index];
     uint8_t reply[15] = {};
-    const int32_t result = services::RequestFamily1Mode22(uint8_t(e.code >> 8), uint8_t(e.code), reply, scaleOnly, raw);
+    const int32_t result = link::RequestFamily1Mode22(uint8_t(e.code >> 8), uint8_t(e.code), reply, scaleOnly, raw);
     if (result != kxcommon::DecodeOk) {
         if (failureCounter < INT32_MAX) ++failureCounter;
         return result;

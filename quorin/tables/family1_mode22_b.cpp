@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "quorin/link/requests.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
-#include "quorin/services/requests.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 #include "quorin/tables/family1_mode22.h"
@@ -456,7 +456,7 @@ uint32_t& categoryWord(size_t index) {
 }
 
 // StoredVin at index n (VIN position n + 1).
-char vin(int index) { return services::storedVinChar(index + 1); }
+char vin(int index) { return link::storedVinChar(index + 1); }
 
 // The VIN group of "Throttle Angle At Shift" and "TCC Ramp".
 bool throttleAngleGroup() {
@@ -549,7 +549,7 @@ int32_t DecodeFamily1Mode22Continued(ParameterCode code, int32_t units, int32_t&
 
     uint8_t reply[15] = {};
     const uint32_t id = static_cast<uint32_t>(code) & 0xFFFF;
-    const int32_t result = services::RequestFamily1Mode22(static_cast<uint8_t>(id >> 8),
+    const int32_t result = link::RequestFamily1Mode22(static_cast<uint8_t>(id >> 8),
                                                           static_cast<uint8_t>(id & 0xFF), reply, scaleOnly, raw);
     if (result != kxcommon::DecodeOk) {
         if (failureCounter < INT32_MAX) ++failureCounter;

@@ -4,7 +4,7 @@
 // list's order is the catalogue's order.
 #include <cstddef>
 
-#include "quorin/services/vin_state.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 
@@ -71,7 +71,7 @@ constexpr ParameterCode kScanList[] = {
 static_assert(sizeof(kScanList) / sizeof(kScanList[0]) == 422);
 
 // StoredVin at index n (VIN position n + 1).
-char vin(int index) { return services::storedVinChar(index + 1); }
+char vin(int index) { return link::storedVinChar(index + 1); }
 
 // The Z-body variant of a plain code: bit 16 set.
 constexpr ParameterCode zBody(ParameterCode code) { return code | 0x00010000; }

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "quorin/link/requests.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
 #include "quorin/services/poll.h"
-#include "quorin/services/requests.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 #include "quorin/tables/family1_packets.h"
@@ -517,7 +517,7 @@ int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& fail
     float x = 0.0f;
     if (scaleOnly != 0) x = static_cast<float>(services::pollSettings().PollRawValue);
     uint8_t reply[15] = {};
-    const int32_t result = services::RequestFamily1DataPacket(static_cast<uint8_t>(code & 0xFF), reply, scaleOnly);
+    const int32_t result = link::RequestFamily1DataPacket(static_cast<uint8_t>(code & 0xFF), reply, scaleOnly);
     if (result != kxcommon::DecodeOk) {
         ++failureCounter;
         return result;

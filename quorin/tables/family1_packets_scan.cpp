@@ -3,7 +3,7 @@
 // offered to the data-packet decoder.
 #include <string_view>
 
-#include "quorin/services/vin_state.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 #include "quorin/tables/family1_packets.h"
@@ -85,9 +85,9 @@ bool followsList2(char position8, char position4) {
 }  // namespace
 
 int chooseScanLayout() {
-    const char year = services::storedVinChar(10);
-    const char position8 = services::storedVinChar(8);
-    const char position4 = services::storedVinChar(4);
+    const char year = link::storedVinChar(10);
+    const char position8 = link::storedVinChar(8);
+    const char position4 = link::storedVinChar(4);
     if (year == 'S' && position8 == 'W') return 1;
     if (year == 'T' && followsList2(position8, position4)) return 2;
     if (position4 == 'Z') return 3;

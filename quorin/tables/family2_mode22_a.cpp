@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/parameters.h"
+#include "quorin/link/requests.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
-#include "quorin/services/requests.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 #include "quorin/tables/family2_mode22.h"
@@ -535,7 +535,7 @@ int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureC
     const Mode22Entry& e = kTable[index];
 
     uint8_t reply[15] = {};
-    const int32_t result = services::RequestFamily2Mode22(static_cast<uint8_t>((code >> 8) & 0xFF),
+    const int32_t result = link::RequestFamily2Mode22(static_cast<uint8_t>((code >> 8) & 0xFF),
                                                           static_cast<uint8_t>(code & 0xFF), reply, scaleOnly, raw);
     if (result != kxcommon::DecodeOk) {
         ++failureCounter;

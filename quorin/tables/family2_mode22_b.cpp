@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "quorin/link/requests.h"
 #include "quorin/params/format.h"
-#include "quorin/services/requests.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 #include "quorin/tables/family2_mode22.h"
@@ -425,7 +425,7 @@ int32_t DecodeFamily2Mode22Continued(ParameterCode code, int32_t units, int32_t&
 
     uint8_t reply[15] = {};
     const uint32_t id = static_cast<uint32_t>(code) & 0xFFFF;
-    const int32_t result = services::RequestFamily2Mode22(static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id),
+    const int32_t result = link::RequestFamily2Mode22(static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id),
                                                           reply, scaleOnly, raw);
     if (result != kxcommon::DecodeOk) {
         ++failureCounter;

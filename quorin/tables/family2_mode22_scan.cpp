@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "quorin/services/vin_state.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 
@@ -91,9 +91,9 @@ bool listed(const ParameterCode (&list)[N], ParameterCode code) {
 
 void ScanFamily2Mode22(SAFEARRAY* array, VARIANT* target) {
     // An empty VIN lets every code be probed.
-    const bool haveVin = services::vinState().StoredVin[0] != 0;
-    const bool skip8 = haveVin && services::storedVinChar(8) == 'F';
-    const bool skip2And8 = skip8 && services::storedVinChar(2) == 'F';
+    const bool haveVin = link::vinState().StoredVin[0] != 0;
+    const bool skip8 = haveVin && link::storedVinChar(8) == 'F';
+    const bool skip2And8 = skip8 && link::storedVinChar(2) == 'F';
 
     std::vector<ParameterCode> codes;
     codes.reserve(std::size(kScanList));

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "common/parameters.h"
+#include "quorin/link/requests.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
-#include "quorin/services/requests.h"
-#include "quorin/services/supported.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 
@@ -230,7 +230,7 @@ uint32_t& categoryWord14(ParameterCode code) {
 }
 
 // Byte n of ModuleInfoText, read at every decode.
-uint8_t moduleByte(int n) { return static_cast<uint8_t>(services::moduleInfoText()[n]); }
+uint8_t moduleByte(int n) { return static_cast<uint8_t>(link::moduleInfoText()[n]); }
 
 // The unit and value texts of one decode; no value text leaves the buffer's as it is.
 struct Texts {
@@ -372,8 +372,8 @@ int32_t DecodeFamily3Command14(ParameterCode code, int32_t units, int32_t& /*fai
     if (!e) return kxcommon::DecodeNotSupported;
 
     uint8_t reply[15] = {};
-    const int32_t result =
-        services::RequestFamily3Command14(static_cast<uint8_t>(code & 0xFF), reply, scaleOnly, raw);
+    const int32_t result = link::RequestFamily3Command14(static_cast<uint8_t>(code & 0xFF), reply, scaleOnly, raw,
+                                                         params::paramState().ScanMode);
     if (result != kxcommon::DecodeOk) return result;
 
     uint32_t& word = categoryWord14(code);
@@ -412,7 +412,7 @@ int32_t DecodeFamily3Command22(ParameterCode code, int32_t /*units*/, int32_t& /
 
     uint8_t reply[15] = {};
     float byte3 = raw;
-    const int32_t result = services::RequestFamily3Command22(static_cast<uint8_t>(code & 0xFF), reply, scaleOnly, byte3);
+    const int32_t result = link::RequestFamily3Command22(static_cast<uint8_t>(code & 0xFF), reply, scaleOnly, byte3);
     if (result != kxcommon::DecodeOk) return result;
 
     // Live, the value is reply bytes 3 (high) and 4; scale-only, the value given.

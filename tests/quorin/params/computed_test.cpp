@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/automation/dispatch.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/computed.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
 #include "quorin/services/poll.h"
-#include "quorin/services/vin_state.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     int32_t fail = 0;
     int32_t power(int32_t units = 1) { return DecodeComputed(1, units, fail, 0, nullptr); }
     std::string text(kxcommon::RecordField f) { return std::string(recordText(f)); }
-    void setVin(const char* vin) { std::strncpy(quorin::services::vinState().StoredVin, vin, 17); }
+    void setVin(const char* vin) { std::strncpy(quorin::link::vinState().StoredVin, vin, 17); }
 };
 
 TEST_F(ComputedTest, TorqueFactorOf19DEFollowsTheVin) {

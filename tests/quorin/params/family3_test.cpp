@@ -17,9 +17,9 @@
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
 #include "quorin/shell/methods.h"
-#include "tests/quorin/services/fake_vehicle.h"
-#include "tools/kxsim/rig.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
+#include "tools/kxsim/rig.h"
 
 namespace {
 

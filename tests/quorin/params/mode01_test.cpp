@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/automation/dispatch.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
-#include "quorin/services/vin_state.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ TEST_F(ScanMode01Test, VinWithFAtSecondAndEighthSkipsTheScan) {
     };
     const Case cases[] = {{"1FAHP3FF0XX000000", true}, {"1FAHP3F10XX000000", false}, {"", false}};
     for (const Case& c : cases) {
-        std::strncpy(quorin::services::vinState().StoredVin, c.vin, 17);
+        std::strncpy(quorin::link::vinState().StoredVin, c.vin, 17);
         mark();
         VARIANT v;
         VariantInit(&v);

@@ -13,13 +13,13 @@
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/services/dtc.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/shell/methods.h"
-#include "tests/quorin/services/fake_vehicle.h"
-#include "tools/kxsim/rig.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
+#include "tools/kxsim/rig.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST(DtcGetDTCs, Family2Frames) {
 TEST(DtcGetDTCs, Family3Commands) {
     Sim s(withLines("vehicle family=3 link=command",
                     "dtc cmd10 12 34\ndtc cmd2e 0A\ndtc cmd32 P0123 P0456\ndtc cmd33 0x000A", kTool3));
-    svc::vinState().Family3CommandLink = true;
+    quorin::link::vinState().Family3CommandLink = true;
     const auto r = s.readStored();
     EXPECT_EQ(r.classes, (Texts{"FD", "FD", "FD", "0", "0", "0"}));
     EXPECT_EQ(r.codes, (Texts{"12", "34", "A", "P0123", "P0456", "P000A"}));
@@ -314,7 +314,7 @@ TEST(DtcGetDTCs, Family3CommandReplyBytes) {
         quorin::link::setClock(clock);
         quorin::link::SelectedCom(1);
         ASSERT_EQ(quorin::link::SetComPort(), 3);
-        svc::vinState().Family3CommandLink = true;
+        quorin::link::vinState().Family3CommandLink = true;
         Slot classes, codes;
         const int32_t n = svc::GetDTCs(&classes.v);
         EXPECT_EQ(n, int32_t(c.codes.size()));
@@ -332,7 +332,7 @@ TEST(DtcGetDTCs, Family3CommandReplyBytes) {
 // request; the clear goes to module 0x10.
 TEST(DtcFfVin, GenericRequestsLeftOut) {
     Sim s("default");
-    std::strcpy(svc::vinState().StoredVin, "1FAFP55F1YG123456");
+    std::strcpy(quorin::link::vinState().StoredVin, "1FAFP55F1YG123456");
     Slot classes;
     svc::GetDTCs(&classes.v);
     EXPECT_EQ(s.rig.sim.countService(0x02), 0u);
@@ -357,7 +357,7 @@ TEST(DtcFfVin, GenericRequestsLeftOut) {
 TEST(DtcSwitchedFamily, ProtocolSwitches) {
     Sim s("multiprotocol-switch");
     quorin::link::SwitchKorvexa(3);
-    svc::VinState& vin = svc::vinState();
+    quorin::link::VinState& vin = quorin::link::vinState();
     vin.VinSwitchedFamily = true;
     vin.Family3CommandLink = true;
     auto switches = [&] {

@@ -12,7 +12,7 @@
 #include "quorin/services/poll.h"
 #include "quorin/shell/control.h"
 #include "quorin/shell/methods.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
 
 namespace {

@@ -19,22 +19,22 @@
 #include "common/quorin_ids.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
 #include "quorin/services/supported.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/shell/control.h"
 #include "quorin/shell/methods.h"
-#include "tests/quorin/services/fake_vehicle.h"
-#include "tools/kxsim/rig.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
+#include "tools/kxsim/rig.h"
 
 namespace {
 
 using kxtest::Bytes;
 using Texts = std::vector<std::string>;  // Windows-1252
 using quorin::params::paramState;
-using quorin::services::moduleInfoText;
+using quorin::link::moduleInfoText;
 using quorin::services::supportedScanCalls;
 
 using kxtest::textsOf;
@@ -153,7 +153,7 @@ TEST_P(SupportedSequence, RunsTheFamilysListsAndHandsOverWhatTheyFound) {
     const SequenceCase& c = GetParam();
     installStandIns();
     quorin::link::state().ProtocolFamily = c.family;
-    quorin::services::vinState().Family3CommandLink = c.commandLink;
+    quorin::link::vinState().Family3CommandLink = c.commandLink;
     paramState().DecodedCount = c.decodedBefore;
     paramState().RecordWriteIndex = 42;
     paramState().ScanMode = false;
@@ -312,7 +312,7 @@ protected:
             return true;
         };
         kxtest::LinkFixture::SetUp();
-        quorin::services::vinState().Family3CommandLink = true;
+        quorin::link::vinState().Family3CommandLink = true;
     }
     std::set<uint8_t> silent;
 };

@@ -16,12 +16,12 @@
 #include "common/cp1252.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/services/vin.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/shell/methods.h"
-#include "tests/quorin/services/fake_vehicle.h"
-#include "tools/kxsim/rig.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
+#include "tools/kxsim/rig.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ namespace qs = quorin::services;
 
 using kxtest::textsOf;
 
-std::string storedVin() { return std::string(qs::vinState().StoredVin); }
+std::string storedVin() { return std::string(quorin::link::vinState().StoredVin); }
 
 // One GetVIN call: its result and what it left in the caller's VARIANT.
 struct VinCall {
@@ -90,8 +90,8 @@ TEST(GetVINfromVB, ShorterTextReplacesAWholeVin) {
     ASSERT_EQ(qs::GetVINfromVB("3XYZA5P631B234567"), 0);
     EXPECT_EQ(qs::GetVINfromVB("NO VIN"), 1);
     EXPECT_EQ(storedVin(), "NO VIN");
-    EXPECT_EQ(qs::storedVinChar(7), 0);
-    EXPECT_EQ(qs::storedVinChar(17), 0);
+    EXPECT_EQ(quorin::link::storedVinChar(7), 0);
+    EXPECT_EQ(quorin::link::storedVinChar(17), 0);
 }
 
 TEST(GetVINfromVB, DispatchForm) {
@@ -190,8 +190,8 @@ TEST_P(GetVINScenario, ResultArrayAndStateLeftBehind) {
     }
     EXPECT_EQ(quorin::link::state().ProtocolFamily, c.familyAfter);
     EXPECT_EQ(l.rig.sim.toolFamily(), c.toolFamilyAfter);
-    EXPECT_EQ(qs::vinState().Family3CommandLink, c.commandLink);
-    EXPECT_EQ(qs::vinState().VinSwitchedFamily, c.switched);
+    EXPECT_EQ(quorin::link::vinState().Family3CommandLink, c.commandLink);
+    EXPECT_EQ(quorin::link::vinState().VinSwitchedFamily, c.switched);
     EXPECT_EQ(storedVin(), c.stored);
     EXPECT_EQ(countVinBlocks(l.rig.sim), c.blocks);
     EXPECT_EQ(countPackets(l.rig.sim), c.packets);
@@ -506,8 +506,8 @@ TEST_P(ScriptedVinFlow, AttemptsAndEarlyReturns) {
         for (const auto& r : vinRequests()) n += r == o.first;
         EXPECT_EQ(n, 5u);
     }
-    EXPECT_FALSE(qs::vinState().VinSwitchedFamily);
-    EXPECT_FALSE(qs::vinState().Family3CommandLink);
+    EXPECT_FALSE(quorin::link::vinState().VinSwitchedFamily);
+    EXPECT_FALSE(quorin::link::vinState().Family3CommandLink);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, ScriptedVinFlow, ::testing::ValuesIn(kFlows),
@@ -546,7 +546,7 @@ TEST_F(ScriptedFamily3, WrongEchoSetsCommandLinkAndGivesUp) {
     VinCall call = callGetVIN();
     EXPECT_EQ(call.result, 0);
     EXPECT_EQ(call.elements.at(0), "VIN not detected");
-    EXPECT_TRUE(qs::vinState().Family3CommandLink);
+    EXPECT_TRUE(quorin::link::vinState().Family3CommandLink);
     size_t requests = 0;
     for (const Bytes& w : sent()) requests += w[1] == 0x28;
     EXPECT_EQ(requests, 5u);

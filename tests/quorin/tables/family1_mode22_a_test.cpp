@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/parameters.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/tables/decoders.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ const std::string kDegC = "\xB0"
                           "C";
 
 void setVin(const char* vin) {
-    auto& v = quorin::services::vinState().StoredVin;
+    auto& v = quorin::link::vinState().StoredVin;
     std::memset(v, 0, sizeof v);
     std::strncpy(v, vin, sizeof v - 1);
 }

@@ -12,11 +12,11 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/tables/decoders.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string vinWith(const std::map<int, char>& at) {
 }
 
 void storeVin(const std::string& vin) {
-    auto& stored = quorin::services::vinState().StoredVin;
+    auto& stored = quorin::link::vinState().StoredVin;
     std::memset(stored, 0, sizeof stored);
     std::memcpy(stored, vin.data(), vin.size());
 }

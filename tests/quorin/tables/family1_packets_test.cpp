@@ -14,12 +14,12 @@
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/services/poll.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/family1_packets.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tools/kxsim/rig.h"
 
 namespace {
@@ -58,7 +58,7 @@ std::string vinWith(char position4, char position8, char position10) {
 }
 
 void setVin(const std::string& vin) {
-    auto& v = quorin::services::vinState().StoredVin;
+    auto& v = quorin::link::vinState().StoredVin;
     std::memset(v, 0, sizeof v);
     std::memcpy(v, vin.data(), std::min<size_t>(vin.size(), 17));
 }

@@ -9,7 +9,7 @@
 #include "common/parameters.h"
 #include "quorin/params/records.h"
 #include "quorin/tables/decoders.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
 

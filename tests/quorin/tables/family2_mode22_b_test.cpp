@@ -16,12 +16,12 @@
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
 #include "quorin/services/poll.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/tables/decoders.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tools/kxsim/rig.h"
 
 namespace {
@@ -293,7 +293,7 @@ protected:
         Family2Vehicle::TearDown();
     }
 
-    void setVin(const char* vin) { std::strncpy(quorin::services::vinState().StoredVin, vin, 17); }
+    void setVin(const char* vin) { std::strncpy(quorin::link::vinState().StoredVin, vin, 17); }
 
     // Runs the scan into a fresh array of 2000 strings after `index` strings.
     void scan(int32_t index = 0) {

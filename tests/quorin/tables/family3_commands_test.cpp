@@ -16,15 +16,15 @@
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
 #include "quorin/services/poll.h"
 #include "quorin/services/supported.h"
-#include "quorin/services/vin_state.h"
 #include "quorin/tables/decoders.h"
-#include "tests/quorin/services/fake_vehicle.h"
-#include "tools/kxsim/rig.h"
+#include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
+#include "tools/kxsim/rig.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ std::vector<Row> rowsOf(const Texts& all, bool onlyTheseTables = true) {
 }
 
 void setModuleInfo(uint8_t b7, uint8_t b8, uint8_t b15, uint8_t b16) {
-    char* m = quorin::services::moduleInfoText();
+    char* m = quorin::link::moduleInfoText();
     m[7] = char(b7);
     m[8] = char(b8);
     m[15] = char(b15);
@@ -475,7 +475,7 @@ TEST(Family3CommandsKxsim, SupportedScanAndPollsOfTheShippedCar) {
     quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig.clock, [](kxserial::Clock*) {}));
     quorin::link::SelectedCom(1);
     ASSERT_EQ(quorin::link::SetComPort(), 3);
-    quorin::services::vinState().Family3CommandLink = true;
+    quorin::link::vinState().Family3CommandLink = true;
 
     VARIANT out;
     VariantInit(&out);

@@ -1,8 +1,8 @@
-#include "quorin/services/vin_state.h"
+#include "quorin/link/vehicle_state.h"
 
 #include <cstring>
 
-namespace quorin::services {
+namespace quorin::link {
 
 VinState& vinState() {
     static VinState state;
@@ -16,4 +16,9 @@ char storedVinChar(int position) {
     return static_cast<size_t>(position) <= len ? vin[position - 1] : 0;
 }
 
-}  // namespace quorin::services
+char* moduleInfoText() {
+    static char text[kModuleInfoSize] = {};
+    return text;
+}
+
+}  // namespace quorin::link

@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "common/parameters.h"
-#include "quorin/params/records.h"
-#include "quorin/services/requests.h"
-#include "tests/quorin/services/fake_vehicle.h"
+#include "quorin/link/requests.h"
+#include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
 
-using namespace quorin::services;
+using namespace quorin::link;
 using kxtest::Bytes;
 using kxtest::replyFrame;
 
@@ -31,7 +30,7 @@ TEST_F(RequestTest, ScaleOnlySendsNothingAndKeepsTheValue) {
         {"$01", [](uint8_t* r, float& v) { return RequestMode01(1, 0x0C, r, 1, v); }},
         {"$36", [](uint8_t* r, float& v) { return RequestFamily3Command36(1, 0x0C, r, 1, v); }},
         {"packet", [](uint8_t* r, float&) { return RequestFamily1DataPacket(3, r, 1); }},
-        {"$14", [](uint8_t* r, float& v) { return RequestFamily3Command14(5, r, 1, v); }},
+        {"$14", [](uint8_t* r, float& v) { return RequestFamily3Command14(5, r, 1, v, false); }},
         {"$22 F3", [](uint8_t* r, float& v) { return RequestFamily3Command22(1, r, 1, v); }},
     };
     for (const Case& c : cases) {
@@ -239,12 +238,11 @@ TEST_F(Family3CommandTest, Command14RereadsFifteenAndTwoFortyOnlyDuringScans) {
         {false, {240, 15}, 0, 240, 1},      // no re-read outside a scan
     };
     for (const Case& c : cases) {
-        quorin::params::paramState().ScanMode = c.scan;
         values = c.values;
         next = 0;
         mark();
         float v = 0;
-        EXPECT_EQ(RequestFamily3Command14(0x21, reply, 0, v), c.result);
+        EXPECT_EQ(RequestFamily3Command14(0x21, reply, 0, v, c.scan), c.result);
         if (c.result == 0) {
             EXPECT_EQ(v, c.value);
         }
@@ -260,16 +258,16 @@ TEST_F(Family3CommandTest, CommandRepliesOfLengthTwoOrWrongEcho) {
     EXPECT_EQ(sent().back(), (Bytes{0x01, 0x22, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04}));
     length = 2;
     EXPECT_EQ(RequestFamily3Command22(0x03, reply, 0, value), 4);
-    EXPECT_EQ(RequestFamily3Command14(0x03, reply, 0, value), 4);
+    EXPECT_EQ(RequestFamily3Command14(0x03, reply, 0, value, false), 4);
     length = 3;
     vehicle.custom = [](kxserial::TestPort& p, const Bytes&) {
         p.arrive(replyFrame({0x99, 0, 5}), p.clock().nowMs() + 10);
         return true;
     };
     EXPECT_EQ(RequestFamily3Command22(0x03, reply, 0, value), 2);
-    EXPECT_EQ(RequestFamily3Command14(0x03, reply, 0, value), 2);
+    EXPECT_EQ(RequestFamily3Command14(0x03, reply, 0, value, false), 2);
     vehicle.custom = [](kxserial::TestPort&, const Bytes&) { return true; };
-    EXPECT_EQ(RequestFamily3Command14(0x03, reply, 0, value), 1);
+    EXPECT_EQ(RequestFamily3Command14(0x03, reply, 0, value, false), 1);
     EXPECT_EQ(RequestFamily3Command22(0x03, reply, 0, value), 1);
 }
 

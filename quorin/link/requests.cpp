@@ -1,12 +1,11 @@
-#include "quorin/services/requests.h"
+#include "quorin/link/requests.h"
 
 #include <cstring>
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
-#include "quorin/params/records.h"
 
-namespace quorin::services {
+namespace quorin::link {
 
 using namespace kxcommon;
 
@@ -20,8 +19,8 @@ constexpr uint32_t kFamily3PacingMs = 50;
 
 // One try: clear the receive buffer, write the request.
 void send(const uint8_t* frame) {
-    link::port().purge(true, false);
-    link::WriteFrame(frame);
+    port().purge(true, false);
+    WriteFrame(frame);
 }
 
 int32_t negativeResult(const uint8_t* r) { return r[9] == 0x11 ? DecodeNegative11 : DecodeNegative; }
@@ -32,7 +31,7 @@ int32_t requestMode22(const uint8_t* frame, uint8_t hi, uint8_t lo, uint8_t* r, 
     bool valid = false;
     for (int t = 0; t < kTries && !valid; ++t) {
         send(frame);
-        if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+        if (ReadFrameShort(r) != 0) return DecodeNoReply;
         if (r[4] == 0x62 && r[5] == hi && r[6] == lo) valid = true;
         else if (r[4] == 0x7F) return negativeResult(r);
     }
@@ -50,7 +49,7 @@ int32_t requestMode22(const uint8_t* frame, uint8_t hi, uint8_t lo, uint8_t* r, 
 int32_t requestCommandByte(const uint8_t* frame, uint8_t command, uint8_t* r, float& first, bool& got) {
     got = false;
     send(frame);
-    if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+    if (ReadFrameShort(r) != 0) return DecodeNoReply;
     if (r[11] == 2) return DecodeNegative;
     if (r[1] != command) return DecodeNotSupported;
     first = static_cast<float>(r[3]);
@@ -72,7 +71,7 @@ int32_t RequestFamily2Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t sca
 
 int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
     if (scaleOnly == 1) return DecodeOk;
-    const int32_t family = link::state().ProtocolFamily;
+    const int32_t family = state().ProtocolFamily;
     const uint8_t header = family == 2 ? 0x61 : 0x68;
     const uint8_t frame[15] = {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
     bool valid = false;
@@ -80,16 +79,16 @@ int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnl
     for (int t = 0; t < kTries && !valid; ++t) {
         if (t == 3 || t == 7) {
             send(kKeepAliveFrame);
-            link::clock().sleepMs(1);
-            link::ReadFrameLong(r);  // the answer is not examined
+            clock().sleepMs(1);
+            ReadFrameLong(r);  // the answer is not examined
         }
         send(frame);
         // The buffer is tested also after a time-out; it starts empty for each
         // read so that a cut reply can never combine with the bytes of an earlier
         // frame (such as the keep-alive answer) into something that looks valid.
         std::memset(r, 0, 15);
-        lastTimedOut = link::ReadFrameShort(r) != 0;
-        if (family == 3) link::clock().sleepMs(kFamily3PacingMs);
+        lastTimedOut = ReadFrameShort(r) != 0;
+        if (family == 3) clock().sleepMs(kFamily3PacingMs);
         if (r[4] == 0x41 && r[5] == pid && r[14] == 0x04) valid = true;
         else if (r[4] == 0x7F) return negativeResult(r);
     }
@@ -113,10 +112,10 @@ int32_t RequestFamily3Command36(uint8_t service, uint8_t pid, uint8_t* r, uint8_
     bool valid = false;
     for (int t = 0; t < kTries && !valid; ++t) {
         send(frame);
-        link::clock().sleepMs(kFamily3PacingMs);
-        if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+        clock().sleepMs(kFamily3PacingMs);
+        if (ReadFrameShort(r) != 0) return DecodeNoReply;
         uint8_t scratch[15] = {};
-        link::ReadFrameShort(scratch);  // a second frame, if any, is discarded
+        ReadFrameShort(scratch);  // a second frame, if any, is discarded
         if (r[11] == 1) return DecodeNegative11;
         if (r[5] == 0x41 && r[1] == 0x36 && r[2] == service && r[3] == pid) valid = true;
     }
@@ -136,14 +135,14 @@ int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* r, uint8_t scaleOnly) 
     const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x2A, 0x01, packet, 0, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
     for (int t = 0; t < kTries; ++t) {
         send(frame);
-        if (link::ReadFrameShort(r) != 0) return DecodeNoReply;
+        if (ReadFrameShort(r) != 0) return DecodeNoReply;
         if (r[4] == 0x7F) return negativeResult(r);
         if (r[4] == 0x6A) return DecodeOk;
     }
     return DecodeNotSupported;
 }
 
-int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value) {
+int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value, bool scanMode) {
     if (scaleOnly != 0) return DecodeOk;
     const uint8_t frame[15] = {0x01, 0x14, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
     float first = 0;
@@ -151,12 +150,12 @@ int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly,
     int32_t result = requestCommandByte(frame, 0x14, r, first, got);
     if (!got) return result;
     value = first;
-    if (params::paramState().ScanMode && (r[3] == 15 || r[3] == 240)) {
+    if (scanMode && (r[3] == 15 || r[3] == 240)) {
         // Values of 15 and 240 may be a line that flips; re-read to see if it is real.
         const int firstByte = r[3];
         for (int i = 0; i < kCommand14Rereads; ++i) {
             send(frame);
-            if (link::ReadFrameShort(r) == 0 && r[3] + firstByte == 255) return DecodeNegative;
+            if (ReadFrameShort(r) == 0 && r[3] + firstByte == 255) return DecodeNegative;
         }
     }
     return DecodeOk;
@@ -172,4 +171,4 @@ int32_t RequestFamily3Command22(uint8_t argument, uint8_t* r, uint8_t scaleOnly,
     return result;
 }
 
-}  // namespace quorin::services
+}  // namespace quorin::link
