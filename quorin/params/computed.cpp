@@ -5,7 +5,6 @@
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
-#include "quorin/services/poll.h"
 
 namespace quorin::params {
 
@@ -107,17 +106,16 @@ Quantity engineTorque(int family, int32_t code, bool english) {
     return {};
 }
 
-int32_t decodeEnginePower(int32_t units, int32_t& failureCounter) {
+int32_t decodeEnginePower(int32_t units, int32_t& failureCounter, uint8_t scaleOnlyFlag, int32_t rawValue) {
     const ParamState& st = paramState();
-    const services::PollSettings& poll = services::pollSettings();
-    const bool scaleOnly = poll.PollScaleOnly != 0;
+    const bool scaleOnly = scaleOnlyFlag != 0;
     const bool english = units != 0;
     if (!scaleOnly && (st.EngineSpeedCode == 0 || st.EngineTorqueCode == 0)) return DecodeNoReply;
 
     double product = 0;
     int32_t result = DecodeNoReply;  // no request made
     if (scaleOnly) {
-        product = poll.PollRawValue;
+        product = rawValue;
         result = DecodeOk;
     } else {
         const int family = link::state().ProtocolFamily;
@@ -140,18 +138,17 @@ int32_t decodeEnginePower(int32_t units, int32_t& failureCounter) {
     return result;
 }
 
-int32_t decodeCurrentTime() {
-    const services::PollSettings& poll = services::pollSettings();
+int32_t decodeCurrentTime(uint8_t scaleOnly, int32_t rawValue) {
     uint32_t seconds;
     double rawSeconds;
-    if (poll.PollScaleOnly == 0) {
+    if (scaleOnly == 0) {
         kxserial::TimeOfDay t = link::clock().localTime();
         seconds = static_cast<uint32_t>(3600 * t.hour + 60 * t.minute + t.second);
         rawSeconds = seconds;
     } else {
         // The raw value is read as the unsigned seconds the time fields are printed from.
-        seconds = static_cast<uint32_t>(poll.PollRawValue);
-        rawSeconds = poll.PollRawValue;
+        seconds = static_cast<uint32_t>(rawValue);
+        rawSeconds = rawValue;
     }
     const uint32_t h = seconds / 3600, m = seconds % 3600 / 60, s = seconds % 60;
     setRecord(formatInt(CodeCurrentTime), "0", "Current Time", ".", formatClock(h, m, s),
@@ -162,21 +159,21 @@ int32_t decodeCurrentTime() {
 }  // namespace
 
 int32_t DecodeComputed(ParameterCode code, int32_t units, int32_t& failureCounter, int32_t /*dataOffset*/,
-                       VARIANT* /*returnData*/) {
+                       uint8_t scaleOnly, int32_t rawValue, VARIANT* /*returnData*/) {
     switch (code) {
-    case CodeEnginePower: return decodeEnginePower(units, failureCounter);
-    case CodeCurrentTime: return decodeCurrentTime();
+    case CodeEnginePower: return decodeEnginePower(units, failureCounter, scaleOnly, rawValue);
+    case CodeCurrentTime: return decodeCurrentTime(scaleOnly, rawValue);
     default: return DecodeNoReply;
     }
 }
 
-void ScanComputed(SAFEARRAY* array, VARIANT* target) {
+void ScanComputed(SAFEARRAY* array, VARIANT* target, uint8_t scaleOnly, int32_t rawValue) {
     const int family = link::state().ProtocolFamily;
     if (family != 1 && family != 2) return;
     ParamState& st = paramState();
     for (ParameterCode code : {CodeEnginePower, CodeCurrentTime}) {
         int32_t fail = 0;
-        if (DecodeComputed(code, UnitsEnglish, fail, 0, target) != DecodeOk) continue;
+        if (DecodeComputed(code, UnitsEnglish, fail, 0, scaleOnly, rawValue, target) != DecodeOk) continue;
         st.RecordWriteIndex += RecordFieldCount;
         if (family == 1) EmitParameterRecord(array, target, st.RecordWriteIndex);
         else EmitParameterRecordZeroBlank(array, target, st.RecordWriteIndex);

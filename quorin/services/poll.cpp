@@ -47,12 +47,12 @@ int32_t group1(SAFEARRAY* array, VARIANT* returnData, uint32_t code, uint32_t to
     int32_t fail = 0;
     int32_t result = DecodeNotSupported;  // no decoder ran
     if (kind == 0xF) {
-        result = tables::DecodeFamily1DataPacket(c, p.PollUnits, fail, p.PollScaleOnly);
+        result = tables::DecodeFamily1DataPacket(c, p.PollUnits, fail, p.PollScaleOnly, raw);
         if (result == DecodeOk) return emitSingle(array, returnData, emit), DecodeOk;
         if (result == DecodeNoReply) return lostCommunication(array, returnData, emit);
     }
     if (kind == 0) {
-        result = params::DecodeComputed(c, p.PollUnits, fail, 0, returnData);
+        result = params::DecodeComputed(c, p.PollUnits, fail, 0, p.PollScaleOnly, p.PollRawValue, returnData);
         if (result == DecodeOk) return emitSingle(array, returnData, emit), DecodeOk;
     }
     if (kind == 1) {
@@ -75,7 +75,7 @@ int32_t group2(SAFEARRAY* array, VARIANT* returnData, uint32_t code, uint32_t to
     const Emitter emit = params::EmitParameterRecordZeroBlank;
     int32_t fail = 0;
     if (kind == 0) {
-        if (params::DecodeComputed(c, p.PollUnits, fail, 0, returnData) == DecodeOk)
+        if (params::DecodeComputed(c, p.PollUnits, fail, 0, p.PollScaleOnly, p.PollRawValue, returnData) == DecodeOk)
             return emitSingle(array, returnData, params::EmitParameterRecord), DecodeOk;
     }
     if (kind == 1) {

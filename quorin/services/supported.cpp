@@ -12,6 +12,7 @@
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
+#include "quorin/services/poll.h"
 #include "quorin/shell/methods.h"
 #include "quorin/tables/decoders.h"
 
@@ -36,6 +37,12 @@ SupportedScanCalls g_calls = {
     tables::ScanFamily3Command22,
 };
 
+// The computed parameters follow the scale-only flag and raw value of the pending poll.
+void scanComputed(const SupportedScanCalls& c, SAFEARRAY* array, VARIANT* returnData) {
+    const PollSettings& poll = pollSettings();
+    c.ScanComputed(array, returnData, poll.PollScaleOnly, poll.PollRawValue);
+}
+
 // A probe whose answer was "no answer" (1) or "service not supported" (3)
 // says the list behind it is not worth trying.
 bool probeAnswered(int32_t result) { return result != DecodeNoReply && result != DecodeNegative11; }
@@ -53,9 +60,9 @@ bool scanFamily1(SAFEARRAY* array, VARIANT* returnData) {
         // acts on the first connection of the process only.
         if (paramState().DecodedCount < kFamily1MinimumDecodes) return false;
     }
-    if (probeAnswered(c.DecodeFamily1DataPacket(kFamily1DataPacketProbeCode, UnitsEnglish, fail, 0)))
+    if (probeAnswered(c.DecodeFamily1DataPacket(kFamily1DataPacketProbeCode, UnitsEnglish, fail, 0, 0.0f)))
         c.ScanFamily1DataPacket(array, returnData);
-    c.ScanComputed(array, returnData);
+    scanComputed(c, array, returnData);
     return true;
 }
 
@@ -80,7 +87,7 @@ int32_t GetSupported(VARIANT* returnData) {
     case 2:
         c.ScanMode01(array, returnData);
         c.ScanFamily2Mode22(array, returnData);
-        c.ScanComputed(array, returnData);
+        scanComputed(c, array, returnData);
         result = 2;
         break;
     case 3:

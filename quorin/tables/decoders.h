@@ -1,9 +1,9 @@
 // The enhanced decoders of the families' own tables, as the parameter poll and
 // the supported-parameter scan call them. Every decoder takes the
 // ParameterCode, the units flag (0 metric, other English), the caller's failure
-// counter, the scale-only byte and (but the data-packet decoder, which reads
-// the pending poll's raw value) the raw value; it returns a DecodeResult and
-// fills the RecordBuffers only on 0.
+// counter, the scale-only byte and the raw value that a scale-only decode
+// scales (the pending poll's); it returns a DecodeResult and fills the
+// RecordBuffers only on 0.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,8 @@ int32_t DecodeFamily1Mode22Continued(ParameterCode code, int32_t units, int32_t&
                                      float raw);
 int32_t DecodeFamily2Mode22Continued(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly,
                                      float raw);
-int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly);
+int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly,
+                                float raw);
 int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);
 int32_t DecodeFamily3Command14(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);
 int32_t DecodeFamily3Command22(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw);

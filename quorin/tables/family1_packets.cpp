@@ -8,7 +8,6 @@
 #include "quorin/link/requests.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
-#include "quorin/services/poll.h"
 #include "quorin/tables/decoders.h"
 #include "quorin/tables/entry.h"
 #include "quorin/tables/family1_packets.h"
@@ -507,7 +506,8 @@ float packetValue(const uint8_t* reply, int position, int width) {
 
 }  // namespace
 
-int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly) {
+int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly,
+                                float raw) {
     const TableIndex& index = tableIndex();
     const auto found = index.entryOf.find(code);
     if (found == index.entryOf.end()) return kxcommon::DecodeNotSupported;
@@ -515,7 +515,7 @@ int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& fail
     uint32_t& word = g_words[index.wordOf[found->second]];
 
     float x = 0.0f;
-    if (scaleOnly != 0) x = static_cast<float>(services::pollSettings().PollRawValue);
+    if (scaleOnly != 0) x = raw;
     uint8_t reply[15] = {};
     const int32_t result = link::RequestFamily1DataPacket(static_cast<uint8_t>(code & 0xFF), reply, scaleOnly);
     if (result != kxcommon::DecodeOk) {

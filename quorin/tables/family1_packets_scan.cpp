@@ -108,7 +108,7 @@ std::span<const ParameterCode> scanList(int layout) {
 void ScanFamily1DataPacket(SAFEARRAY* array, VARIANT* target) {
     const auto list = family1packets::scanList(family1packets::chooseScanLayout());
     runScanList(array, target, list.data(), list.size(), [](ParameterCode code, int32_t& failures) {
-        return DecodeFamily1DataPacket(code, kxcommon::UnitsEnglish, failures, 0);
+        return DecodeFamily1DataPacket(code, kxcommon::UnitsEnglish, failures, 0, 0.0f);
     });
 }
 

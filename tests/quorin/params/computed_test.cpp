@@ -9,7 +9,6 @@
 #include "quorin/params/computed.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
-#include "quorin/services/poll.h"
 #include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
@@ -20,7 +19,7 @@ using kxtest::Bytes;
 class ComputedTest : public kxtest::LinkFixture {
 protected:
     int32_t fail = 0;
-    int32_t power(int32_t units = 1) { return DecodeComputed(1, units, fail, 0, nullptr); }
+    int32_t power(int32_t units = 1) { return DecodeComputed(1, units, fail, 0, 0, 0, nullptr); }
     std::string text(kxcommon::RecordField f) { return std::string(recordText(f)); }
     void setVin(const char* vin) { std::strncpy(quorin::link::vinState().StoredVin, vin, 17); }
 };
@@ -103,15 +102,15 @@ TEST_F(ComputedTest, FailuresAndMissingCodes) {
     EXPECT_EQ(power(), 0);
     EXPECT_EQ(text(kxcommon::RecValue), "0.0");
 
-    EXPECT_EQ(DecodeComputed(3, 1, fail, 0, nullptr), 1);
+    EXPECT_EQ(DecodeComputed(3, 1, fail, 0, 0, 0, nullptr), 1);
     EXPECT_EQ(paramState().DecodedCount, 0);  // computed decodes are not counted
 }
 
 TEST_F(ComputedTest, ScanListsBothWhenCodesAreKnown) {
-    auto scan = [&](VARIANT& v) {
+    auto scan = [&](VARIANT& v, uint8_t scaleOnly = 0, int32_t raw = 0) {
         SAFEARRAY* a = createResultArray(2000);
         paramState().RecordWriteIndex = 0;
-        ScanComputed(a, &v);
+        ScanComputed(a, &v, scaleOnly, raw);
         return a;
     };
     auto name = [](VARIANT& v, int32_t i) {
@@ -129,8 +128,7 @@ TEST_F(ComputedTest, ScanListsBothWhenCodesAreKnown) {
     VariantClear(&v);
 
     // Pending poll scale-only: both without a request, the time of the raw value.
-    quorin::services::EngOrMet(1, 2, 1, 3661);
-    scan(v);
+    scan(v, 1, 3661);
     EXPECT_EQ(paramState().RecordWriteIndex, 12);
     EXPECT_EQ(name(v, 2), u"Engine Power");
     EXPECT_EQ(name(v, 8), u"Current Time");

@@ -22,6 +22,7 @@
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
+#include "quorin/services/poll.h"
 #include "quorin/services/supported.h"
 #include "quorin/shell/control.h"
 #include "quorin/shell/methods.h"
@@ -82,15 +83,15 @@ void runList(const char* name, SAFEARRAY* array, VARIANT* target) {
     }
 }
 
-template <const char* Name, typename R>
-R standIn(SAFEARRAY* array, VARIANT* target) {
+template <const char* Name, typename R, typename... More>
+R standIn(SAFEARRAY* array, VARIANT* target, More...) {
     runList(Name, array, target);
     if constexpr (!std::is_void_v<R>) return R{};
 }
 
-template <const char* Name, typename R>
-void install(R (*&slot)(SAFEARRAY*, VARIANT*)) {
-    slot = &standIn<Name, R>;
+template <const char* Name, typename R, typename... More>
+void install(R (*&slot)(SAFEARRAY*, VARIANT*, More...)) {
+    slot = &standIn<Name, R, More...>;
 }
 
 std::string probeText(const char* name, int32_t code, int32_t units, int scaleOnly, float raw) {
@@ -105,8 +106,8 @@ int32_t probe22(kxcommon::ParameterCode code, int32_t units, int32_t&, uint8_t s
     return g_probe22;
 }
 
-int32_t probePacket(kxcommon::ParameterCode code, int32_t units, int32_t&, uint8_t scaleOnly) {
-    g_calls.push_back(probeText("probePacket", code, units, scaleOnly, 0));
+int32_t probePacket(kxcommon::ParameterCode code, int32_t units, int32_t&, uint8_t scaleOnly, float raw) {
+    g_calls.push_back(probeText("probePacket", code, units, scaleOnly, raw));
     if (g_probePacket == 0) ++paramState().DecodedCount;
     return g_probePacket;
 }
@@ -290,10 +291,27 @@ TEST_F(SupportedVehicle, SilentCarGivesOnlyTheCurrentTime) {
     vehicle.mode01.clear();
     auto& c = supportedScanCalls();
     c.DecodeFamily1Mode22 = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
-    c.DecodeFamily1DataPacket = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t) { return 1; };
+    c.DecodeFamily1DataPacket = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
     VARIANT out = untouched();
     EXPECT_EQ(quorin::services::GetSupported(&out), 1);
     EXPECT_EQ(namesOf(textsOf(out)), (Texts{"Current Time"}));
+    VariantClear(&out);
+}
+
+// The computed scan follows a pending scale-only poll: Engine Power decodes
+// without recorded codes and the time is that of the poll's raw value.
+TEST_F(SupportedVehicle, ComputedScanTakesThePendingScaleOnlyPoll) {
+    vehicle.mode01.clear();
+    auto& c = supportedScanCalls();
+    c.DecodeFamily1Mode22 = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
+    c.DecodeFamily1DataPacket = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
+    quorin::services::EngOrMet(1, 2, 1, 3661);
+    VARIANT out = untouched();
+    EXPECT_EQ(quorin::services::GetSupported(&out), 1);
+    const Texts all = textsOf(out);
+    EXPECT_EQ(namesOf(all), (Texts{"Engine Power", "Current Time"}));
+    ASSERT_GE(all.size(), 12u);
+    EXPECT_EQ(all[10], "01:01:01");
     VariantClear(&out);
 }
 

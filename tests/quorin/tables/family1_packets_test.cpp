@@ -113,12 +113,11 @@ protected:
         frames[id] = f;
     }
 
-    int32_t decode(ParameterCode code, int32_t units = 1) { return DecodeFamily1DataPacket(code, units, failures, 0); }
+    int32_t decode(ParameterCode code, int32_t units = 1) { return DecodeFamily1DataPacket(code, units, failures, 0, 0); }
 
-    // Scale-only, with the raw value the poll settings carry.
+    // Scale-only, with the raw value of a pending poll.
     int32_t scale(ParameterCode code, int32_t raw, int32_t units = 1) {
-        quorin::services::EngOrMet(units, code, 1, raw);
-        return DecodeFamily1DataPacket(code, units, failures, 1);
+        return DecodeFamily1DataPacket(code, units, failures, 1, static_cast<float>(raw));
     }
 
     size_t packetRequests() const {
@@ -230,6 +229,19 @@ TEST_F(PacketVehicle, ScaleOnlyDecodesThePollRawValueAndSendsNothing) {
         ASSERT_EQ(scale(c.code, c.raw, c.units), 0);
         EXPECT_EQ(current(), c.expected);
     }
+    EXPECT_TRUE(sent().empty());
+}
+
+// A scale-only poll hands the raw value of its settings to the decoder.
+TEST_F(PacketVehicle, ScaleOnlyPollPassesItsRawValueToTheDecoder) {
+    quorin::services::EngOrMet(1, 0x01F00003, 1, 3000);
+    VARIANT out;
+    VariantInit(&out);
+    ASSERT_EQ(quorin::services::GetM22Data(&out), 0);
+    ASSERT_EQ(out.vt, VT_ARRAY | VT_BSTR);
+    EXPECT_EQ(texts(out.parray, 6),
+              (std::vector<std::string>{"32505859", "-801112064", "Engine Speed", "RPM", "585.9", "     3000"}));
+    VariantClear(&out);
     EXPECT_TRUE(sent().empty());
 }
 
