@@ -1,6 +1,5 @@
 list(APPEND QUORIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/link.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/link_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vehicle_state.cpp
 )

@@ -1,4 +1,5 @@
 list(APPEND QUORIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/link_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/poll.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dtc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vin.cpp

@@ -12,8 +12,8 @@
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
+#include "quorin/services/methods.h"
 #include "quorin/services/poll.h"
-#include "quorin/shell/methods.h"
 #include "quorin/tables/decoders.h"
 
 namespace quorin::services {

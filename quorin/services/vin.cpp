@@ -7,7 +7,7 @@
 #include "quorin/link/link.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/result_array.h"
-#include "quorin/shell/methods.h"
+#include "quorin/services/methods.h"
 
 namespace quorin::services {
 

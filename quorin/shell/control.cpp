@@ -4,7 +4,7 @@
 #include <QRect>
 
 #include "common/quorin_ids.h"
-#include "quorin/shell/methods.h"
+#include "quorin/services/methods.h"
 #include "quorin/shell/module.h"
 #include "quorin/shell/resources.h"
 

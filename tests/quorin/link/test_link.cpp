@@ -11,7 +11,7 @@
 #include "platform/serial/test_port.h"
 #include "quorin/link/link.h"
 #include "quorin/params/result_array.h"
-#include "quorin/shell/methods.h"
+#include "quorin/services/methods.h"
 
 using namespace quorin;
 using kxserial::TestPort;

@@ -16,7 +16,7 @@
 #include "quorin/params/family3.h"
 #include "quorin/params/records.h"
 #include "quorin/params/result_array.h"
-#include "quorin/shell/methods.h"
+#include "quorin/services/methods.h"
 #include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
 #include "tools/kxsim/rig.h"

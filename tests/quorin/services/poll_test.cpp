@@ -9,9 +9,9 @@
 #include "common/parameters.h"
 #include "common/quorin_ids.h"
 #include "quorin/params/records.h"
+#include "quorin/services/methods.h"
 #include "quorin/services/poll.h"
 #include "quorin/shell/control.h"
-#include "quorin/shell/methods.h"
 #include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
 

@@ -1,6 +1,6 @@
-// The 25 methods of _DQuorin in dispatch form. Each is defined in the folder of
-// the subsystem that owns it. Arguments arrive unpacked and coerced in
-// declaration order (see the dispatch table in control.cpp).
+// The 25 methods of _DQuorin in dispatch form, beside the service each one
+// calls (the link's in link_methods.cpp). Arguments arrive unpacked and
+// coerced in declaration order (see the dispatch table in shell/control.cpp).
 #pragma once
 
 #include <vector>

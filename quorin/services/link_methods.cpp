@@ -1,6 +1,6 @@
 // Dispatch forms of the link's methods.
 #include "quorin/link/link.h"
-#include "quorin/shell/methods.h"
+#include "quorin/services/methods.h"
 
 namespace quorin::methods {
 
