@@ -24,34 +24,49 @@ constexpr const char* PROGID_QuorinPropPage = "QUORIN.QuorinPropPage.1";
 
 constexpr uint32_t MISCSTATUS_Quorin = 0x20191;
 
-// Dispatch identifiers of _DQuorin. The order is binding: hosts call by number.
+// The methods of _DQuorin, listed once: the DISPID_ constants below, the
+// control's method declarations and its dispatch table all expand this list.
+// X(name, dispid, result, parameters...): the result and the parameters are
+// None (no result), I2, I4, Text or Ref (a VARIANT by reference). The order and
+// the identifiers are binding: hosts call by number.
+//
+// The 25 methods of the control's services, numbered 1 to 25.
+#define DQUORIN_SERVICE_METHODS(X)                                                                \
+    X(Disconnect, 1, None)                                                                        \
+    X(GetVINfromVB, 2, I4, Text /* VIN */)                                                        \
+    X(ClearFreezeAndFail, 3, I4)                                                                  \
+    X(ClearDTC, 4, I4)                                                                            \
+    X(GetSupported, 5, I4, Ref /* returnData */)                                                  \
+    X(GetAndDisplayDTC, 6, None, Ref /* passDTC */)                                               \
+    X(GetAndDisplayPDTC, 7, None, Ref /* passPDTC */)                                             \
+    X(FrameIn, 8, None, I4 /* DTCFrame */)                                                        \
+    X(FreezeFrame, 9, None, Ref /* returnData */, Text /* FFpassData */)                          \
+    X(GetDTCs, 10, I4, Ref /* returnFrameInfo */)                                                 \
+    X(GetpDTCs, 11, I4, Ref /* returnPendDTCinfo */)                                              \
+    X(EngOrMet, 12, None, I4 /* type */, I4 /* PIDin */, I4 /* ScaleOrNot */, I4 /* RawDataIn */) \
+    X(GetM22Data, 13, I4, Ref /* returnData */)                                                   \
+    X(GetVIN, 14, I4, Ref /* VINnumber */)                                                        \
+    X(GetKorvexa, 15, I4, Ref /* KorvexaInfo */)                                                  \
+    X(SetComPort, 16, I4)                                                                         \
+    X(GetComPort, 17, I4)                                                                         \
+    X(SelectedCom, 18, I2, I2 /* comport */)                                                      \
+    X(CheckMIL, 19, I4)                                                                           \
+    X(SwitchKorvexa, 20, None, I2 /* type */)                                                     \
+    X(PlayBack, 21, None, I2 /* PlayBack */)                                                      \
+    X(InitOCX, 22, I2)                                                                            \
+    X(ResetKorvexa, 23, None)                                                                     \
+    X(GetModuleInfo, 24, None, Ref /* ModuleInfo */)                                              \
+    X(GetmoduleInfoFromVB, 25, I4, Text /* ModInfo */)
+// The stock method the control class adds itself.
+#define DQUORIN_STOCK_METHODS(X) X(AboutBox, -552, None)
+// All of them, in binding order.
+#define DQUORIN_METHODS(X) DQUORIN_SERVICE_METHODS(X) DQUORIN_STOCK_METHODS(X)
+
+// Dispatch identifiers of _DQuorin: DISPID_<name> for every method above.
 enum Dispid : int32_t {
-    DISPID_Disconnect = 1,
-    DISPID_GetVINfromVB = 2,
-    DISPID_ClearFreezeAndFail = 3,
-    DISPID_ClearDTC = 4,
-    DISPID_GetSupported = 5,
-    DISPID_GetAndDisplayDTC = 6,
-    DISPID_GetAndDisplayPDTC = 7,
-    DISPID_FrameIn = 8,
-    DISPID_FreezeFrame = 9,
-    DISPID_GetDTCs = 10,
-    DISPID_GetpDTCs = 11,
-    DISPID_EngOrMet = 12,
-    DISPID_GetM22Data = 13,
-    DISPID_GetVIN = 14,
-    DISPID_GetKorvexa = 15,
-    DISPID_SetComPort = 16,
-    DISPID_GetComPort = 17,
-    DISPID_SelectedCom = 18,
-    DISPID_CheckMIL = 19,
-    DISPID_SwitchKorvexa = 20,
-    DISPID_PlayBack = 21,
-    DISPID_InitOCX = 22,
-    DISPID_ResetKorvexa = 23,
-    DISPID_GetModuleInfo = 24,
-    DISPID_GetmoduleInfoFromVB = 25,
-    DISPID_AboutBox = -552,
+#define QUORIN_IDS_DISPID(name, dispid, ...) DISPID_##name = dispid,
+    DQUORIN_METHODS(QUORIN_IDS_DISPID)
+#undef QUORIN_IDS_DISPID
 };
 
 }  // namespace quorin_ids

@@ -13,78 +13,24 @@ namespace quorin::shell {
 using kxauto::ArgType;
 
 MethodSet MethodSet::defaults() {
-    namespace m = quorin::methods;
     MethodSet s;
-    s.Disconnect = m::Disconnect;
-    s.GetVINfromVB = m::GetVINfromVB;
-    s.ClearFreezeAndFail = m::ClearFreezeAndFail;
-    s.ClearDTC = m::ClearDTC;
-    s.GetSupported = m::GetSupported;
-    s.GetAndDisplayDTC = m::GetAndDisplayDTC;
-    s.GetAndDisplayPDTC = m::GetAndDisplayPDTC;
-    s.FrameIn = m::FrameIn;
-    s.FreezeFrame = m::FreezeFrame;
-    s.GetDTCs = m::GetDTCs;
-    s.GetpDTCs = m::GetpDTCs;
-    s.EngOrMet = m::EngOrMet;
-    s.GetM22Data = m::GetM22Data;
-    s.GetVIN = m::GetVIN;
-    s.GetKorvexa = m::GetKorvexa;
-    s.SetComPort = m::SetComPort;
-    s.GetComPort = m::GetComPort;
-    s.SelectedCom = m::SelectedCom;
-    s.CheckMIL = m::CheckMIL;
-    s.SwitchKorvexa = m::SwitchKorvexa;
-    s.PlayBack = m::PlayBack;
-    s.InitOCX = m::InitOCX;
-    s.ResetKorvexa = m::ResetKorvexa;
-    s.GetModuleInfo = m::GetModuleInfo;
-    s.GetmoduleInfoFromVB = m::GetmoduleInfoFromVB;
-    s.AboutBox = quorin::shell::AboutBox;
+#define QUORIN_SERVICE_HANDLER(name, ...) s.name = quorin::methods::name;
+    DQUORIN_SERVICE_METHODS(QUORIN_SERVICE_HANDLER)
+#undef QUORIN_SERVICE_HANDLER
+#define QUORIN_STOCK_HANDLER(name, ...) s.name = quorin::shell::name;
+    DQUORIN_STOCK_METHODS(QUORIN_STOCK_HANDLER)
+#undef QUORIN_STOCK_HANDLER
     return s;
 }
 
 kxauto::DispatchTable buildDispatchTable(const MethodSet& s) {
-    constexpr ArgType None = ArgType::None, I2 = ArgType::I2, I4 = ArgType::I4,
-                      Text = ArgType::Text, Ref = ArgType::VariantRef;
-    struct Entry {
-        const char16_t* name;
-        std::vector<ArgType> params;
-        ArgType result;
-        const kxauto::MethodHandler& handler;
-    };
-    // Binding order: hosts call by position (1 to 25).
-    const Entry entries[] = {
-        {u"Disconnect", {}, None, s.Disconnect},
-        {u"GetVINfromVB", {Text}, I4, s.GetVINfromVB},
-        {u"ClearFreezeAndFail", {}, I4, s.ClearFreezeAndFail},
-        {u"ClearDTC", {}, I4, s.ClearDTC},
-        {u"GetSupported", {Ref}, I4, s.GetSupported},
-        {u"GetAndDisplayDTC", {Ref}, None, s.GetAndDisplayDTC},
-        {u"GetAndDisplayPDTC", {Ref}, None, s.GetAndDisplayPDTC},
-        {u"FrameIn", {I4}, None, s.FrameIn},
-        {u"FreezeFrame", {Ref, Text}, None, s.FreezeFrame},
-        {u"GetDTCs", {Ref}, I4, s.GetDTCs},
-        {u"GetpDTCs", {Ref}, I4, s.GetpDTCs},
-        {u"EngOrMet", {I4, I4, I4, I4}, None, s.EngOrMet},
-        {u"GetM22Data", {Ref}, I4, s.GetM22Data},
-        {u"GetVIN", {Ref}, I4, s.GetVIN},
-        {u"GetKorvexa", {Ref}, I4, s.GetKorvexa},
-        {u"SetComPort", {}, I4, s.SetComPort},
-        {u"GetComPort", {}, I4, s.GetComPort},
-        {u"SelectedCom", {I2}, I2, s.SelectedCom},
-        {u"CheckMIL", {}, I4, s.CheckMIL},
-        {u"SwitchKorvexa", {I2}, None, s.SwitchKorvexa},
-        {u"PlayBack", {I2}, None, s.PlayBack},
-        {u"InitOCX", {}, I2, s.InitOCX},
-        {u"ResetKorvexa", {}, None, s.ResetKorvexa},
-        {u"GetModuleInfo", {Ref}, None, s.GetModuleInfo},
-        {u"GetmoduleInfoFromVB", {Text}, I4, s.GetmoduleInfoFromVB},
-    };
+    // The type names the method list uses.
+    [[maybe_unused]] constexpr ArgType None = ArgType::None, I2 = ArgType::I2, I4 = ArgType::I4,
+                                       Text = ArgType::Text, Ref = ArgType::VariantRef;
     kxauto::DispatchTable table;
-    int32_t dispid = 1;
-    for (const Entry& e : entries) table.add({dispid++, e.name, e.params, e.result, e.handler});
-    table.add({quorin_ids::DISPID_AboutBox, u"AboutBox", {}, None, s.AboutBox});
+#define QUORIN_TABLE_ENTRY(name, dispid, result, ...) table.add({dispid, u"" #name, {__VA_ARGS__}, result, s.name});
+    DQUORIN_METHODS(QUORIN_TABLE_ENTRY)
+#undef QUORIN_TABLE_ENTRY
     return table;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/quorin_ids.h"
 #include "platform/automation/dispatch.h"
 
 class QPainter;
@@ -15,20 +16,19 @@ class QRect;
 
 namespace quorin::shell {
 
-// The handlers behind the dispatch table, one per method of _DQuorin.
+// The handlers behind the dispatch table, one per method of _DQuorin
+// (DQUORIN_METHODS, common/quorin_ids.h), named as the method.
 struct MethodSet {
-    kxauto::MethodHandler Disconnect, GetVINfromVB, ClearFreezeAndFail, ClearDTC, GetSupported,
-        GetAndDisplayDTC, GetAndDisplayPDTC, FrameIn, FreezeFrame, GetDTCs, GetpDTCs, EngOrMet,
-        GetM22Data, GetVIN, GetKorvexa, SetComPort, GetComPort, SelectedCom, CheckMIL,
-        SwitchKorvexa, PlayBack, InitOCX, ResetKorvexa, GetModuleInfo, GetmoduleInfoFromVB,
-        AboutBox;
+#define QUORIN_METHOD_HANDLER(name, ...) kxauto::MethodHandler name;
+    DQUORIN_METHODS(QUORIN_METHOD_HANDLER)
+#undef QUORIN_METHOD_HANDLER
 
     // The control's own methods (quorin::methods and the About box).
     static MethodSet defaults();
 };
 
-// The 26 entries of _DQuorin in binding order: the first 25 numbered 1 to 25
-// by position, AboutBox -552.
+// The 26 entries of _DQuorin in the binding order of the method list, each
+// with its identifier, name, parameters and result from there.
 kxauto::DispatchTable buildDispatchTable(const MethodSet& methods = MethodSet::defaults());
 
 // The table every instance uses, built on first use.
