@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/parameters.h"
 #include "quorin/params/result_array.h"
 
 namespace quorin::link {
+
+using kxcommon::DecodeNoTool;
 
 namespace {
 
@@ -43,6 +46,8 @@ constexpr uint8_t kIdentificationFrame[kFrameSize] = {
     0x01, 0x68, 0x6A, 0xF1, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x80, 0x00, 0x04};
 constexpr uint8_t kResetFrame[kFrameSize] = {
     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x04};
+
+constexpr int kLastComPort = 9;  // the search tries COM1 to COM9
 
 constexpr uint64_t kShortWindowMs = 200;
 constexpr uint64_t kMediumWindowMs = 500;
@@ -188,11 +193,11 @@ int ProbeInterface() {
     WriteFrame(kIdentificationFrame);
     clock().sleepMs(100);
     uint8_t reply[kFrameSize] = {};
-    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return 9;
+    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return DecodeNoTool;
     takeIdentification(reply);
     // A byte 1 of 0x68 is the request's own header byte: an echo, no interface.
     if (reply[0] == 0x01 && reply[14] == 0x04 && reply[1] != 0x68) return reply[1];
-    return 9;
+    return DecodeNoTool;
 }
 
 int32_t SetComPort() {
@@ -201,31 +206,31 @@ int32_t SetComPort() {
     // A port still held from before would otherwise be lost, and stay busy.
     closePort();
     if (std::strcmp(s.PortName, "COM") == 0) {
-        for (int n = 1; n <= 9; ++n) {
+        for (int n = 1; n <= kLastComPort; ++n) {
             if (!openPort(comName(n))) continue;
             s.ComPortMask |= int32_t(1) << (n + 7);
-            if (!configurePort()) return s.ComPortMask | 9;  // port stays open
+            if (!configurePort()) return s.ComPortMask | DecodeNoTool;  // port stays open
             clock().sleepMs(100);
             int family = ProbeInterface();
-            if (family != 9) return s.ComPortMask | family;
+            if (family != DecodeNoTool) return s.ComPortMask | family;
             closePort();
         }
-        return s.ComPortMask | 9;
+        return s.ComPortMask | DecodeNoTool;
     }
-    if (!openPort(s.PortName)) return 9;
-    if (!configurePort()) return 9;  // port stays open
+    if (!openPort(s.PortName)) return DecodeNoTool;
+    if (!configurePort()) return DecodeNoTool;  // port stays open
     clock().sleepMs(100);
     int family = ProbeInterface();
-    if (family != 9) return family;
+    if (family != DecodeNoTool) return family;
     closePort();
-    return 9;
+    return DecodeNoTool;
 }
 
 int32_t GetComPort() {
     LinkState& s = state();
     s.ComPortMask = 0;
     closePort();
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n <= kLastComPort; ++n) {
         if (!openPort(comName(n))) continue;
         s.ComPortMask |= int32_t(1) << (n + 7);
         if (!configurePort()) return s.ComPortMask;  // port stays open
@@ -257,7 +262,7 @@ int32_t GetKorvexa(VARIANT* KorvexaInfo) {
     if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) {
         // KorvexaInfo is not written: the array is never handed over.
         params::discardResultArray(array);
-        return 9;
+        return DecodeNoTool;
     }
     takeIdentification(reply);
     for (int i = 0; i < kFrameSize; ++i)

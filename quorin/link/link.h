@@ -41,7 +41,8 @@ int ReadFrameMedium(uint8_t* buffer);
 int ReadFrameLong(uint8_t* buffer);
 // Writes one 15-byte frame to the port.
 void WriteFrame(const uint8_t* frame);
-// Identification exchange: the protocol family reported, or 9 for no interface.
+// Identification exchange: the protocol family reported, or DecodeNoTool (9)
+// for no interface.
 int ProbeInterface();
 
 // Dispatch methods owned by the link.
@@ -50,7 +51,7 @@ int32_t GetComPort();
 int16_t SelectedCom(int16_t comport);
 void Disconnect();
 // Identification exchange: 0 with a ResultArray of 15 one-character strings
-// stored in KorvexaInfo, or 9 (KorvexaInfo untouched).
+// stored in KorvexaInfo, or DecodeNoTool (KorvexaInfo untouched).
 int32_t GetKorvexa(VARIANT* KorvexaInfo);
 void SwitchKorvexa(int16_t type);
 void ResetKorvexa();
