@@ -1,8 +1,7 @@
 #include "quorin/shell/module.h"
 
-#include <new>
-
 #include "common/quorin_ids.h"
+#include "platform/automation/class_factory.h"
 #include "quorin/shell/control.h"
 #include "quorin/shell/proppage.h"
 
@@ -15,52 +14,15 @@ CQuorinApp& CQuorinApp::instance() {
 
 namespace {
 
-// A class factory living as long as the library; it creates a new object for
-// every request. References to it do not keep the library loaded, locks do.
-template <typename Create>
-class ClassFactory final : public IClassFactory {
-public:
-    explicit ClassFactory(Create create) : create_(create) {}
+void lockServer(bool lock) {
+    if (lock)
+        CQuorinApp::instance().lock();
+    else
+        CQuorinApp::instance().unlock();
+}
 
-    HRESULT QueryInterface(const GUID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-
-    HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        IUnknown* object = create_();
-        if (!object) return E_OUTOFMEMORY;
-        HRESULT hr = object->QueryInterface(iid, out);
-        object->Release();  // the creation reference; *out holds its own on success
-        return hr;
-    }
-    HRESULT LockServer(int32_t lock) override {
-        if (lock)
-            CQuorinApp::instance().lock();
-        else
-            CQuorinApp::instance().unlock();
-        return S_OK;
-    }
-
-private:
-    Create create_;
-};
-
-IUnknown* newControl() { return new (std::nothrow) CQuorinCtrl(); }
-IUnknown* newPropPage() { return new (std::nothrow) QuorinPropPageObject(); }
-
-ClassFactory<IUnknown* (*)()> controlFactory(&newControl);
-ClassFactory<IUnknown* (*)()> propPageFactory(&newPropPage);
+kxauto::ClassFactory<CQuorinCtrl> controlFactory(&lockServer);
+kxauto::ClassFactory<QuorinPropPageObject> propPageFactory(&lockServer);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // has Add(a As Integer, b As Long) As Long and Echo(text, ByRef out).
 #include <atomic>
 
+#include "platform/automation/class_factory.h"
 #include "platform/automation/dispatch.h"
 
 namespace {
@@ -63,34 +64,10 @@ struct Control final : IDispatch {
     }
 };
 
-struct Factory final : IClassFactory {
-    HRESULT QueryInterface(const GUID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, const GUID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        auto* c = new Control;
-        HRESULT hr = c->QueryInterface(iid, out);
-        c->Release();
-        return hr;
-    }
-    HRESULT LockServer(int32_t) override { return S_OK; }
-};
-
 }  // namespace
 
 KXAUTO_API HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out) {
-    static Factory factory;
+    static kxauto::ClassFactory<Control> factory;
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!clsid || *clsid != kClsid) return CLASS_E_CLASSNOTAVAILABLE;
