@@ -218,7 +218,7 @@ int DetectProtocolByTrial() {
         if (trialTestPasses(0x68, true)) return ls.ProtocolFamily = 3;
     }
     ls.ProtocolFamily = 0;
-    return 99;
+    return kxcommon::DecodeNoFamily;
 }
 
 int CheckVin() {
@@ -245,9 +245,9 @@ int32_t GetVIN(VARIANT* VINnumber) {
     SAFEARRAY* array = params::createResultArray(kxcommon::ResultSizeGetVIN);
     clearReceive();
 
-    if (ls.InterfaceModelCode == kMultiProtocolModel && DetectProtocolByTrial() == 99) {
+    if (ls.InterfaceModelCode == kMultiProtocolModel && DetectProtocolByTrial() == kxcommon::DecodeNoFamily) {
         params::discardResultArray(array);
-        return 99;
+        return kxcommon::DecodeNoFamily;
     }
     link::clock().sleepMs(kSettleMs);
 
