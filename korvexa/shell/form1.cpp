@@ -41,6 +41,18 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
     return b;
 }
 
+// The page tab controls of the table, gauge and graph pages: five tabs whose
+// strip runs along the bottom edge, below the page's grids, slots or graph,
+// which are placed from the top.
+kx::SSTab* makePageTabs(QWidget* parent, const char* name) {
+    auto* t = new kx::SSTab(parent, 5);
+    t->setObjectName(QLatin1String(name));
+    t->setTabOrientation(kx::ssTabOrientationBottom);
+    t->setTabHeight(255);
+    kx::setTwipsGeometry(t, 0, 360, 11600, 7300);
+    return t;
+}
+
 QString indexed(const char* name, int i) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
 }
@@ -159,9 +171,7 @@ void form1::buildStatusTab() {
 
 void form1::buildTablePages() {
     QWidget* page = SSTab1->page(1);
-    SSTab3 = new kx::SSTab(page, 5);
-    SSTab3->setObjectName(QStringLiteral("SSTab3"));
-    kx::setTwipsGeometry(SSTab3, 0, 360, 11600, 7300);
+    SSTab3 = makePageTabs(page, "SSTab3");
     for (int p = 0; p < 5; ++p) {
         SSTab3->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         QWidget* tp = SSTab3->page(p);
@@ -173,16 +183,14 @@ void form1::buildTablePages() {
             MSHFlexGrid1[g]->setColWidth(0, 3600);
             MSHFlexGrid1[g]->setColWidth(1, 1900);
         }
-        Command3[p] = makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 1200, 400);
-        Command8[p] = makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 375, 400);
+        Command3[p] = makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 1200, 375);
+        Command8[p] = makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 375, 375);
     }
 }
 
 void form1::buildGaugePages() {
     QWidget* page = SSTab1->page(2);
-    SSTab2 = new kx::SSTab(page, 5);
-    SSTab2->setObjectName(QStringLiteral("SSTab2"));
-    kx::setTwipsGeometry(SSTab2, 0, 360, 11600, 7300);
+    SSTab2 = makePageTabs(page, "SSTab2");
     QComboBox** combos[5] = {&Combo1, &Combo2, &Combo3, &Combo4, &Combo5};
     QLabel** comboLabels[5] = {&Label7, &Label12, &Label17, &Label22, &Label27};
     const char* comboNames[5] = {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5"};
@@ -262,16 +270,14 @@ void form1::buildGaugePages() {
 
 void form1::buildGraphPages() {
     QWidget* page = SSTab1->page(3);
-    SSTab4 = new kx::SSTab(page, 5);
-    SSTab4->setObjectName(QStringLiteral("SSTab4"));
-    kx::setTwipsGeometry(SSTab4, 0, 360, 11600, 7300);
+    SSTab4 = makePageTabs(page, "SSTab4");
     for (int p = 0; p < 5; ++p) {
         SSTab4->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         QWidget* gp = SSTab4->page(p);
         Pesgoa1[p] = new kx::Pesgoa(gp);
         Pesgoa1[p]->setObjectName(indexed("Pesgoa1", p));
         kx::setTwipsGeometry(Pesgoa1[p], 120, 120, 11200, 6000);
-        Command4[p] = makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 1200, 400);
+        Command4[p] = makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 1200, 375);
     }
 }
 

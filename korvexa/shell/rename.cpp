@@ -4,12 +4,15 @@
 #include <QAction>
 #include <QComboBox>
 
+#include <cmath>
+
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/layout/focus.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/shell_state.h"
+#include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
@@ -46,8 +49,16 @@ void askTabName(kx::SSTab& tabs, int k, const QString& oldName, const NameRule* 
     }
 }
 
-// The tab under a press, or -1 when the press is off the tab strip.
-int tabUnder(const kx::SSTab& tabs, float X, float Y) { return tabs.TabAt(X, Y); }
+// The tab under a press on a page-tab control, or -1 when the press is off
+// the tab strip, which runs along the bottom edge: five tabs of equal width.
+int tabUnder(const kx::SSTab& tabs, float X, float Y) {
+    const auto Height = static_cast<float>(kx::twipsHeight(&tabs));
+    const auto Width = static_cast<float>(kx::twipsWidth(&tabs));
+    const auto TabHeight = static_cast<float>(tabs.TabHeight());
+    if (!(Y >= static_cast<float>(Height - TabHeight))) return -1;
+    const double t = std::floor(X / (double(Width) / 5));
+    return t >= 0 && t <= 4 ? static_cast<int>(t) : -1;
+}
 
 }  // namespace
 

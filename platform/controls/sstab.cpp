@@ -47,8 +47,16 @@ void SSTabModel::setTabCaption(int i, const QString& caption) {
     tabs_[static_cast<std::size_t>(i)].caption = caption;
 }
 
-int SSTabModel::tabAt(double x, double y, double widthTwips) const {
-    if (y < 0 || y >= tabHeight_ || x < 0 || x >= widthTwips || widthTwips <= 0) return -1;
+void SSTabModel::setTabOrientation(int orientation) {
+    if (orientation != ssTabOrientationTop && orientation != ssTabOrientationBottom)
+        raiseError(vbErrInvalidPropertyValue);
+    orientation_ = orientation;
+}
+
+int SSTabModel::tabAt(double x, double y, double widthTwips, double heightTwips) const {
+    const double stripTop = orientation_ == ssTabOrientationBottom ? heightTwips - tabHeight_ : 0;
+    if (y < stripTop || y >= stripTop + tabHeight_ || x < 0 || x >= widthTwips || widthTwips <= 0)
+        return -1;
     const int i = static_cast<int>(std::floor(x / (widthTwips / Tabs())));
     return std::clamp(i, 0, Tabs() - 1);
 }
@@ -56,34 +64,35 @@ int SSTabModel::tabAt(double x, double y, double widthTwips) const {
 // ------------------------------------------------------------------ widget
 
 namespace {
-// The strip of tabs, drawn on top of the pages (the pages cover the whole
-// control so that children use the control's own coordinates).
+// The strip of tabs, above the pages. It takes the presses on it and leaves
+// them to the tab control (an ignored press goes on to the parent).
 class TabStrip : public QWidget {
 public:
-    explicit TabStrip(SSTab* tab) : QWidget(tab), tab_(tab) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    explicit TabStrip(SSTab* tab) : QWidget(tab), tab_(tab) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const int n = tab_->Tabs();
         const double w = double(width()) / n;
+        const bool bottom = tab_->TabOrientation() == ssTabOrientationBottom;
         for (int i = 0; i < n; ++i) {
-            const QRect r(int(std::round(i * w)), 0, int(std::round((i + 1) * w)) - int(std::round(i * w)),
-                          height());
+            const int x0 = int(std::round(i * w));
+            const QRect r(x0, 0, int(std::round((i + 1) * w)) - x0, height());
+            // The tab on show takes the strip's whole height; the others are
+            // two pixels shorter on the side away from the page.
             const bool current = i == tab_->Tab();
-            p.fillRect(r.adjusted(0, current ? 0 : 2, 0, 0),
-                       current ? palette().window() : palette().button());
+            const QRect face = current ? r : (bottom ? r.adjusted(0, 0, 0, -2) : r.adjusted(0, 2, 0, 0));
+            p.fillRect(face, current ? palette().window() : palette().button());
             p.setPen(palette().color(QPalette::Mid));
-            p.drawRect(r.adjusted(0, current ? 0 : 2, -1, current ? 0 : -1));
+            p.drawRect(face.adjusted(0, 0, -1, -1));
             p.setPen(tab_->TabEnabled(i) ? palette().color(QPalette::WindowText)
                                          : palette().color(QPalette::Disabled, QPalette::WindowText));
             QString caption = tab_->TabCaption(i);
             caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
             caption.remove(QLatin1Char('&'));
             caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-            p.drawText(r, Qt::AlignCenter, caption);
+            p.drawText(face, Qt::AlignCenter, caption);
         }
     }
 
@@ -99,8 +108,7 @@ SSTab::SSTab(QWidget* parent, int tabs) : QWidget(parent) {
     syncPages();
     auto* strip = new TabStrip(this);
     strip->setObjectName(QStringLiteral("strip"));
-    strip->raise();
-    resizeEvent(nullptr);
+    placePages();
 }
 
 QWidget* SSTab::page(int i) const {
@@ -141,10 +149,24 @@ void SSTab::setTabCaption(int i, const QString& caption) {
 
 void SSTab::setTabHeight(double twips) {
     model_.setTabHeight(twips);
-    resizeEvent(nullptr);
+    placePages();
 }
 
-int SSTab::TabAt(double x, double y) const { return model_.tabAt(x, y, twipsWidth(this)); }
+void SSTab::setTabOrientation(int orientation) {
+    model_.setTabOrientation(orientation);
+    placePages();
+    update();
+}
+
+int SSTab::TabAt(double x, double y) const {
+    return model_.tabAt(x, y, twipsWidth(this), twipsHeight(this));
+}
+
+QRect SSTab::stripRect() const {
+    const int strip = std::min(height(), twipsToPixels(model_.TabHeight()));
+    const int top = model_.TabOrientation() == ssTabOrientationBottom ? height() - strip : 0;
+    return QRect(0, top, width(), strip);
+}
 
 void SSTab::press(int button, int shift, double x, double y) {
     if (button == vbLeftButton) {
@@ -158,7 +180,6 @@ void SSTab::syncPages() {
     while (static_cast<int>(pages_.size()) < model_.Tabs()) {
         auto* p = new QWidget(this);
         p->setObjectName(QStringLiteral("page%1").arg(pages_.size()));
-        p->setGeometry(rect());
         p->lower();
         pages_.push_back(p);
     }
@@ -168,13 +189,31 @@ void SSTab::syncPages() {
     }
     for (int i = 0; i < static_cast<int>(pages_.size()); ++i)
         pages_[static_cast<std::size_t>(i)]->setVisible(i == model_.Tab());
+    placePages();
+}
+
+// Every page keeps the control's origin, so children stand in the control's
+// own coordinates; a strip along the bottom ends the pages where it begins.
+void SSTab::placePages() {
+    const QRect strip = stripRect();
+    const QRect area = model_.TabOrientation() == ssTabOrientationBottom
+                           ? QRect(0, 0, width(), strip.top())
+                           : rect();
+    for (QWidget* p : pages_) p->setGeometry(area);
+    if (auto* s = findChild<QWidget*>(QStringLiteral("strip"), Qt::FindDirectChildrenOnly)) {
+        s->setGeometry(strip);
+        s->raise();
+    }
 }
 
 void SSTab::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::Mid));
-    const int strip = twipsToPixels(model_.TabHeight());
-    p.drawRect(QRect(0, strip, width() - 1, height() - strip - 1));
+    const QRect strip = stripRect();
+    const QRect frame = model_.TabOrientation() == ssTabOrientationBottom
+                            ? QRect(0, 0, width(), strip.top())
+                            : QRect(0, strip.bottom() + 1, width(), height() - strip.height());
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
 }
 
 void SSTab::mousePressEvent(QMouseEvent* event) {
@@ -184,12 +223,6 @@ void SSTab::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void SSTab::resizeEvent(QResizeEvent*) {
-    for (QWidget* p : pages_) p->setGeometry(rect());
-    if (auto* s = findChild<QWidget*>(QStringLiteral("strip"), Qt::FindDirectChildrenOnly)) {
-        s->setGeometry(0, 0, width(), twipsToPixels(model_.TabHeight()));
-        s->raise();
-    }
-}
+void SSTab::resizeEvent(QResizeEvent*) { placePages(); }
 
 }  // namespace kx

@@ -1,8 +1,11 @@
-// The tab control: a strip of tabs on top and one page per tab. Children are
-// placed on page(i) in the tab control's own twips coordinates (the origin is
-// the control's top-left corner, the strip included, as in the designer);
-// only the page of the current tab is shown, and the children of the other
-// pages keep their own Visible flags.
+// The tab control: a strip of tabs along its top or bottom edge
+// (TabOrientation) and one page per tab. Children are placed on page(i) in the
+// tab control's own twips coordinates (the origin is the control's top-left
+// corner, the strip included, as in the designer); only the page of the
+// current tab is shown, and the children of the other pages keep their own
+// Visible flags. The strip lies above the pages and takes every press on it:
+// nothing of a page answers a click there. With the strip at the bottom the
+// pages end where it begins, so their contents are cut off above it.
 //
 // VB semantics kept:
 //  - setTab() from code raises Click(PreviousTab) synchronously, only when the
@@ -20,6 +23,12 @@
 
 namespace kx {
 
+// TabOrientation values the program uses.
+enum : int {
+    ssTabOrientationTop = 0,
+    ssTabOrientationBottom = 1,
+};
+
 // The plain model, usable without painting.
 class SSTabModel {
 public:
@@ -35,9 +44,13 @@ public:
     // Tab strip height in twips (default 300).
     double TabHeight() const { return tabHeight_; }
     void setTabHeight(double twips) { tabHeight_ = twips; }
+    // Which edge carries the strip (ssTabOrientationTop or ...Bottom);
+    // throws 380 for any other value.
+    int TabOrientation() const { return orientation_; }
+    void setTabOrientation(int orientation);
     // The tab under a point (twips, control coordinates) for a control of the
-    // given width in twips; -1 off the strip. Tabs share the width equally.
-    int tabAt(double x, double y, double widthTwips) const;
+    // given size in twips; -1 off the strip. Tabs share the width equally.
+    int tabAt(double x, double y, double widthTwips, double heightTwips) const;
 
 private:
     struct TabInfo {
@@ -47,6 +60,7 @@ private:
     std::vector<TabInfo> tabs_ = std::vector<TabInfo>(3);
     int tab_ = 0;
     double tabHeight_ = 300;
+    int orientation_ = ssTabOrientationTop;
 };
 
 class SSTab : public QWidget {
@@ -69,6 +83,8 @@ public:
     void setCaption(const QString& caption) { setTabCaption(model_.Tab(), caption); }
     double TabHeight() const { return model_.TabHeight(); }
     void setTabHeight(double twips);
+    int TabOrientation() const { return model_.TabOrientation(); }
+    void setTabOrientation(int orientation);
 
     // Extender properties the program sets.
     int HelpContextID = 0;
@@ -80,6 +96,8 @@ public:
     QWidget* page(int i) const;
     // The tab under a point in twips; -1 when the point is not on the strip.
     int TabAt(double x, double y) const;
+    // The strip's rectangle in pixels, control coordinates.
+    QRect stripRect() const;
 
     const SSTabModel& model() const { return model_; }
 
@@ -97,6 +115,7 @@ protected:
 
 private:
     void syncPages();
+    void placePages();
     SSTabModel model_;
     std::vector<QWidget*> pages_;
 };

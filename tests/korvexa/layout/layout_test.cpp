@@ -211,4 +211,51 @@ INSTANTIATE_TEST_SUITE_P(Heights, EightTest,
                                     std::to_string(static_cast<int>(info.param.screen));
                          });
 
+// Nothing of a page lies under its tab strip, which the page tab controls
+// carry along their bottom edge (the main tabs carry theirs on top, above the
+// page tab controls): on the screens of every case with the whole screen as
+// work area, and on common screens with a task bar.
+struct StripCase {
+    int font;
+    double screen, workArea;  // heights, twips
+};
+
+void PrintTo(const StripCase& c, std::ostream* os) {
+    *os << "font " << c.font << ", screen " << c.screen << ", work area " << c.workArea;
+}
+
+class StripTest : public LayoutTest, public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(StripTest, NothingOfAPageUnderItsTabStrip) {
+    const StripCase& c = GetParam();
+    kx::ScreenMetrics m;
+    m.screenWidth = m.workAreaWidth = c.screen * 4 / 3;
+    m.screenHeight = c.screen;
+    m.workAreaHeight = c.workArea;
+    kx::setScreenMetricsOverride(m);
+    kx::setSystemFontHeightOverride(c.font);
+    form1& f = theform1();
+    for (kx::SSTab* t : {f.SSTab2, f.SSTab3, f.SSTab4}) {
+        EXPECT_EQ(t->TabOrientation(), kx::ssTabOrientationBottom);
+        EXPECT_GE(t->y(), f.SSTab1->stripRect().bottom() + 1);
+        const QRect strip = t->stripRect();
+        for (int p = 0; p < t->Tabs(); ++p)
+            for (QWidget* w : t->page(p)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                EXPECT_LT(w->geometry().bottom(), strip.top())
+                    << t->objectName().toStdString() << " " << w->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StripTest,
+                         ::testing::Values(StripCase{16, 15360, 15360}, StripCase{16, 15360, 14760},
+                                           StripCase{16, 11520, 11520}, StripCase{16, 11520, 10920},
+                                           StripCase{16, 10800, 10200}, StripCase{16, 9000, 9000},
+                                           StripCase{16, 7200, 7200}, StripCase{20, 12288, 12288},
+                                           StripCase{20, 9216, 9216}, StripCase{20, 7200, 7200}),
+                         [](const auto& info) {
+                             return (info.param.font > 16 ? std::string("Large") : std::string("Small")) +
+                                    std::to_string(static_cast<int>(info.param.screen)) + "_" +
+                                    std::to_string(static_cast<int>(info.param.workArea));
+                         });
+
 }  // namespace

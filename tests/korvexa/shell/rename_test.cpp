@@ -1,7 +1,9 @@
 // Page renaming: the right-button press on the table, gauge and graph page
 // tabs and Options > "Change &Tab Name".
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 
 #include <vector>
 
@@ -44,9 +46,11 @@ Pages pagesOf(form1& f, Kind kind) {
     }
 }
 
-// A press on the strip over tab k (or at a height of y twips).
-void pressTab(kx::SSTab* tabs, int button, int k, double y = 100) {
+// A press over tab k on the strip along the bottom edge (or at a height of y
+// twips).
+void pressTab(kx::SSTab* tabs, int button, int k, double y = -1) {
     const double w = kx::twipsWidth(tabs);
+    if (y < 0) y = kx::twipsHeight(tabs) - 100;
     tabs->press(button, 0, (k + 0.5) * w / 5, y);
 }
 
@@ -150,12 +154,85 @@ TEST_F(RenameTest, PressesThatRenameNothing) {
             ui->inputAnswers = {"Never"};
             // Off the strip in the page area with the right button; other
             // buttons on the strip.
-            pressTab(p.tabs, button, 2, onStrip ? 100 : 3000);
+            pressTab(p.tabs, button, 2, onStrip ? -1 : 3000);
             EXPECT_EQ(ui->count(UiCallKind::InputBox), 0);
             EXPECT_FALSE(cfgchanged);
             EXPECT_EQ(tabnames[p.base + 2], "User ID 3");
             EXPECT_EQ(tabmousedown, kind != Kind::Gauge);
         }
+    }
+}
+
+TEST_F(RenameTest, TheStripIsTheLastTabHeightOfTheControl) {
+    form1& fm = f();
+    kx::SSTab* t = fm.SSTab3;
+    const double top = kx::twipsHeight(t) - t->TabHeight();
+    struct Press {
+        double x, y;
+        int renamed;  // the tab renamed, -1 none
+    };
+    const double w = kx::twipsWidth(t) / 5;
+    for (const Press& p : {Press{2.5 * w, top - 1, -1}, Press{2.5 * w, top, 2}, Press{w - 1, top + 10, 0},
+                           Press{w, top + 10, 1}, Press{5 * w - 1, kx::twipsHeight(t) - 1, 4}}) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        ui->clear();
+        ui->inputAnswers = {"Renamed"};
+        t->press(2, 0, p.x, p.y);
+        EXPECT_EQ(ui->count(UiCallKind::InputBox), p.renamed >= 0 ? 1 : 0);
+        if (p.renamed >= 0) {
+            EXPECT_EQ(t->Tab(), p.renamed);
+            EXPECT_EQ(tabnames[p.renamed], "Renamed");
+        }
+    }
+}
+
+// Presses as the window system delivers them, on the laid-out window: a
+// click anywhere on a page tab reaches the tab control, never the page's grid,
+// gauge or graph.
+TEST_F(RenameTest, AClickAnywhereOnAPageTabSwitchesOrRenames) {
+    form1& fm = f();
+    fm.show();
+    auto pressAt = [&](kx::SSTab* t, QPoint inTab, Qt::MouseButton button) {
+        const QPoint pos = t->mapTo(&fm, inTab);
+        QWidget* w = fm.childAt(pos);
+        ASSERT_NE(w, nullptr);
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(w->mapFrom(&fm, pos)), QPointF(fm.mapToGlobal(pos)),
+                      button, button, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    for (Kind kind : {Kind::Table, Kind::Gauge, Kind::Graph}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Pages p = pagesOf(fm, kind);
+        fm.SSTab1->setTab(kind == Kind::Table ? 1 : kind == Kind::Gauge ? 2 : 3);
+        const QRect strip = p.tabs->stripRect();
+        const int tabWidth = strip.width() / 5;
+        // Left button, middle of tab 1: the page switches.
+        pressAt(p.tabs, QPoint(tabWidth + tabWidth / 2, strip.center().y()), Qt::LeftButton);
+        EXPECT_EQ(p.tabs->Tab(), 1);
+        // Right button, top edge of tab 3, just below the page: renamed.
+        ui->clear();
+        ui->inputAnswers = {"Boost"};
+        pressAt(p.tabs, QPoint(3 * tabWidth + tabWidth / 2, strip.top()), Qt::RightButton);
+        EXPECT_EQ(p.tabs->Tab(), 3);
+        EXPECT_EQ(tabnames[p.base + 3], "Boost");
+    }
+}
+
+TEST_F(RenameTest, RenamingAGraphPageLeavesItsGraphAsItWas) {
+    form1& fm = f();
+    fm.SSTab1->setTab(3);
+    for (kx::Pesgoa* g : fm.Pesgoa1) {
+        g->setProperty(kx::DISPID_PESGOA_ResetPoints, QVariant(999.0));
+        g->model().clearLog();
+    }
+    for (int k : {0, 2}) {
+        ui->inputAnswers = {"Fuel"};
+        pressTab(fm.SSTab4, 2, k);
+        EXPECT_EQ(fm.SSTab4->TabCaption(k), "Fuel");
+    }
+    for (kx::Pesgoa* g : fm.Pesgoa1) {
+        EXPECT_TRUE(g->model().log().empty()) << g->objectName().toStdString();
+        EXPECT_EQ(g->model().pointCount(), 999);
     }
 }
 

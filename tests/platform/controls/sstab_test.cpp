@@ -1,13 +1,16 @@
 // The tab control's VB semantics: Click raised once, synchronously, only on a
 // change; the children of pages not shown keep their own Visible flag; a
 // press on the strip switches (Click) before MouseDown, a right press does
-// not switch.
+// not switch; the strip at the top or the bottom takes every press on it.
 #include "platform/controls/sstab.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +103,59 @@ TEST_F(SSTabTest, CaptionsAndEnabledFlags) {
     tab->setTab(4);  // from code a disabled tab can still be selected
     EXPECT_EQ(tab->Tab(), 4);
     EXPECT_THROW(tab->TabCaption(5), VbError);
+}
+
+namespace {
+// A press as the window system delivers it: to the widget under the point,
+// passed on to its parents while ignored. The point is in pixels of `top`.
+void pressAt(QWidget* top, QPoint pos, Qt::MouseButton button) {
+    QWidget* w = top->childAt(pos);
+    if (!w) w = top;
+    const QPointF local = w->mapFrom(top, QPointF(pos));
+    QMouseEvent e(QEvent::MouseButtonPress, local, top->mapToGlobal(QPointF(pos)), button, button,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+}  // namespace
+
+TEST_F(SSTabTest, StripAlongTheBottom) {
+    tab->setTabEnabled(4, false);
+    tab->setTabOrientation(ssTabOrientationBottom);
+    EXPECT_EQ(tab->TabOrientation(), ssTabOrientationBottom);
+    EXPECT_THROW(tab->setTabOrientation(2), VbError);
+    // The strip is the last 300 twips (20 px) of the 4500.
+    EXPECT_EQ(tab->stripRect(), QRect(0, 280, 500, 20));
+    EXPECT_EQ(tab->TabAt(1600, 4200), 1);
+    EXPECT_EQ(tab->TabAt(1600, 4199), -1);
+    EXPECT_EQ(tab->TabAt(1600, 100), -1);
+    // The pages keep the control's origin and end where the strip begins.
+    EXPECT_EQ(tab->page(0)->geometry(), QRect(0, 0, 500, 280));
+    tab->setTabHeight(450);
+    EXPECT_EQ(tab->page(3)->geometry(), QRect(0, 0, 500, 270));
+    EXPECT_EQ(tab->stripRect(), QRect(0, 270, 500, 30));
+    tab->setTabHeight(300);
+
+    // A control filling its page and more (a grid taller than the page) does
+    // not reach the strip: presses on a tab go to the tab control.
+    auto* filler = new QPushButton("page contents", tab->page(1));
+    filler->setGeometry(0, 0, 500, 300);
+    tab->show();
+    pressAt(tab.get(), QPoint(160, 290), Qt::LeftButton);   // middle of tab 1
+    pressAt(tab.get(), QPoint(260, 281), Qt::RightButton);  // top edge of tab 2
+    pressAt(tab.get(), QPoint(460, 299), Qt::LeftButton);   // tab 4, disabled
+    pressAt(tab.get(), QPoint(20, 20), Qt::LeftButton);     // the page's own control takes it
+    EXPECT_EQ(events, (std::vector<QString>{"Click 0->1", "MouseDown 1 2400,4350 tab 1",
+                                            "MouseDown 2 3900,4215 tab 1",
+                                            "MouseDown 1 6900,4485 tab 1"}));
+}
+
+TEST_F(SSTabTest, StripAlongTheTopTakesItsPressesToo) {
+    // A child of the page lying under the strip cannot catch a press on it.
+    auto* under = new QPushButton("under the strip", tab->page(0));
+    under->setGeometry(0, 0, 500, 100);
+    tab->show();
+    pressAt(tab.get(), QPoint(350, 10), Qt::LeftButton);  // tab 3
+    EXPECT_EQ(tab->Tab(), 3);
+    EXPECT_EQ(tab->stripRect(), QRect(0, 0, 500, 20));
+    EXPECT_EQ(tab->page(0)->geometry(), QRect(0, 0, 500, 300));
 }
