@@ -104,20 +104,40 @@ void Form21::Form_Activate() {
     }
 }
 
+// Retry hides the dialog and acts on the reason, which may show the dialog
+// again (the search or the connect failing once more). Chosen in the dialog's
+// modal loop, the action waits until that loop has ended, so the next showing
+// runs a modal loop of its own instead of one nested in the first.
 void Form21::cmdRetry_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("21 - 3 - "), [this] {
         Hide();
-        const QString reason = Label1->text();
-        if (reason == QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")) {
-            findscantool();
-        } else if (reason == QStringLiteral("No Communication With Vehicle")) {
-            theform1().unconnected_DblClick();
-        } else if (reason == QStringLiteral("Lost Communication With Vehicle")) {
-            resumeAfterLostCommunication();
+        if (inModalShow()) {
+            retryPending_ = true;
+            return;
         }
-        kx::unloadForm<Form21>();
+        retry();
     });
+}
+
+void Form21::afterModal() {
+    if (!retryPending_) return;
+    retryPending_ = false;
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("21 - 3 - "), [this] { retry(); });
+}
+
+// Acts on the reason, then unloads the dialog.
+void Form21::retry() {
+    const QString reason = Label1->text();
+    if (reason == QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")) {
+        findscantool();
+    } else if (reason == QStringLiteral("No Communication With Vehicle")) {
+        theform1().unconnected_DblClick();
+    } else if (reason == QStringLiteral("Lost Communication With Vehicle")) {
+        resumeAfterLostCommunication();
+    }
+    kx::unloadForm<Form21>();
 }
 
 // Retry after "Lost Communication With Vehicle": reopen the link and carry on

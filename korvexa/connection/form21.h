@@ -35,6 +35,11 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void reject() override;  // neither Esc nor the window manager dismisses it
+    void afterModal() override;
+
+private:
+    void retry();
+    bool retryPending_ = false;  // Retry chosen in the modal loop now ending
 };
 
 Form21& theForm21();

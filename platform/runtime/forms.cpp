@@ -61,7 +61,16 @@ void Form::Show(int modal) {
     if (!w || programEnding()) return;
     if (modal) {
         HandlerScope scope(this);
-        ui().showModal(w);
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        };
+        {
+            Depth inShow(modalDepth_);
+            ui().showModal(w);
+        }
+        afterModal();
     } else {
         w->show();
     }

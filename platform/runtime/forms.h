@@ -72,11 +72,15 @@ public:
     const QWidget* widget() const;
 
     // Show 0 (modeless) or Show 1 (modal, through ui().showModal, returns
-    // when the form is hidden again).
+    // when the form is hidden again). After the modal loop has ended, Show 1
+    // runs afterModal() before it returns.
     void Show(int modal = 0);
     void Hide();
     // The form's own Visible flag.
     bool Visible() const;
+    // True while a modal Show of this form is on the stack (its modal loop
+    // runs, or has ended but not yet returned).
+    bool inModalShow() const { return modalDepth_ > 0; }
 
     // Handlers of this form now on the stack (see HandlerScope).
     int handlerDepth() const { return handlerDepth_; }
@@ -88,6 +92,13 @@ public:
     // program's active form, i.e. its Activate event is due.
     bool takeActivation();
 
+protected:
+    // Runs when a modal Show of this form has left its modal loop. A handler
+    // that hides its own modal form leaves here what must not run inside
+    // that loop: a dialog cannot start a second modal loop of its own while
+    // the first is still on the stack.
+    virtual void afterModal() {}
+
 private:
     friend class HandlerScope;
     friend bool unloadFormObject(Form* form, const std::type_info& type);
@@ -96,6 +107,7 @@ private:
     friend void resetProgramEnd();
     friend void detail::runLoad(Form* form);
     int handlerDepth_ = 0;
+    int modalDepth_ = 0;
     bool unloaded_ = false;
     bool deletePending_ = false;
     bool standIn_ = false;

@@ -375,9 +375,15 @@ QAction* ScriptedUiServices::popupMenu(QMenu* menu) {
 }
 
 void ScriptedUiServices::showModal(QWidget* form) {
+    const bool refused = form && std::find(inModal_.begin(), inModal_.end(), form) != inModal_.end();
     calls_.push_back({UiCallKind::ShowModal, form ? form->objectName() : QString(),
-                      form ? form->windowTitle() : QString(), {}, 1, false, {}, {}});
-    if (!form) return;
+                      form ? form->windowTitle() : QString(), {}, 1, refused, {}, {}});
+    if (!form || refused) return;
+    inModal_.push_back(form);
+    struct Leave {
+        std::vector<QWidget*>& forms;
+        ~Leave() { forms.pop_back(); }
+    } leave{inModal_};
     form->show();
     if (!modalActions.empty()) {
         auto action = std::move(modalActions.front());

@@ -100,7 +100,8 @@ enum class UiCallKind {
     MsgBox,        // text, title, number = buttons/style, answer = returned code
     InputBox,      // text = prompt, title, extra = default, answer = returned text
     PopupMenu,     // text = menu objectName, title = menu title, entries, answer = chosen entry name ("" none)
-    ShowModal,     // text = form objectName, title = window title
+    ShowModal,     // text = form objectName, title = window title, flag = refused: the
+                   // form's own modal loop was still on the stack (as a dialog refuses it)
     FileDialog,    // text = preset file name, title, extra = filter, number = flags,
                    // flag = save dialog, answer = chosen path ("" cancelled)
     PrinterDialog, // number = orientation, answer = "1" accepted / "0" cancelled
@@ -207,6 +208,9 @@ private:
 // set (vbOK for OK only, vbNo for Yes/No, vbCancel where there is a Cancel,
 // vbAbort for Abort/Retry/Ignore); InputBox ""; PopupMenu dismissed; file
 // dialog cancelled; printer dialog cancelled; modal forms: nothing done.
+// A modal show of a form whose own modal show is still on the stack is
+// refused, as a dialog refuses a second modal loop: recorded (flag set),
+// nothing shown, no action taken.
 class ScriptedUiServices : public UiServices {
 public:
     // Answers, consumed first in first out.
@@ -248,6 +252,7 @@ public:
 
 private:
     std::vector<UiCall> calls_;
+    std::vector<QWidget*> inModal_;  // forms whose modal show is on the stack
     int pointer_ = 0;
 };
 

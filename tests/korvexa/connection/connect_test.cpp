@@ -161,14 +161,22 @@ TEST_F(ConnectTest, NoScanToolShowsNoCommunication) {
 
 TEST_F(ConnectTest, RetryAfterNoCommunicationConnectsAgain) {
     scanToolAbsent();
+    // Two Retries while nothing answers, then the tool is back.
+    for (int i = 0; i < 2; ++i) ui->modalActions.push_back([](QWidget*) { theForm21().cmdRetry->click(); });
     ui->modalActions.push_back([&](QWidget*) {
         scanToolPresent();
         theForm21().cmdRetry->click();
     });
     theform1().mnuConnected->trigger();
-    EXPECT_EQ(quorin.count(DISPID_SetComPort), 2);
+    // Every Retry connected again and showed the dialog again, each time in a
+    // modal loop of its own.
+    const auto shows = ui->callsOf(UiCallKind::ShowModal);
+    ASSERT_EQ(shows.size(), 3u);
+    for (const kx::UiCall& c : shows) EXPECT_FALSE(c.flag) << "a modal loop nested in the dialog's own";
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 4);
     EXPECT_EQ(theform1().lblyesno->text(), "YES");
     EXPECT_TRUE(kx::Visible(theform1().connected));
+    EXPECT_FALSE(kx::isLoaded<Form21>());
 }
 
 TEST_F(ConnectTest, NestedConnectIsIgnored) {

@@ -82,6 +82,36 @@ TEST_F(FindScanToolTest, NotFoundOpensLostCommunicationDialogAndHidesSplash) {
     EXPECT_EQ(theform1().lblModelNum->text(), "");
 }
 
+TEST_F(FindScanToolTest, RetrySearchesAgainAndShowsTheDialogAgainAsOftenAsAsked) {
+    scanToolAbsent();
+    std::vector<QString> reasons;
+    for (int i = 0; i < 3; ++i)
+        ui->modalActions.push_back([&](QWidget*) {
+            reasons.push_back(theForm21().Label1->text());
+            theForm21().cmdRetry->click();
+        });
+    // The fourth time the tool answers.
+    ui->modalActions.push_back([&](QWidget*) {
+        reasons.push_back(theForm21().Label1->text());
+        scanToolPresent();
+        theForm21().cmdRetry->click();
+    });
+    startProgram();
+    // Each Retry searched once more and showed the dialog in a modal loop of
+    // its own, not nested in the one it was chosen in.
+    const auto shows = ui->callsOf(UiCallKind::ShowModal);
+    ASSERT_EQ(shows.size(), 4u);
+    for (const kx::UiCall& c : shows) {
+        EXPECT_EQ(c.text, "Form21");
+        EXPECT_FALSE(c.flag) << "a modal loop nested in the dialog's own";
+    }
+    EXPECT_EQ(reasons, std::vector<QString>(4, QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")));
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 5);
+    EXPECT_EQ(theform1().lblModelNum->text(), "KX12- 1");
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+    EXPECT_FALSE(thefrmSplash().Visible());
+}
+
 TEST_F(FindScanToolTest, NotFoundInAboutModeKeepsTheLabels) {
     startProgram();
     scanToolAbsent();

@@ -53,6 +53,32 @@ public:
 // Another form of the program, without an Activate handler of its own.
 class FormB : public QDialog, public Form {};
 
+// A dialog whose button hides it and shows it again, either at once (inside
+// its own modal show) or after the modal show has ended.
+class FormC : public QDialog, public Form {
+public:
+    void again() {
+        HandlerScope scope(this);
+        Hide();
+        if (deferred && inModalShow()) {
+            pending = true;
+            return;
+        }
+        Show(1);
+    }
+    bool deferred = false;
+    bool pending = false;
+    int afterModalRuns = 0;
+
+protected:
+    void afterModal() override {
+        ++afterModalRuns;
+        if (!pending) return;
+        pending = false;
+        Show(1);
+    }
+};
+
 void activate(QWidget* w) {
     QEvent e(QEvent::WindowActivate);
     QCoreApplication::sendEvent(w, &e);
@@ -68,6 +94,7 @@ struct FormsTest : ::testing::Test {
         resetProgramEnd();
         unloadForm<FormA>();
         unloadForm<FormB>();
+        unloadForm<FormC>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
@@ -129,6 +156,33 @@ TEST_F(FormsTest, ModalShowGoesThroughTheService) {
     a.Show(1);
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form21");
     EXPECT_FALSE(a.Visible());
+}
+
+TEST_F(FormsTest, AModalShowOfAFormInItsOwnModalShowIsRefusedAfterModalRunsOutsideIt) {
+    for (bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred);
+        auto ui = installScriptedUi();
+        FormC& c = formInstance<FormC>();
+        c.deferred = deferred;
+        c.afterModalRuns = 0;
+        bool inShowDuringAction = false;
+        ui->modalActions.push_back([&](QWidget*) {
+            inShowDuringAction = c.inModalShow();
+            c.again();
+        });
+        ui->modalActions.push_back([](QWidget* f) { f->hide(); });
+        c.Show(1);
+        EXPECT_TRUE(inShowDuringAction);
+        EXPECT_FALSE(c.inModalShow());
+        const auto shows = ui->callsOf(UiCallKind::ShowModal);
+        ASSERT_EQ(shows.size(), 2u);
+        EXPECT_FALSE(shows[0].flag);
+        // Shown again from inside its own modal show: refused, as a dialog
+        // refuses it. Shown again after the show has ended: a show of its own.
+        EXPECT_EQ(shows[1].flag, !deferred);
+        EXPECT_EQ(c.afterModalRuns, 2);  // once after every modal show, refused or not
+        unloadForm<FormC>();
+    }
 }
 
 TEST_F(FormsTest, ActivateRunsOnlyWhenTheFormBecomesTheProgramsActiveForm) {
