@@ -285,10 +285,15 @@ void form1::buildTroubleCodesTab() {
     QWidget* page = SSTab1->page(4);
     Label16 = makeLabel(page, QStringLiteral("Label16"), QStringLiteral("Diagnostic Trouble Codes"), 300,
                         500, 11000, 255);
+    // The layout puts this title 210 twips above its grid: it is that high,
+    // its text standing on its bottom edge, so the grid cuts none of it.
     Label18 = makeLabel(page, QStringLiteral("Label18"), QStringLiteral("Pending Diagnostic Trouble Codes"),
-                        300, 3850, 11000, 255);
+                        300, 3900, 11000, 210);
+    for (QLabel* title : {Label16, Label18}) title->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     for (int i = 0; i < 2; ++i) {
-        MSHFlexGrid2[i] = new kx::MSHFlexGrid(page, 20, 2);
+        // Ten rows, the ones the page writes; the rest of the grid's area
+        // stays empty background, where the layout puts the two buttons.
+        MSHFlexGrid2[i] = new kx::MSHFlexGrid(page, 10, 2);
         MSHFlexGrid2[i]->setObjectName(indexed("MSHFlexGrid2", i));
         kx::setTwipsGeometry(MSHFlexGrid2[i], 300, i == 0 ? 760 : 4110, 11000, 2900);
         MSHFlexGrid2[i]->setColWidth(0, 8000);

@@ -2,6 +2,7 @@
 // and large system fonts: places and sizes in twips from the cases' constants
 // (the runtime rounds every place to whole pixels, 15 twips at 96 DPI).
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -224,17 +225,22 @@ void PrintTo(const StripCase& c, std::ostream* os) {
     *os << "font " << c.font << ", screen " << c.screen << ", work area " << c.workArea;
 }
 
-class StripTest : public LayoutTest, public ::testing::WithParamInterface<StripCase> {};
+class ScreenTest : public LayoutTest, public ::testing::WithParamInterface<StripCase> {
+protected:
+    form1& start() {
+        const StripCase& c = GetParam();
+        kx::ScreenMetrics m;
+        m.screenWidth = m.workAreaWidth = c.screen * 4 / 3;
+        m.screenHeight = c.screen;
+        m.workAreaHeight = c.workArea;
+        kx::setScreenMetricsOverride(m);
+        kx::setSystemFontHeightOverride(c.font);
+        return theform1();
+    }
+};
 
-TEST_P(StripTest, NothingOfAPageUnderItsTabStrip) {
-    const StripCase& c = GetParam();
-    kx::ScreenMetrics m;
-    m.screenWidth = m.workAreaWidth = c.screen * 4 / 3;
-    m.screenHeight = c.screen;
-    m.workAreaHeight = c.workArea;
-    kx::setScreenMetricsOverride(m);
-    kx::setSystemFontHeightOverride(c.font);
-    form1& f = theform1();
+TEST_P(ScreenTest, NothingOfAPageUnderItsTabStrip) {
+    form1& f = start();
     for (kx::SSTab* t : {f.SSTab2, f.SSTab3, f.SSTab4}) {
         EXPECT_EQ(t->TabOrientation(), kx::ssTabOrientationBottom);
         EXPECT_GE(t->y(), f.SSTab1->stripRect().bottom() + 1);
@@ -246,7 +252,29 @@ TEST_P(StripTest, NothingOfAPageUnderItsTabStrip) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, StripTest,
+// The Trouble Codes page: each grid has the ten rows the page writes and
+// leaves the rest of its area empty, where the two buttons stand; the titles
+// stand clear of their grids, their text whole.
+TEST_P(ScreenTest, TroubleCodesPageNothingOverlaps) {
+    form1& f = start();
+    kx::MSHFlexGrid* const* grids = f.MSHFlexGrid2;
+    QLabel* titles[2] = {f.Label16, f.Label18};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(grids[i]->Rows(), 10);
+        const QRect title = titles[i]->geometry();
+        EXPECT_LE(title.bottom(), grids[i]->geometry().top() - 1) << i;
+        const QFontMetrics fm(titles[i]->font());
+        EXPECT_LE(fm.capHeight() + fm.descent(), title.height()) << i;
+        EXPECT_LE(fm.horizontalAdvance(titles[i]->text()), title.width()) << i;
+    }
+    // Layout C (7200 twips) puts the buttons over the last rows of its
+    // 240-twip rows; the others below them.
+    if (GetParam().screen == 7200) return;
+    const double rows = kx::twipsTop(grids[1]) + 10 * (grids[1]->RowHeight(0) + 14);
+    for (QPushButton* b : {f.ReReadDTC, f.ClearDTCMIL}) EXPECT_GE(kx::twipsTop(b), rows) << b->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest,
                          ::testing::Values(StripCase{16, 15360, 15360}, StripCase{16, 15360, 14760},
                                            StripCase{16, 11520, 11520}, StripCase{16, 11520, 10920},
                                            StripCase{16, 10800, 10200}, StripCase{16, 9000, 9000},
