@@ -497,6 +497,8 @@ void form1::buildMenus() {
     // Entries whose commands come with the dialogs of their own subsystems
     // stay disabled until then.
     mnuEnglishorMetric->setEnabled(false);
+    // The export needs a log opened for playback; the log reader enables it.
+    mnuLogToComma->setEnabled(false);
 }
 
 void form1::connectHandlers() {

@@ -86,7 +86,9 @@ TEST_F(StartupTest, ControlsMenusAndPlaceholders) {
     EXPECT_FALSE(f.SSTab1->TabEnabled(4));
     EXPECT_TRUE(f.SSTab1->TabEnabled(1));
 
-    for (QAction* a : {f.mnuLogFile, f.mnuStartStop, f.mnuItemHelp, f.mnuEnglishorMetric, f.mnuChangeTabName})
+    // The export waits for a log opened for playback.
+    for (QAction* a : {f.mnuLogFile, f.mnuStartStop, f.mnuItemHelp, f.mnuEnglishorMetric, f.mnuChangeTabName,
+                       f.mnuLogToComma})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QPushButton* b : f.Command5) EXPECT_FALSE(b->isEnabled());
 
