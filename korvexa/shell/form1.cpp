@@ -325,12 +325,16 @@ void form1::buildBars() {
     EngineLight->setAlignment(Qt::AlignCenter);
     EngineLight->setAutoFillBackground(true);
     EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
+    const QString connectedTip = QStringLiteral("Connected:  Double Click to Disconnect");
     connected = makeLabel(c, QStringLiteral("connected"), QString(), 8200, top - 40, 300, 300);
     connected->setPixmap(lampPicture(QColor(0, 200, 0)));
+    connected->setToolTip(connectedTip);
     connected2 = makeLabel(c, QStringLiteral("connected2"), QString(), 8200, top - 40, 300, 300);
     connected2->setPixmap(lampPicture(QColor(0, 110, 0)));
+    connected2->setToolTip(connectedTip);
     unconnected = makeLabel(c, QStringLiteral("unconnected"), QString(), 8200, top - 40, 300, 300);
     unconnected->setPixmap(lampPicture(QColor(200, 0, 0)));
+    unconnected->setToolTip(QStringLiteral("Disconnected:  Double Click to Connect"));
     connected->setVisible(false);
     connected2->setVisible(false);
 

@@ -90,6 +90,10 @@ TEST_F(StartupTest, ControlsMenusAndPlaceholders) {
     for (QAction* a : {f.mnuLogFile, f.mnuStartStop, f.mnuItemHelp, f.mnuEnglishorMetric, f.mnuChangeTabName,
                        f.mnuLogToComma})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // The connection pictures tell what a double click does.
+    EXPECT_EQ(f.unconnected->toolTip(), "Disconnected:  Double Click to Connect");
+    EXPECT_EQ(f.connected->toolTip(), "Connected:  Double Click to Disconnect");
+    EXPECT_EQ(f.connected2->toolTip(), "Connected:  Double Click to Disconnect");
     for (QPushButton* b : f.Command5) EXPECT_FALSE(b->isEnabled());
 
     for (int p = 0; p < 5; ++p) {
