@@ -45,6 +45,9 @@ double workWidth(const form1& f) { return f.SysInfo1.property(kx::DISPID_SYSINFO
 
 int slotIndex(double slot) { return kx::cint(slot); }
 
+// Space between a gauge-count box and the end of its caption, twips.
+constexpr double kCaptionGap = 60;
+
 void setLabelFont(QLabel* l, const QString& name, double size) {
     QFont font = l->font();
     font.setFamily(name);
@@ -254,14 +257,22 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
                 }
             }
 
-            // Gauge-count boxes and their captions.
-            const std::pair<QWidget*, QWidget*> boxes[] = {
+            // Gauge-count boxes and their captions. A caption ends where its
+            // box begins; one whose text needs more room than the two places
+            // leave begins that much further left, so that it never covers
+            // its box.
+            const std::pair<QWidget*, QLabel*> boxes[] = {
                 {Combo1, Label7}, {Combo2, Label12}, {Combo3, Label17}, {Combo4, Label22}, {Combo5, Label27}};
             for (const auto& [box, caption] : boxes) {
                 putTop(box, H() / 3);
                 putLeft(box, W() / 2.05);
                 putTop(caption, H() / 3);
                 putLeft(caption, W() / 2 - 1200);
+                const double end = getLeft(box) - kCaptionGap;
+                const double text =
+                    kx::pixelsToTwips(caption->fontMetrics().horizontalAdvance(caption->text()) + 1);
+                if (end - getLeft(caption) < text) putLeft(caption, end - text);
+                putWidth(caption, end - getLeft(caption));
             }
 
             // Graph pages.

@@ -261,7 +261,9 @@ void form1::buildGaugePages() {
         (*combos[p])->setObjectName(QLatin1String(comboNames[p]));
         kx::setTwipsGeometry(*combos[p], 5600, 6650, 700, 315);
         *comboLabels[p] = makeLabel(gp, QLatin1String(comboLabelNames[p]), QStringLiteral("# Of Gauges:"),
-                                    4200, 6680, 1350, 255);
+                                    4200, 6650, 1350, 315);
+        // The caption stands beside its box, its text against it.
+        (*comboLabels[p])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         Image1[p] = makeLabel(gp, indexed("Image1", p), QString(), 300, 6550, 1200, 500);
         Image1[p]->setPixmap(namePlate(240, 76, 2, 2, 14, 40));
         Image1[p]->setScaledContents(true);

@@ -235,8 +235,10 @@ protected:
         m.workAreaHeight = c.workArea;
         kx::setScreenMetricsOverride(m);
         kx::setSystemFontHeightOverride(c.font);
+        workWidth = m.workAreaWidth;
         return theform1();
     }
+    double workWidth = 0;
 };
 
 TEST_P(ScreenTest, NothingOfAPageUnderItsTabStrip) {
@@ -272,6 +274,35 @@ TEST_P(ScreenTest, TroubleCodesPageNothingOverlaps) {
     if (GetParam().screen == 7200) return;
     const double rows = kx::twipsTop(grids[1]) + 10 * (grids[1]->RowHeight(0) + 14);
     for (QPushButton* b : {f.ReReadDTC, f.ClearDTCMIL}) EXPECT_GE(kx::twipsTop(b), rows) << b->objectName().toStdString();
+}
+
+// "# Of Gauges:" stands beside its box, whole; a press anywhere on the box
+// reaches the box.
+TEST_P(ScreenTest, GaugeCountCaptionBesideItsBox) {
+    form1& f = start();
+    QLabel* captions[5] = {f.Label7, f.Label12, f.Label17, f.Label22, f.Label27};
+    for (int p = 0; p < 5; ++p) {
+        SCOPED_TRACE(p);
+        QComboBox* box = f.gaugeCountBox(p);
+        QLabel* caption = captions[p];
+        EXPECT_LT(caption->geometry().right(), box->geometry().left());
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
+        // Where the layout puts it, or as much further left as its text needs.
+        const double text = kx::pixelsToTwips(caption->fontMetrics().horizontalAdvance(caption->text()));
+        EXPECT_LE(kx::twipsLeft(caption), px(workWidth / 2 - 1200));
+        EXPECT_GE(kx::twipsLeft(caption), std::min(px(workWidth / 2 - 1200), kx::twipsLeft(box) - 60 - text - 30));
+    }
+    f.show();
+    f.SSTab1->setTab(2);
+    QWidget* page = f.SSTab2->page(0);
+    const QRect box = f.Combo1->geometry();
+    for (QPoint at : {QPoint(box.left() + 2, box.center().y()), box.center(), QPoint(box.right() - 2, box.top() + 2)})
+        EXPECT_EQ(page->childAt(at), f.Combo1) << at.x() << "," << at.y();
+    // Nothing else of the page is under the caption.
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == f.Label7 || !kx::Visible(w)) continue;
+        EXPECT_FALSE(w->geometry().intersects(f.Label7->geometry())) << w->objectName().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest,
