@@ -51,6 +51,14 @@ void sizeToText(QLabel* lbl, double left, double top) {
 }
 
 
+// A right-aligned caption widened to its whole text, keeping its right edge.
+void captionToTextWidth(QLabel* caption) {
+    const int text = caption->fontMetrics().horizontalAdvance(caption->text()) + 1;
+    if (text <= caption->width()) return;
+    const int right = caption->geometry().right();
+    caption->setGeometry(right + 1 - text, caption->y(), text, caption->height());
+}
+
 }  // namespace
 
 frmSplash::frmSplash() {
@@ -99,7 +107,14 @@ frmSplash::frmSplash() {
     Label4 = label(Frame1, "Label4", QString(), 1560, 2640, 855, 255);
     Label6 = label(Frame1, "Label6", QStringLiteral("Date:"), 120, 2880, 1335, 255);
     Label5 = label(Frame1, "Label5", QString(), 1560, 2880, 1335, 255);
-    for (QLabel* l : {Label1, Label2, Label6}) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The small font of the maker lines; each caption ends where its box
+    // ends, next to its value, and is as wide as its text needs.
+    for (QLabel* l : {Label1, Label3, Label2, Label4, Label6, Label5})
+        l->setFont(makeFont(QStringLiteral("Arial"), 8.25, false));
+    for (QLabel* l : {Label1, Label2, Label6}) {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        captionToTextWidth(l);
+    }
     for (QLabel* l : {Label1, Label3, Label2, Label4, Label6, Label5}) l->setVisible(false);
 
     lblCompany = label(Frame1, "lblCompany", QStringLiteral("Tellmar Electronics"), 240, 3360, 3735, 255);

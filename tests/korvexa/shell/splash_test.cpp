@@ -82,6 +82,21 @@ TEST_F(SplashTest, AboutWithKnownScanToolShowsItsIdentity) {
     EXPECT_FALSE(kx::isLoaded<frmSplash>());
 }
 
+TEST_F(SplashTest, AboutBoxIdentityCaptionsWholeAndInsideTheFrame) {
+    startProgram();
+    theform1().mnuAbout_Click();
+    frmSplash& s = thefrmSplash();
+    const QRect inside = s.Frame1->contentsRect();
+    for (QLabel* caption : {s.Label1, s.Label2, s.Label6}) {
+        SCOPED_TRACE(caption->text().toStdString());
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
+        EXPECT_TRUE(inside.contains(caption->geometry()));
+        // Each ends where its box does, before its value.
+        EXPECT_EQ(caption->geometry().right(), s.Label1->geometry().right());
+        EXPECT_LT(caption->geometry().right(), s.Label3->geometry().left());
+    }
+}
+
 TEST_F(SplashTest, AboutBoxLoadedAfreshIsCentredOnTheScreen) {
     startProgram();
     thefrmSplash().Timer1_Timer();
