@@ -1,5 +1,7 @@
 #include "platform/runtime/help_window.h"
 
+#include "platform/runtime/twips.h"
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBrowser>
@@ -30,6 +32,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
     resize(640, 480);
+    // Centred like every window of the program.
+    centreOnScreen(this);
 }
 
 void HelpWindow::showTopic(const QString& helpFile, int context) {

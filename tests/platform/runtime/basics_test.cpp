@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWidget>
@@ -151,6 +153,9 @@ TEST(Help, ContextAnchorsInTheHtmlPageThatStandsForTheHelpFile) {
     page.write("<html><body><a name=\"ctx10\"></a><h1>Program Help</h1></body></html>");
     page.close();
     HelpWindow w;
+    // Centred on the screen, not at its corner over the main window's menus.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((w.geometry().center() - screen.center()).manhattanLength(), 2);
     w.showTopic(dir.filePath("Korvexa.hlp"), 10);
     EXPECT_EQ(w.currentUrl().fragment(), "ctx10");
     EXPECT_TRUE(w.browser()->toPlainText().contains("Program Help"));
