@@ -39,29 +39,30 @@ Form21::Form21() {
     setObjectName(QStringLiteral("Form21"));
     setWindowTitle(QStringLiteral("Lost Communictaion"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 7200, 6000);
+    // Wider than the start-up splash, which it covers when a search fails.
+    kx::setTwipsGeometry(this, 0, 0, 7800, 5700);
     setFixedSize(size());
     kx::centreOnScreen(this);
     Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Unable to communicate with vehicle."),
-                   120, 120, 6960, 300);
+                   120, 120, 7560, 300);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->setAlignment(Qt::AlignCenter);
     Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Check these possiblities:"), 120, 540,
-                   6960, 255);
+                   7560, 255);
     Label3 = label(this, QStringLiteral("Label3"),
-                   QStringLiteral("1.  Check to make sure ignition is in the ON position."), 240, 840, 6840,
+                   QStringLiteral("1.  Check to make sure ignition is in the ON position."), 240, 840, 7440,
                    255);
     Label4 = label(this, QStringLiteral("Label4"),
                    QStringLiteral("2.  Check the cables to the vehicle, to the Korvexa, and to the computer "
                                   "and make sure there is a good connection."),
-                   240, 1140, 6840, 510);
+                   240, 1140, 7440, 510);
     Label4->setWordWrap(true);
     for (int n = 0; n < 9; ++n) {
         lblCom[n] = label(this, QStringLiteral("lblCom(%1)").arg(n), QStringLiteral("COM%1:").arg(n + 1), 240,
                           1800 + n * 330, 800, 255);
-        lblInfo[n] = label(this, QStringLiteral("lblInfo(%1)").arg(n), QString(), 1100, 1800 + n * 330, 5900,
+        lblInfo[n] = label(this, QStringLiteral("lblInfo(%1)").arg(n), QString(), 1100, 1800 + n * 330, 6500,
                            255);
     }
     auto button = [this](const char* name, const QString& caption, double left) {
@@ -71,8 +72,8 @@ Form21::Form21() {
         return b;
     };
     cmdRetry = button("cmdRetry", QStringLiteral("Retry"), 240);
-    cmdplayback = button("cmdplayback", QStringLiteral("Play Back Mode"), 2600);
-    cmdExit = button("cmdExit", QStringLiteral("Exit Program"), 4960);
+    cmdplayback = button("cmdplayback", QStringLiteral("Play Back Mode"), 2900);
+    cmdExit = button("cmdExit", QStringLiteral("Exit Program"), 5560);
     connect(cmdRetry, &QPushButton::clicked, this, [this] { kx::guard([this] { cmdRetry_Click(); }); });
     connect(cmdplayback, &QPushButton::clicked, this, [this] { kx::guard([this] { cmdplayback_Click(); }); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { kx::guard([this] { cmdExit_Click(); }); });

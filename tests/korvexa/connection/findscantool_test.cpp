@@ -64,9 +64,12 @@ TEST_F(FindScanToolTest, NotFoundOpensLostCommunicationDialogAndHidesSplash) {
     scanToolAbsent();
     QString reason;
     bool timerRunning = true;
+    bool splashCovered = false;
     ui->modalActions.push_back([&](QWidget*) {
         reason = theForm21().Label1->text();
         timerRunning = thefrmSplash().Timer1->isActive();
+        // The dialog, in front, covers the splash behind it.
+        splashCovered = theForm21().frameGeometry().contains(thefrmSplash().frameGeometry());
     });
     startProgram();
     // The search, then the dialog's own activation (which closes the link and
@@ -77,6 +80,7 @@ TEST_F(FindScanToolTest, NotFoundOpensLostCommunicationDialogAndHidesSplash) {
     ASSERT_EQ(ui->count(UiCallKind::ShowModal), 1);
     EXPECT_EQ(reason, "Unable To Find Korvexa\u00AE Scan Tool");
     EXPECT_FALSE(timerRunning);
+    EXPECT_TRUE(splashCovered);
     EXPECT_FALSE(thefrmSplash().Visible());
     EXPECT_FALSE(aboutmode);
     EXPECT_EQ(theform1().lblModelNum->text(), "");
