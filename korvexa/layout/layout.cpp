@@ -105,6 +105,16 @@ void setGaugeDisplay(form1& f, const GaugeSettings& s) {
     }
 }
 
+// The layout is fixed: a window made smaller than it would cut off the tabs,
+// the page buttons and the playback bar with no way to reach them. What the
+// layout placed on the window's client area is its minimum size.
+void keepLayoutReachable(form1& f) {
+    QWidget* client = f.centralWidget();
+    QRect extent;
+    for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) extent |= w->geometry();
+    client->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
+}
+
 // The frame both procedures share: record the screen, fit the window to the
 // work area at the top left corner, pick the case by the exact screen height
 // and run its steps, putstuff among them.
@@ -136,6 +146,7 @@ void layoutFrame(LayoutCase (*choose)(double)) {
             }
         },
         kx::ErrorText::NumberOnly);
+    keepLayoutReachable(theform1());
 }
 
 }  // namespace

@@ -305,6 +305,20 @@ TEST_P(ScreenTest, GaugeCountCaptionBesideItsBox) {
     }
 }
 
+// The window cannot be made smaller than its layout: the tabs, the page
+// buttons and the playback bar stay within reach.
+TEST_P(ScreenTest, WindowNoSmallerThanItsLayout) {
+    form1& f = start();
+    f.show();
+    f.resize(100, 100);
+    kxtest::application().processEvents();
+    QWidget* client = f.centralWidget();
+    for (QWidget* w : {static_cast<QWidget*>(f.SSTab1), static_cast<QWidget*>(f.Label8),
+                       static_cast<QWidget*>(f.Command5[6]), static_cast<QWidget*>(f.EngineLight),
+                       static_cast<QWidget*>(f.unconnected)})
+        EXPECT_TRUE(client->rect().contains(w->geometry())) << w->objectName().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest,
                          ::testing::Values(StripCase{16, 15360, 15360}, StripCase{16, 15360, 14760},
                                            StripCase{16, 11520, 11520}, StripCase{16, 11520, 10920},
