@@ -183,8 +183,8 @@ void form1::buildTablePages() {
             MSHFlexGrid1[g]->setColWidth(0, 3600);
             MSHFlexGrid1[g]->setColWidth(1, 1900);
         }
-        Command3[p] = makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 1200, 375);
-        Command8[p] = makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 375, 375);
+        Command3[p] = makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 975, 375);
+        Command8[p] = makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 330, 375);
     }
 }
 
@@ -279,7 +279,7 @@ void form1::buildGraphPages() {
         Pesgoa1[p] = new kx::Pesgoa(gp);
         Pesgoa1[p]->setObjectName(indexed("Pesgoa1", p));
         kx::setTwipsGeometry(Pesgoa1[p], 120, 120, 11200, 6000);
-        Command4[p] = makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 1200, 375);
+        Command4[p] = makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 975, 375);
     }
 }
 

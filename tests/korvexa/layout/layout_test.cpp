@@ -212,10 +212,11 @@ INSTANTIATE_TEST_SUITE_P(Heights, EightTest,
                                     std::to_string(static_cast<int>(info.param.screen));
                          });
 
-// Nothing of a page lies under its tab strip, which the page tab controls
-// carry along their bottom edge (the main tabs carry theirs on top, above the
-// page tab controls): on the screens of every case with the whole screen as
-// work area, and on common screens with a task bar.
+// Every control of a page lies within its page, none under its tab strip,
+// which the page tab controls carry along their bottom edge (the main tabs
+// carry theirs on top, above the page tab controls): on the screens of every
+// case with the whole screen as work area, and on common screens with a task
+// bar.
 struct StripCase {
     int font;
     double screen, workArea;  // heights, twips
@@ -243,14 +244,19 @@ protected:
 
 TEST_P(ScreenTest, NothingOfAPageUnderItsTabStrip) {
     form1& f = start();
+    // The table page's two buttons side by side.
+    for (int p = 0; p < 5; ++p) EXPECT_LT(f.Command8[p]->geometry().right(), f.Command3[p]->geometry().left());
     for (kx::SSTab* t : {f.SSTab2, f.SSTab3, f.SSTab4}) {
         EXPECT_EQ(t->TabOrientation(), kx::ssTabOrientationBottom);
         EXPECT_GE(t->y(), f.SSTab1->stripRect().bottom() + 1);
         const QRect strip = t->stripRect();
         for (int p = 0; p < t->Tabs(); ++p)
-            for (QWidget* w : t->page(p)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            for (QWidget* w : t->page(p)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 EXPECT_LT(w->geometry().bottom(), strip.top())
                     << t->objectName().toStdString() << " " << w->objectName().toStdString();
+                EXPECT_LT(w->geometry().right(), t->width())
+                    << t->objectName().toStdString() << " " << w->objectName().toStdString();
+            }
     }
 }
 
