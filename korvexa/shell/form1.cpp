@@ -505,6 +505,10 @@ void form1::buildMenus() {
     mnuEnglishorMetric->setEnabled(false);
     // The export needs a log opened for playback; the log reader enables it.
     mnuLogToComma->setEnabled(false);
+    // The configuration commands check a file against the connected
+    // vehicle: they start as a disconnect leaves them, and a connect enables
+    // them.
+    for (QAction* a : {mnuOpenCFG, mnuNewConfig, mnuSaveCFG}) a->setEnabled(false);
 }
 
 void form1::connectHandlers() {

@@ -45,9 +45,12 @@ TEST_F(SplashTest, StartUpShowsSplashSearchesAndArmsFiveSecondTimer) {
 }
 
 TEST_F(SplashTest, TimerUnloadsSplashInRealTime) {
-    frmSplash::timerInterval = 30;
+    // The start-up must not outlast the timer, however loaded the machine:
+    // the timer is loaded long and restarted short once the splash is up.
+    frmSplash::timerInterval = 600000;
     startProgram();
     ASSERT_TRUE(kx::isLoaded<frmSplash>());
+    thefrmSplash().Timer1->start(30);
     QElapsedTimer t;
     t.start();
     while (kx::isLoaded<frmSplash>() && t.elapsed() < 5000) kxtest::application().processEvents(QEventLoop::AllEvents, 10);

@@ -86,9 +86,10 @@ TEST_F(StartupTest, ControlsMenusAndPlaceholders) {
     EXPECT_FALSE(f.SSTab1->TabEnabled(4));
     EXPECT_TRUE(f.SSTab1->TabEnabled(1));
 
-    // The export waits for a log opened for playback.
+    // The export waits for a log opened for playback; the configuration
+    // commands, as after a disconnect, for a connected vehicle.
     for (QAction* a : {f.mnuLogFile, f.mnuStartStop, f.mnuItemHelp, f.mnuEnglishorMetric, f.mnuChangeTabName,
-                       f.mnuLogToComma})
+                       f.mnuLogToComma, f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     // The connection pictures tell what a double click does.
     EXPECT_EQ(f.unconnected->toolTip(), "Disconnected:  Double Click to Connect");
