@@ -1,11 +1,17 @@
 // kxsim: serves a scenario's scan tool and vehicle on a pseudo-terminal in
-// real time. Prints the slave's path, answers until SIGINT or SIGTERM.
+// real time. Prints the slave's path and then its process id, answers until
+// SIGINT or SIGTERM. SIGUSR1 makes the car fall silent (the scan tool still
+// answers), and the next SIGUSR1 makes it answer again.
 //
-//   kxsim [--link PATH] [--verbose] SCENARIO
+//   kxsim [--link PATH] [--pace] [--verbose] SCENARIO
 //
 // SCENARIO is a .kxs file, or the name of a shipped one ("default").
 // --link PATH makes PATH a symbolic link to the slave (removed on exit), so a
 // fixed name such as build/COM1 can be given to QUORIN_COM1.
+// --pace paces both directions at the wire speed of 19200 baud 8N1 (ten bits
+// a byte): a request is taken once its last byte would have arrived, and each
+// reply frame is handed over once its last byte would have been sent, so a
+// 15-byte request and a 15-byte reply take 15.6 ms as on a real serial line.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,11 +19,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <string>
 
@@ -26,14 +34,20 @@
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t silenceToggles = 0;
 
 void onSignal(int) { stopRequested = 1; }
+void onSilence(int) { silenceToggles = silenceToggles + 1; }
 
-uint64_t nowMs() {
+// Microseconds since the start.
+uint64_t nowUs() {
     using namespace std::chrono;
     static const auto start = steady_clock::now();
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now() - start).count());
+    return uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
 }
+
+// One byte at 19200 baud, 8N1: ten bits.
+constexpr double kByteUs = 10.0 * 1e6 / 19200.0;
 
 std::string hex(const uint8_t* b, size_t n) {
     std::string s;
@@ -59,7 +73,7 @@ std::string resolveScenario(const std::string& arg) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kxsim [--link PATH] [--verbose] SCENARIO\n");
+    std::fprintf(stderr, "usage: kxsim [--link PATH] [--pace] [--verbose] SCENARIO\n");
     return 2;
 }
 
@@ -73,18 +87,23 @@ void makeRaw(int fd) {
 }
 
 struct Pending {
-    uint64_t due;
+    uint64_t due;  // microseconds
     std::vector<uint8_t> bytes;
 };
+
+// The wire time of n bytes when pacing, in microseconds.
+uint64_t wireUs(bool pace, size_t n) { return pace ? uint64_t(double(n) * kByteUs + 0.5) : 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string link, scenarioArg;
     bool verbose = false;
+    bool pace = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--link" && i + 1 < argc) link = argv[++i];
+        else if (a == "--pace") pace = true;
         else if (a == "--verbose" || a == "-v") verbose = true;
         else if (!a.empty() && a[0] == '-') return usage();
         else if (scenarioArg.empty()) scenarioArg = a;
@@ -142,34 +161,65 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    struct sigaction su {};
+    su.sa_handler = onSilence;
+    sigemptyset(&su.sa_mask);
+    sigaction(SIGUSR1, &su, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     std::printf("%s\n", slavePath.c_str());
+    std::printf("kxsim: process %d (kill -USR1 %d: the car falls silent, or answers again)\n", int(getpid()),
+                int(getpid()));
     std::fflush(stdout);
     if (verbose) std::fprintf(stderr, "kxsim: %s on %s\n", sim.scenario().name.c_str(), slavePath.c_str());
 
     kxsim::FrameAssembler assembler;
     std::deque<Pending> queue;  // ordered by due time
     uint8_t buf[512];
+    uint64_t inFree = 0;   // when the last byte towards the tool is through (pacing)
+    uint64_t outFree = 0;  // when the last byte towards the host is through (pacing)
+    sig_atomic_t togglesSeen = 0;
+    const bool vehicleAtStart = sim.scenario().vehiclePresent;
+    bool silent = false;
     while (!stopRequested) {
-        uint64_t now = nowMs();
-        int timeout = 200;
-        if (!queue.empty()) timeout = queue.front().due > now ? int(std::min<uint64_t>(queue.front().due - now, 200)) : 0;
+        if (silenceToggles != togglesSeen) {
+            togglesSeen = silenceToggles;
+            silent = !silent;
+            sim.scenario().vehiclePresent = silent ? false : vehicleAtStart;
+            std::fprintf(stderr, silent ? "kxsim: the car is silent\n" : "kxsim: the car answers again\n");
+        }
+        uint64_t now = nowUs();
+        int64_t timeoutUs = 200000;
+        if (!queue.empty()) timeoutUs = queue.front().due > now ? int64_t(std::min<uint64_t>(queue.front().due - now, 200000)) : 0;
         pollfd p{master, POLLIN, 0};
-        int r = ::poll(&p, 1, timeout);
+        timespec ts{time_t(timeoutUs / 1000000), long(timeoutUs % 1000000) * 1000};
+        int r = ::ppoll(&p, 1, &ts, nullptr);
         if (r < 0 && errno != EINTR) break;
         if (r > 0 && (p.revents & POLLIN)) {
             ssize_t n = ::read(master, buf, sizeof buf);
             if (n > 0) {
-                for (const auto& frame : assembler.feed(buf, size_t(n))) {
-                    uint64_t t = nowMs();
-                    auto replies = sim.answer(frame.data(), t);
-                    if (verbose) std::fprintf(stderr, "-> %s\n", hex(frame.data(), 15).c_str());
-                    for (auto& rep : replies) {
-                        Pending pd{t + rep.delayMs, std::move(rep.bytes)};
-                        auto pos = queue.begin();
-                        while (pos != queue.end() && pos->due <= pd.due) ++pos;
-                        queue.insert(pos, std::move(pd));
+                const uint64_t readAt = nowUs();
+                for (ssize_t b = 0; b < n; ++b) {
+                    // Each byte is through once the ones before it are.
+                    uint64_t at = readAt;
+                    if (pace) {
+                        at = std::max(readAt, inFree) + wireUs(true, 1);
+                        inFree = at;
+                    }
+                    for (const auto& frame : assembler.feed(buf + b, 1)) {
+                        auto replies = sim.answer(frame.data(), at / 1000);
+                        if (verbose) std::fprintf(stderr, "-> %s\n", hex(frame.data(), 15).c_str());
+                        for (auto& rep : replies) {
+                            uint64_t due = at + uint64_t(rep.delayMs) * 1000;
+                            if (pace) {
+                                due = std::max(due, outFree) + wireUs(true, rep.bytes.size());
+                                outFree = due;
+                            }
+                            Pending pd{due, std::move(rep.bytes)};
+                            auto pos = queue.begin();
+                            while (pos != queue.end() && pos->due <= pd.due) ++pos;
+                            queue.insert(pos, std::move(pd));
+                        }
                     }
                 }
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -178,7 +228,7 @@ int main(int argc, char** argv) {
         } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
             ::usleep(50 * 1000);
         }
-        now = nowMs();
+        now = nowUs();
         while (!queue.empty() && queue.front().due <= now) {
             Pending& pd = queue.front();
             ssize_t w = ::write(master, pd.bytes.data(), pd.bytes.size());

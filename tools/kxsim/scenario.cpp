@@ -548,8 +548,9 @@ void statement(Scenario& s, const Line& l) {
             l.fail("unknown fault '" + k + "' (silence, negative NN, wrong-echo, short [N], noise [N], echo, delay MS)");
         }
         l.noMoreWords(i);
-        l.onlyOptions({"times"});
+        l.onlyOptions({"times", "after"});
         if (auto v = l.opt("times")) f.times = int(number(l, *v, "times"));
+        if (auto v = l.opt("after")) f.after = int(number(l, *v, "after"));
         s.faults.push_back(f);
         return;
     }

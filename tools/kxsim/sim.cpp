@@ -469,6 +469,10 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     if (kind != Kind::Invalid) {
         for (Fault& ft : sc_.faults) {
             if (ft.times == 0 || !matches(ft, kind, f)) continue;
+            if (ft.after > 0) {
+                --ft.after;
+                continue;
+            }
             if (ft.times > 0) --ft.times;
             switch (ft.kind) {
             case FaultKind::Silence:

@@ -73,6 +73,7 @@ struct Fault {
     FaultKind kind = FaultKind::Silence;
     int arg = 0;
     int times = -1;  // how many matching requests it still applies to; -1 always
+    int after = 0;   // matching requests still answered normally before it starts
     int line = 0;
 };
 

@@ -349,6 +349,17 @@ TEST(KxsimFaults, TimesLimitsAFault) {
     EXPECT_TRUE(sim.log()[0].replies.empty());
 }
 
+TEST(KxsimFaults, AfterLetsRequestsThroughFirst) {
+    Simulator sim = shipped("default");
+    sim.apply("fault pid 0C silence after=2 times=1");
+    EXPECT_EQ(ask(sim, modeFrame(0x01, 0x0D)).size(), 1u);  // another PID does not count
+    EXPECT_EQ(ask(sim, modeFrame(0x01, 0x0C)).size(), 1u);
+    EXPECT_EQ(ask(sim, modeFrame(0x01, 0x0C)).size(), 1u);
+    EXPECT_TRUE(ask(sim, modeFrame(0x01, 0x0C)).empty());
+    EXPECT_EQ(ask(sim, modeFrame(0x01, 0x0C)).size(), 1u);
+    EXPECT_THROW(sim.apply("fault all silence after=x"), kxsim::ParseError);
+}
+
 TEST(KxsimTransport, TestPortInVirtualTime) {
     kxserial::VirtualClock clock(1000);
     kxserial::TestPort port(clock);
