@@ -1,0 +1,138 @@
+#include "korvexa/files/log/log_writer.h"
+
+#include <QFile>
+
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/ui_services.h"
+
+namespace korvexa {
+
+namespace {
+
+const QString kWriteFailedTitle = QStringLiteral("Log File Error");
+
+QString writeFailedText(const QString& path) {
+    return QStringLiteral("The log file %1 could not be written. Recording has stopped; the log keeps "
+                          "every entry written before.")
+        .arg(path);
+}
+
+}  // namespace
+
+LogRecorder::LogRecorder() = default;
+LogRecorder::~LogRecorder() = default;
+
+bool LogRecorder::open(const QString& path) {
+    close();
+    auto f = std::make_unique<QFile>(path);
+    // Unbuffered: every write goes to the file at once and tells what it wrote.
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+    openDevice(std::move(f));
+    return true;
+}
+
+void LogRecorder::openDevice(std::unique_ptr<QFileDevice> device) {
+    close();
+    file_ = std::move(device);
+    buffer_.clear();
+    committed_ = file_ ? file_->size() : 0;
+    headerWritten_ = false;
+    passOpen_ = false;
+    static const bool hooked = [] {
+        // The program's end closes a recording cleanly.
+        kx::addEndHook([] { logRecorder().close(); });
+        return true;
+    }();
+    (void)hooked;
+}
+
+bool LogRecorder::isOpen() const { return file_ != nullptr; }
+
+QString LogRecorder::path() const { return file_ ? file_->fileName() : QString(); }
+
+bool LogRecorder::writeHeader(const QByteArray& bytes) {
+    if (!file_) return false;
+    if (headerWritten_) return true;
+    headerWritten_ = true;
+    const qint64 n = file_->write(bytes);
+    if (n != bytes.size() || !file_->flush()) {
+        fail();  // a header not written whole is dropped
+        return false;
+    }
+    committed_ += n;
+    return true;
+}
+
+void LogRecorder::item(const LogEntry& e) {
+    if (!file_) return;
+    buffer_.append(encodeLogEntry(e));
+    passOpen_ = true;
+}
+
+void LogRecorder::endOfPass(uint64_t stamp) {
+    if (!file_) return;
+    buffer_.append(encodeLogEntry(LogEntry{stamp, 0, 0}));
+    passOpen_ = false;
+}
+
+bool LogRecorder::flush() {
+    if (!file_) return false;
+    if (buffer_.isEmpty()) return true;
+    const qint64 n = file_->write(buffer_);
+    if (n != buffer_.size() || !file_->flush()) {
+        // The whole entries this write got out stay in the file.
+        if (n > 0) committed_ += n / kLogEntrySize * kLogEntrySize;
+        fail();
+        return false;
+    }
+    committed_ += n;
+    buffer_.clear();
+    return true;
+}
+
+void LogRecorder::fail() {
+    const QString name = path();
+    file_->resize(committed_);
+    file_->close();
+    file_.reset();
+    buffer_.clear();
+    passOpen_ = false;
+    if (kx::isLoaded<form1>()) {
+        form1& f = theform1();
+        f.LOGGING = false;
+        f.startlogging = false;
+        f.stoplogging = false;
+        f.startstopkey = 0;
+        f.LOGfile.clear();
+    }
+    if (!kx::programEnding()) kx::ui().msgBox(writeFailedText(name), kx::vbOKOnly, kWriteFailedTitle);
+}
+
+void LogRecorder::close() {
+    if (!file_) return;
+    if (passOpen_) endOfPass(logTimeStamp(kx::timer()));
+    if (!flush()) return;  // the failure has closed it
+    file_->close();
+    file_.reset();
+}
+
+LogRecorder& logRecorder() {
+    static LogRecorder recorder;
+    return recorder;
+}
+
+void endRecording() {
+    logRecorder().close();
+    if (!kx::isLoaded<form1>()) return;
+    form1& f = theform1();
+    f.LOGGING = false;
+    f.startlogging = false;
+    f.stoplogging = false;
+    f.startstopkey = 0;
+    // The next start asks for a log file again.
+    f.LOGfile.clear();
+}
+
+}  // namespace korvexa

@@ -1,0 +1,76 @@
+// The log being recorded (file number 1 of the program): its header once,
+// then 18-byte entries. The live passes add entries to a buffer in memory; the
+// buffer is written out at every end of pass, so the file only ever grows by
+// whole entries. A write that fails cuts the file back to its last whole
+// entry, ends the recording and says so in one message.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "korvexa/files/log/log_format.h"
+
+class QFileDevice;
+
+namespace korvexa {
+
+class LogRecorder {
+public:
+    LogRecorder();
+    ~LogRecorder();
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    // Opens path for output, emptied, closing a log still open first. False
+    // when it cannot be opened (nothing is open then).
+    bool open(const QString& path);
+    // Records into a device of the caller's, already open for writing
+    // (tests: a file that fails on purpose).
+    void openDevice(std::unique_ptr<QFileDevice> device);
+    bool isOpen() const;
+    QString path() const;
+
+    // The log header (the configuration section), written at once; a log has
+    // one header, a second one is ignored. False when the write failed (the
+    // recording is ended as for an entry).
+    bool writeHeader(const QByteArray& bytes);
+
+    // An item entry, into the buffer.
+    void item(const LogEntry& e);
+    // The end-of-pass entry (the time stamp and ten zero bytes), into the buffer.
+    void endOfPass(uint64_t stamp);
+    // True when item entries were added since the last end-of-pass entry.
+    bool passOpen() const { return passOpen_; }
+    // Writes the buffer out. False when the write failed: the file is cut back
+    // to its last whole entry and closed, the recording ended, one message shown.
+    bool flush();
+    // Ends the log cleanly: the end-of-pass entry when a pass is open, the
+    // buffer written out, the file closed. Nothing when no log is open.
+    void close();
+
+    // Bytes written to the file so far (header and whole entries).
+    qint64 written() const { return committed_; }
+
+private:
+    void fail();
+
+    std::unique_ptr<QFileDevice> file_;
+    QByteArray buffer_;
+    qint64 committed_ = 0;
+    bool headerWritten_ = false;
+    bool passOpen_ = false;
+};
+
+// The program's one recorder.
+LogRecorder& logRecorder();
+
+// Ends a recording outside a pass end (lost communication): the log closed
+// cleanly, LOGGING and the two requests cleared, startstopkey 0 and LOGfile
+// emptied, so that the next start asks for a log file again. The end of the
+// program closes the log cleanly by itself.
+void endRecording();
+
+}  // namespace korvexa
