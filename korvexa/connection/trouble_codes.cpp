@@ -9,6 +9,7 @@
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/neighbours.h"
 #include "korvexa/connection/trouble_forms.h"
+#include "korvexa/live/live_state.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/forms.h"
@@ -197,7 +198,8 @@ void form1::ReReadDTC_Click() {
 }
 
 void form1::updatemil() {
-    if (quorinClient().CheckMIL() != 0) {
+    milstate = quorinClient().CheckMIL();
+    if (milstate != 0) {
         EngineLight->setText(QStringLiteral("MIL ON"));
         EngineLight->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
     } else {

@@ -4,8 +4,15 @@ namespace korvexa {
 
 bool haltflag = false;
 bool updating = false;
+int cyclecnt = 0;
+bool retryok = false;
+int32_t milstate = 0;
+bool LOGcount = false;
 
 QString gauge4last[21][3];
+QString gauge8last[41][3];
 QString tablelast[5][27][3];
+
+QString lastsoundfile;
 
 }  // namespace korvexa

@@ -1,7 +1,9 @@
-// Flags shared by the live loops and every handler that stops or restarts them.
+// State shared by the live loops and every handler that stops or restarts them.
 #pragma once
 
 #include <QString>
+
+#include <cstdint>
 
 namespace korvexa {
 
@@ -10,10 +12,26 @@ extern bool haltflag;
 // True once a live loop has updated an item in the current pass; cleared at the
 // end of every pass and by every tab switch.
 extern bool updating;
+// Pass counter of the gauge passes and the table loop, 0 to 9: slow items are
+// read when it is 4, medium ones when it is 4 or 9.
+extern int cyclecnt;
+// Set when one of the two retries of a failed poll succeeded.
+extern bool retryok;
+// The last CheckMIL result (128 lamp on, 0 off).
+extern int32_t milstate;
+// Log-entry gate of the passes while logging: set when an item is reached,
+// cleared after the last slot of a four-gauge page; the table loop starts its
+// pass again when it finds it clear.
+extern bool LOGcount;
 
-// Last live reading per four-gauge slot and per table page row: [0] unit text,
-// [1] value text, [2] raw text.
+// Last live reading per four-gauge slot, eight-gauge slot and table page row:
+// [0] unit text, [1] value text, [2] raw text.
 extern QString gauge4last[21][3];
+extern QString gauge8last[41][3];
 extern QString tablelast[5][27][3];
+
+// The .wav file chosen last with a Browse button of the Configure Item dialog
+// in this run; an alarm whose own sound file is not found plays it.
+extern QString lastsoundfile;
 
 }  // namespace korvexa

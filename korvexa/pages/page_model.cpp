@@ -155,6 +155,7 @@ double& ItemRef::itemRow() const {
 QString* ItemRef::last() const {
     if (kind_ == ItemKind::Table) return tablelast[page_][index_];
     if (kind_ == ItemKind::Gauge4) return gauge4last[slot()];
+    if (kind_ == ItemKind::Gauge8) return gauge8last[slot()];
     return nullptr;
 }
 

@@ -94,8 +94,8 @@ public:
     double* savedType() const;
     // Item-list row the item came from.
     double& itemRow() const;
-    // Last live reading: [0] unit, [1] value, [2] raw; nullptr where the model
-    // keeps none (eight-gauge slots, graph axes).
+    // Last live reading: [0] unit, [1] value, [2] raw; nullptr for graph axes,
+    // whose model keeps none.
     QString* last() const;
     // Graph axes only: display name, unit text, automatic-scale flag and the
     // minimum and maximum (-9999 automatic); nullptr otherwise.

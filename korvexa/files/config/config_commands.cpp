@@ -68,6 +68,7 @@ void erasePageModel() {
     erase(gauge4cells);
     erase(gauge8cells);
     erase(gauge4last);
+    erase(gauge8last);
     erase(gauge4limits);
     erase(gauge8limits);
     erase(gauge4sounds);

@@ -82,7 +82,7 @@ TEST(ItemRefTest, GaugeSlotsAndTheirTwins) {
     EXPECT_EQ(eight.limit(1), &gauge8limits[10][1]);
     EXPECT_EQ(eight.sound(0), &gauge8sounds[10][0]);
     EXPECT_EQ(&eight.itemRow(), &gauge8itemrow[10]);
-    EXPECT_EQ(eight.last(), nullptr);
+    EXPECT_EQ(eight.last(), gauge8last[10]);
 }
 
 TEST(ItemRefTest, GraphAxesReachTheirSlotArrays) {
