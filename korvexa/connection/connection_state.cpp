@@ -1,5 +1,7 @@
 #include "korvexa/connection/connection_state.h"
 
+#include "korvexa/live/live_loops.h"
+
 namespace korvexa {
 
 int32_t comportmask = 0;
@@ -20,7 +22,10 @@ bool exchangeUnderWay = false;
 VehicleExchange::VehicleExchange() : owns_(!exchangeUnderWay) { exchangeUnderWay = true; }
 
 VehicleExchange::~VehicleExchange() {
-    if (owns_) exchangeUnderWay = false;
+    if (!owns_) return;
+    exchangeUnderWay = false;
+    // A live loop asked for while the link was held starts now.
+    liveLinkReleased();
 }
 
 bool VehicleExchange::busy() { return exchangeUnderWay; }

@@ -38,6 +38,8 @@ extern QString ffdataarr[101][7];
 // a clear holds an exchange while it runs; one started meanwhile from a
 // nested handler (a key, Retry, a button, a menu) finds the link busy and is
 // ignored, since two exchanges interleaved on one port would corrupt both.
+// No live loop starts while an exchange holds the link: one asked for
+// meanwhile starts once it is released.
 class VehicleExchange {
 public:
     VehicleExchange();

@@ -56,6 +56,10 @@ public:
     void realTable();
     void realGauge();
     void realGraph();
+    void PlayWav(QString& SoundName);  // sounds an alarm (live/alarms.cpp)
+    // The graph pages' point routine, reached once per turn of the graph loop
+    // (pages/graphs/graph_forwarders.cpp).
+    void setgraph();
     // Gauge pages (pages/gauges/)
     void hide4slots(double& first, double& last);
     void hide8slots(double& first, double& last);

@@ -3,8 +3,10 @@
 #include "platform/runtime/forms.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QTime>
+#include <QTimer>
 
 namespace kx {
 
@@ -38,6 +40,21 @@ void doEvents() {
     if (programEnding()) return;
     ++yields();
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (yieldHook()) yieldHook()();
+}
+
+void idleYield() {
+    if (programEnding()) return;
+    if (source() || !QCoreApplication::instance()) {
+        doEvents();
+        return;
+    }
+    ++yields();
+    // A short wait in an event loop of its own: events are handled at once,
+    // and the end of the program (which leaves every event loop) ends it.
+    QEventLoop wait;
+    QTimer::singleShot(10, &wait, &QEventLoop::quit);
+    wait.exec();
     if (yieldHook()) yieldHook()();
 }
 

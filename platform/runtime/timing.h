@@ -21,6 +21,12 @@ void resetTimeSource();
 // Does nothing without an application object or after End.
 void doEvents();
 
+// A yield for a loop that found nothing to do: with the real clock it waits
+// up to a few milliseconds for the window system, handling every event as it
+// comes, so that the loop does not keep a processor busy; with a test time
+// source it is doEvents().
+void idleYield();
+
 // Tests: called by every doEvents() after the events have run (for instance
 // to advance a fake clock). An empty function removes it.
 void setYieldHook(std::function<void()> hook);

@@ -16,10 +16,12 @@
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/live/live_loops.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/textfile.h"
+#include "platform/runtime/timing.h"
 #include "tests/korvexa/program_fixture.h"
 
 using namespace korvexa;
@@ -333,6 +335,12 @@ TEST_F(ConnectTest, TabOnShowAfterTheConnect) {
     };
     const Case cases[] = {{1, false, 0, false}, {1, true, 1, true}, {4, true, 4, false}};
     form1& f = theform1();
+    // The table loop the connect starts runs until the user stops it: here at
+    // its first yield.
+    kx::setYieldHook([this] {
+        now += step;
+        if (liveLoopRunning()) haltflag = true;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tabBefore * 10 + c.itemList);
         f.connected_DblClick();

@@ -1,0 +1,332 @@
+// The gauge pass and the table pass: for each item due, a poll through the
+// control with two retries, the log entry while logging, the last reading,
+// the display and the alarm checks, then a yield; at the end of a pass the
+// MIL (gauge pages, not while logging), the end-of-pass log entry and the
+// logging requests.
+#include "korvexa/live/live_passes.h"
+
+#include <QAction>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/layout/layout.h"
+#include "korvexa/live/alarms.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
+#include "platform/controls/agauge.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+namespace {
+
+const QString kNotConnectedText = QStringLiteral("Press (F8) to connect");
+const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
+
+// The update speed: slow items are due when the pass counter is 4, medium
+// ones when it is 4 or 9, every other speed on every pass.
+bool due(double speed) {
+    if (speed == 1.0) return cyclecnt == 4;
+    if (speed == 2.0) return cyclecnt == 4 || cyclecnt == 9;
+    return true;
+}
+
+// A double as the 32-bit integer the control takes, rounded half to even;
+// none outside the range.
+std::optional<int32_t> toInt32(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    const double r = std::nearbyint(v);
+    if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
+    return int32_t(r);
+}
+
+// The control's arguments of an item: its units flag and its code. None when
+// the code is not a number the control takes (the item is then not polled).
+struct PollArgs {
+    int32_t units;
+    int32_t code;
+};
+std::optional<PollArgs> pollArgs(const ItemRef& item) {
+    const std::optional<double> code = numericValue(item.code());
+    if (!code) return std::nullopt;
+    const std::optional<int32_t> c = toInt32(*code);
+    const std::optional<int32_t> u = toInt32(item.units());
+    if (!c || !u) return std::nullopt;
+    return PollArgs{*u, *c};
+}
+
+// One poll of an item: a reading (its record), no reading (the control
+// answered 2, 3 or 4, or the item could not be asked for), or lost (no reply,
+// and none to either retry).
+struct ItemPoll {
+    enum Outcome { Reading, NoReading, Lost } outcome = NoReading;
+    ParameterRecord record;
+};
+
+ItemPoll pollItem(const PollArgs& a) {
+    Decoded d = quorinClient().decode(a.units, a.code, false, 0);
+    blinkconnected();
+    if (d.result == 1) {
+        retryok = false;
+        for (int k = 0; k < 2 && !retryok; ++k) {
+            d = quorinClient().decode(a.units, a.code, false, 0);
+            retryok = d.result == 0;
+        }
+        if (!retryok) return {ItemPoll::Lost, {}};
+    }
+    if (d.result == 0 && d.record) return {ItemPoll::Reading, *d.record};
+    return {};
+}
+
+// The raw value last logged per item, for the entries of polls without a
+// whole-number raw value; emptied when a recording starts.
+using ItemKey = std::tuple<int, int, int>;
+std::map<ItemKey, uint64_t>& lastLogged() {
+    static std::map<ItemKey, uint64_t> m;
+    return m;
+}
+ItemKey keyOf(const ItemRef& item) { return {int(item.kind()), item.page(), item.index()}; }
+
+// The item's log entry: one per polled item while logging, so that readers
+// find every item of a pass in its place. A poll without a reading, or whose
+// raw text is not a whole number, logs the item's last raw value (0 when none).
+void logItem(const ItemRef& item, const ItemPoll& p) {
+    const uint64_t stamp = logTimeStamp(kx::timer());
+    LogEntry e;
+    const ItemKey key = keyOf(item);
+    if (p.outcome == ItemPoll::Reading && logItemEntry(stamp, p.record.code, p.record.raw, e) && e.code != 0) {
+        lastLogged()[key] = e.raw;
+        logRecorder().item(e);
+        return;
+    }
+    const auto it = lastLogged().find(key);
+    const QString raw = QString::number(it == lastLogged().end() ? 0 : it->second);
+    if (logItemEntry(stamp, item.code(), raw, e) && e.code != 0) logRecorder().item(e);
+}
+
+// The logging side of an end of pass: the end-of-pass entry of a pass that ran
+// through all its items, the pending start and stop requests (in the pass's
+// order), and the buffered entries written out.
+void passEndLogging(form1& f, bool completed, bool startFirst) {
+    if (completed && f.LOGGING) logRecorder().endOfPass(logTimeStamp(kx::timer()));
+    auto start = [&f] {
+        if (!f.startlogging) return;
+        f.LOGGING = true;
+        f.startlogging = false;
+        lastLogged().clear();
+    };
+    auto stop = [&f] {
+        if (!(f.stoplogging && f.LOGGING)) return;
+        f.LOGGING = false;
+        f.stoplogging = false;
+        f.startstopkey = 0;
+        logRecorder().close();
+    };
+    if (startFirst) {
+        start();
+        stop();
+    } else {
+        stop();
+        start();
+    }
+    if (logRecorder().isOpen()) logRecorder().flush();
+}
+
+void nextCycle() {
+    cyclecnt = cyclecnt + 1;
+    if (cyclecnt > 9) cyclecnt = 0;
+}
+
+void setPointSize(QLabel* l, double size) {
+    if (!(size > 0)) return;
+    QFont font = l->font();
+    font.setPointSizeF(size);
+    l->setFont(font);
+}
+
+bool ending(const form1& f) { return f.exitbool || kx::programEnding(); }
+
+// A reading on a gauge slot: the first of its dials that is shown, else its
+// digital readout, which alone checks the alarms. A value the slot cannot
+// show leaves the slot as it was.
+void showGaugeReading(form1& f, const GaugeSlotView& v, const ItemRef& item, const ParameterRecord& r) {
+    const bool four = v.layout() == kGauge4PerPage;
+    if (r.value.isEmpty()) {
+        v.helpButton()->setEnabled(false);
+        return;
+    }
+    if (!four || !f.LOGGING) v.helpButton()->setEnabled(true);
+    const QString title = r.name + QStringLiteral(" (") + r.unit + QStringLiteral(")");
+    for (int kind : {GaugeTachometer, GaugeTemperature, GaugeMultiPurpose, GaugeSpeedometer}) {
+        kx::AGauge* dial = v.dial(kind);
+        if (!kx::Visible(dial)) continue;
+        const std::optional<double> n = numericValue(r.value);
+        if (!n) return;
+        dial->setValue(kind == GaugeTachometer ? *n / 1000.0 : *n);
+        if (r.unit != QLatin1String(".")) {
+            v.caption()->setText(title);
+            dial->setCaption(v.caption()->text());
+        }
+        return;
+    }
+    QLabel* readout = v.readout();
+    if (four) {
+        if (r.unit != QLatin1String(".")) {
+            readout->setText(kx::Trim(r.value) + r.unit);
+            v.caption()->setText(title);
+        } else {
+            readout->setText(r.value);
+        }
+        setPointSize(readout, digitalsize);
+    } else if (r.unit != QLatin1String(".")) {
+        const QString shown = readout->text();
+        setPointSize(readout, shown == kNotConnectedText || shown == kConnectedText ? 12 : digitalsize8);
+        v.caption()->setText(title);
+        readout->setText(kx::Trim(r.value) + r.unit);
+    } else {
+        readout->setText(r.value);
+        setPointSize(readout, digitalsize8);
+    }
+    checkAlarms(item, r.value);
+}
+
+}  // namespace
+
+PassEnd gaugePass(form1& f, int layout, int page, bool& polled) {
+    PassEnd end = PassEnd::Done;
+    const bool four = layout == kGauge4PerPage;
+    const int first = layout * page;
+    for (int i = first; i < first + layout; ++i) {
+        const ItemRef item = *ItemRef::gauge(layout, i);
+        const GaugeSlotView v = *GaugeSlotView::of(f, layout, i);
+        if (!four) setPointSize(v.readout(), v.readout()->text() == kConnectedText ? 12 : digitalsize8);
+        if (haltflag) {
+            end = PassEnd::Cut;
+            break;
+        }
+        if (!f.LOGGING && !due(*item.speed())) continue;
+        if (!item.code().isEmpty()) {
+            if (f.LOGGING) LOGcount = true;
+            updating = true;
+            PlaybackBar(f).setEnabled(PlaybackBar::Record, !f.LOGGING);
+            ItemPoll p;
+            if (const std::optional<PollArgs> a = pollArgs(item)) {
+                polled = true;
+                p = pollItem(*a);
+            }
+            if (p.outcome == ItemPoll::Lost) {
+                lostcomm();
+                return PassEnd::Lost;
+            }
+            if (f.LOGGING) {
+                if (!four) PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
+                if (LOGcount) logItem(item, p);
+                if (i % 4 == 3 && i <= 19) LOGcount = false;
+            }
+            if (p.outcome == ItemPoll::Reading) {
+                QString* last = item.last();
+                last[0] = p.record.unit;
+                last[1] = p.record.value;
+                last[2] = p.record.raw;
+                showGaugeReading(f, v, item, p.record);
+            }
+        }
+        kx::doEvents();
+        if (ending(f)) return PassEnd::Exit;
+        if (!livePassCurrent(LiveLoop::Gauge, page)) {
+            end = PassEnd::Cut;
+            break;
+        }
+    }
+    updating = false;
+    if (!f.LOGGING) f.updatemil();
+    // The four-gauge pass takes a start request before a stop request, the
+    // eight-gauge pass the other way round.
+    passEndLogging(f, end == PassEnd::Done, four);
+    nextCycle();
+    return end;
+}
+
+PassEnd tablePass(form1& f, int page, bool& polled) {
+    const TablePageView view = *TablePageView::of(f, page);
+    PassEnd end = PassEnd::Done;
+    bool again = true;
+    while (again) {
+        again = false;
+        for (int row = 0; row < kTableRows; ++row) {
+            if (haltflag) {
+                end = PassEnd::Cut;
+                break;
+            }
+            const ItemRef item = *ItemRef::table(page, row);
+            if (!f.LOGGING && !due(*item.speed())) continue;
+            if (item.code().isEmpty()) continue;
+            updating = true;
+            ItemPoll p;
+            if (const std::optional<PollArgs> a = pollArgs(item)) {
+                polled = true;
+                p = pollItem(*a);
+            }
+            const bool left = row < kGridRows;
+            if (left) PlaybackBar(f).setEnabled(PlaybackBar::Record, !f.LOGGING);
+            if (p.outcome == ItemPoll::Lost) {
+                lostcomm();
+                return PassEnd::Lost;
+            }
+            if (f.LOGGING) {
+                // Logging found the gate closed: the pass starts again, logged whole.
+                if (!LOGcount) {
+                    LOGcount = true;
+                    again = true;
+                    break;
+                }
+                if (left) PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
+                logItem(item, p);
+            }
+            if (p.outcome == ItemPoll::Reading) {
+                QString* last = item.last();
+                last[0] = p.record.unit;
+                last[1] = p.record.value;
+                last[2] = p.record.raw;
+                const QString text = last[0] == QLatin1String(".")
+                                         ? kx::Trim(last[1])
+                                         : kx::Trim(last[1]) + QLatin1Char(' ') + kx::Trim(last[0]);
+                view.gridOfRow(row)->setColAlignment(1, kx::flexAlignRightCenter);
+                view.setRow(row, p.record.name, text);
+            }
+            kx::doEvents();
+            if (ending(f)) return PassEnd::Exit;
+            // The row's own page's limits and sounds, whatever page is on show now.
+            if (p.outcome == ItemPoll::Reading) checkAlarms(item, p.record.value);
+            if (!livePassCurrent(LiveLoop::Table, page)) {
+                end = PassEnd::Cut;
+                break;
+            }
+        }
+    }
+    updating = false;
+    passEndLogging(f, end == PassEnd::Done, false);
+    nextCycle();
+    return end;
+}
+
+}  // namespace korvexa

@@ -1,0 +1,48 @@
+// The lost-communication stop of the live passes.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "korvexa/connection/form21.h"
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/live/live_passes.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+
+namespace korvexa {
+
+void lostcomm() {
+    form1& f = theform1();
+    haltflag = true;
+    f.connected->setVisible(false);
+    f.unconnected->setVisible(true);
+    PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
+    f.mnuConnected->setText(QStringLiteral("Connect To Vehicle"));
+    f.mnuLog->menuAction()->setEnabled(false);
+    f.mnuEnglishorMetric->setEnabled(false);
+    for (int layout : {kGauge4PerPage, kGauge8PerPage})
+        for (int s = 0; s < layout * kPages; ++s) {
+            const GaugeSlotView v = *GaugeSlotView::of(f, layout, s);
+            v.setupButton()->setEnabled(false);
+            v.helpButton()->setEnabled(false);
+        }
+    for (int p = 0; p < kPages; ++p) {
+        TablePageView::of(f, p)->setupButton()->setEnabled(false);
+        GraphPageView::of(f, p)->setupButton()->setEnabled(false);
+    }
+    // A recording ends here, on whole entries: whatever the dialog leads to
+    // (Retry, playback, the end of the program), the log is complete.
+    endRecording();
+    Form21& dialog = theForm21();
+    dialog.Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
+    dialog.Hide();
+    dialog.Show(1);
+}
+
+}  // namespace korvexa
