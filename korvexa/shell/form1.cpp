@@ -549,6 +549,8 @@ void form1::connectHandlers() {
     });
     // Connect, disconnect and the COM port choice.
     connectConnectionHandlers();
+    // The main tabs and the gauge page tabs.
+    connectMainTabHandlers();
 }
 
 QComboBox* form1::gaugeCountBox(int p) const {

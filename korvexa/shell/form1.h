@@ -60,6 +60,10 @@ public:
     // The graph pages' point routine, reached once per turn of the graph loop
     // (pages/graphs/graph_forwarders.cpp).
     void setgraph();
+    // Main tabs (shell/main_tabs.cpp)
+    void SSTab1_Click(int16_t& PreviousTab);
+    void SSTab2_Click(int16_t& PreviousTab);
+    void mnuStatus_Click();
     // Gauge pages (pages/gauges/)
     void hide4slots(double& first, double& last);
     void hide8slots(double& first, double& last);
@@ -298,6 +302,7 @@ private:
     void buildMenus();
     void connectHandlers();
     void connectConnectionHandlers();
+    void connectMainTabHandlers();
 };
 
 // The main window (loaded, with its start-up, on first use).

@@ -107,9 +107,9 @@ TEST_F(FocusTest, GraphPageAndSharedRoutine) {
     EXPECT_TRUE(tabStop(f().Command4[4]));
     EXPECT_FALSE(tabStop(f().ClearDTCMIL));
     // 0, 1, 2 clear the page buttons and only the combo of the gauge page on show.
+    f().SSTab2->setTab(3);
     setTabStop(f().Combo2, true);
     setTabStop(f().Combo4, true);
-    f().SSTab2->setTab(3);
     settabstops(0);
     EXPECT_FALSE(tabStop(f().Command4[4]));
     EXPECT_FALSE(tabStop(f().Combo4));

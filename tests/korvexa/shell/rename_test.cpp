@@ -243,7 +243,9 @@ TEST_F(RenameTest, GaugeErrorShowsCodeAndLeavesFlagSet) {
     pressTab(fm.SSTab2, 2, 1);
     EXPECT_EQ(tabnames[6], "Boost");  // what was set before the error stays
     EXPECT_TRUE(tabmousedown);
-    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    // The page tab's own Click, raised by the switch, meets the same box first.
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 2);
+    EXPECT_TRUE(ui->callsOf(UiCallKind::MsgBox)[0].text.contains("59 - 13"));
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("118 - 13"));
 }
 

@@ -1,0 +1,320 @@
+// The main tabs: the Click of SSTab1 sets the window up for the tab now shown
+// (help context, menus, record and playback buttons, the status page's
+// labels, the focus order) and runs the live loop of a data page; Page >
+// Select > Status selects the status tab. Also the Click of the gauge page
+// tabs, as far as the main tabs rely on it.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVariant>
+
+#include "korvexa/connection/findscantool.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/layout/focus.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/shell_state.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/controls/pesgoa.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+namespace {
+
+const QString kYes = QStringLiteral("YES");
+const QString kNo = QStringLiteral("NO");
+const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
+
+// The Log settings of a disconnected window.
+void disconnectedLogSettings(form1& f) {
+    PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
+    f.mnuLog->menuAction()->setEnabled(true);
+    f.mnuLogFile->setEnabled(false);
+    f.mnuStartStop->setEnabled(false);
+}
+
+void enable(std::initializer_list<QAction*> actions, bool on) {
+    for (QAction* a : actions) a->setEnabled(on);
+}
+
+// True when a slot of gauge page p in the layout holds an item.
+bool gaugePageHoldsItem(int p, int layout) {
+    for (int q = 0; q < layout; ++q) {
+        const std::optional<ItemRef> item = ItemRef::gauge(layout, layout * p + q);
+        if (item && !item->code().isEmpty()) return true;
+    }
+    return false;
+}
+
+// The graph control of the graph page on show, back to an empty graph titled
+// "Korvexa® Graph". Index -1 stands for every subset and axis.
+void resetShownGraph(kx::Pesgoa* g) {
+    const QVariantList every{QVariant::fromValue<qint16>(-1)};
+    g->setProperty(108, QVariant::fromValue<qint16>(20));
+    g->setProperty(58, QVariant::fromValue<qint32>(3));
+    g->setProperty(59, QVariant::fromValue<qint16>(1));
+    g->setProperty(60, QVariant(graphwidth - 1));
+    g->setProperty(190, every, QVariant::fromValue<qint16>(0));
+    g->setProperty(131, every, QVariant(QStringLiteral("0")));
+    g->setProperty(134, every, QVariant::fromValue<qint16>(0));
+    g->setProperty(132, every, QVariant::fromValue<qint32>(0));
+    g->setProperty(17, QVariant(false));
+    g->setProperty(203, QVariant(false));
+    g->setProperty(15, QVariant(false));
+    g->setProperty(16, QVariant(false));
+    g->setProperty(3, QVariant(true));
+    g->setProperty(209, QVariant::fromValue<qint32>(2));
+    g->call(112);
+    g->setProperty(14, QVariant(false));
+    g->setProperty(207, QVariant::fromValue<qint32>(3));
+    g->setProperty(9, QVariant(QStringLiteral("Korvexa\u00AE Graph")));
+    g->setProperty(10, QVariant(QString()));
+    g->setProperty(32, QVariant(QString()));
+    g->setProperty(203, QVariant(false));
+    g->setProperty(42, QVariant::fromValue<qint32>(0));
+}
+
+}  // namespace
+
+void form1::SSTab1_Click(int16_t& PreviousTab) {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("58 - "), [&] {
+        if (pageselect) {
+            pageselect = false;
+            return;
+        }
+        updating = false;
+        const int t = SSTab1->Tab();
+        const bool yes = lblyesno->text() == kYes;
+        const bool no = lblyesno->text() == kNo;
+
+        if (t == 0) {
+            SSTab1->HelpContextID = 40;
+            if (!kx::Visible(unconnected)) {
+                findscantool();
+                mnuClearDTCandMIL->setEnabled(false);
+            }
+            PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
+            mnuLog->menuAction()->setEnabled(true);
+            enable({mnuLogFile, mnuStartStop, mnuChangeTabName, mnuItemHelp, mnuAddItem, mnuDeleteItems,
+                    mnuConfigItem},
+                   false);
+            for (int16_t tab : {1, 2, 3, 4}) settabstops(tab);
+            for (int p = 0; p < kPages; ++p) setTabStop(gaugeCountBox(p), false);
+            for (QWidget* w : {static_cast<QWidget*>(SSTab2), static_cast<QWidget*>(SSTab3),
+                               static_cast<QWidget*>(SSTab4)})
+                setTabStop(w, false);
+            setTabStop(SSTab1, true);
+            setTabStop(cmdConnect, true);
+            setTabIndex(SSTab1, 0);
+            setTabIndex(cmdConnect, 1);
+            for (QWidget* w : {static_cast<QWidget*>(lblVIN), static_cast<QWidget*>(lblyesno),
+                               static_cast<QWidget*>(Image2), static_cast<QWidget*>(cmdConnect),
+                               static_cast<QWidget*>(Label14), static_cast<QWidget*>(Label15),
+                               static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2)})
+                w->setVisible(true);
+            return;
+        }
+
+        // Tabs 1 to 4.
+        mnuChangeTabName->setEnabled(true);
+        const bool logNamed = !lbllogname->text().isEmpty();
+        if (!no) {
+            PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
+            enable({mnuLogFile, mnuStartStop}, true);
+            if (t != 4 && logNamed) {
+                PlaybackBar(*this).setEnabled(PlaybackBar::Begin, true);
+                mnuLog->menuAction()->setEnabled(true);
+            }
+        } else {
+            disconnectedLogSettings(*this);
+            if (!logNamed) enable({mnuAddItem, mnuDeleteItems, mnuConfigItem}, false);
+            else if (yes || PlaybackMode) enable({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
+        }
+        mnuLog->menuAction()->setEnabled(true);
+        for (QWidget* w : {static_cast<QWidget*>(lblVIN), static_cast<QWidget*>(lblyesno),
+                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                           static_cast<QWidget*>(Image2), static_cast<QWidget*>(cmdConnect),
+                           static_cast<QWidget*>(Label15)})
+            w->setVisible(false);
+
+        switch (t) {
+            case 1: {
+                SSTab1->HelpContextID = 60;
+                haltflag = false;
+                if (yes || PlaybackMode) mnuAddItem->setEnabled(true);
+                if (no) disconnectedLogSettings(*this);
+                mnuClearDTCandMIL->setEnabled(false);
+                settabstops(PreviousTab);
+                disabletabletabstops(static_cast<int16_t>(SSTab3->Tab()));
+                if (!yes) return;
+                PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
+                const std::optional<TablePageView> page = TablePageView::of(*this, SSTab3->Tab());
+                if (!page) return;
+                // The table loop runs when the page holds anything: once, for
+                // as long as it runs.
+                for (int r = 1; r <= 12; ++r) {
+                    if (page->placeholder() != kConnectedText || !page->grid(1)->TextMatrix(r, 0).isEmpty() ||
+                        !page->grid(0)->TextMatrix(r, 0).isEmpty()) {
+                        PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
+                        realTable();
+                        break;
+                    }
+                }
+                return;
+            }
+            case 2: {
+                haltflag = false;
+                mnuItemHelp->setEnabled(false);
+                if (no) disconnectedLogSettings(*this);
+                SSTab1->HelpContextID = 70;
+                mnuClearDTCandMIL->setEnabled(false);
+                Form9& items = theForm9();
+                settabstops(PreviousTab);
+                disablegaugetabstops(static_cast<int16_t>(SSTab2->Tab()), items.num_gauges);
+                const int p = SSTab2->Tab();
+                QComboBox* count = gaugeCountBox(p);
+                items.num_gauges = kx::toDouble(count->currentText());
+                count->setVisible(true);
+                count->setEnabled(true);
+                int16_t none = 0;
+                SSTab2_Click(none);
+                if (kx::programEnding()) return;
+                PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
+                const double n = theForm9().num_gauges;
+                if (!yes) {
+                    if (n == 4) {
+                        for (int s = 0; s < kGauge8Slots; ++s) GaugeSlotView::of(*this, 8, s)->helpButton()->setVisible(false);
+                    } else if (n == 8) {
+                        for (int s = 0; s < kGauge4Slots; ++s) GaugeSlotView::of(*this, 4, s)->helpButton()->setVisible(false);
+                    }
+                    return;
+                }
+                if (n != 4 && n != 8) return;
+                // The gauge loop runs when a slot of the page's layout holds an item.
+                if (gaugePageHoldsItem(SSTab2->Tab(), int(n))) {
+                    PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
+                    realGauge();
+                }
+                return;
+            }
+            case 3: {
+                SSTab1->HelpContextID = 80;
+                haltflag = false;
+                if (no) disconnectedLogSettings(*this);
+                enable({mnuClearDTCandMIL, mnuItemHelp}, false);
+                const int p = SSTab4->Tab();
+                for (int g = 0; g < kPages; ++g) GraphPageView::of(*this, g)->setupButton()->setVisible(g == p);
+                const std::optional<GraphPageView> page = GraphPageView::of(*this, p);
+                if (page) resetShownGraph(page->graph());
+                disablegraphtabstops();
+                PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
+                bool anyItem = false;
+                for (int s = 0; s < kGraphSlots; ++s) anyItem = anyItem || !graphnames[s].isEmpty();
+                if (!anyItem || !page) return;
+                page->graph()->setProperty(17, QVariant(false));
+                page->graph()->setProperty(203, QVariant(false));
+                PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
+                theForm5().OK_Click();
+                return;
+            }
+            case 4: {
+                SSTab1->HelpContextID = 90;
+                haltflag = true;
+                if (no) disconnectedLogSettings(*this);
+                for (int16_t tab : {0, 1, 2, 3}) settabstops(tab);
+                PlaybackBar(*this).setEnabled(PlaybackBar::Begin, false);
+                for (QWidget* w : {static_cast<QWidget*>(SSTab2), static_cast<QWidget*>(SSTab3),
+                                   static_cast<QWidget*>(SSTab4)})
+                    setTabStop(w, false);
+                setTabStop(SSTab1, true);
+                setTabIndex(SSTab1, 0);
+                setTabIndex(ClearDTCMIL, 1);
+                setTabIndex(ReReadDTC, 2);
+                enable({mnuChangeTabName, mnuItemHelp, mnuAddItem, mnuDeleteItems, mnuConfigItem}, false);
+                for (QWidget* w : {static_cast<QWidget*>(Label14), static_cast<QWidget*>(Label15),
+                                   static_cast<QWidget*>(lblyesno)})
+                    w->setVisible(false);
+                PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
+                mnuLog->menuAction()->setEnabled(false);
+                mnuClearDTCandMIL->setEnabled(true);
+                MSHFlexGrid2[0]->setVisible(true);
+                MSHFlexGrid2[1]->setVisible(true);
+                return;
+            }
+            default:
+                return;
+        }
+    });
+}
+
+void form1::mnuStatus_Click() { SSTab1->setTab(0); }
+
+// The gauge page switch as far as it is built: the menus, the gauge item
+// list's layout from the page's gauge-count box, the focus order, the page's
+// Select entry and the gauge loop. Showing the page's slots in its layout
+// comes with the gauge pages.
+void form1::SSTab2_Click(int16_t&) {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("59 - "), [this] {
+        updating = false;
+        if (pageselect) {
+            pageselect = false;
+            return;
+        }
+        const bool yes = lblyesno->text() == kYes;
+        if (!lbllogname->text().isEmpty() || yes) {
+            mnuLog->menuAction()->setEnabled(true);
+            mnuChangeTabName->setEnabled(true);
+            if (yes || PlaybackMode) enable({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
+            PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
+        }
+        if (yes) enable({mnuLogFile, mnuStartStop}, true);
+        const int p = SSTab2->Tab();
+        if (p < 0 || p >= kPages) return;
+        Form9& items = theForm9();
+        items.num_gauges = kx::toDouble(gaugeCountBox(p)->currentText());
+        disablegaugetabstops(static_cast<int16_t>(p), items.num_gauges);
+        QAction* entries[kPages] = {mnuUserID1Ga, mnuUserID2Ga, mnuUserID3Ga, mnuUserID4Ga, mnuUserID5Ga};
+        for (int k = 0; k < kPages; ++k) entries[k]->setChecked(k == p);
+        const double n = items.num_gauges;
+        if (yes && (n == 4 || n == 8) && gaugePageHoldsItem(p, int(n))) {
+            PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
+            realGauge();
+        }
+    });
+}
+
+void form1::connectMainTabHandlers() {
+    connect(SSTab1, &kx::SSTab::Click, this, [this](int previous) {
+        kx::guard([this, previous] {
+            int16_t p = static_cast<int16_t>(previous);
+            SSTab1_Click(p);
+        });
+    });
+    connect(SSTab2, &kx::SSTab::Click, this, [this](int previous) {
+        kx::guard([this, previous] {
+            int16_t p = static_cast<int16_t>(previous);
+            SSTab2_Click(p);
+        });
+    });
+    connect(mnuStatus, &QAction::triggered, this, [this] {
+        kx::HandlerScope scope(this);
+        kx::guard([this] { mnuStatus_Click(); });
+    });
+}
+
+}  // namespace korvexa
