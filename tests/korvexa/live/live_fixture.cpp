@@ -1,0 +1,94 @@
+#include "tests/korvexa/live/live_fixture.h"
+
+#include <QLabel>
+
+#include "common/quorin_ids.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "quorin/link/link.h"
+#include "quorin/shell/module.h"
+
+namespace kxtest {
+
+namespace {
+
+// The control as the registry would give it: a new instance through the
+// module's class factory.
+HRESULT createControl(kxauto::DispatchClient& out) {
+    void* factory = nullptr;
+    HRESULT hr = quorin::shell::getClassObject(&quorin_ids::CLSID_Quorin, &IID_IClassFactory, &factory);
+    if (FAILED(hr)) return hr;
+    void* control = nullptr;
+    hr = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IDispatch, &control);
+    static_cast<IClassFactory*>(factory)->Release();
+    if (SUCCEEDED(hr)) out = kxauto::DispatchClient(static_cast<IDispatch*>(control));
+    return hr;
+}
+
+}  // namespace
+
+void LiveTest::SetUp() {
+    ProgramTest::SetUp();
+    rig = std::make_unique<kxsim::Rig>("default");
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    korvexa::setQuorinFactory(createControl);
+    const double start = now;
+    kx::setTimeSource([this, start] { return start + double(rig->clock.nowMs()) / 1000.0; });
+    kx::setYieldHook([this] {
+        rig->clock.advance(stepMs);
+        if (onYield) onYield();
+        // A loop the test failed to stop ends with the program.
+        if (rig->clock.nowMs() > 30 * 60 * 1000 && !kx::programEnding()) {
+            ADD_FAILURE() << "the live loop ran for half an hour of virtual time";
+            kx::End();
+        }
+    });
+}
+
+void LiveTest::TearDown() {
+    onYield = nullptr;
+    quorin::link::Disconnect();
+    ProgramTest::TearDown();
+}
+
+void LiveTest::startAndConnect() {
+    startProgram();
+    korvexa::theform1().unconnected_DblClick();
+    ASSERT_EQ(korvexa::theform1().lblyesno->text(), QStringLiteral("YES"));
+    ASSERT_EQ(korvexa::theform1().SSTab1->Tab(), 0);
+}
+
+void LiveTest::addTableRow(int page, int row, int32_t code, double speed, const QString& name) {
+    const korvexa::ItemRef item = *korvexa::ItemRef::table(page, row);
+    item.code() = QString::number(code);
+    *item.speed() = speed;
+    korvexa::TablePageView::of(page)->setRow(row, name, QString());
+}
+
+void LiveTest::addGaugeSlot(int slot, int32_t code, double speed) {
+    const korvexa::ItemRef item = *korvexa::ItemRef::gauge(4, slot);
+    item.code() = QString::number(code);
+    *item.speed() = speed;
+    korvexa::GaugeSlotView::of(4, slot)->readout()->setText(QStringLiteral("item"));
+}
+
+size_t LiveTest::pidRequests(uint8_t pid) const { return rig->sim.countRequests({0x68, 0x6A, 0xF1, 0x01, pid}); }
+
+std::string LiveTest::pidSequence() const {
+    std::string out;
+    for (const auto& e : rig->sim.log()) {
+        if (e.request[4] != 0x01 || e.request[12] == 0x80) continue;
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02X ", e.request[5]);
+        out += buf;
+    }
+    return out;
+}
+
+}  // namespace kxtest

@@ -1,0 +1,380 @@
+// The live loops with the real control on the simulated car, in virtual time:
+// what the car sends is what the pages show, at the items' update speeds; one
+// loop at a time whatever the user clicks meanwhile; lost communication, the
+// MIL, and the log entries written during the passes.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "korvexa/connection/form21.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/vberror.h"
+#include "tests/korvexa/live/live_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using korvexa::form1;
+using korvexa::theform1;
+
+const QByteArray kHeader = QByteArrayLiteral("a log header of 23 bytes");
+
+// The value the car sent in a service $01 reply for engine speed, in RPM.
+std::vector<double> sentEngineSpeeds(const kxsim::Simulator& sim) {
+    std::vector<double> out;
+    for (const auto& e : sim.log()) {
+        if (e.request[4] != 0x01 || e.request[5] != 0x0C || e.request[12] == 0x80 || e.replies.empty()) continue;
+        const auto& b = e.replies[0].bytes;
+        if (b.size() == 15) out.push_back((b[6] * 256 + b[7]) / 4.0);
+    }
+    return out;
+}
+
+std::vector<double> withoutRepeats(const std::vector<double>& v) {
+    std::vector<double> out;
+    for (double x : v)
+        if (out.empty() || out.back() != x) out.push_back(x);
+    return out;
+}
+
+// The log's entries after its header.
+std::vector<korvexa::LogEntry> entriesOf(const QString& path, qsizetype header) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ((bytes.size() - header) % korvexa::kLogEntrySize, 0) << "the log holds whole entries";
+    std::vector<korvexa::LogEntry> out;
+    qsizetype pos = header;
+    korvexa::LogEntry e;
+    while (korvexa::readLogEntryAt(bytes, pos, e) == 3) out.push_back(e);
+    return out;
+}
+
+class LiveLoopsTest : public LiveTest {
+protected:
+    // Stops the loop (as a dialog does, through the stop flag) after n passes.
+    void stopAfterPasses(int n) {
+        passes = 0;
+        int seen = korvexa::cyclecnt;
+        onYield = [this, n, seen]() mutable {
+            if (korvexa::cyclecnt != seen) {
+                seen = korvexa::cyclecnt;
+                if (++passes == n) korvexa::haltflag = true;
+            }
+        };
+    }
+    // A recording under way into a file of the test's own.
+    QString startRecording() {
+        const QString path = logDir.filePath(QStringLiteral("live.kxl"));
+        EXPECT_TRUE(korvexa::logRecorder().open(path));
+        EXPECT_TRUE(korvexa::logRecorder().writeHeader(kHeader));
+        theform1().LOGGING = true;
+        return path;
+    }
+    int passes = 0;
+    QTemporaryDir logDir;
+};
+
+TEST_F(LiveLoopsTest, EngineSpeedFollowsTheCarsRamp) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    rig->sim.clearLog();
+    const uint64_t start = rig->clock.nowMs();
+    std::vector<double> shown;
+    onYield = [&] {
+        const QString cell = f.MSHFlexGrid1[0]->TextMatrix(0, 1);
+        if (!cell.isEmpty()) shown.push_back(kx::val(cell));
+        if (rig->clock.nowMs() > start + 12000) f.SSTab1->setTab(0);
+    };
+    f.SSTab1->setTab(1);
+
+    ASSERT_FALSE(korvexa::liveLoopRunning());
+    EXPECT_TRUE(f.MSHFlexGrid1[0]->TextMatrix(0, 1).endsWith(QStringLiteral(" RPM")));
+    // Every value the car sent was shown (to a tenth of an RPM), in order,
+    // and nothing else.
+    const std::vector<double> sent = withoutRepeats(sentEngineSpeeds(rig->sim));
+    shown = withoutRepeats(shown);
+    ASSERT_GT(sent.size(), 100u);
+    ASSERT_EQ(shown.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_NEAR(shown[i], sent[i], 0.051) << i;
+    // The ramp climbs to about 3000 RPM and falls back to about 800.
+    EXPECT_GT(*std::max_element(sent.begin(), sent.end()), 2800);
+    EXPECT_LT(*std::min_element(sent.begin(), sent.end()), 1000);
+    const auto peak = std::max_element(sent.begin(), sent.end()) - sent.begin();
+    EXPECT_LT(sent.back(), sent[size_t(peak)]);
+}
+
+TEST_F(LiveLoopsTest, UpdateSpeedsAndLogging) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed, 4);
+    addTableRow(0, 1, kVehicleSpeed, 2);
+    addTableRow(0, 2, kCoolant, 1);
+
+    // Fast on every pass, medium at counts 4 and 9, slow at 4; no MIL poll.
+    rig->sim.clearLog();
+    stopAfterPasses(10);
+    f.SSTab1->setTab(1);
+    EXPECT_EQ(passes, 10);
+    EXPECT_EQ(pidRequests(0x0C), 10u);
+    EXPECT_EQ(pidRequests(0x0D), 2u);
+    EXPECT_EQ(pidRequests(0x05), 1u);
+    EXPECT_EQ(pidRequests(0x01), 0u);
+
+    // While logging every row is read on every pass, and every pass logged
+    // whole: its rows in order, then the end-of-pass entry. The first reading
+    // after the log gate opens is dropped and the pass starts again.
+    f.SSTab1->setTab(0);
+    const QString path = startRecording();
+    korvexa::LOGcount = false;
+    rig->sim.clearLog();
+    stopAfterPasses(10);
+    korvexa::haltflag = false;
+    f.SSTab1->setTab(1);
+    EXPECT_EQ(pidRequests(0x0C), 11u);
+    EXPECT_EQ(pidRequests(0x0D), 10u);
+    EXPECT_EQ(pidRequests(0x05), 10u);
+    korvexa::logRecorder().close();
+    const std::vector<korvexa::LogEntry> entries = entriesOf(path, kHeader.size());
+    ASSERT_EQ(entries.size(), 40u);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const uint32_t expected[4] = {uint32_t(kEngineSpeed), uint32_t(kVehicleSpeed), uint32_t(kCoolant), 0};
+        EXPECT_EQ(entries[k].code, expected[k % 4]) << k;
+    }
+    EXPECT_EQ(entries[3].raw, 0u);
+    EXPECT_GT(entries[0].raw, 0u);
+}
+
+TEST_F(LiveLoopsTest, ATabSwitchInsideAYieldNeverNests) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kCoolant);
+    addGaugeSlot(0, kVehicleSpeed);
+    rig->sim.clearLog();
+    int maxDepth = 0;
+    long long yieldsInSwitch = -1;
+    onYield = [&] {
+        maxDepth = std::max(maxDepth, korvexa::liveLoopDepth());
+        if (f.SSTab1->Tab() == 1 && pidRequests(0x0C) >= 5) {
+            const long long before = kx::yieldCount();
+            f.SSTab1->setTab(2);  // the user picks the Gauges tab
+            yieldsInSwitch = kx::yieldCount() - before;
+        }
+        if (pidRequests(0x0D) >= 20) f.SSTab1->setTab(0);
+    };
+    f.SSTab1->setTab(1);
+
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(yieldsInSwitch, 0) << "the tab's handler returned without running a loop of its own";
+    const std::string seq = pidSequence();
+    const auto firstGauge = seq.find("0D");
+    ASSERT_NE(firstGauge, std::string::npos);
+    EXPECT_EQ(seq.find("0C", firstGauge), std::string::npos) << seq;
+    EXPECT_EQ(seq.find("05", firstGauge), std::string::npos) << seq;
+    EXPECT_FALSE(korvexa::liveLoopRunning());
+}
+
+TEST_F(LiveLoopsTest, SilenceShowsLostCommunicationAndRetryResumesOneLoop) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    rig->sim.clearLog();
+    int maxDepth = 0;
+    bool silenced = false;
+    size_t afterRetry = 0;
+    onYield = [&] {
+        maxDepth = std::max(maxDepth, korvexa::liveLoopDepth());
+        if (!silenced && pidRequests(0x0C) >= 10) {
+            silenced = true;
+            rig->sim.scenario().vehiclePresent = false;
+        }
+        if (afterRetry > 0 && pidRequests(0x0C) >= afterRetry + 10) f.SSTab1->setTab(0);
+    };
+    bool checked = false;
+    ui->modalActions.push_back([&](QWidget*) {
+        korvexa::Form21& d = korvexa::theForm21();
+        EXPECT_EQ(d.Label1->text(), "Lost Communication With Vehicle");
+        EXPECT_TRUE(kx::Visible(f.unconnected));
+        EXPECT_FALSE(kx::Visible(f.connected));
+        EXPECT_EQ(f.lblyesno->text(), "YES");
+        EXPECT_EQ(f.mnuConnected->text(), "Connect To Vehicle");
+        EXPECT_FALSE(f.Command3[0]->isEnabled());
+        EXPECT_FALSE(f.Command1[0]->isEnabled());
+        EXPECT_FALSE(f.mnuLog->menuAction()->isEnabled());
+        EXPECT_TRUE(korvexa::haltflag);
+        checked = true;
+        rig->sim.scenario().vehiclePresent = true;
+        afterRetry = pidRequests(0x0C);
+        d.cmdRetry->click();
+    });
+    const QString before = f.MSHFlexGrid1[0]->TextMatrix(0, 1);
+    f.SSTab1->setTab(1);
+
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(pidRequests(0x0C), afterRetry + 10) << "the loop went on after Retry, and only one";
+    EXPECT_TRUE(kx::Visible(f.connected) || kx::Visible(f.connected2));
+    EXPECT_TRUE(f.Command3[0]->isEnabled());
+    EXPECT_FALSE(kx::isLoaded<korvexa::Form21>());
+    EXPECT_NE(f.MSHFlexGrid1[0]->TextMatrix(0, 1), before);
+    EXPECT_FALSE(korvexa::liveLoopRunning());
+}
+
+TEST_F(LiveLoopsTest, ExitAfterLostCommunicationEndsCleanlyWithTheLogWhole) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kVehicleSpeed);
+    addTableRow(0, 2, kCoolant);
+    const QString path = startRecording();
+    korvexa::LOGcount = true;
+    rig->sim.clearLog();
+    onYield = [&] {
+        // Silence in the middle of a pass: after the second row of the fourth.
+        if (pidRequests(0x0D) >= 4) rig->sim.scenario().vehiclePresent = false;
+    };
+    ui->modalActions.push_back([&](QWidget*) {
+        EXPECT_FALSE(f.LOGGING) << "the recording ends before the dialog";
+        korvexa::theForm21().cmdExit->click();
+    });
+    f.SSTab1->setTab(1);
+
+    EXPECT_TRUE(kx::programEnding());
+    EXPECT_FALSE(korvexa::liveLoopRunning());
+    EXPECT_FALSE(korvexa::logRecorder().isOpen());
+    // Three whole passes, then the two rows of the cut pass closed by an
+    // end-of-pass entry.
+    const std::vector<korvexa::LogEntry> entries = entriesOf(path, kHeader.size());
+    ASSERT_EQ(entries.size(), 3 * 4 + 3u);
+    EXPECT_EQ(entries[12].code, uint32_t(kEngineSpeed));
+    EXPECT_EQ(entries[13].code, uint32_t(kVehicleSpeed));
+    EXPECT_EQ(entries[14].code, 0u);
+    EXPECT_EQ(entries[14].raw, 0u);
+}
+
+TEST_F(LiveLoopsTest, ClosingTheWindowWhileLiveEndsTheProgramAtOnce) {
+    startAndConnect();
+    form1& f = theform1();
+    addGaugeSlot(0, kVehicleSpeed);
+    rig->sim.clearLog();
+    size_t pollsAtClose = 0;
+    onYield = [&] {
+        if (pollsAtClose == 0 && pidRequests(0x0D) >= 5) {
+            pollsAtClose = pidRequests(0x0D);
+            f.close();
+        }
+    };
+    f.SSTab1->setTab(2);
+    EXPECT_TRUE(kx::programEnding());
+    EXPECT_FALSE(korvexa::liveLoopRunning());
+    EXPECT_EQ(pidRequests(0x0D), pollsAtClose);
+}
+
+TEST_F(LiveLoopsTest, NegativeRepliesKeepTheRowsValue) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kVehicleSpeed);
+    rig->sim.clearLog();
+    QString kept;
+    onYield = [&] {
+        if (kept.isEmpty() && pidRequests(0x0D) >= 3) {
+            kept = f.MSHFlexGrid1[0]->TextMatrix(1, 1);
+            rig->sim.apply("fault pid 0D negative 12");
+        }
+        if (pidRequests(0x0D) >= 10) f.SSTab1->setTab(0);
+    };
+    f.SSTab1->setTab(1);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(1, 1), kept);
+    EXPECT_EQ(kx::Trim(korvexa::tablelast[0][1][1]) + QStringLiteral(" MPH"), kept);
+    EXPECT_EQ(pidRequests(0x0D), 10u) << "a negative reply is not retried";
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+}
+
+TEST_F(LiveLoopsTest, MilFollowsTheCarAfterGaugePassesOnly) {
+    startAndConnect();
+    form1& f = theform1();
+    addGaugeSlot(0, kVehicleSpeed);
+    addTableRow(0, 0, kEngineSpeed);
+
+    // The default car's lamp is on.
+    rig->sim.clearLog();
+    stopAfterPasses(3);
+    f.SSTab1->setTab(2);
+    EXPECT_EQ(pidRequests(0x01), 3u);
+    EXPECT_EQ(korvexa::milstate, 128);
+    EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+    EXPECT_TRUE(f.EngineLight->styleSheet().contains(QStringLiteral("#FF0000")));
+
+    rig->sim.apply("mil off");
+    stopAfterPasses(1);
+    f.SSTab1->setTab(0);
+    f.SSTab1->setTab(2);
+    EXPECT_EQ(korvexa::milstate, 0);
+    EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+    EXPECT_TRUE(f.EngineLight->styleSheet().contains(QStringLiteral("#C0C0C0")));
+
+    // Not in the table loop, and not while logging.
+    rig->sim.apply("mil on");
+    rig->sim.clearLog();
+    stopAfterPasses(5);
+    f.SSTab1->setTab(1);
+    EXPECT_EQ(pidRequests(0x01), 0u);
+    f.SSTab1->setTab(0);
+    startRecording();
+    stopAfterPasses(5);
+    f.SSTab1->setTab(2);
+    EXPECT_EQ(pidRequests(0x01), 0u);
+    EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+}
+
+TEST_F(LiveLoopsTest, ALoopWantedDuringATroubleCodeReadStartsWhenTheLinkIsFree) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    f.SSTab1->setTab(4);
+    rig->sim.clearLog();
+    bool switched = false;
+    size_t pollsDuringRead = 0;
+    onYield = [&] {
+        if (!switched) {
+            switched = true;
+            f.SSTab1->setTab(1);  // the user picks the Table tab while the codes are read
+        }
+    };
+    f.ReReadDTC_Click();
+    pollsDuringRead = pidRequests(0x0C);
+    EXPECT_EQ(pollsDuringRead, 0u);
+    EXPECT_GE(rig->sim.countService(0x03), 1u);
+
+    // Released: the table loop starts from the event loop.
+    onYield = [&] {
+        if (pidRequests(0x0C) >= 5) f.SSTab1->setTab(0);
+    };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pidRequests(0x0C), 5u);
+    EXPECT_FALSE(korvexa::liveLoopRunning());
+}
+
+}  // namespace
+}  // namespace kxtest
