@@ -1,0 +1,138 @@
+// The program end to end in real time: quorin.so registered and created
+// through the class registry as the program does, the kxsim program serving
+// the default car on a pseudo-terminal as COM1. Connecting on the Table tab
+// starts the table loop; Engine Speed moves; the car falls silent (SIGUSR1 to
+// kxsim): lost communication; it answers again and Retry carries on.
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/connection/form21.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/ui_services.h"
+#include "tests/korvexa/program_fixture.h"
+
+namespace {
+
+using namespace korvexa;
+
+// The kxsim program on the default car, linked as `link`; its first two
+// lines name the slave and the process.
+class Kxsim {
+public:
+    explicit Kxsim(const std::string& link) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execl(KXSIM_BIN, KXSIM_BIN, "--link", link.c_str(), "default", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+        pollfd p{out_, POLLIN, 0};
+        char c;
+        int lines = 0;
+        while (pid_ > 0 && lines < 2 && poll(&p, 1, 5000) > 0 && read(out_, &c, 1) == 1)
+            if (c == '\n') ++lines;
+        ready_ = lines == 2;
+    }
+    ~Kxsim() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    bool ready() const { return ready_; }
+    void toggleSilence() const { kill(pid_, SIGUSR1); }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool ready_ = false;
+};
+
+TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
+    kxtest::application();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
+    Kxsim kxsim(link);
+    ASSERT_TRUE(kxsim.ready());
+    setenv("QUORIN_COM1", link.c_str(), 1);
+    for (int n = 2; n <= 9; ++n)
+        setenv(("QUORIN_COM" + std::to_string(n)).c_str(), dir.filePath(QStringLiteral("none")).toUtf8().constData(), 1);
+    qputenv("KORVEXA_HOME", dir.path().toUtf8());
+    const QString registry = dir.filePath(QStringLiteral("registry.reg"));
+    qputenv("KX_REGISTRY", registry.toUtf8());
+    const std::string regsvr = std::string(QUORIN_REGSVR_PATH) + " '" + QUORIN_MODULE_PATH + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(regsvr.c_str()), 0);
+    auto ui = kx::installScriptedUi();
+    setQuorinFactory({});
+
+    form1& f = theform1();
+    // An item list of this run keeps the catalogue: the connect reads none.
+    itemlistarr[0][0] = QStringLiteral("17825804");
+    tableitems[0][0][0] = QStringLiteral("17825804");
+    TablePageView::of(0)->setRow(0, QStringLiteral("Engine Speed"), QString());
+    f.SSTab1->setTab(1);
+
+    std::set<QString> before, after;
+    bool silenced = false;
+    bool retried = false;
+    int maxDepth = 0;
+    kx::setYieldHook([&] {
+        maxDepth = std::max(maxDepth, liveLoopDepth());
+        if (!liveLoopRunning()) return;
+        const QString cell = f.MSHFlexGrid1[0]->TextMatrix(0, 1);
+        if (cell.isEmpty()) return;
+        (retried ? after : before).insert(cell);
+        if (!silenced && before.size() >= 5) {
+            silenced = true;
+            kxsim.toggleSilence();
+        }
+        if (after.size() >= 5) f.SSTab1->setTab(0);
+    });
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) {
+        reason = theForm21().Label1->text();
+        kxsim.toggleSilence();
+        retried = true;
+        theForm21().cmdRetry->click();
+    });
+    f.unconnected_DblClick();
+
+    EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
+    EXPECT_GE(before.size(), 5u);
+    EXPECT_GE(after.size(), 5u);
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_FALSE(liveLoopRunning());
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    kx::setYieldHook({});
+}
+
+}  // namespace
