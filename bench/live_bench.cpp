@@ -1,0 +1,173 @@
+// The live table loop in real time against the kxsim program paced at the
+// wire speed of 19200 baud 8N1, with no vehicle latency: how close the loop
+// comes to the physical limit of one 15-byte request and one 15-byte reply
+// per poll (15.6 ms, 64 polls a second). Target: 95 % or better.
+//
+// The program runs as it does for a user (offscreen): the control in process,
+// COM1 the pseudo-terminal of `kxsim --pace`, the connect on the Table tab
+// with thirteen fast rows on the page, each pass polling every row. The run
+// is timed from the end of the first pass for a number of seconds.
+//
+//   cmake -B build-bench -DKX_BUILD_BENCH=ON
+//   cmake --build build-bench --target live_bench kxsim && build-bench/bin/live_bench [SECONDS]
+//
+// With --unpaced kxsim answers as fast as it can: the time per poll is then
+// our own cost and the pseudo-terminal's.
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "common/quorin_ids.h"
+#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/ui_services.h"
+#include "quorin/shell/module.h"
+#include "tools/kxsim/sim.h"
+
+namespace {
+
+constexpr double kWireMsPerPoll = 2 * 15 * 10 * 1000.0 / 19200.0;  // 15.625 ms
+
+// The generic parameters of the default car, one fast row each.
+const uint8_t kPids[] = {0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x14, 0x15};
+
+HRESULT createControl(kxauto::DispatchClient& out) {
+    void* factory = nullptr;
+    HRESULT hr = quorin::shell::getClassObject(&quorin_ids::CLSID_Quorin, &IID_IClassFactory, &factory);
+    if (FAILED(hr)) return hr;
+    void* control = nullptr;
+    hr = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IDispatch, &control);
+    static_cast<IClassFactory*>(factory)->Release();
+    if (SUCCEEDED(hr)) out = kxauto::DispatchClient(static_cast<IDispatch*>(control));
+    return hr;
+}
+
+// kxsim on a scenario file, linked as `link`; paced at the wire speed or not.
+pid_t startKxsim(const std::string& scenario, const std::string& link, bool paced) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        if (paced)
+            execl(KXSIM_BIN, KXSIM_BIN, "--pace", "--link", link.c_str(), scenario.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(KXSIM_BIN, KXSIM_BIN, "--link", link.c_str(), scenario.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    pollfd p{out[0], POLLIN, 0};
+    char c;
+    int lines = 0;
+    while (lines < 2 && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1)
+        if (c == '\n') ++lines;
+    close(out[0]);
+    return lines == 2 ? pid : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 20.0;
+    bool paced = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--unpaced") paced = false;
+        else seconds = std::atof(argv[i]);
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("KORVEXA_HOME", dir.path().toUtf8());
+
+    // The default car, answering at once.
+    const std::string scenario = dir.filePath(QStringLiteral("car.kxs")).toStdString();
+    {
+        std::ifstream in(kxsim::scenarioPath("default"));
+        std::ofstream out(scenario);
+        out << in.rdbuf() << "\ntiming delay=0 gap=0\n";
+    }
+    const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
+    const pid_t kxsimPid = startKxsim(scenario, link, paced);
+    if (kxsimPid < 0) {
+        std::fprintf(stderr, "live_bench: kxsim did not start\n");
+        return 1;
+    }
+    setenv("QUORIN_COM1", link.c_str(), 1);
+    for (int n = 2; n <= 9; ++n)
+        setenv(("QUORIN_COM" + std::to_string(n)).c_str(), dir.filePath(QStringLiteral("none")).toUtf8().constData(), 1);
+    kx::installScriptedUi();
+    korvexa::setQuorinFactory(createControl);
+
+    korvexa::form1& f = korvexa::theform1();
+    korvexa::itemlistarr[0][0] = QStringLiteral("1");  // the catalogue is kept: no scan
+    int row = 0;
+    for (uint8_t pid : kPids) {
+        const korvexa::ItemRef item = *korvexa::ItemRef::table(0, row);
+        item.code() = QString::number(0x01100000 + pid);
+        *item.speed() = 4;
+        korvexa::TablePageView::of(0)->setRow(row, QStringLiteral("item"), QString());
+        ++row;
+    }
+    f.SSTab1->setTab(1);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start;
+    int passes = -1;  // counted from the end of the first pass
+    int lastCycle = korvexa::cyclecnt;
+    bool done = false;
+    kx::setYieldHook([&] {
+        if (done || korvexa::cyclecnt == lastCycle) return;
+        lastCycle = korvexa::cyclecnt;
+        if (++passes == 0) start = Clock::now();
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds && passes > 0) {
+            done = true;
+            f.SSTab1->setTab(0);
+        }
+    });
+    const auto connectStart = Clock::now();
+    f.unconnected_DblClick();  // connects and runs the table loop until it is stopped
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    kx::setYieldHook({});
+    kill(kxsimPid, SIGTERM);
+    waitpid(kxsimPid, nullptr, 0);
+
+    if (passes <= 0) {
+        std::fprintf(stderr, "live_bench: the table loop did not run (connected: %s)\n",
+                     f.lblyesno->text().toUtf8().constData());
+        return 1;
+    }
+    const double polls = double(passes) * double(row);
+    const double rate = polls / elapsed;
+    const double limit = 1000.0 / kWireMsPerPoll;
+    std::printf("live table loop, %d fast rows, %d passes in %.1f s (connect and first pass %.1f s before)\n", row,
+                passes, elapsed, std::chrono::duration<double>(start - connectStart).count());
+    std::printf("polls per second:  %.2f\n", rate);
+    std::printf("time per poll:     %.3f ms\n", 1000.0 / rate);
+    if (paced) {
+        std::printf("paced limit:       %.2f (%.3f ms a poll on the wire)\n", limit, kWireMsPerPoll);
+        std::printf("ratio:             %.1f %%  (target 95 %%)\n", 100.0 * rate / limit);
+    } else {
+        std::printf("(kxsim unpaced: the time per poll is the program's, the control's and the\n"
+                    " pseudo-terminal's own, with a car that answers at once)\n");
+    }
+    return 0;
+}
