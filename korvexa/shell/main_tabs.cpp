@@ -265,8 +265,8 @@ void form1::mnuStatus_Click() { SSTab1->setTab(0); }
 
 // The gauge page switch as far as it is built: the menus, the gauge item
 // list's layout from the page's gauge-count box, the focus order, the page's
-// Select entry and the gauge loop. Showing the page's slots in its layout
-// comes with the gauge pages.
+// Select entry, the pages' pictures hidden and the gauge loop. Showing the
+// page's slots in its layout comes with the gauge pages.
 void form1::SSTab2_Click(int16_t&) {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("59 - "), [this] {
@@ -290,6 +290,8 @@ void form1::SSTab2_Click(int16_t&) {
         disablegaugetabstops(static_cast<int16_t>(p), items.num_gauges);
         QAction* entries[kPages] = {mnuUserID1Ga, mnuUserID2Ga, mnuUserID3Ga, mnuUserID4Ga, mnuUserID5Ga};
         for (int k = 0; k < kPages; ++k) entries[k]->setChecked(k == p);
+        // The pages' pictures stay out of the gauges' way.
+        for (int k = 0; k < kPages; ++k) GaugePageView::of(*this, k)->picture()->setVisible(false);
         const double n = items.num_gauges;
         if (yes && (n == 4 || n == 8) && gaugePageHoldsItem(p, int(n))) {
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);

@@ -122,6 +122,7 @@ TEST_F(MainTabsTest, TheGaugesTabTakesTheLayoutFromTheCountBox) {
     EXPECT_TRUE(f.mnuUserID4Ga->isChecked());
     EXPECT_FALSE(f.mnuUserID1Ga->isChecked());
     EXPECT_TRUE(kx::Visible(f.gaugeCountBox(3)));
+    for (QLabel* picture : f.Image1) EXPECT_FALSE(kx::Visible(picture));
 }
 
 TEST_F(MainTabsTest, TheGraphsTabResetsTheGraphOnShowInOrder) {
