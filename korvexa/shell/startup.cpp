@@ -14,6 +14,7 @@
 
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/trouble_forms.h"
+#include "korvexa/editing/form4.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/layout/layout.h"
@@ -156,6 +157,10 @@ void form1::Form_Load() {
         for (kx::MSHFlexGrid* g : MSHFlexGrid1) g->setTabStop(false);
         for (long long r = 0; r <= kx::saturate(tablerows); ++r) kx::at(tablerowused, r) = -1;
         for (int i = 0; i <= 20; ++i) gauge4savetype[i] = 0;
+
+        // The Configure Item dialog: digital selected, fast selected, every
+        // frame but Gauge Type off.
+        form4StartupState();
 
         MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("Click [Read DTCs] Button to get DTCs"));
 

@@ -20,6 +20,8 @@ public:
     // The slot the item list chooses for: a four-gauge slot (0-19) when
     // num_gauges is 4, else an eight-gauge slot (0-39).
     double ndx3 = 0;
+    // The slot the Configure Item dialog's gauge preset was last given.
+    double ndx = 0;
 };
 
 Form9& theForm9();

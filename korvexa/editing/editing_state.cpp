@@ -1,0 +1,12 @@
+#include "korvexa/editing/editing_state.h"
+
+namespace korvexa {
+
+CallMode callmode = CallMode::None;
+NextForm nextform = NextForm::None;
+int analogkind = 0;
+bool pendingadd = false;
+bool pendingconfig = false;
+bool pendingdelete = false;
+
+}  // namespace korvexa
