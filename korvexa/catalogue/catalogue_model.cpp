@@ -1,7 +1,43 @@
 #include "korvexa/catalogue/catalogue_model.h"
 
+#include "korvexa/pages/tables/form8.h"
+#include "platform/runtime/listbox.h"
+
 namespace korvexa {
 
 QString itemlistarr[251][6];
+ItemSource itemlistsource[251];
+
+const ItemCategory kItemCategories[11] = {
+    {"mnuAll", "mnuShowAllItems2", -1, "All - Item List", "44 - "},
+    {"mnuFuelSystem", "mnuFuelSystem2", 30, "Fuel System - Item List", "47 - "},
+    {"mnuOperateConds", "mnuOperatingConditions2", 29, "Operating Conditions - Item List", "52 - "},
+    {"mnuIgnition", "mnuIgnition2", 28, "Ignition - Item List", "49 - "},
+    {"mnuEmissions", "mnuEmissions2", 27, "Emissions - Item List", "46 - "},
+    {"mnuAccessories", "mnuAccessories2", 26, "Accessories - Item List", "43 - "},
+    {"mnuTransmission", "mnuTransmission2", 25, "Transmission", "54 - "},
+    {"mnuDiagnostics", "mnuDiagnostics2", 24, "Diagnostics - Item List", "45 - "},
+    {"mnuMisfire", "mnuMisfire2", 23, "Misfire - Item List", "50 - "},
+    {"mnuPerformance", "mnuPerformance2", 22, "Performance - Item List", "53 - "},
+    {"mnuHydSystems", "mnuHydraulicSystems2", 21, "Hydraulic Systems - Item List", "48 - "},
+};
+
+ItemDialogs& itemDialogs() {
+    static ItemDialogs dialogs;
+    return dialogs;
+}
+
+std::vector<kx::ListBox*> itemListBoxes() {
+    std::vector<kx::ListBox*> boxes{theForm8().TableItemEntry};
+    const ItemDialogs& d = itemDialogs();
+    for (const auto& box : {d.gaugeBox, d.graphBox})
+        if (box)
+            if (kx::ListBox* b = box()) boxes.push_back(b);
+    return boxes;
+}
+
+void addItemListName(const QString& name) {
+    for (kx::ListBox* box : itemListBoxes()) box->AddItem(name);
+}
 
 }  // namespace korvexa

@@ -1,13 +1,71 @@
 // The item list that a category menu builds from the supported-parameter
-// catalogue.
+// catalogue (or, without a vehicle, from the playback catalogue), the eleven
+// category entries, and the three item dialogs' list boxes it fills.
 #pragma once
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
+namespace kx {
+class ListBox;
+}
+
 namespace korvexa {
 
 // Rows 0 to 250 by columns 0 to 5 in parameter record order: code, category
-// mask, name, unit, value, raw value.
+// mask, name, unit, value, raw value. Rows 0 to newcnt - 1 are the current
+// list; later rows keep what a longer list left there.
 extern QString itemlistarr[251][6];
+
+// Where an item-list row was copied from: a row of the supported-parameter
+// catalogue, or a column of the playback catalogue (logpidarr and the
+// playback buffer). Whatever is placed from the list takes its code, raw
+// value and log column from here, never from the list position.
+struct ItemSource {
+    enum Kind { None, Catalogue, Playback };
+    Kind kind = None;
+    int row = -1;
+};
+extern ItemSource itemlistsource[251];
+
+// One entry of the "Add Items" and "Select Item" submenus.
+struct ItemCategory {
+    const char* entry;          // the mnuItemList entry
+    const char* twin;           // its mnuSelectItem twin
+    int bit;                    // CategoryMask bit (30 to 21); -1 lists every row
+    const char* dialogCaption;  // caption of the item dialog it opens
+    const char* errorCode;      // code of its error box
+};
+// "Show All Items", then the ten categories in the order of their bits.
+extern const ItemCategory kItemCategories[11];
+
+// The list boxes of the item dialogs, in the order table, gauge, graph (the
+// boxes of dialogs not built are left out).
+std::vector<kx::ListBox*> itemListBoxes();
+
+// The gauge and graph item dialogs: how a category entry opens them. Until a
+// dialog installs its own, its entries are empty and a category entry aimed
+// at it fills the list and opens nothing.
+struct ItemDialogs {
+    std::function<kx::ListBox*()> gaugeBox;  // Form9.GaugeItemEntry
+    std::function<kx::ListBox*()> graphBox;  // Form10.GraphItemEntry
+    // Ticks the slot's item in the gauge list (getgaugecheck of the slot in
+    // form4.ndx1 or ndx2 by the layout).
+    std::function<void()> preselectGauge;
+    // Captions and shows the dialog (Form9 modeless, Form10 modal).
+    std::function<void(const QString& caption)> showGauge;
+    std::function<void(const QString& caption)> showGraph;
+};
+ItemDialogs& itemDialogs();
+
+// Adds one name as the next entry of every item list box (the log reader,
+// one per playback catalogue row).
+void addItemListName(const QString& name);
+
+// fillitemlist: builds the item list of one category entry and opens the item
+// dialog that listtarget names (see kItemCategories).
+void fillitemlist(const ItemCategory& category);
 
 }  // namespace korvexa

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "korvexa/catalogue/item_help.h"
 #include "korvexa/connection/form16.h"
 
 namespace korvexa {
@@ -10,7 +11,7 @@ NeighbourForms& neighbourForms() {
     static NeighbourForms forms{
         [] { return theForm16().VINtxt->text(); },
         [] { theForm16().Show(0); },
-        [] {},
+        [] { theForm13().Show(0); },
     };
     return forms;
 }

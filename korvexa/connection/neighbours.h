@@ -1,7 +1,6 @@
 // Forms that the trouble-code page opens: the VIN entry dialog Form16 (its
 // text box VINtxt, and a modeless showing) and the help text window Form13 (a
-// modeless showing). The page reaches them through these hooks; the help
-// window's showing does nothing until that window installs its own.
+// modeless showing). The page reaches them through these hooks.
 #pragma once
 
 #include <QString>

@@ -551,6 +551,9 @@ void form1::connectHandlers() {
     connectConnectionHandlers();
     // The main tabs and the gauge page tabs.
     connectMainTabHandlers();
+    // Table pages, item lists and item help.
+    connectTableHandlers();
+    connectCatalogueHandlers();
 }
 
 QComboBox* form1::gaugeCountBox(int p) const {

@@ -64,6 +64,38 @@ public:
     void SSTab1_Click(int16_t& PreviousTab);
     void SSTab2_Click(int16_t& PreviousTab);
     void mnuStatus_Click();
+    // Table pages (pages/tables/)
+    void displaytable1array();
+    void displaytable2array();
+    void displaytable3array();
+    void displaytable4array();
+    void displaytable5array();
+    void SSTab3_Click(int PreviousTab);
+    void setndx2(double& shown, double& hidden1, double& hidden2, double& hidden3, double& hidden4);
+    void getcheck(double& grid, double& t, double& z);
+    void getrownum(int16_t ndx);
+    void MSHFlexGrid1_Click(int Index);
+    void MSHFlexGrid1_EnterCell(int Index);
+    void MSHFlexGrid1_GotFocus(int Index);
+    void MSHFlexGrid1_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Command3_Click(int Index);
+    void mnuConfigureItem_Click();
+    void mnuDeleteItem_Click();
+    // Item lists and help (catalogue/)
+    void mnuAll_Click();
+    void mnuFuelSystem_Click();
+    void mnuOperateConds_Click();
+    void mnuIgnition_Click();
+    void mnuEmissions_Click();
+    void mnuAccessories_Click();
+    void mnuTransmission_Click();
+    void mnuDiagnostics_Click();
+    void mnuMisfire_Click();
+    void mnuPerformance_Click();
+    void mnuHydSystems_Click();
+    void mnuHelp2_Click();
+    void mnuItemHelp_Click();
+    void Command8_Click(int Index);
     // Gauge pages (pages/gauges/)
     void hide4slots(double& first, double& last);
     void hide8slots(double& first, double& last);
@@ -109,6 +141,8 @@ public:
     double scrnhgt = 0;
     double MSndx = 0;             // table grid last entered or focused (0 to 9)
     double helpndx = 0;           // grid used for item help (odd = right grid)
+    // Item lists and help (catalogue/)
+    double newcnt = 0;            // rows of the current item list (0 to 251)
 
     // ---- controls --------------------------------------------------------------
     kx::SSTab* SSTab1;            // main tabs: Status, Table, Gauges, Graphs, Trouble Codes
@@ -303,6 +337,10 @@ private:
     void connectHandlers();
     void connectConnectionHandlers();
     void connectMainTabHandlers();
+    // Table pages (pages/tables/)
+    void connectTableHandlers();
+    // Item lists and help (catalogue/)
+    void connectCatalogueHandlers();
 };
 
 // The main window (loaded, with its start-up, on first use).

@@ -3,10 +3,14 @@
 #include <QLabel>
 
 #include "common/quorin_ids.h"
+#include "korvexa/catalogue/item_help.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/trouble_forms.h"
+#include "korvexa/editing/form4.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/pages/tables/form8.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "korvexa/shell/form6.h"
@@ -44,11 +48,16 @@ void form1::Form_Unload(int& Cancel) {
     kx::guard([] {
         kx::unloadForm<form2>();
         kx::unloadForm<form3>();
+        kx::unloadForm<form4>();
         kx::unloadForm<Form6>();
+        kx::unloadForm<Form8>();
+        kx::unloadForm<Form9>();
+        kx::unloadForm<Form13>();
         kx::unloadForm<Form14>();
         kx::unloadForm<Form15>();
         kx::unloadForm<Form17>();
         kx::unloadForm<Form18>();
+        kx::unloadForm<Form19>();
         kx::unloadForm<frmSplash>();
     });
     Cancel = 0;

@@ -9,8 +9,6 @@
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/forms.h"
 
@@ -22,11 +20,6 @@ namespace {
 QString nameWithUnit(const QString& name, const QString& unit) {
     if (unit.isEmpty() || unit == QLatin1String(".")) return name;
     return name + QStringLiteral(" (") + unit + QLatin1Char(')');
-}
-
-QString valueWithUnit(const QString& value, const QString& unit) {
-    if (unit.isEmpty() || unit == QLatin1String(".")) return value;
-    return value + QLatin1Char(' ') + unit;
 }
 
 }  // namespace
@@ -73,16 +66,6 @@ void display8gauge(int p) {
     for (int q = 0; q < kGauge8PerPage; ++q) showSlot(f, *ItemRef::gauge(8, 8 * p + q));
 }
 
-void displaytablearray(int p) {
-    const std::optional<TablePageView> page = TablePageView::of(p);
-    if (!page) return;
-    for (int r = 0; r < kTableRows; ++r) {
-        const bool used = !tableitems[p][r][0].isEmpty();
-        page->setRow(r, used ? tablecells[p][r][1] : QString(),
-                     used ? valueWithUnit(tablecells[p][r][2], tablecells[p][r][3]) : QString());
-    }
-}
-
 void redrawAll() {
     pageNames();
     for (int p = 0; p < kPages; ++p) {
@@ -90,7 +73,16 @@ void redrawAll() {
         else display8gauge(p);
         GaugePageView::of(p)->countBox()->setCurrentText(QString::number(GaugesPerPage[p]));
     }
-    for (int p = 0; p < kPages; ++p) displaytablearray(p);
+    redrawTables();
+}
+
+void redrawTables() {
+    form1& f = theform1();
+    f.displaytable1array();
+    f.displaytable2array();
+    f.displaytable3array();
+    f.displaytable4array();
+    f.displaytable5array();
 }
 
 }  // namespace korvexa::loadredraw

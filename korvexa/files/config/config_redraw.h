@@ -12,8 +12,8 @@ void pageNames();
 void display4gauge(int first, int last);
 // Shows gauge page p (8-gauge layout) from the stored items.
 void display8gauge(int p);
-// Writes the stored items of table page p into its two grids.
-void displaytablearray(int p);
+// The table pages' redisplay, pages 1 to 5 in order.
+void redrawTables();
 // Every page, in the loader's order.
 void redrawAll();
 

@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_io.h"
@@ -84,7 +85,7 @@ void showLoadedPages(form1& f) {
         for (int page = 0; page < 5; ++page) graphitemrow[page][p] = p;
         GraphPageView::of(f, p)->graph()->setProperty(17, QVariant(false));
     }
-    for (int p = 0; p < kPages; ++p) loadredraw::displaytablearray(p);
+    loadredraw::redrawTables();
     for (int s = 0; s < kGauge4Slots; ++s) {
         const GaugeSlotView v = *GaugeSlotView::of(f, 4, s);
         v.setupButton()->setEnabled(true);
@@ -135,6 +136,7 @@ void afterReading(form1& f, const PlaybackRead& read) {
             quorinClient().decodeRecord(1, toLong(logdata(c, 0)), true, toLong(logdata(c, 1)));
         logpidcnt += 1;
         const std::array<QString, 6> texts = record ? record->texts() : std::array<QString, 6>{};
+        addItemListName(texts[2]);
         for (int i = 0; i < 6; ++i) logpidarr[c][i] = texts[i];
     }
     f.mnuLogToComma->setEnabled(true);

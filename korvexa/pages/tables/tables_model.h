@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace korvexa {
 
 // Per page: [row][0] item code as decimal text ("" empty row), [row][1] raw value text.
@@ -31,5 +33,12 @@ extern QString tablelimits[6][27][2];
 extern QString tablesounds[6][27][2];
 // Per table grid (0 to 9): the item-list row of each grid row's item.
 extern double griditemrow[10][14];
+
+// The table page, grid or grid row a Double names (tablerow, MSndx,
+// SelectedGrid, Form8.ndx3, SSTab3.Tab): the whole number when it lies in
+// range, none otherwise. A grid row outside 0-12 counts as 0.
+std::optional<int> tablePageIndex(double v);
+std::optional<int> tableGridIndex(double v);
+int tableGridRow(double v);
 
 }  // namespace korvexa

@@ -1,0 +1,72 @@
+// The row commands of the table popup: Configure Item opens the Configure
+// Item dialog for the selected row, Delete Item takes the row's item off its
+// page.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "korvexa/editing/editing_state.h"
+#include "korvexa/editing/form4.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+void form1::mnuConfigureItem_Click() {
+    kx::trap(QStringLiteral("36 - "), [this] {
+        nextform = NextForm::MainWindow;
+        callmode = CallMode::TableRow;
+        haltflag = true;
+        form4& d = theform4();
+        for (QWidget* w : {static_cast<QWidget*>(d.Frame3), static_cast<QWidget*>(d.analog),
+                           static_cast<QWidget*>(d.digital)})
+            w->setEnabled(false);
+        theForm9().num_gauges = 0;
+        // The row: grid MSndx when it belongs to the page on show, else the
+        // page's left grid; a grid row outside 0-12 counts as 0.
+        const std::optional<int> page = tablePageIndex(SSTab3->Tab());
+        if (!page) return;
+        int grid = 2 * *page;
+        if (const std::optional<int> g = tableGridIndex(MSndx); g && *g / 2 == *page) grid = *g;
+        const int row = tableGridRow(tablerow);
+        const QString name = MSHFlexGrid1[grid]->TextMatrix(row, 0);
+        if (!name.isEmpty())
+            for (QWidget* w : {static_cast<QWidget*>(d.Frame1), static_cast<QWidget*>(d.english),
+                               static_cast<QWidget*>(d.metric), static_cast<QWidget*>(d.Frame2),
+                               static_cast<QWidget*>(d.fast), static_cast<QWidget*>(d.medium),
+                               static_cast<QWidget*>(d.slow), static_cast<QWidget*>(d.Frame4),
+                               static_cast<QWidget*>(d.Label1), static_cast<QWidget*>(d.Check1),
+                               static_cast<QWidget*>(d.Check2)})
+                w->setEnabled(true);
+        d.openItem(*ItemRef::tableGrid(grid, row));
+        d.setWindowTitle(QStringLiteral("Configure Item - ") + name);
+        d.Show();
+    });
+}
+
+void form1::mnuDeleteItem_Click() {
+    kx::trap(QStringLiteral("38 - "), [this] {
+        cfgchanged = true;
+        const std::optional<int> grid = tableGridIndex(SelectedGrid);
+        if (!grid) return;
+        getrownum(int16_t(*grid));
+        // The cells and the model of the page that owns the grid change together.
+        const ItemRef item = *ItemRef::tableGrid(*grid, tableGridRow(tablerow));
+        const TablePageView page = *TablePageView::of(*this, item.page());
+        page.clearRow(item.index());
+        item.code().clear();
+        item.raw().clear();
+        page.helpButton()->setEnabled(false);
+    });
+}
+
+}  // namespace korvexa
