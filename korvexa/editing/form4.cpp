@@ -33,13 +33,22 @@ namespace korvexa {
 
 namespace {
 
-// "MS Sans Serif" at a size; without it, the Arial-compatible face, whose
+// The dialog's "MS Sans Serif" is shown in the Arial-compatible face, whose
 // widths are close to it.
 QFont dialogFont(double points) {
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
+    QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(points);
     return f;
+}
+
+// A caption wider than its control's designed width widens the control to
+// the right, so that no caption is cut off in the fonts at hand.
+void fitCaptions(QWidget* dialog) {
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w)) continue;
+        const int wanted = w->sizeHint().width();
+        if (wanted > w->width()) w->resize(wanted, w->height());
+    }
 }
 
 template <class W>
@@ -171,6 +180,7 @@ form4::form4() {
     ConfigOK->setDefault(true);
     ConfigCancel = button(this, "ConfigCancel", QStringLiteral("Cancel"), 3120, 3600, 975, 375);
     ConfigHelp = button(this, "ConfigHelp", QStringLiteral("Help"), 5520, 3600, 975, 375);
+    fitCaptions(this);
 
     auto run = [this](auto body) {
         kx::HandlerScope scope(this);
@@ -256,6 +266,7 @@ void form4::openItem(const ItemRef& item) {
             digital->setChecked(true);
         }
     }
+    showSpeed();
     showAlarmTexts(item);
     Check1->setChecked(!Text1->text().isEmpty());
     Check2->setChecked(!Text2->text().isEmpty());
@@ -344,13 +355,19 @@ void form4::Form_Activate() {
         QStringLiteral("4 - 10 - "),
         [this] {
             haltflag = true;
-            const double* speed = target_ ? target_->speed() : nullptr;
-            if (!speed) return;
-            if (*speed == 1) slow->setChecked(true);
-            else if (*speed == 2) medium->setChecked(true);
-            else if (*speed == 0 || *speed == 4) fast->setChecked(true);
+            showSpeed();
         },
         kx::ErrorText::NumberOnly);
+}
+
+// The item's stored update speed: 1 slow, 2 medium, 0 or 4 fast; any other
+// code leaves the options as they are.
+void form4::showSpeed() {
+    const double* speed = target_ ? target_->speed() : nullptr;
+    if (!speed) return;
+    if (*speed == 1) slow->setChecked(true);
+    else if (*speed == 2) medium->setChecked(true);
+    else if (*speed == 0 || *speed == 4) fast->setChecked(true);
 }
 
 void form4::analog_MouseDown(int Button) {

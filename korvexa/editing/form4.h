@@ -64,9 +64,9 @@ public:
     // The item being configured; none until an opener names one.
     const std::optional<ItemRef>& target() const { return target_; }
     // Captures the item and presets the dialog from the item's own settings:
-    // units, gauge kind and analog kind (gauge slots), limits, sounds and the
-    // alarm boxes (ticked when their limit is not empty). Activate selects the
-    // item's update speed.
+    // units, update speed, gauge kind and analog kind (gauge slots), limits,
+    // sounds and the alarm boxes (ticked when their limit is not empty).
+    // Activate selects the item's update speed again.
     void openItem(const ItemRef& item);
     // Puts an item's limits and sound files into the alarm fields.
     void showAlarmTexts(const ItemRef& item);
@@ -92,6 +92,7 @@ protected:
 
 private:
     void setUnits(double units);
+    void showSpeed();
     std::optional<ItemRef> target_;
 };
 

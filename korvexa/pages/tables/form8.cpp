@@ -38,11 +38,10 @@ QString nameCell(form1& f, int grid, int row) { return f.MSHFlexGrid1[grid]->Tex
 
 bool inPlayback(form1& f) { return f.lblyesno->text() == kNo; }
 
-// "MS Sans Serif" at a size; without it, the Arial-compatible face, whose
+// The dialog's "MS Sans Serif" is shown in the Arial-compatible face, whose
 // widths are close to it.
 QFont dialogFont(double points) {
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial")});
+    QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(points);
     return f;
 }

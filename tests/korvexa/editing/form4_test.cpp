@@ -218,16 +218,21 @@ TEST_F(Form4Test, MetricThenCancelLeavesTheItemMetric) {
     EXPECT_FALSE(haltflag);
 }
 
-TEST_F(Form4Test, ActivateSelectsTheItemsStoredSpeed) {
+TEST_F(Form4Test, OpeningAndActivateSelectTheItemsStoredSpeed) {
     for (const auto& [stored, option] : std::vector<std::pair<double, const char*>>{
              {1, "slow"}, {2, "medium"}, {0, "fast"}, {4, "fast"}}) {
         SCOPED_TRACE(option);
         tablespeed[0][0][3] = stored;
         configureTableRow(0, 3);
         form4& d = theform4();
+        QRadioButton* shown = d.findChild<QRadioButton*>(QLatin1String(option));
+        EXPECT_TRUE(shown->isChecked());
+        // A speed chosen but not confirmed gives way to the stored one.
+        (shown == d.medium ? d.slow : d.medium)->setChecked(true);
+        haltflag = false;
         d.Form_Activate();
         EXPECT_TRUE(haltflag);
-        EXPECT_TRUE(d.findChild<QRadioButton*>(QLatin1String(option))->isChecked());
+        EXPECT_TRUE(shown->isChecked());
     }
 }
 
