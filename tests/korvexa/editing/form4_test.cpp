@@ -76,10 +76,11 @@ protected:
         ui->clear();
     }
 
-    // The table row commands' Configure Item on grid row r of grid g.
+    // The table row commands' Configure Item on grid row r of grid g. The
+    // main tab stays on Status: the dialog acts on the item it is opened for
+    // whatever the tab, and OK then starts no live loop.
     void configureTableRow(int g, int r) {
         form1& f = theform1();
-        f.SSTab1->setTab(1);
         f.SSTab3->setTab(g / 2);
         f.MSHFlexGrid1[g]->setTextMatrix(r, 0, QStringLiteral("Engine Coolant Temp"));
         f.MSndx = g;
@@ -89,7 +90,6 @@ protected:
 
     // The gauge slot's Configure: the slot's layout and slot, then the preset.
     void configureGauge(int layout, int slot, const QString& code = QStringLiteral("12")) {
-        theform1().SSTab1->setTab(2);
         theForm9().num_gauges = layout;
         ItemRef::gauge(layout, slot)->code() = code;
         double s = slot;
@@ -262,7 +262,7 @@ TEST_F(Form4Test, TheGaugePresetFollowsTheItemAndTheConnection) {
     EXPECT_FALSE(d.Frame2->isEnabled());
     EXPECT_FALSE(d.slow->isEnabled());
 
-    // Help: the gauge topic here, the table topic on the Tables tab.
+    // Help: the gauge topic off the Tables tab, the table topic on it.
     d.ConfigHelp->click();
     EXPECT_EQ(ui->last(UiCallKind::ShowHelp).number, 7040);
     theform1().SSTab1->setTab(1);

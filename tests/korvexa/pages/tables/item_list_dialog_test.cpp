@@ -33,7 +33,6 @@ protected:
         startProgram();
         form1& f = theform1();
         f.lblyesno->setText(QStringLiteral("YES"));
-        f.SSTab1->setTab(1);
         for (int g = 0; g < 10; ++g) f.MSHFlexGrid1[g]->model().clearTexts();
         ui->clear();
     }

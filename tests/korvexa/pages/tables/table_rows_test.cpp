@@ -30,6 +30,8 @@ protected:
         ui->clear();
     }
 
+    // Connected, as the pages see it (no live loop starts: the tabs are set
+    // before).
     static void connectedLook() {
         form1& f = theform1();
         f.lblyesno->setText(QStringLiteral("YES"));
@@ -54,9 +56,9 @@ protected:
 
 TEST_F(TableRowsTest, RightClickOnAnItemRowSelectsItAndOffersTheRowCommands) {
     form1& f = theform1();
-    connectedLook();
     f.SSTab1->setTab(1);
     f.SSTab3->setTab(1);
+    connectedLook();
     f.MSHFlexGrid1[3]->setTextMatrix(4, 0, QStringLiteral("Engine Speed"));
     f.MSHFlexGrid1[2]->setHighLight(1);
     playstate = PlayState::Playing;
@@ -89,9 +91,9 @@ TEST_F(TableRowsTest, RightClickOnAnItemRowSelectsItAndOffersTheRowCommands) {
 
 TEST_F(TableRowsTest, APressTakesTheSetupPlaceholderOffAndNothingElse) {
     form1& f = theform1();
-    connectedLook();
     f.SSTab1->setTab(1);
     f.SSTab3->setTab(0);
+    connectedLook();
     f.MSHFlexGrid1[0]->setTextMatrix(0, 0, kSetup);
     f.MSHFlexGrid1[4]->setTextMatrix(0, 0, kSetup);
     f.MSHFlexGrid1[6]->setTextMatrix(0, 0, QStringLiteral("Engine Speed"));
