@@ -16,6 +16,18 @@ void TestPort::arrive(const std::vector<uint8_t>& bytes, uint64_t atMs) {
     incoming_.insert(pos, chunks.begin(), chunks.end());
 }
 
+void TestPort::arriveRepeating(const std::vector<uint8_t>& bytes, uint64_t atMs, uint64_t everyMs) {
+    if (bytes.empty()) return;
+    repeats_.push_back({bytes, atMs, std::max<uint64_t>(everyMs, 1)});
+}
+
+TestPort::Repeat* TestPort::dueRepeat(uint64_t limit) {
+    Repeat* first = nullptr;
+    for (Repeat& r : repeats_)
+        if (r.next <= limit && (!first || r.next < first->next)) first = &r;
+    return first;
+}
+
 size_t TestPort::pendingBytes() const { return incoming_.size(); }
 
 bool TestPort::getState(PortState& state) {
@@ -51,7 +63,17 @@ size_t TestPort::read(uint8_t* buffer, size_t n) {
     uint64_t deadline = clock_.nowMs() + timeouts_.readTotalTimeoutConstant +
                         uint64_t(timeouts_.readTotalTimeoutMultiplier) * n;
     size_t got = 0;
-    while (got < n && !incoming_.empty()) {
+    while (got < n) {
+        // A repetition due before the next scheduled byte (and within the
+        // time-out) arrives first.
+        uint64_t limit = incoming_.empty() ? UINT64_MAX : incoming_.front().at;
+        if (bounded) limit = std::min(limit, std::max(deadline, clock_.nowMs()));
+        if (Repeat* r = dueRepeat(limit)) {
+            arrive(r->bytes, r->next);
+            r->next += r->every;
+            continue;
+        }
+        if (incoming_.empty()) break;
         const Chunk& c = incoming_.front();
         if (c.at > clock_.nowMs()) {
             if (bounded && c.at > deadline) break;
@@ -80,6 +102,9 @@ bool TestPort::purge(bool receive, bool transmit) {
         // Only what has already arrived; bytes still on their way come later.
         uint64_t now = clock_.nowMs();
         while (!incoming_.empty() && incoming_.front().at <= now) incoming_.pop_front();
+        // Repetitions that have arrived by now go with them.
+        for (Repeat& r : repeats_)
+            if (r.next <= now) r.next += ((now - r.next) / r.every + 1) * r.every;
     }
     return true;
 }

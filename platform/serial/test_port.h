@@ -23,6 +23,13 @@ public:
     // Bytes that arrive at absolute virtual time `atMs` (default: now).
     void arrive(const std::vector<uint8_t>& bytes, uint64_t atMs);
     void arriveNow(const std::vector<uint8_t>& bytes) { arrive(bytes, clock_.nowMs()); }
+    // Bytes that arrive at `atMs` and again every `everyMs` (at least 1) after,
+    // without end, until stopRepeating(): a sender that never stops. Each
+    // repetition is made only when a read reaches its time, so the port never
+    // holds more than one of them ahead.
+    void arriveRepeating(const std::vector<uint8_t>& bytes, uint64_t atMs, uint64_t everyMs);
+    // Ends every repetition; what has arrived stays.
+    void stopRepeating() { repeats_.clear(); }
     // Called on every write with the bytes written; may call arrive() to answer.
     using Responder = std::function<void(TestPort& port, const std::vector<uint8_t>& written)>;
     void setResponder(Responder r) { responder_ = std::move(r); }
@@ -61,11 +68,19 @@ public:
 
 private:
     struct Chunk { uint64_t at; uint8_t byte; };
+    struct Repeat {
+        std::vector<uint8_t> bytes;
+        uint64_t next;
+        uint64_t every;
+    };
+    // The repetition due first, if it is due no later than `limit`.
+    Repeat* dueRepeat(uint64_t limit);
     VirtualClock& clock_;
     bool open_ = true;
     PortState state_;
     PortTimeouts timeouts_;
     std::deque<Chunk> incoming_;  // ordered by arrival time
+    std::vector<Repeat> repeats_;
     std::vector<std::vector<uint8_t>> writes_;
     Responder responder_;
     int purgeCount_ = 0;

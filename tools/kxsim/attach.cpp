@@ -11,7 +11,11 @@ void attach(kxserial::TestPort& port, Simulator& sim) {
     port.setResponder([&sim, assembler](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
         for (const auto& frame : assembler->feed(written.data(), written.size())) {
             uint64_t now = p.clock().nowMs();
-            for (const Reply& r : sim.answer(frame.data(), now)) p.arrive(r.bytes, now + r.delayMs);
+            p.stopRepeating();  // a new request ends an endless answer
+            for (const Reply& r : sim.answer(frame.data(), now)) {
+                if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
+                else p.arrive(r.bytes, now + r.delayMs);
+            }
         }
     });
 }

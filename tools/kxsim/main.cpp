@@ -89,10 +89,19 @@ void makeRaw(int fd) {
 struct Pending {
     uint64_t due;  // microseconds
     std::vector<uint8_t> bytes;
+    uint32_t repeatMs = 0;  // above 0: queued again after it is written
+    size_t sent = 0;        // bytes written so far
 };
 
 // The wire time of n bytes when pacing, in microseconds.
 uint64_t wireUs(bool pace, size_t n) { return pace ? uint64_t(double(n) * kByteUs + 0.5) : 0; }
+
+// Queues a reply in order of its due time.
+void enqueue(std::deque<Pending>& queue, Pending pd) {
+    auto pos = queue.begin();
+    while (pos != queue.end() && pos->due <= pd.due) ++pos;
+    queue.insert(pos, std::move(pd));
+}
 
 }  // namespace
 
@@ -209,16 +218,16 @@ int main(int argc, char** argv) {
                     for (const auto& frame : assembler.feed(buf + b, 1)) {
                         auto replies = sim.answer(frame.data(), at / 1000);
                         if (verbose) std::fprintf(stderr, "-> %s\n", hex(frame.data(), 15).c_str());
+                        // A new request ends an endless answer.
+                        for (auto it = queue.begin(); it != queue.end();)
+                            it = it->repeatMs > 0 ? queue.erase(it) : std::next(it);
                         for (auto& rep : replies) {
                             uint64_t due = at + uint64_t(rep.delayMs) * 1000;
                             if (pace) {
                                 due = std::max(due, outFree) + wireUs(true, rep.bytes.size());
                                 outFree = due;
                             }
-                            Pending pd{due, std::move(rep.bytes)};
-                            auto pos = queue.begin();
-                            while (pos != queue.end() && pos->due <= pd.due) ++pos;
-                            queue.insert(pos, std::move(pd));
+                            enqueue(queue, {due, std::move(rep.bytes), rep.repeatMs});
                         }
                     }
                 }
@@ -231,7 +240,7 @@ int main(int argc, char** argv) {
         now = nowUs();
         while (!queue.empty() && queue.front().due <= now) {
             Pending& pd = queue.front();
-            ssize_t w = ::write(master, pd.bytes.data(), pd.bytes.size());
+            ssize_t w = ::write(master, pd.bytes.data() + pd.sent, pd.bytes.size() - pd.sent);
             if (w < 0) {
                 if (errno == EAGAIN || errno == EINTR) {
                     ::usleep(2000);  // the slave's queue is full: let the client read
@@ -240,9 +249,16 @@ int main(int argc, char** argv) {
                 queue.pop_front();  // nobody to read it
                 continue;
             }
-            if (verbose) std::fprintf(stderr, "<- %s\n", hex(pd.bytes.data(), size_t(w)).c_str());
-            pd.bytes.erase(pd.bytes.begin(), pd.bytes.begin() + w);
-            if (pd.bytes.empty()) queue.pop_front();
+            if (verbose) std::fprintf(stderr, "<- %s\n", hex(pd.bytes.data() + pd.sent, size_t(w)).c_str());
+            pd.sent += size_t(w);
+            if (pd.sent < pd.bytes.size()) continue;
+            if (pd.repeatMs > 0) {
+                Pending again{std::max(pd.due + uint64_t(pd.repeatMs) * 1000, now), std::move(pd.bytes), pd.repeatMs};
+                queue.pop_front();
+                enqueue(queue, std::move(again));
+                break;  // one repetition a turn: requests are read in between
+            }
+            queue.pop_front();
         }
     }
 

@@ -170,6 +170,14 @@ uint32_t number(const Line& l, const std::string& s, const char* what) {
     return uint32_t(v);
 }
 
+// A count with its stated range; out of range is an error of the line.
+uint32_t count(const Line& l, const std::string& s, const char* what, uint32_t lo, uint32_t hi) {
+    const uint32_t v = number(l, s, what);
+    if (v < lo || v > hi)
+        l.fail(std::string(what) + " is " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + s + "'");
+    return v;
+}
+
 double real(const Line& l, const std::string& s, const char* what) {
     try {
         size_t used = 0;
@@ -197,7 +205,7 @@ ValueSpec value(const Line& l, size_t from) {
         l.noMoreWords(from + 3);
         if (auto p = l.opt("period")) {
             v.periodS = real(l, *p, "period");
-            if (v.periodS <= 0) l.fail("period must be above 0");
+            if (!(v.periodS > 0 && v.periodS <= kMaxPeriodS)) l.fail("period is above 0 and at most 86400 seconds");
         }
     } else if (k == "bytes") {
         v.kind = ValueSpec::Bytes;
@@ -503,8 +511,8 @@ void statement(Scenario& s, const Line& l) {
     if (kw == "timing") {
         l.noMoreWords(1);
         l.onlyOptions({"delay", "gap"});
-        if (auto v = l.opt("delay")) s.delayMs = number(l, *v, "delay");
-        if (auto v = l.opt("gap")) s.gapMs = number(l, *v, "gap");
+        if (auto v = l.opt("delay")) s.delayMs = count(l, *v, "delay", 0, kMaxDelayMs);
+        if (auto v = l.opt("gap")) s.gapMs = count(l, *v, "gap", 0, kMaxDelayMs);
         return;
     }
     if (kw == "fault") {
@@ -535,22 +543,23 @@ void statement(Scenario& s, const Line& l) {
         } else if (k == "wrong-echo") f.kind = FaultKind::WrongEcho;
         else if (k == "short") {
             f.kind = FaultKind::Short;
-            f.arg = i < l.words.size() ? int(number(l, l.words[i++], "length")) : 10;
-            if (f.arg > 14) l.fail("a short frame has at most 14 bytes");
+            f.arg = i < l.words.size() ? int(count(l, l.words[i++], "a short frame's length", 0, 14)) : 10;
         } else if (k == "noise") {
             f.kind = FaultKind::Noise;
-            f.arg = i < l.words.size() ? int(number(l, l.words[i++], "count")) : 3;
+            f.arg = i < l.words.size() ? int(count(l, l.words[i++], "noise", 0, kMaxNoise)) : 3;
         } else if (k == "echo") f.kind = FaultKind::Echo;
         else if (k == "delay") {
             f.kind = FaultKind::Delay;
-            f.arg = int(number(l, l.word(i++, "milliseconds"), "delay"));
-        } else {
-            l.fail("unknown fault '" + k + "' (silence, negative NN, wrong-echo, short [N], noise [N], echo, delay MS)");
+            f.arg = int(count(l, l.word(i++, "milliseconds"), "delay", 0, kMaxDelayMs));
+        } else if (k == "endless") f.kind = FaultKind::Endless;
+        else {
+            l.fail("unknown fault '" + k +
+                   "' (silence, negative NN, wrong-echo, short [N], noise [N], echo, delay MS, endless)");
         }
         l.noMoreWords(i);
         l.onlyOptions({"times", "after"});
-        if (auto v = l.opt("times")) f.times = int(number(l, *v, "times"));
-        if (auto v = l.opt("after")) f.after = int(number(l, *v, "after"));
+        if (auto v = l.opt("times")) f.times = int(count(l, *v, "times", 0, kMaxTimes));
+        if (auto v = l.opt("after")) f.after = int(count(l, *v, "after", 0, kMaxTimes));
         s.faults.push_back(f);
         return;
     }

@@ -463,9 +463,12 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
         }
     }
 
+    // Several faults may match one request: their delays and noise add up,
+    // each sum held to the range of one count.
     uint32_t extraDelay = 0;
-    int noise = 0;
+    uint32_t noise = 0;
     size_t cut = 15;
+    bool endless = false;
     if (kind != Kind::Invalid) {
         for (Fault& ft : sc_.faults) {
             if (ft.times == 0 || !matches(ft, kind, f)) continue;
@@ -492,13 +495,16 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
                 cut = std::min(cut, size_t(ft.arg));
                 break;
             case FaultKind::Noise:
-                noise += ft.arg;
+                noise = std::min(noise + uint32_t(ft.arg), kMaxNoise);
                 break;
             case FaultKind::Echo:
                 frames = {Bytes(f, f + 15)};
                 break;
             case FaultKind::Delay:
-                extraDelay += uint32_t(ft.arg);
+                extraDelay = std::min(extraDelay + uint32_t(ft.arg), kMaxDelayMs);
+                break;
+            case FaultKind::Endless:
+                endless = true;
                 break;
             }
         }
@@ -507,11 +513,18 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     std::vector<Reply> replies;
     for (size_t i = 0; i < frames.size(); ++i) {
         Reply r;
-        r.delayMs = sc_.delayMs + extraDelay + uint32_t(i) * sc_.gapMs;
-        for (int k = 0; k < noise; ++k) r.bytes.push_back(kNoise[size_t(k) % sizeof kNoise]);
+        const uint64_t at = uint64_t(sc_.delayMs) + extraDelay + uint64_t(i) * sc_.gapMs;
+        r.delayMs = uint32_t(std::min<uint64_t>(at, UINT32_MAX));
+        for (uint32_t k = 0; k < noise; ++k) r.bytes.push_back(kNoise[k % sizeof kNoise]);
         Bytes& fr = frames[i];
         r.bytes.insert(r.bytes.end(), fr.begin(), fr.begin() + long(std::min(cut, fr.size())));
         replies.push_back(std::move(r));
+    }
+    if (endless && !replies.empty()) {
+        Reply again = replies.front();
+        again.repeatMs = std::max<uint32_t>(sc_.gapMs, 1);
+        again.delayMs = uint32_t(std::min<uint64_t>(uint64_t(replies.back().delayMs) + again.repeatMs, UINT32_MAX));
+        replies.push_back(std::move(again));
     }
     entry.replies = replies;
     log_.push_back(std::move(entry));

@@ -65,7 +65,15 @@ enum class FaultKind {
     Noise,      // `arg` noise bytes before each frame
     Echo,       // the request itself comes back (no tool)
     Delay,      // every frame `arg` ms later
+    Endless,    // after the reply its first frame comes again and again, every
+                // gap ms, until the next request (a module that never stops)
 };
+
+// The ranges of a scenario's counts; a count outside its range is a parse error.
+constexpr uint32_t kMaxNoise = 255;       // noise bytes before a frame (also their sum)
+constexpr uint32_t kMaxDelayMs = 60000;   // timing delay and gap, fault delay (also their sum)
+constexpr uint32_t kMaxTimes = 1000000;   // times=N of a fault
+constexpr double kMaxPeriodS = 86400;     // period of a moving value
 
 struct Fault {
     FaultTarget target = FaultTarget::All;
@@ -175,6 +183,8 @@ std::optional<uint16_t> parseDtc(const std::string& text);
 struct Reply {
     uint32_t delayMs = 0;        // after the request was written
     std::vector<uint8_t> bytes;  // a frame, or part of one, or noise
+    uint32_t repeatMs = 0;       // above 0: the same bytes again every repeatMs ms
+                                 // after, without end, until the next request
 };
 
 struct LogEntry {

@@ -73,6 +73,17 @@ TEST(KxsimScenario, ErrorsNameTheLine) {
         {"# ok\nvehicle family=4\n", 2},
         {"packet 03 bytes 1 2 3\n", 1},
         {"tool model=12 colour=red\n", 1},
+        // Every count has its range: beyond it the line is refused.
+        {"# noise\nfault all noise 200000000\n", 2},
+        {"fault all noise 256\n", 1},
+        {"\nfault all short 4294967295\n", 2},
+        {"fault all short 15\n", 1},
+        {"fault all delay 60001\n", 1},
+        {"fault pid 0C silence times=4294967295\n", 1},
+        {"timing delay=5\ntiming gap=4294967296\n", 2},
+        {"timing delay=60001\n", 1},
+        {"pid 04 sine 1 2 period=86401\n", 1},
+        {"pid 04 sine 1 2 period=inf\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -336,6 +347,68 @@ TEST(KxsimFaults, EveryKnob) {
         if (c.request[12] == 0x07) ask(sim, switchFrame(3));
         c.check(sim.answer(c.request.data(), 0));
     }
+}
+
+TEST(KxsimFaults, CountsAtTheirLimitsAndTheirSumsStayBounded) {
+    kxsim::Scenario s = kxsim::loadScenario(kxsim::scenarioPath("default"));
+    kxsim::applyStatement(s, "timing delay=60000 gap=60000");
+    kxsim::applyStatement(s, "fault all short 14");
+    kxsim::applyStatement(s, "fault all noise 0");
+    for (int i = 0; i < 20; ++i) {
+        kxsim::applyStatement(s, "fault all noise 255 times=1000000");
+        kxsim::applyStatement(s, "fault all delay 60000");
+    }
+    Simulator sim(s);
+    // Four frames of stored codes: noise and delays add up to one count's limit.
+    sim.apply("dtc stored P0100 P0101 P0102 P0103 P0104 P0105 P0106 P0107 P0108 P0110");
+    const auto replies = sim.answer(modeFrame(0x03, 0x00).data(), 0);
+    ASSERT_EQ(replies.size(), 4u);
+    for (size_t i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i].bytes.size(), size_t(kxsim::kMaxNoise) + 14);
+        EXPECT_EQ(replies[i].delayMs, 60000u + kxsim::kMaxDelayMs + i * 60000u);
+    }
+}
+
+TEST(KxsimFaults, EndlessRepeatsTheFirstFrameUntilTheNextRequest) {
+    Simulator sim = shipped("default");
+    sim.apply("fault pid 0C endless");
+    const auto replies = sim.answer(modeFrame(0x01, 0x0C).data(), 0);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].repeatMs, 0u);
+    EXPECT_EQ(replies[1].bytes, replies[0].bytes);
+    EXPECT_EQ(replies[1].repeatMs, 8u);  // the scenario's gap
+    EXPECT_EQ(replies[1].delayMs, 13u);
+    // Nothing to repeat when nothing answers.
+    sim.apply("fault pid 0C silence");
+    EXPECT_TRUE(sim.answer(modeFrame(0x01, 0x0C).data(), 0).empty());
+
+    // On the test port the frames keep coming, read after read, until the
+    // next request is written; a purge clears only what has arrived.
+    kxsim::Rig rig("default");
+    rig.sim.apply("fault pid 0C endless");
+    auto port = rig.opener.open("COM1:");
+    ASSERT_NE(port, nullptr);
+    kxserial::PortTimeouts t;
+    t.readTotalTimeoutConstant = 100;
+    t.readTotalTimeoutMultiplier = 4;
+    port->setTimeouts(t);
+    const Bytes rpm = modeFrame(0x01, 0x0C);
+    port->write(rpm.data(), rpm.size());
+    uint8_t buf[15];
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(port->read(buf, 15), 15u) << i;
+        EXPECT_EQ(buf[5], 0x0C);
+    }
+    EXPECT_EQ(rig.clock.nowMs(), 5u + 999u * 8u);
+    EXPECT_LE(rig.port.pendingBytes(), 15u);
+    rig.clock.advance(100);
+    port->purge(true, false);
+    ASSERT_EQ(port->read(buf, 15), 15u);  // the next one still comes
+    const Bytes ident = kIdent;
+    port->write(ident.data(), ident.size());
+    rig.clock.advance(50);
+    port->purge(true, false);
+    EXPECT_EQ(port->read(buf, 15), 0u);
 }
 
 TEST(KxsimFaults, TimesLimitsAFault) {
