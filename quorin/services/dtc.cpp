@@ -31,6 +31,19 @@ constexpr uint8_t kModuleAddressTable[18] = {0x10, 0x18, 0x28, 0x40, 0x41, 0x42,
 
 constexpr uint8_t kNegative = 0x7F;
 
+// Reply loops that read "until a read times out" also end after as many
+// frames as their list can take plus a small margin: a module that never stops
+// sending cannot hold the caller's thread. The receive buffer is then purged
+// and the reading goes on with what was read, as after a time-out.
+constexpr int kReplyMargin = 4;
+constexpr int kFreezeFrameRecords = int(kxcommon::ResultSizeFreezeFrame) / int(kxcommon::RecordFieldCount);
+// The freeze frame code and the pending codes: one code or more a frame.
+constexpr int kMaxCodeFrames = kDtcListSize + kReplyMargin;
+// A failure record: one parameter a frame, as many as the freeze frame view holds.
+constexpr int kMaxRecordFrames = kFreezeFrameRecords + kReplyMargin;
+// Freeze frame bitmaps: one from each module.
+constexpr int kMaxBitmaps = int(sizeof kModuleAddressTable) + kReplyMargin;
+
 // A vehicle request of the functional kind: byte 1 is 0x61 in family 2, 0x68 otherwise.
 void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length) {
     const uint8_t bytes[kFrameSize] = {0x01, link::state().ProtocolFamily == 2 ? uint8_t(0x61) : uint8_t(0x68),
@@ -120,13 +133,19 @@ void addPendingCodes(const uint8_t* f) {
 
 // CollectDtcFrames for failure record `r` of module `m`: 2 on a time-out or a
 // negative first frame; otherwise 0 with the last frame read in `reply` (the
-// closing frame, bytes 6-7 = 00 02, unless a read timed out first).
+// closing frame, bytes 6-7 = 00 02, unless a read timed out first), or 3 when
+// the record's frames ran past what a record can hold (the port purged).
+constexpr int kRecordCutOff = 3;
 int collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
     const uint8_t request[kFrameSize] = {0x01, 0x6C, m, 0xF1, 0x12, r, 0xFF, 0xFF, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
     link::WriteFrame(request);
     std::memset(reply, 0, kFrameSize);
     if (link::ReadFrameShort(reply) != 0 || reply[4] == kNegative) return 2;
-    while (!(reply[6] == 0x00 && reply[7] == 0x02)) {
+    for (int frames = 0; !(reply[6] == 0x00 && reply[7] == 0x02); ++frames) {
+        if (frames == kMaxRecordFrames) {
+            clearReceive();
+            return kRecordCutOff;
+        }
         Frame next = {};
         if (link::ReadFrameShort(next) != 0) break;
         std::memcpy(reply, next, kFrameSize);
@@ -189,7 +208,11 @@ void readFreezeFrame(RecordSink& sink) {
     // came, a time-out means nothing more is sent.
     bool wokeUp = false;
     bool anyFrame = false;
-    for (;;) {
+    for (int bitmaps = 0;; ++bitmaps) {
+        if (bitmaps == kMaxBitmaps) {
+            clearReceive();
+            return;
+        }
         Frame bitmap = {};
         if (link::ReadFrameShort(bitmap) != 0) {
             if (wokeUp || anyFrame) return;
@@ -244,7 +267,11 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     link::WriteFrame(request);
     Frame frame = {};
     if (link::ReadFrameShort(frame) != 0) return;  // the opening frame is not decoded
-    for (;;) {
+    for (int frames = 0;; ++frames) {
+        if (frames == kMaxRecordFrames) {
+            clearReceive();
+            return;
+        }
         if (link::ReadFrameShort(frame) != 0) return;
         if (frame[6] == 0x00 && frame[7] == 0x02) return;  // the closing frame
         const int count = frame[11] - 7;
@@ -317,6 +344,9 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
         for (uint8_t m : kModuleAddressTable) {
             for (uint8_t r = 0; r <= 9; ++r) {
                 Frame reply;
+                // A record cut off at its bound ends the module's records, as
+                // a negative reply does: a module that does not stop after one
+                // record would not after the next.
                 if (collectDtcFrames(m, r, reply) != 0 || reply[4] == kNegative) break;
                 if (reply[6] == 0x00 && reply[7] == 0x02 && (reply[8] != 0 || reply[9] != 0))
                     appendStored(array, uint16_t(reply[8] << 8 | reply[9]), r, m, "2");
@@ -334,7 +364,11 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             link::WriteFrame(request);
             bool wokeUp = false;
             bool anyFrame = false;
-            for (;;) {
+            for (int frames = 0;; ++frames) {
+                if (frames == kMaxCodeFrames) {
+                    clearReceive();
+                    break;
+                }
                 Frame reply = {};
                 if (link::ReadFrameShort(reply) != 0) {
                     if (wokeUp || anyFrame) break;
@@ -414,7 +448,11 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
             // As for the freeze frame code: the wake-up only while nothing has answered.
             bool wokeUp = false;
             bool anyFrame = false;
-            for (;;) {
+            for (int frames = 0;; frames += 2) {
+                if (frames >= kMaxCodeFrames) {
+                    clearReceive();
+                    break;
+                }
                 Frame reply = {};
                 if (link::ReadFrameLong(reply) != 0) {
                     if (wokeUp || anyFrame) break;

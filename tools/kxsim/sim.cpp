@@ -521,9 +521,11 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
         replies.push_back(std::move(r));
     }
     if (endless && !replies.empty()) {
+        // The first frame over and over; the frames after it never come.
+        replies.resize(1);
         Reply again = replies.front();
         again.repeatMs = std::max<uint32_t>(sc_.gapMs, 1);
-        again.delayMs = uint32_t(std::min<uint64_t>(uint64_t(replies.back().delayMs) + again.repeatMs, UINT32_MAX));
+        again.delayMs = uint32_t(std::min<uint64_t>(uint64_t(again.delayMs) + again.repeatMs, UINT32_MAX));
         replies.push_back(std::move(again));
     }
     entry.replies = replies;

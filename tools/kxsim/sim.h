@@ -65,8 +65,9 @@ enum class FaultKind {
     Noise,      // `arg` noise bytes before each frame
     Echo,       // the request itself comes back (no tool)
     Delay,      // every frame `arg` ms later
-    Endless,    // after the reply its first frame comes again and again, every
-                // gap ms, until the next request (a module that never stops)
+    Endless,    // the reply's first frame comes again and again, every gap ms,
+                // until the next request; the frames after it never come (a
+                // module that never stops sending)
 };
 
 // The ranges of a scenario's counts; a count outside its range is a parse error.

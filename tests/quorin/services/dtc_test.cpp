@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -578,6 +579,80 @@ TEST(DtcMil, ByteSixBitSeven) {
         ASSERT_EQ(quorin::link::SetComPort(), 1);
         EXPECT_EQ(svc::CheckMIL(), c.result);
         quorin::link::Disconnect();
+    }
+}
+
+// ---------------------------------------------------------------- endless answers
+
+// A module that never stops sending (kxsim's endless fault sends a reply's
+// first frame over and over until the next request): each reading ends after
+// at most its list's worth of frames, within a few seconds of virtual time
+// more than the same reading without the fault, with what was read kept.
+TEST(DtcEndless, EveryReadingEndsWithWhatWasRead) {
+    std::string records;
+    for (int r = 0; r <= 9; ++r) records += "failure 10 " + std::to_string(r) + " P0300 0C=0x1F40 0D=64\n";
+    const Texts noRecords;
+    struct Case {
+        const char* name;
+        std::string scenario;
+        const char* fault;
+        std::function<Texts(Sim&)> call;  // what the reading gave
+        std::function<void(Sim&, const Texts&)> check;
+    };
+    const auto stored = [](Sim& s) { return s.readStored().classes; };
+    const auto frozen = [](Sim& s) {
+        s.readStored();
+        return s.freezeFrame(0).names;
+    };
+    const Case cases[] = {
+        {"failure records and every other request", family1(records + "freeze P0300\ndtc stored P0171"),
+         "fault all endless", stored,
+         [](Sim& s, const Texts& classes) {
+             // The opening frame over and over: module 0x10's first record is
+             // cut off and ends its records; the freeze frame code fills the list.
+             EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 1u);
+             EXPECT_EQ(classes, Texts(10, "1"));
+         }},
+        {"freeze frame code", family1("freeze P0301"), "fault pid 02 endless", stored,
+         [](Sim&, const Texts& classes) { EXPECT_EQ(classes, Texts(10, "1")); }},
+        {"freeze frame", family1("freeze P0301 04=153 05=170 0C=0x1F40 0D=64"), "fault service 02 endless", frozen,
+         [](Sim&, const Texts& names) {
+             ASSERT_GE(names.size(), 4u);
+             EXPECT_EQ(Texts(names.begin(), names.begin() + 4),
+                       (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
+                              "Vehicle Speed"}));
+         }},
+        {"failure record", family1(records), "fault service 12 endless",
+         [](Sim& s) {
+             svc::dtcState().StoredDtcCount = 1;
+             svc::dtcState().StoredDtcList[0] = {0x0300, 0, 0x10};
+             return s.freezeFrame(0).names;
+         },
+         [](Sim& s, const Texts& names) {
+             // The opening frame over and over, each copy decoded (identifier
+             // 0001 as PID $01) up to the hundred records the array holds.
+             EXPECT_EQ(names.size(), 100u);
+             EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 1u);
+         }},
+        {"pending codes, family 3", withLines("vehicle family=3 link=plain", "dtc pending P0442", kTool3),
+         "fault service 07 endless", [](Sim& s) { return s.readPending(); },
+         [](Sim&, const Texts& codes) { EXPECT_EQ(codes, Texts(10, "P0442")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t plain = 0;
+        {
+            Sim s(c.scenario);
+            const uint64_t start = s.rig.clock.nowMs();
+            c.call(s);
+            plain = s.rig.clock.nowMs() - start;
+        }
+        Sim s(c.scenario);
+        s.rig.sim.apply(c.fault);
+        const uint64_t start = s.rig.clock.nowMs();
+        const Texts result = c.call(s);
+        EXPECT_LT(s.rig.clock.nowMs() - start, plain + 3000);
+        c.check(s, result);
     }
 }
 

@@ -372,12 +372,19 @@ TEST(KxsimFaults, CountsAtTheirLimitsAndTheirSumsStayBounded) {
 TEST(KxsimFaults, EndlessRepeatsTheFirstFrameUntilTheNextRequest) {
     Simulator sim = shipped("default");
     sim.apply("fault pid 0C endless");
-    const auto replies = sim.answer(modeFrame(0x01, 0x0C).data(), 0);
+    auto replies = sim.answer(modeFrame(0x01, 0x0C).data(), 0);
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0].repeatMs, 0u);
     EXPECT_EQ(replies[1].bytes, replies[0].bytes);
     EXPECT_EQ(replies[1].repeatMs, 8u);  // the scenario's gap
     EXPECT_EQ(replies[1].delayMs, 13u);
+    // Of a reply of several frames only the first comes, over and over.
+    sim.apply("dtc stored P0100 P0101 P0102 P0103");
+    sim.apply("fault service 03 endless");
+    replies = sim.answer(modeFrame(0x03, 0x00).data(), 0);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].bytes[6], 0x00);  // P0100 first
+    EXPECT_EQ(replies[1].bytes, replies[0].bytes);
     // Nothing to repeat when nothing answers.
     sim.apply("fault pid 0C silence");
     EXPECT_TRUE(sim.answer(modeFrame(0x01, 0x0C).data(), 0).empty());
