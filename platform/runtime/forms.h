@@ -167,6 +167,10 @@ F& formInstance() {
         detail::registerLoaded(static_cast<Form*>(form), typeid(F),
                                [] { detail::formSlot<F>() = nullptr; });
         detail::runLoad(static_cast<Form*>(form));
+        // A form unloaded during its own Load (or whose Load ended the
+        // program): the caller still gets the object, unloaded, whose
+        // deletion is pending.
+        if (!slot) return *form;
     }
     return *slot;
 }
