@@ -30,6 +30,12 @@ uint8_t identByte(const ResultList& list, int32_t i) {
     return kxcommon::charToCp1252(s.at(0).unicode());
 }
 
+// The splash when it is loaded. The search never loads it again: a splash
+// that has closed itself (its timer runs in real time, also while its own Load
+// waits) would load anew, and its Load would search the ports once more,
+// nested inside this search.
+frmSplash* loadedSplash() { return kx::isLoaded<frmSplash>() ? &thefrmSplash() : nullptr; }
+
 }  // namespace
 
 void findscantool() {
@@ -47,18 +53,21 @@ void findscantool() {
         if (found == kxcommon::DecodeNoTool) {
             if (!aboutmode) {
                 theForm21().Label1->setText(QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool"));
-                thefrmSplash().Timer1->stop();
+                if (frmSplash* s = loadedSplash()) s->Timer1->stop();
                 theForm21().Hide();
                 theForm21().Show(1);
                 // Exit Program in the dialog ended the run: nothing goes on
                 // after it (touching the unloaded splash would load it again,
                 // and its Load would search the ports once more).
                 if (kx::programEnding()) return;
-                thefrmSplash().Hide();
+                if (frmSplash* s = loadedSplash()) s->Hide();
                 aboutmode = false;
             }
             return;
         }
+        // The control hands over a new list on every call and never frees
+        // the one it handed over before: that one is let go first.
+        VariantClear(&list.variant());
         quorinClient().GetKorvexa(list);
         if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
 
@@ -66,17 +75,19 @@ void findscantool() {
         for (int i = 1; i <= 8; ++i) b[size_t(i)] = identByte(list, i);
         f.lblModelNum->setText(scanToolModelText(b));
         f.Label28->setText(scanToolFirmwareText(b));
-        frmSplash& s = thefrmSplash();
-        s.Label3->setText(f.lblModelNum->text());
-        s.Label4->setText(f.Label28->text());
-        s.Label5->setText(scanToolDateText(b));
+        if (frmSplash* s = loadedSplash()) {
+            s->Label3->setText(f.lblModelNum->text());
+            s->Label4->setText(f.Label28->text());
+            s->Label5->setText(scanToolDateText(b));
+        }
     } catch (const kx::VbError& e) {
         f.lblModelNum->setText(QString());
         f.Label28->setText(QString());
-        frmSplash& s = thefrmSplash();
-        s.Label5->setText(QString());
-        s.Label3->setText(f.lblModelNum->text());
-        s.Label4->setText(f.Label28->text());
+        if (frmSplash* s = loadedSplash()) {
+            s->Label5->setText(QString());
+            s->Label3->setText(f.lblModelNum->text());
+            s->Label4->setText(f.Label28->text());
+        }
         kx::showStandardError(QStringLiteral("M3 - 17 - "), e);
     }
 }

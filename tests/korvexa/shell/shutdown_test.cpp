@@ -24,8 +24,12 @@ class ShutdownTest : public kxtest::ProgramTest {
 protected:
     void TearDown() override {
         kx::resetProgramEnd();
+        frmSplash::timerInterval = 5000;
         kxtest::ProgramTest::TearDown();
     }
+    // Starts the program with no scan tool and chooses Exit Program in the
+    // search's dialog.
+    void exitInTheSearchDialog();
 };
 
 struct SaveCase {
@@ -91,7 +95,18 @@ TEST_F(ShutdownTest, ClosingTheWindowShutsDown) {
     EXPECT_FALSE(kx::isLoaded<form1>());
 }
 
-TEST_F(ShutdownTest, ExitProgramInTheStartUpSearchDialogEndsTheRun) {
+TEST_F(ShutdownTest, ExitProgramInTheStartUpSearchDialogEndsTheRun) { exitInTheSearchDialog(); }
+
+// The splash's timer runs in real time, also while the splash's own Load waits:
+// on a heavily loaded machine it can run out first and close the splash. The
+// search then does not load the closed splash again (its Load would search
+// once more, nested), and Exit Program ends the run all the same.
+TEST_F(ShutdownTest, ExitProgramEndsTheRunAlsoWhenTheSplashHasClosedItself) {
+    frmSplash::timerInterval = 1;
+    exitInTheSearchDialog();
+}
+
+void ShutdownTest::exitInTheSearchDialog() {
     scanToolAbsent();
     ui->modalActions.push_back([](QWidget*) { theForm21().cmdExit->click(); });
     startProgram();
