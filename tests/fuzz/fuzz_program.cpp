@@ -1,0 +1,115 @@
+#include "tests/fuzz/fuzz_program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "korvexa/files/config/config_format.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "platform/controls/sysinfo.h"
+#include "platform/runtime/folders.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/twips.h"
+#include "platform/serial/clock.h"
+#include "platform/serial/test_port.h"
+#include "quorin/link/link.h"
+#include "quorin/shell/control.h"
+#include "tools/kxsim/sim.h"
+
+namespace kxfuzz {
+
+const char* const kCarVin = "1G1JC5444R7252367";
+
+namespace {
+
+struct Started {
+    QTemporaryDir home;
+    Program program;
+    double now = 36000.0;  // virtual seconds since midnight
+    kxserial::VirtualClock clock{36000000};
+    kxserial::TestPortOpener opener{clock};
+    kxsim::Simulator car{kxsim::loadScenario(kxsim::scenarioPath("default"))};
+};
+
+QApplication& application() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char arg0[] = "kxfuzz";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+Started& start(const QByteArray* stateFile) {
+    application();
+    static Started* s = [stateFile] {
+        auto* st = new Started;
+        if (!st->home.isValid()) std::abort();
+        st->program.home = st->home.path();
+        qputenv("KORVEXA_HOME", st->program.home.toUtf8());
+        st->program.ui = kx::installScriptedUi();
+        kx::setDpiOverride(96);
+        kx::setTimeSource([st] { return st->now; });
+        kx::setYieldHook([st] {
+            st->now += 0.05;
+            if (st->now >= 86400.0) st->now -= 86400.0;
+        });
+        kx::ScreenMetrics m;
+        m.workAreaWidth = m.screenWidth = 15360;
+        m.workAreaHeight = m.screenHeight = 11520;
+        kx::setScreenMetricsOverride(m);
+        kx::setSystemFontHeightOverride(16);
+
+        // The real control, with the simulated tool and car on COM1 in virtual time.
+        kxsim::attach(st->opener.add(1), st->car);
+        quorin::link::setPortOpener(
+            std::shared_ptr<kxserial::PortOpener>(&st->opener, [](kxserial::PortOpener*) {}));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&st->clock, [](kxserial::Clock*) {}));
+        korvexa::setQuorinFactory([](kxauto::DispatchClient& out) {
+            out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
+            return S_OK;
+        });
+
+        // A configuration of the car, for state files that name it.
+        const QByteArray car = korvexa::encodeConfigSection(korvexa::ConfigImage{}, QString::fromLatin1(kCarVin),
+                                                            {}, true);
+        st->program.write(QStringLiteral("car.kxc"), reinterpret_cast<const uint8_t*>(car.constData()),
+                          size_t(car.size()));
+        if (stateFile)
+            st->program.write(QStringLiteral("Korvexa.KXD"), reinterpret_cast<const uint8_t*>(stateFile->constData()),
+                              size_t(stateFile->size()));
+        korvexa::theform1();
+        return st;
+    }();
+    return *s;
+}
+
+}  // namespace
+
+QString Program::path(const QString& name) const { return QDir(home).filePath(name); }
+
+QString Program::write(const QString& name, const uint8_t* data, size_t size) const {
+    const QString p = path(name);
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+    return p;
+}
+
+void Program::clearUi() const {
+    ui->clear();
+    ui->msgBoxAnswers.clear();
+    ui->inputAnswers.clear();
+    ui->popupChoices.clear();
+    ui->modalActions.clear();
+    ui->fileAnswers.clear();
+    ui->printerAnswers.clear();
+}
+
+Program& program(const QByteArray* stateFile) { return start(stateFile).program; }
+
+}  // namespace kxfuzz

@@ -1,0 +1,37 @@
+// The program for the fuzz targets that go through its own commands, started
+// once for the process: offscreen Qt, scripted answers to every dialog (a
+// file dialog takes the next path queued), virtual time, a temporary program
+// folder, and the real control in-process with kxsim's default car on COM1.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/runtime/ui_services.h"
+
+namespace kxfuzz {
+
+struct Program {
+    std::shared_ptr<kx::ScriptedUiServices> ui;
+    QString home;  // the program folder ($KORVEXA_HOME)
+    // A path in the program folder.
+    QString path(const QString& name) const;
+    // Writes a file in the program folder; its path.
+    QString write(const QString& name, const uint8_t* data, size_t size) const;
+    // Forgets the dialog calls and answers of the last input.
+    void clearUi() const;
+};
+
+// Starts the program on first use. stateFile, when given on that first call,
+// is written as the state file before the start-up reads it.
+Program& program(const QByteArray* stateFile = nullptr);
+
+// The VIN of the car on COM1, and a configuration made for it in the program
+// folder ("car.kxc").
+extern const char* const kCarVin;
+
+}  // namespace kxfuzz
