@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <cstring>
+#include <unordered_map>
+
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_state.h"
@@ -58,16 +61,81 @@ ParameterRecord decoded(int32_t units, int32_t code, int32_t raw) {
     return quorinClient().decodeRecord(units, code, true, raw).value_or(ParameterRecord{});
 }
 
-}  // namespace
+// The value texts of (units, code, raw) decoded during one export, in UTF-8.
+// A scale-only decoding depends on its arguments alone, so each is asked of the
+// control once. Held to a bound: past it the texts are let go and asked again.
+class ValueTexts {
+public:
+    const QByteArray& text(int32_t units, int32_t code, int32_t raw) {
+        auto& map = units == 1 ? english_ : metric_;
+        const uint64_t key = uint64_t(uint32_t(code)) << 32 | uint32_t(raw);
+        const auto it = map.find(key);
+        if (it != map.end()) return it->second;
+        if (map.size() >= kLimit) map.clear();
+        return map.emplace(key, decoded(units, code, raw).value.toUtf8()).first->second;
+    }
 
-QString csvSeconds(double seconds) {
-    QString t = QString::number(seconds, 'f', 2);
-    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-    return QLatin1Char(' ') + t + QLatin1Char(' ');
+private:
+    static constexpr std::size_t kLimit = 1u << 18;
+    std::unordered_map<uint64_t, QByteArray> english_, metric_;  // units 1, and any other units
+};
+
+// The export's text on its way out: kept whole for a caller that wants it, or
+// handed to the file in large pieces.
+class CsvText {
+public:
+    explicit CsvText(QByteArray& whole) : buf_(whole) {}
+    explicit CsvText(QIODevice& file) : buf_(own_), file_(&file) { own_.reserve(kPiece + 4096); }
+    ~CsvText() { flush(); }
+    CsvText(const CsvText&) = delete;
+    CsvText& operator=(const CsvText&) = delete;
+
+    void add(const QByteArray& b) { more(b.constData(), b.size()); }
+    void add(const char* text) { more(text, qsizetype(std::strlen(text))); }
+    void add(char c) { more(&c, 1); }
+    // What is held goes to the file (nothing when the text is kept whole).
+    void flush() {
+        if (!file_ || own_.isEmpty()) return;
+        file_->write(own_);
+        own_.clear();
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 20;
+    void more(const char* p, qsizetype n) {
+        buf_.append(p, n);
+        if (file_ && own_.size() >= kPiece) flush();
+    }
+    QByteArray own_;
+    QByteArray& buf_;
+    QIODevice* file_ = nullptr;
+};
+
+// A time stamp as csvSeconds writes it, straight from its hundredths.
+void addSeconds(CsvText& out, uint64_t stamp) {
+    // Beyond 10^15 hundredths a double no longer holds every hundredth: the
+    // text is made as csvSeconds makes it.
+    if (stamp >= 1000000000000000ull) return out.add(csvSeconds(double(stamp) / 100.0).toUtf8());
+    char buf[32];
+    char* p = buf + sizeof buf;
+    const unsigned frac = unsigned(stamp % 100);
+    *--p = ' ';
+    if (frac != 0) {
+        if (frac % 10 != 0) *--p = char('0' + frac % 10);
+        *--p = char('0' + frac / 10);
+        *--p = '.';
+    }
+    uint64_t whole = stamp / 100;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    *--p = ' ';
+    out.add(QByteArray::fromRawData(p, qsizetype(buf + sizeof buf - p)));
 }
 
-bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out) {
+// Writes the export of a log's bytes, read under the log's own path.
+bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     int metric[31] = {};  // metric-column flag per item position 1 to 30
     qsizetype pos = 0;
     if (!readExportHeader(log, path, pos)) return false;
@@ -79,34 +147,60 @@ bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out) {
         if (readLogEntryAt(log, pos, e) < 3 || e.code == 0) break;
         const ParameterRecord english = decoded(1, toLong(e.code), 0);
         ++a;
-        out += utf8(QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
-                    QStringLiteral("),"));
+        out.add(utf8(QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
+                     QStringLiteral("),")));
         const ParameterRecord metricRec = decoded(0, toLong(e.code), 1);
         int& flag = kx::at(metric, a);
         flag = metricRec.unit == english.unit ? 0 : 1;
-        if (flag == 1) out += utf8(metricRec.name + QLatin1Char('(') + metricRec.unit + QStringLiteral("),"));
+        if (flag == 1) out.add(utf8(metricRec.name + QLatin1Char('(') + metricRec.unit + QStringLiteral("),")));
     }
-    out += "\r\n";
+    out.add("\r\n");
 
     // Data lines, reading the log from its start again.
     if (!readExportHeader(log, path, pos)) return false;
+    ValueTexts values;
     int item = 0;
     for (;;) {
         LogEntry e;
         if (readLogEntryAt(log, pos, e) < 3) break;
         if (e.code == 0) {
-            out += "\r\n";
+            out.add("\r\n");
             item = 0;
             continue;
         }
         ++item;
         const int32_t code = toLong(e.code);
         const int32_t raw = toLong(e.raw);
-        const ParameterRecord english = decoded(1, code, raw);
-        out += utf8(csvSeconds(double(e.stamp) / 100.0) + QLatin1Char(',') + english.value + QLatin1Char(','));
-        if (kx::at(metric, item) == 1) out += utf8(decoded(0, code, raw).value + QLatin1Char(','));
+        const QByteArray& english = values.text(1, code, raw);
+        addSeconds(out, e.stamp);
+        out.add(',');
+        out.add(english);
+        out.add(',');
+        if (kx::at(metric, item) == 1) {
+            out.add(values.text(0, code, raw));
+            out.add(',');
+        }
     }
     return true;
+}
+
+}  // namespace
+
+QString csvSeconds(double seconds) {
+    QString t = QString::number(seconds, 'f', 2);
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return QLatin1Char(' ') + t + QLatin1Char(' ');
+}
+
+bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out) {
+    CsvText text(out);
+    return writeCsv(log, path, text);
+}
+
+bool writeCsvFile(const QByteArray& log, const QString& path, QIODevice& file) {
+    CsvText text(file);  // what was made before an error still goes to the file
+    return writeCsv(log, path, text);
 }
 
 void exportcsv(const QString& path) {
@@ -147,17 +241,13 @@ void exportcsv(const QString& path) {
     f.delay(1);
 
     QFile csv(output);
-    QByteArray text;
-    bool written = false;
     kx::trap(QStringLiteral("M3 - 12 - "), [&] {
         QFile logFile(path);
         if (!logFile.open(QIODevice::ReadOnly)) kx::raise(kx::vbErrFileNotFound);
         const QByteArray log = logFile.readAll();
         logFile.close();
         if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) kx::raise(kx::vbErrPathFileAccess);
-        const bool ok = buildCsv(log, path, text);
-        csv.write(text);
-        written = true;
+        const bool ok = writeCsvFile(log, path, csv);
         csv.close();
         if (!ok) return;
         exportreopen = true;
@@ -167,10 +257,7 @@ void exportcsv(const QString& path) {
     exporting = false;
     exportreopen = false;
     // A started file keeps what was written before an error.
-    if (csv.isOpen()) {
-        if (!written) csv.write(text);
-        csv.close();
-    }
+    if (csv.isOpen()) csv.close();
     kx::unloadForm<Form15>();
     kx::ui().setMousePointer(kx::vbDefault);
 }

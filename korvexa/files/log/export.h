@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace korvexa {
 
 // The time stamp as the export writes it: a blank, the seconds with at most
@@ -18,6 +20,9 @@ QString csvSeconds(double seconds);
 // (a pass of more than 30 items, a value beyond 32 bits) is raised with what
 // was built so far left in out.
 bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out);
+// The same written to file through one buffer; what was made before a
+// run-time error still reaches the file.
+bool writeCsvFile(const QByteArray& log, const QString& path, QIODevice& file);
 
 // exportcsv: asks for the output file, writes the export of the log at path,
 // then prunes the pages again through the log reader's re-open mode. An output

@@ -1,0 +1,172 @@
+// The comma-delimited export with the real control decoding scale-only, on a
+// varied log: its text must be, byte for byte, what decoding every entry on
+// its own gives (the export keeps texts it has decoded once; that may change
+// nothing), also up to the point where a run-time error stops it.
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "korvexa/files/config/config_format.h"
+#include "korvexa/files/log/export.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/shell/form17.h"
+#include "korvexa/shell/quorin_client.h"
+#include "platform/runtime/vberror.h"
+#include "platform/serial/clock.h"
+#include "platform/serial/test_port.h"
+#include "quorin/link/link.h"
+#include "quorin/shell/control.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+
+namespace {
+
+// Items of every decoder group: computed, generic service $01, family 1
+// service $22 and data packets, family 2, family 3 commands and service $01,
+// and a code no decoder knows. Units that differ and units that do not.
+constexpr uint32_t kCodes[] = {1,          2,          0x0110000C, 0x0110000D, 0x01100005, 0x01100010,
+                               0x01100014, 0x01F00001, 0x01F00201, 0x01F30201, 0x01E0000C, 0x01E011A1,
+                               0x11E00005, 0x33500001, 0x3350004E, 0x2310000C, 0x7FFFFFFF};
+constexpr int kCodeCount = int(sizeof kCodes / sizeof kCodes[0]);
+
+class ExportControlTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        // The real control, with no scan tool on any port.
+        quorin::link::setPortOpener(std::make_shared<kxserial::TestPortOpener>(clock));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&clock, [](kxserial::Clock*) {}));
+        setQuorinFactory([](kxauto::DispatchClient& out) {
+            out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
+            return S_OK;
+        });
+        scanToolAbsent();
+        ui->modalActions.push_back({});  // the search's lost-communication dialog
+        startProgram();
+        PlaybackMode = true;
+    }
+
+    // A log named trip.kxl: the pages' configuration section, then entries.
+    QString writeLog(const QByteArray& entries) {
+        const QString path = QDir(home.path()).filePath(QStringLiteral("trip.kxl"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false));
+        f.write(entries);
+        return path;
+    }
+
+    static QByteArray entry(uint64_t stamp, uint32_t code, uint64_t raw) {
+        return encodeLogEntry(LogEntry{stamp, code, raw});
+    }
+
+    kxserial::VirtualClock clock;
+};
+
+// The export as decoding every entry on its own gives it: the header line from
+// the first pass, then a line per pass; false where a run-time error stops it.
+bool entryByEntry(const QByteArray& entries, QByteArray& out) {
+    auto decoded = [](int32_t units, int32_t code, int32_t raw) {
+        return quorinClient().decodeRecord(units, code, true, raw).value_or(ParameterRecord{});
+    };
+    auto seconds = [](uint64_t stamp) {
+        QString t = QString::number(double(stamp) / 100.0, 'f', 2);
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+        return QLatin1Char(' ') + t + QLatin1Char(' ');
+    };
+    bool metric[31] = {};
+    qsizetype pos = 0;
+    int a = 0;
+    for (LogEntry e; readLogEntryAt(entries, pos, e) == 3 && e.code != 0;) {
+        if (e.code > 2147483647u) return false;
+        const ParameterRecord english = decoded(1, int32_t(e.code), 0);
+        out += (QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
+                QStringLiteral("),"))
+                   .toUtf8();
+        if (++a > 30) return false;  // the 31st item has no metric-column flag
+        const ParameterRecord m = decoded(0, int32_t(e.code), 1);
+        metric[a] = m.unit != english.unit;
+        if (metric[a]) out += (m.name + QLatin1Char('(') + m.unit + QStringLiteral("),")).toUtf8();
+    }
+    out += "\r\n";
+    pos = 0;
+    int item = 0;
+    for (LogEntry e; readLogEntryAt(entries, pos, e) == 3;) {
+        if (e.code == 0) {
+            out += "\r\n";
+            item = 0;
+            continue;
+        }
+        if (e.code > 2147483647u || e.raw > 2147483647u) return false;
+        const ParameterRecord english = decoded(1, int32_t(e.code), int32_t(e.raw));
+        out += (seconds(e.stamp) + QLatin1Char(',') + english.value + QLatin1Char(',')).toUtf8();
+        if (++item > 30) return false;
+        if (metric[item]) out += (decoded(0, int32_t(e.code), int32_t(e.raw)).value + QLatin1Char(',')).toUtf8();
+    }
+    return true;
+}
+
+// Passes of every item, values moving and repeating, some entries left out,
+// passes in another order, time stamps with and without hundredths.
+QByteArray variedEntries(int passes) {
+    QByteArray b;
+    uint64_t t = 4529600;
+    for (int p = 0; p < passes; ++p) {
+        for (int i = 0; i < kCodeCount; ++i) {
+            if ((p + i) % 7 == 3) continue;
+            const int k = (p % 5 == 4) ? kCodeCount - 1 - i : i;
+            const double wave = 0.5 + 0.5 * std::sin(p * 0.3 + k);
+            uint64_t raw = uint64_t(wave * (k % 3 == 0 ? 255 : k % 3 == 1 ? 65535 : 2147483647.0));
+            if (p % 11 == 0) raw = 0;
+            t += (p + i) % 4 == 0 ? 100 : 3;
+            b += encodeLogEntry(LogEntry{t, kCodes[k], raw});
+        }
+        b += encodeLogEntry(LogEntry{t + 1, 0, 0});
+    }
+    return b;
+}
+
+TEST_F(ExportControlTest, TextIsWhatDecodingEachEntryGives) {
+    const struct {
+        const char* what;
+        QByteArray entries;
+    } cases[] = {
+        {"varied passes", variedEntries(60)},
+        {"last pass cut", variedEntries(5) + entry(4600000, 0x0110000D, 40) + entry(4600001, 1, 7).left(12)},
+        {"a raw value beyond 32 bits in the third pass",
+         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(4600002, 0x0110000D, 0x80000000ull) +
+             entry(4600004, 0, 0) + variedEntries(2)},
+        {"a first pass of 31 items", [] {
+             QByteArray b;
+             for (int i = 0; i < 31; ++i) b += encodeLogEntry(LogEntry{uint64_t(i), kCodes[i % kCodeCount], 9});
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString log = writeLog(c.entries);
+        QFile in(log);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QByteArray expected;
+        const bool whole = entryByEntry(c.entries, expected);
+        QByteArray out;
+        bool exported = false;
+        try {
+            exported = buildCsv(bytes, log, out);
+        } catch (const kx::VbError&) {
+            exported = false;
+        }
+        EXPECT_EQ(exported, whole);
+        EXPECT_EQ(out, expected);
+        EXPECT_GT(expected.size(), 100);
+    }
+}
+
+}  // namespace
