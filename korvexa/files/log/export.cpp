@@ -5,8 +5,9 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_io.h"
@@ -63,21 +64,62 @@ ParameterRecord decoded(int32_t units, int32_t code, int32_t raw) {
 
 // The value texts of (units, code, raw) decoded during one export, in UTF-8.
 // A scale-only decoding depends on its arguments alone, so each is asked of the
-// control once. Held to a bound: past it the texts are let go and asked again.
+// control once. An open-addressing table of keys and text positions in one
+// arena, held to a bound: once half full it starts again empty. A text handed
+// out stays valid until the next call.
 class ValueTexts {
 public:
-    const QByteArray& text(int32_t units, int32_t code, int32_t raw) {
-        auto& map = units == 1 ? english_ : metric_;
-        const uint64_t key = uint64_t(uint32_t(code)) << 32 | uint32_t(raw);
-        const auto it = map.find(key);
-        if (it != map.end()) return it->second;
-        if (map.size() >= kLimit) map.clear();
-        return map.emplace(key, decoded(units, code, raw).value.toUtf8()).first->second;
+    ValueTexts() : slots_(kFirstSlots) {}
+
+    QByteArrayView text(int32_t units, int32_t code, int32_t raw) {
+        // The export decodes codes and raw values of 0 to 2^31 - 1 only, so the
+        // top bit is free for the units (1 English, any other value metric).
+        const uint64_t key = (uint64_t(uint32_t(code)) << 32 | uint32_t(raw)) | (units == 1 ? 0 : 1ull << 63);
+        std::size_t i = find(key);
+        if (slots_[i].at != kFree) return QByteArrayView(arena_.constData() + slots_[i].at, slots_[i].size);
+        if (2 * (count_ + 1) > slots_.size()) {
+            if (slots_.size() < kMaxSlots) {
+                grow();
+            } else {
+                std::fill(slots_.begin(), slots_.end(), Slot{});
+                arena_.clear();
+                count_ = 0;
+            }
+            i = find(key);
+        }
+        const QByteArray t = decoded(units, code, raw).value.toUtf8();
+        slots_[i] = Slot{key, uint32_t(arena_.size()), uint32_t(t.size())};
+        arena_.append(t);
+        ++count_;
+        return QByteArrayView(arena_.constData() + slots_[i].at, t.size());
     }
 
 private:
-    static constexpr std::size_t kLimit = 1u << 18;
-    std::unordered_map<uint64_t, QByteArray> english_, metric_;  // units 1, and any other units
+    static constexpr uint32_t kFree = 0xFFFFFFFFu;
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t at = kFree;  // position in the arena; kFree for an empty slot
+        uint32_t size = 0;
+    };
+    static constexpr std::size_t kFirstSlots = 1u << 12;
+    static constexpr std::size_t kMaxSlots = 1u << 19;
+
+    // The slot that holds key, or the free slot where it goes.
+    std::size_t find(uint64_t key) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;; i = (i + 1) & mask)
+            if (slots_[i].at == kFree || slots_[i].key == key) return i;
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.at != kFree) slots_[find(s.key)] = s;
+    }
+
+    std::vector<Slot> slots_;
+    QByteArray arena_;
+    std::size_t count_ = 0;
 };
 
 // The export's text on its way out: kept whole for a caller that wants it, or
@@ -90,6 +132,7 @@ public:
     CsvText(const CsvText&) = delete;
     CsvText& operator=(const CsvText&) = delete;
 
+    void add(QByteArrayView b) { more(b.data(), b.size()); }
     void add(const QByteArray& b) { more(b.constData(), b.size()); }
     void add(const char* text) { more(text, qsizetype(std::strlen(text))); }
     void add(char c) { more(&c, 1); }
@@ -171,7 +214,7 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
         ++item;
         const int32_t code = toLong(e.code);
         const int32_t raw = toLong(e.raw);
-        const QByteArray& english = values.text(1, code, raw);
+        const QByteArrayView english = values.text(1, code, raw);
         addSeconds(out, e.stamp);
         out.add(',');
         out.add(english);
