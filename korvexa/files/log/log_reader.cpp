@@ -131,7 +131,7 @@ void afterReading(form1& f, const PlaybackRead& read) {
     for (auto& row : logpidarr)
         for (auto& cell : row) cell.clear();
     for (long c = 0; c < read.pidcnt; ++c) {
-        if (logdata(c, 1).isEmpty()) logdata(c, 1) = QStringLiteral("0");
+        if (logdata.isEmpty(c, 1)) logdata.set(c, 1, 0);
         const std::optional<ParameterRecord> record =
             quorinClient().decodeRecord(1, toLong(logdata(c, 0)), true, toLong(logdata(c, 1)));
         logpidcnt += 1;
@@ -183,16 +183,17 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
         } else {
             // A pass of more than 51 entries: error 9, as indexing the buffer.
             kx::subscript(column, 0, LogData::kColumns - 1);
-            if (logdata(column, 0).isEmpty()) {
-                logdata(column, 0) = QString::number(e.code);
-                if (read.recordCount == 1) logdata(column, 1) = QString::number(e.raw);
+            if (logdata.isEmpty(column, 0)) {
+                logdata.set(column, 0, e.code);
+                if (read.recordCount == 1) logdata.set(column, 1, e.raw);
             } else {
-                logdata(column, read.recordCount) = QString::number(e.raw);
+                logdata.set(column, read.recordCount, e.raw);
             }
             ++column;
         }
         ++read.entries;
     }
+    logdata.shrink();
 }
 
 int playbackInterval(const PlaybackRead& read) {

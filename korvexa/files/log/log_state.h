@@ -22,22 +22,41 @@ extern QString cfgsource;
 extern bool exporting;
 
 // The playback buffer: 51 item columns by the log's records. Record 0 holds
-// each column's ParameterCode ("" for a free column), every further record one
-// pass of raw values ("" where the pass had none for the column). An index out
-// of range is a run-time error (9).
+// each column's ParameterCode (none for a free column), every further record
+// one pass of raw values (none where the pass had none for the column). Cells
+// hold numbers (a code, or a raw value of at most 48 bits); their texts are
+// made when they are read. An index out of range is a run-time error (9).
 class LogData {
 public:
     static constexpr int kColumns = 51;
+    static constexpr uint64_t kNone = ~uint64_t(0);  // a cell that holds nothing
+
+    LogData() { reset(-1); }
     // Empties the buffer and makes it records 0 to last.
     void reset(long last);
     // Grows it to records 0 to last, keeping the contents.
     void grow(long last);
-    long records() const { return long(rows_.size()); }
-    const QString& operator()(long column, long record) const;
-    QString& operator()(long column, long record);
+    long records() const { return records_; }
+    // The cell as text: its number in decimal, "" for none.
+    QString operator()(long column, long record) const;
+    // The cell's number, kNone for none.
+    uint64_t value(long column, long record) const;
+    bool isEmpty(long column, long record) const { return value(column, record) == kNone; }
+    // Sets a cell to a number (a code or a raw value) or to kNone.
+    void set(long column, long record, uint64_t v);
+    // Gives back the room held for growth (after a log has been read).
+    void shrink();
+    // The bytes the buffer holds.
+    std::size_t bytes() const;
 
 private:
-    std::vector<std::vector<QString>> rows_;  // per record, columns as far as used
+    // Records 0 and 1 whole; every later record's cells, as far as its pass
+    // reached, in one array: record r from first_[r - 2], count_[r - 2] cells.
+    uint64_t head_[2][kColumns];
+    std::vector<uint64_t> cells_;
+    std::vector<uint32_t> first_;
+    std::vector<uint8_t> count_;
+    long records_ = 0;
 };
 extern LogData logdata;
 

@@ -4,6 +4,8 @@
 
 #include "korvexa/files/log/export.h"
 #include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_state.h"
+#include "platform/runtime/vberror.h"
 
 using namespace korvexa;
 
@@ -71,6 +73,42 @@ TEST(LogFormat, ExportTimeStampsPrintWithAtMostTwoDecimals) {
     EXPECT_EQ(csvSeconds(45297.0), QStringLiteral(" 45297 "));
     EXPECT_EQ(csvSeconds(45297.5), QStringLiteral(" 45297.5 "));
     EXPECT_EQ(csvSeconds(0.0), QStringLiteral(" 0 "));
+}
+
+// The playback buffer keeps numbers and gives their texts: "" for an empty
+// cell; a record's cells may be set in any order, also those of a record that
+// is no longer the last; indexes out of range are error 9.
+TEST(LogFormat, PlaybackBufferCellsAndTheirTexts) {
+    LogData d;
+    d.reset(1);
+    EXPECT_EQ(d.records(), 2);
+    EXPECT_EQ(d(0, 0), QString());
+    d.set(0, 0, 17825804);
+    d.set(50, 1, kMaxLogRaw);
+    d.grow(4);
+    d.set(2, 2, 7);
+    d.set(0, 3, 0);
+    d.set(5, 2, 9);  // record 2 is no longer the last one extended
+    d.set(1, 3, 11);
+    const struct {
+        long column, record;
+        const char* text;
+    } cells[] = {{0, 0, "17825804"}, {50, 1, "281474976710655"}, {0, 2, ""}, {2, 2, "7"}, {5, 2, "9"},
+                 {4, 2, ""},         {0, 3, "0"},                {1, 3, "11"}, {50, 3, ""}, {0, 4, ""}};
+    for (const auto& c : cells) EXPECT_EQ(d(c.column, c.record), QString::fromLatin1(c.text)) << c.column << "," << c.record;
+    d.set(2, 2, LogData::kNone);
+    EXPECT_TRUE(d.isEmpty(2, 2));
+    EXPECT_EQ(d.value(5, 2), 9u);
+
+    for (auto bad : {std::pair<long, long>{51, 1}, {-1, 1}, {0, 5}, {0, -1}})
+        EXPECT_THROW(d.value(bad.first, bad.second), kx::VbError);
+    EXPECT_THROW(d.set(51, 2, 1), kx::VbError);
+
+    const std::size_t grown = d.bytes();
+    d.reset(1);
+    EXPECT_LT(d.bytes(), grown);
+    EXPECT_EQ(d(0, 0), QString());
+    EXPECT_EQ(d.records(), 2);
 }
 
 }  // namespace
