@@ -1,0 +1,184 @@
+// Opening a log for playback and exporting it, against reading the file alone.
+//
+// Logs of 10^5 and 10^6 entries (passes of ten items of several decoders, raw
+// values moving as sensors do, each pass closed) are written into a
+// temporary folder. For each: the file read alone (its bytes read and its
+// entries walked), the playback open (OpenFile: the configuration section,
+// the entries into the playback buffer, the catalogue decoded, the pages
+// pruned) with the memory the playback buffer then holds, and for the larger
+// one the comma-delimited export (Export To Comma Delimited File, the file
+// dialog answered). The program runs offscreen with the real control
+// in-process (no scan tool) and its waits in virtual time, so the export's
+// one-second wait costs nothing here. Best of three runs each.
+//
+//   cmake -B build-bench -DKX_BUILD_BENCH=ON
+//   cmake --build build-bench --target log_bench && build-bench/bin/log_bench
+#include <malloc.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "korvexa/files/config/config_format.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_reader.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "korvexa/shell/form6.h"
+#include "platform/controls/sysinfo.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/twips.h"
+#include "platform/runtime/ui_services.h"
+#include "platform/serial/clock.h"
+#include "platform/serial/test_port.h"
+#include "quorin/link/link.h"
+#include "quorin/shell/control.h"
+
+using namespace korvexa;
+
+namespace {
+
+// Items of several decoders with the raw ranges of kxsim's default car: engine
+// speed, vehicle speed, coolant, MAF, O2 sensor (generic service $01), TP
+// sensor, MAP and intake air (data packets), engine power (computed) and
+// family 1 engine speed. Each moves over its range like a sensor, one pass
+// about every 0.25 s.
+struct Item {
+    uint32_t code;
+    double lo, hi, periodS;
+};
+constexpr Item kItems[] = {
+    {0x0110000C, 3200, 12000, 10}, {0x0110000D, 0, 100, 20},  {0x01100005, 120, 135, 240},
+    {0x01100010, 300, 2500, 10},   {0x01100014, 20, 180, 2},  {0x01F00001, 20, 80, 10},
+    {0x01F00201, 30, 60, 7},       {0x01F30201, 60, 80, 300}, {1, 400, 2400, 14},
+    {0x01E0000C, 3200, 12000, 10},
+};
+constexpr int kItemCount = int(sizeof kItems / sizeof kItems[0]);
+
+double seconds(const std::function<void()>& run) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+// A log of `entries` entries: the configuration section, then passes of the
+// items, each closed by an end-of-pass entry.
+QByteArray makeLog(long entries) {
+    QByteArray b = encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false);
+    b.reserve(b.size() + entries * kLogEntrySize);
+    uint64_t stamp = 3600000;
+    for (long n = 0; n < entries;) {
+        for (int i = 0; i < kItemCount && n < entries; ++i, ++n) {
+            const Item& it = kItems[i];
+            const double phase = double(stamp) / 100.0 / it.periodS * 2 * M_PI;
+            const uint64_t raw = uint64_t(std::lround(it.lo + (it.hi - it.lo) * (0.5 - 0.5 * std::cos(phase))));
+            b += encodeLogEntry(LogEntry{stamp + uint64_t(i), it.code, raw});
+        }
+        if (n < entries) {
+            b += encodeLogEntry(LogEntry{stamp + kItemCount, 0, 0});
+            ++n;
+        }
+        stamp += 25;
+    }
+    return b;
+}
+
+// Bytes in use on the heap, small blocks and mapped ones alike.
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("KORVEXA_HOME", home.path().toUtf8());
+    auto ui = kx::installScriptedUi();
+    kx::setDpiOverride(96);
+    double now = 36000;
+    kx::setTimeSource([&now] { return now; });
+    kx::setYieldHook([&now] { now = now + 0.05 >= 86400 ? 0 : now + 0.05; });
+    kx::ScreenMetrics m;
+    m.workAreaWidth = m.screenWidth = 15360;
+    m.workAreaHeight = m.screenHeight = 11520;
+    kx::setScreenMetricsOverride(m);
+    kx::setSystemFontHeightOverride(16);
+    kxserial::VirtualClock clock;
+    quorin::link::setPortOpener(std::make_shared<kxserial::TestPortOpener>(clock));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&clock, [](kxserial::Clock*) {}));
+    setQuorinFactory([](kxauto::DispatchClient& out) {
+        out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
+        return S_OK;
+    });
+    form1& f = theform1();
+    PlaybackMode = true;
+
+    std::printf("%-10s %12s %12s %9s %14s %14s %9s\n", "entries", "read ns/e", "open ns/e", "open/read",
+                "buffer B/e", "export MB/s", "exp/read");
+    for (const long entries : {100000L, 1000000L}) {
+        const QString path = QDir(home.path()).filePath(QStringLiteral("bench%1.kxl").arg(entries));
+        {
+            QFile out(path);
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            out.write(makeLog(entries));
+        }
+
+        // The file alone: its bytes read and its entries walked.
+        long walked = 0;
+        const double read = seconds([&] {
+            QFile in(path);
+            in.open(QIODevice::ReadOnly);
+            const QByteArray bytes = in.readAll();
+            qsizetype pos = parseLogHeader(bytes, path).entries;
+            LogEntry e;
+            walked = 0;
+            while (readLogEntryAt(bytes, pos, e) == 3) ++walked;
+        });
+
+        // The playback open, and what the buffer then holds.
+        size_t buffer = 0;
+        const double open = seconds([&] {
+            logdata.reset(1);
+            const size_t before = heapInUse();
+            playfile = path;
+            OpenFile(path);
+            buffer = heapInUse() - before;
+        });
+        std::printf("%-10ld %12.1f %12.1f %9.2f %14.1f", walked, read / double(walked) * 1e9,
+                    open / double(walked) * 1e9, open / read, double(buffer) / double(walked));
+
+        if (entries < 1000000L) {
+            std::printf(" %14s %9s\n", "", "");
+            continue;
+        }
+        // The export of the larger log.
+        const QString csv = QDir(home.path()).filePath(QStringLiteral("bench.csv"));
+        const double exported = seconds([&] {
+            ui->clear();
+            f.lbllogname->setText(QStringLiteral("bench.kxl"));
+            theForm6().CommonDialog1.FileTitle = QStringLiteral("bench.kxl");
+            ui->fileAnswers.push_back(csv);
+            f.mnuLogToComma_Click();
+        });
+        const double megabytes = double(QFile(csv).size()) / 1e6;
+        std::printf(" %14.1f %9.2f\n", megabytes / exported, exported / read);
+        std::printf("\nexport: %.1f MB of text from %ld entries in %.3f s\n", megabytes, walked, exported);
+    }
+    return 0;
+}
