@@ -46,7 +46,7 @@ uint64_t LogData::value(long column, long record) const {
     return column < count_[r] ? cells_[first_[r] + std::size_t(column)] : kNone;
 }
 
-QString LogData::operator()(long column, long record) const {
+const QString LogData::operator()(long column, long record) const {
     const uint64_t v = value(column, record);
     return v == kNone ? QString() : QString::number(v);
 }

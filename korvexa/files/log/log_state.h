@@ -37,8 +37,9 @@ public:
     // Grows it to records 0 to last, keeping the contents.
     void grow(long last);
     long records() const { return records_; }
-    // The cell as text: its number in decimal, "" for none.
-    QString operator()(long column, long record) const;
+    // The cell as text: its number in decimal, "" for none. The text is a
+    // copy (const, so an assignment to it does not compile): write with set().
+    const QString operator()(long column, long record) const;
     // The cell's number, kNone for none.
     uint64_t value(long column, long record) const;
     bool isEmpty(long column, long record) const { return value(column, record) == kNone; }

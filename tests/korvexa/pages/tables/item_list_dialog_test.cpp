@@ -172,8 +172,8 @@ TEST_F(ItemListDialogTest, APlaybackPlacementFromACategoryListTakesItsOwnColumn)
     f.lblyesno->setText(QStringLiteral("NO"));
     logdata.reset(2);
     for (int c = 0; c < 4; ++c) {
-        logdata(c, 0) = QString::number(500 + c);
-        logdata(c, 1) = QString::number(10 * c);
+        logdata.set(c, 0, 500 + c);
+        logdata.set(c, 1, 10 * c);
         logpidarr[c][0] = QString::number(500 + c);
         logpidarr[c][1] = c % 2 ? "-1073741824" : "-2143289344";
         logpidarr[c][2] = QStringLiteral("Logged %1").arg(c);
