@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "korvexa/pages/gauges/form9.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/vberror.h"
 
@@ -195,9 +196,10 @@ void disablegraphtabstops() {
     });
 }
 
-void disablegaugetabstops(int16_t tabid, double num_gauges) {
-    kx::trap(QStringLiteral("4 - "), [tabid, num_gauges] {
+void disablegaugetabstops(int16_t tabid) {
+    kx::trap(QStringLiteral("4 - "), [tabid] {
         form1& f = theform1();
+        const double num_gauges = theForm9().num_gauges;
         settabstops(1);
         settabstops(4);
         for (int i = 0; i <= 4; ++i) {

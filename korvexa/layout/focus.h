@@ -16,10 +16,10 @@ void settabstops(int16_t tab);
 void disabletabletabstops(int16_t page);
 // The order of the graph page on show of SSTab4: SSTab1, SSTab4, its setup button.
 void disablegraphtabstops();
-// The order of gauge page `tabid` with num_gauges (the gauge item dialog's
-// count; exactly 4 gives the four-gauge buttons, anything else the eight):
-// SSTab1, SSTab2, setup and help button of each slot, the page's combo.
-void disablegaugetabstops(int16_t tabid, double num_gauges);
+// The order of gauge page `tabid` in the layout the gauge item dialog's
+// num_gauges names (exactly 4 gives the four-gauge buttons, anything else the
+// eight): SSTab1, SSTab2, setup and help button of each slot, the page's combo.
+void disablegaugetabstops(int16_t tabid);
 
 // The window's one tab order. A control's TabStop; TabIndex moves it to
 // position n and the controls from n on one place back.

@@ -554,6 +554,8 @@ void form1::connectHandlers() {
     // Table pages, item lists and item help.
     connectTableHandlers();
     connectCatalogueHandlers();
+    // Gauge pages: slots, popups, kinds, gauge counts, item list.
+    connectGaugeHandlers();
 }
 
 QComboBox* form1::gaugeCountBox(int p) const {

@@ -99,6 +99,45 @@ public:
     // Gauge pages (pages/gauges/)
     void hide4slots(double& first, double& last);
     void hide8slots(double& first, double& last);
+    void show4slots(double& first, double& last);
+    void show8slots(double& first, double& last);
+    void display4gauge(double& first, double& last);
+    void display8gauge(double& whichtab);
+    void display8(double& slot);
+    void getgaugecheck(double& indx);
+    void Combo1_Click();
+    void Combo2_Click();
+    void Combo3_Click();
+    void Combo4_Click();
+    void Combo5_Click();
+    void setgauge(double text, double num1, double num2, double num3, double num4, double num5);
+    void setgauge2(double text, double num1, double num2, double num3, double num4, double num5, double num6,
+                   double num7, double num8, double num9, double num10);
+    void mnuTachometer_Click();
+    void mnuSpeedometer_Click();
+    void mnuMultiPurpose_Click();
+    void mnuTemperature_Click();
+    void mnuDigitalGauge_Click();
+    void mnu2Tachometer_Click();
+    void mnu2Speedometer_Click();
+    void mnu2MultiPurpose_Click();
+    void mnu2Temperature_Click();
+    void Label9_MouseUp(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Label10_MouseUp(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Tachometer_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Speedometer_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void MultiPurpose_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Temperature_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Tach2_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Speed2_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Multi2_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void temp2_MouseDown(int Index, int16_t Button, int16_t Shift, float X, float Y);
+    void Command1_Click(int Index);
+    void Command2_Click(int Index);
+    void Command6_Click(int Index);
+    void Command7_Click(int Index);
+    void mnuConfigure2_Click();
+    void mnuDeleteGauge_Click();
     // Configuration files (files/config/)
     void mnuSaveCFG_Click();
     void mnuNewConfig_Click();
@@ -143,6 +182,8 @@ public:
     double helpndx = 0;           // grid used for item help (odd = right grid)
     // Item lists and help (catalogue/)
     double newcnt = 0;            // rows of the current item list (0 to 251)
+    // Gauge pages (pages/gauges/)
+    double fromgauge = 0;         // 1: the gauge item list was opened from a gauge slot
 
     // ---- controls --------------------------------------------------------------
     kx::SSTab* SSTab1;            // main tabs: Status, Table, Gauges, Graphs, Trouble Codes
@@ -341,6 +382,13 @@ private:
     void connectTableHandlers();
     // Item lists and help (catalogue/)
     void connectCatalogueHandlers();
+    // Gauge pages (pages/gauges/)
+    void connectGaugeHandlers();
+    void countBoxClick(int p);
+    void countBoxClickCore(int p);
+    void slotPopup(int layout, int Index, int16_t Button);
+    void dialPopup(int layout, int kind, int Index, int16_t Button);
+    void analogKindCommand(int kind);
 };
 
 // The main window (loaded, with its start-up, on first use).

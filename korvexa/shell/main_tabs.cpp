@@ -184,7 +184,7 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
                 mnuClearDTCandMIL->setEnabled(false);
                 Form9& items = theForm9();
                 settabstops(PreviousTab);
-                disablegaugetabstops(static_cast<int16_t>(SSTab2->Tab()), items.num_gauges);
+                disablegaugetabstops(static_cast<int16_t>(SSTab2->Tab()));
                 const int p = SSTab2->Tab();
                 QComboBox* count = gaugeCountBox(p);
                 items.num_gauges = kx::toDouble(count->currentText());
@@ -262,43 +262,6 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
 }
 
 void form1::mnuStatus_Click() { SSTab1->setTab(0); }
-
-// The gauge page switch as far as it is built: the menus, the gauge item
-// list's layout from the page's gauge-count box, the focus order, the page's
-// Select entry, the pages' pictures hidden and the gauge loop. Showing the
-// page's slots in its layout comes with the gauge pages.
-void form1::SSTab2_Click(int16_t&) {
-    kx::HandlerScope scope(this);
-    kx::trap(QStringLiteral("59 - "), [this] {
-        updating = false;
-        if (pageselect) {
-            pageselect = false;
-            return;
-        }
-        const bool yes = lblyesno->text() == kYes;
-        if (!lbllogname->text().isEmpty() || yes) {
-            mnuLog->menuAction()->setEnabled(true);
-            mnuChangeTabName->setEnabled(true);
-            if (yes || PlaybackMode) enable({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
-            PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
-        }
-        if (yes) enable({mnuLogFile, mnuStartStop}, true);
-        const int p = SSTab2->Tab();
-        if (p < 0 || p >= kPages) return;
-        Form9& items = theForm9();
-        items.num_gauges = kx::toDouble(gaugeCountBox(p)->currentText());
-        disablegaugetabstops(static_cast<int16_t>(p), items.num_gauges);
-        QAction* entries[kPages] = {mnuUserID1Ga, mnuUserID2Ga, mnuUserID3Ga, mnuUserID4Ga, mnuUserID5Ga};
-        for (int k = 0; k < kPages; ++k) entries[k]->setChecked(k == p);
-        // The pages' pictures stay out of the gauges' way.
-        for (int k = 0; k < kPages; ++k) GaugePageView::of(*this, k)->picture()->setVisible(false);
-        const double n = items.num_gauges;
-        if (yes && (n == 4 || n == 8) && gaugePageHoldsItem(p, int(n))) {
-            PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
-            realGauge();
-        }
-    });
-}
 
 void form1::connectMainTabHandlers() {
     connect(SSTab1, &kx::SSTab::Click, this, [this](int previous) {

@@ -8,6 +8,7 @@
 
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/layout/focus.h"
+#include "korvexa/pages/gauges/form9.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
@@ -134,10 +135,10 @@ void form1::SSTab2_MouseDown(int16_t Button, int16_t, float X, float Y) {
                 kx::at(tabnames, 5 + k) = oldName;
             }
             // The gauge item dialog's count follows the page's gauge-count box.
-            const double num_gauges = kx::toDouble(gaugeCountBox(k)->currentText());
+            theForm9().num_gauges = kx::toDouble(gaugeCountBox(k)->currentText());
             QAction* entries[5] = {mnuUserID1Ga, mnuUserID2Ga, mnuUserID3Ga, mnuUserID4Ga, mnuUserID5Ga};
             kx::element(entries, k)->setText(SSTab2->Caption());
-            disablegaugetabstops(static_cast<int16_t>(k), num_gauges);
+            disablegaugetabstops(static_cast<int16_t>(k));
             for (int slot = 4 * k; slot <= 4 * k + 3; ++slot) {
                 if (!gauge4items[slot][0].isEmpty()) realGauge();
             }

@@ -18,6 +18,7 @@
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/layout/layout.h"
+#include "korvexa/pages/gauges/form9.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
@@ -75,6 +76,7 @@ void form1::Form_Load() {
         tablerows = 26;
         gridrows = 13;
         digitalsize8 = 14;
+        theForm9().num_gauges = 4;
 
         theForm6().CommonDialog1.setProperty(kx::DISPID_CDL_MaxFileSize, 260);
 

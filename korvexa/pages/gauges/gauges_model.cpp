@@ -23,5 +23,6 @@ QString gauge4limits[21][2];
 QString gauge8limits[41][2];
 QString gauge4sounds[21][2];
 QString gauge8sounds[41][2];
+bool applykind = false;
 
 }  // namespace korvexa

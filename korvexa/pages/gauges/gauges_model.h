@@ -31,4 +31,8 @@ extern QString gauge8limits[41][2];
 extern QString gauge4sounds[21][2];
 extern QString gauge8sounds[41][2];
 
+// True: an analog kind command changes the popup's slot at once; false: it
+// only records the kind for the Configure Item dialog (its analog popup).
+extern bool applykind;
+
 }  // namespace korvexa

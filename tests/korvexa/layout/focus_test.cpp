@@ -5,6 +5,7 @@
 #include <set>
 
 #include "korvexa/layout/focus.h"
+#include "korvexa/pages/gauges/form9.h"
 #include "korvexa/shell/form1.h"
 #include "tests/korvexa/program_fixture.h"
 
@@ -57,7 +58,8 @@ TEST_F(FocusTest, TablePage) {
 }
 
 TEST_F(FocusTest, GaugePageEightAndFour) {
-    disablegaugetabstops(2, 8);
+    theForm9().num_gauges = 8;
+    disablegaugetabstops(2);
     std::vector<QWidget*> expected{f().SSTab1, f().SSTab2};
     std::set<QWidget*> keep;
     for (int s = 16; s <= 23; ++s) {
@@ -70,7 +72,8 @@ TEST_F(FocusTest, GaugePageEightAndFour) {
     EXPECT_FALSE(tabStop(f().Combo4));
 
     // Exactly 4 gives the four-gauge buttons; 4.5 the eight.
-    disablegaugetabstops(3, 4);
+    theForm9().num_gauges = 4;
+    disablegaugetabstops(3);
     expected = {f().SSTab1, f().SSTab2};
     keep.clear();
     for (int s = 12; s <= 15; ++s) {
@@ -80,15 +83,18 @@ TEST_F(FocusTest, GaugePageEightAndFour) {
     expected.push_back(f().Combo4);
     expectOrder(expected);
     expectOnlyPageStops(keep);
-    disablegaugetabstops(0, 4.5);
+    theForm9().num_gauges = 4.5;
+    disablegaugetabstops(0);
     EXPECT_TRUE(tabStop(f().Command2[7]));
     EXPECT_FALSE(tabStop(f().Command1[0]));
     EXPECT_EQ(tabIndex(f().Combo1), 18);
 }
 
 TEST_F(FocusTest, GaugePageOutOfRangeNumbersNothing) {
-    disablegaugetabstops(1, 4);
-    disablegaugetabstops(7, 4);
+    theForm9().num_gauges = 4;
+    disablegaugetabstops(1);
+    theForm9().num_gauges = 4;
+    disablegaugetabstops(7);
     expectOnlyPageStops({});
     EXPECT_TRUE(tabStop(f().SSTab2));
     EXPECT_EQ(tabIndex(f().Combo2), 10);  // left from the call before
