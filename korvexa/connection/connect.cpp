@@ -411,7 +411,14 @@ private:
                     a->setEnabled(false);
                 break;
             case 1: liveLoop(&form1::realTable); break;
-            case 2: liveLoop(&form1::realGauge); break;
+            case 2: {
+                // The gauge page on show in its layout, then its loop.
+                if (releaseLink) releaseLink();
+                int16_t previous = 0;
+                f_.SSTab2_Click(previous);
+                f_.realGauge();
+                break;
+            }
             case 3: liveLoop(&form1::realGraph); break;
             default: break;
         }

@@ -15,6 +15,7 @@
 #include "korvexa/files/config/config_redraw.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/graphs/graphs_model.h"
@@ -211,7 +212,7 @@ void form1::mnuNewConfig_Click() {
         for (int p = 0; p < kPages; ++p) TablePageView::of(*this, p)->clear();
         // Every gauge page goes back to four gauges.
         for (int p = 0; p < kPages; ++p) {
-            GaugePageView::of(*this, p)->countBox()->setCurrentText(QStringLiteral("4"));
+            setGaugeCount(p, QStringLiteral("4"));
             GaugesPerPage[p] = 4;
         }
         const double num_gauges = 4;

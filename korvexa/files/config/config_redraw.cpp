@@ -6,23 +6,16 @@
 #include <QPushButton>
 
 #include "korvexa/files/config/config_state.h"
+#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/vberror.h"
 
 namespace korvexa::loadredraw {
-
-namespace {
-
-// "name (unit)" for a slot's name label; the unit "." or "" stands for none.
-QString nameWithUnit(const QString& name, const QString& unit) {
-    if (unit.isEmpty() || unit == QLatin1String(".")) return name;
-    return name + QStringLiteral(" (") + unit + QLatin1Char(')');
-}
-
-}  // namespace
 
 void pageNames() {
     form1& f = theform1();
@@ -39,40 +32,28 @@ void pageNames() {
     }
 }
 
-namespace {
-
-// Shows a loaded gauge slot: its name with the unit, its value and the
-// display of its kind.
-void showSlot(form1& f, const ItemRef& item) {
-    if (item.code().isEmpty()) return;
-    const GaugeSlotView v = *GaugeSlotView::of(f, item.layout(), item.slot());
-    const QString* cells = item.cells();
-    v.caption()->setText(nameWithUnit(cells[1], cells[3]));
-    v.readout()->setText(cells[2]);
-    v.helpButton()->setEnabled(true);
-    v.showKind(int(*item.gaugeType()));
-}
-
-}  // namespace
-
 void display4gauge(int first, int last) {
-    form1& f = theform1();
-    for (int s = std::max(first, 0); s <= last && s < kGauge4Slots; ++s) showSlot(f, *ItemRef::gauge(4, s));
+    double a = first, b = last;
+    theform1().display4gauge(a, b);
 }
 
 void display8gauge(int p) {
-    form1& f = theform1();
-    if (p < 0 || p >= kPages) return;
-    for (int q = 0; q < kGauge8PerPage; ++q) showSlot(f, *ItemRef::gauge(8, 8 * p + q));
+    double page = p;
+    theform1().display8gauge(page);
+}
+
+void gaugePages() {
+    for (int p = 0; p < kPages; ++p) {
+        if (GaugesPerPage[p] == 4) display4gauge(4 * p, 4 * p + 3);
+        else display8gauge(p);
+        setGaugeCount(p, QString::number(GaugesPerPage[p]));
+        theForm9().num_gauges = kx::toDouble(GaugePageView::of(p)->countBox()->currentText());
+    }
 }
 
 void redrawAll() {
     pageNames();
-    for (int p = 0; p < kPages; ++p) {
-        if (GaugesPerPage[p] == 4) display4gauge(4 * p, 4 * p + 3);
-        else display8gauge(p);
-        GaugePageView::of(p)->countBox()->setCurrentText(QString::number(GaugesPerPage[p]));
-    }
+    gaugePages();
     redrawTables();
 }
 

@@ -12,6 +12,9 @@ void pageNames();
 void display4gauge(int first, int last);
 // Shows gauge page p (8-gauge layout) from the stored items.
 void display8gauge(int p);
+// Every gauge page in its stored layout, its gauge-count box and the gauge
+// item list's layout set from the stored count.
+void gaugePages();
 // The table pages' redisplay, pages 1 to 5 in order.
 void redrawTables();
 // Every page, in the loader's order.

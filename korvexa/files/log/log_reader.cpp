@@ -77,14 +77,15 @@ void clearGaugeSlot(form1& f, const ItemRef& item) {
 // The log's configuration on the pages.
 void showLoadedPages(form1& f) {
     loadredraw::pageNames();
+    loadredraw::gaugePages();
     for (int p = 0; p < kPages; ++p) {
-        if (GaugesPerPage[p] != 4) loadredraw::display8gauge(p);
-        else loadredraw::display4gauge(4 * p, 4 * p + 3);
-        GaugePageView::of(f, p)->countBox()->setCurrentText(QString::number(GaugesPerPage[p]));
         // In playback axis a of every graph page shows buffer column a.
         for (int page = 0; page < 5; ++page) graphitemrow[page][p] = p;
         GraphPageView::of(f, p)->graph()->setProperty(17, QVariant(false));
     }
+    // The gauge page on show in its layout.
+    int16_t previous = 0;
+    f.SSTab2_Click(previous);
     loadredraw::redrawTables();
     for (int s = 0; s < kGauge4Slots; ++s) {
         const GaugeSlotView v = *GaugeSlotView::of(f, 4, s);
