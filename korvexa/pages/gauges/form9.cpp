@@ -131,11 +131,11 @@ std::optional<int> Form9::tickedEntry() const {
     return std::nullopt;
 }
 
-// Coming back to the list keeps the entry that carries the tick as the one
-// chosen.
+// Coming back to the list makes the entry that carries the tick the current
+// one; without a tick the entry being clicked stays current (the window is
+// activated by the click itself, between press and release).
 void Form9::Form_Activate() {
-    const std::optional<int> ticked = tickedEntry();
-    Index = int16_t(ticked ? *ticked : 0);
+    if (const std::optional<int> ticked = tickedEntry()) Index = int16_t(*ticked);
 }
 
 // A press (or Space) clears every tick and notes the entry under the cursor;

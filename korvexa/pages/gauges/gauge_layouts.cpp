@@ -222,7 +222,13 @@ void form1::display4gauge(double& first, double& last) {
             const std::optional<GaugeSlotView> v = GaugeSlotView::of(*this, 4, int(s));
             if (!v) kx::raise(kx::vbErrSubscript);
             const ItemRef item = *ItemRef::gauge(4, v->slot());
-            if (no)
+            // A page that was showing eight gauges gives way to its four.
+            const GaugePageView page = *GaugePageView::of(*this, item.page());
+            bool eightShown = false;
+            for (int q = 0; q < kGauge8PerPage; ++q) eightShown = eightShown || kx::Visible(page.slot(8, q)->caption());
+            if (eightShown)
+                for (int q = 0; q < kGauge8PerPage; ++q) page.slot(8, q)->hide();
+            if (no || eightShown)
                 for (QWidget* w : {static_cast<QWidget*>(v->readout()), static_cast<QWidget*>(v->caption()),
                                    static_cast<QWidget*>(v->setupButton()), static_cast<QWidget*>(v->helpButton())})
                     w->setVisible(true);

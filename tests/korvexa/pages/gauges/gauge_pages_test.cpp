@@ -344,7 +344,12 @@ TEST_F(GaugeItemListTest, OkPlacesTheTickedEntryOnTheSlotAndItsTwin) {
     list.ndx3 = 7;
     theform4().ndx1 = 7;
     list.Show();
-    click(2);
+    // The first click into the window activates it between press and release.
+    kx::ListBox& box = *list.GaugeItemEntry;
+    box.press(kx::vbLeftButton, 0, 2);
+    list.Form_Activate();
+    box.release(kx::vbLeftButton, 0);
+    EXPECT_EQ(list.tickedEntry(), 2);
     click(0);  // the last click carries the only tick
     list.Form_Activate();
     cfgchanged = false;
@@ -460,6 +465,10 @@ TEST_F(GaugePagesTest, DeleteGaugeEmptiesTheSlotAndItsTwinAndMarksTheChange) {
 }
 
 TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
+    f().lblyesno->setText(QStringLiteral("YES"));
+    // Page 2 shows eight gauges before a configuration of four is loaded.
+    f().gaugeCountBox(2)->setCurrentText(QStringLiteral("8"));
+    switchTo(2);
     for (double& n : GaugesPerPage) n = 4;
     GaugesPerPage[1] = 8;
     place(4, 0, 12, QStringLiteral("First"));
@@ -480,6 +489,11 @@ TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
     EXPECT_EQ(displays(view(8, 10)), std::vector<int>{GaugeMultiPurpose});
     EXPECT_EQ(f().Multi2[10]->Caption(), QStringLiteral("Speed (MPH)"));
     EXPECT_EQ(displays(view(8, 11)), std::vector<int>{0});
+    // Page 2 gives way to its four gauges.
+    EXPECT_EQ(f().gaugeCountBox(2)->currentText(), QStringLiteral("4"));
+    EXPECT_FALSE(kx::Visible(view(8, 16).caption()));
+    EXPECT_TRUE(displays(view(8, 16)).empty());
+    EXPECT_TRUE(kx::Visible(view(4, 8).caption()) && kx::Visible(view(4, 8).setupButton()));
 }
 
 TEST_F(GaugePagesTest, AChooserActsOnThePageItWasOpenedOnWithTheOneRequestPending) {
