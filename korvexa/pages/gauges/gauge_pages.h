@@ -21,8 +21,8 @@ void setGaugeCount(int p, const QString& text);
 bool isNumericText(const QString& text);
 
 // Whether an item yields a numeric value: the control scales a raw value of 0
-// for the code (nothing goes to the vehicle). A decode that delivers no record
-// counts as not numeric.
+// for the code (nothing goes to the vehicle). A decode that fails or delivers
+// no record counts as not numeric.
 bool itemIsNumeric(const QString& code);
 
 // The slot of a layout named by one of the slot variables (Form9.ndx3,

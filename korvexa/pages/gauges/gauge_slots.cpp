@@ -79,8 +79,8 @@ bool isNumericText(const QString& text) {
 
 bool itemIsNumeric(const QString& code) {
     const int32_t c = int32_t(kx::clng(kx::toDouble(code)));
-    const std::optional<ParameterRecord> record = quorinClient().decodeRecord(1, c, true, 0);
-    return record && isNumericText(record->value);
+    const Decoded d = quorinClient().decode(1, c, true, 0);
+    return d.result == 0 && d.record && isNumericText(d.record->value);
 }
 
 std::optional<GaugeSlotView> slotFromVariables(double layout, double slot) {

@@ -177,13 +177,16 @@ TEST_F(AlarmTest, GaugesAlarmOnTheirDigitalReadoutsOnly) {
     EXPECT_EQ(f.Label9[0]->text(), QStringLiteral("50.5MPH"));
     EXPECT_EQ(f.Label3[0]->text(), QStringLiteral("Vehicle Speed (MPH)"));
 
-    // Shown on the speedometer: the needle moves, no alarm.
+    // Shown on the speedometer: the needle moves, no alarm. (The page switch
+    // shows each slot by its kind.)
+    *slot.gaugeType() = GaugeSpeedometer;
     GaugeSlotView::of(4, 0)->showKind(GaugeSpeedometer);
     value = QStringLiteral("70");
     onePass(2);
     EXPECT_EQ(played(), QStringList());
     EXPECT_DOUBLE_EQ(f.Speedometer[0]->Value(), 70);
     // A text the tachometer cannot show leaves it as it was.
+    *slot.gaugeType() = GaugeTachometer;
     GaugeSlotView::of(4, 0)->showKind(GaugeTachometer);
     value = QStringLiteral("2500");
     onePass(2);

@@ -36,7 +36,8 @@ using kx::UiCallKind;
 
 namespace {
 
-constexpr int kTextCode = 99;  // an item whose value is a text
+constexpr int kTextCode = 99;     // an item whose value is a text
+constexpr int kFailingCode = 98;  // a decode that reports a failure
 
 class GaugePagesTest : public kxtest::ProgramTest {
 protected:
@@ -51,7 +52,7 @@ protected:
             const bool text = lastCode == kTextCode;
             kxtest::FakeQuorin::fillList(a[0].ref, {QString::number(lastCode).toStdU16String(), u"1", u"Item", u"RPM",
                                                     text ? u"OPEN" : u"3200", u"3200"});
-            return kxauto::MethodResult{};
+            return kxauto::MethodResult{lastCode == kFailingCode ? 2 : 0};
         });
         startProgram();
         // A live loop started by a handler stops after its first yield.
@@ -284,6 +285,10 @@ TEST_F(GaugePagesTest, ThePopupJudgesTheSlotByItsStoredItem) {
     EXPECT_TRUE(f().mnuDeleteGauge->isEnabled());
     EXPECT_EQ(displays(view(4, 1)), std::vector<int>{0});
     EXPECT_TRUE(theform4().digital->isChecked());
+    // A decode that reports a failure gives no number, whatever it delivered.
+    place(4, 2, kFailingCode);
+    f().Label9_MouseUp(2, kx::vbRightButton, 0, 0, 0);
+    EXPECT_FALSE(f().mnuAnalogGauge->menuAction()->isEnabled());
 
     // A numeric item on a speedometer: its kind carries the check mark, also
     // when the popup comes from the dial.
