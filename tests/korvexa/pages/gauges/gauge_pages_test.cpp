@@ -426,6 +426,50 @@ TEST_F(GaugeItemListTest, FromThePopupThroughACategoryToTheSlot) {
     EXPECT_EQ(view(4, 5).caption()->text(), QStringLiteral("Engine Speed (RPM)"));
 }
 
+TEST_F(GaugeItemListTest, InPlaybackTheEntryTakesItsOwnLogColumn) {
+    f().lbllogname->setText(QStringLiteral("drive.kxl"));
+    PlaybackMode = true;
+    const QString columns[3][6] = {{"12", "1", "Engine Speed", "RPM", " 812.0 ", "3248"},
+                                   {"13", "1", "Vehicle Speed", "MPH", "31", "31"},
+                                   {"5", "1", "Engine Coolant Temp", ".", "OPEN", "0"}};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 6; ++k) logpidarr[c][k] = columns[c][k];
+    // A category list of columns 2 and 0, in that order.
+    kx::ListBox& box = *theForm9().GaugeItemEntry;
+    box.Clear();
+    const int sources[2] = {2, 0};
+    for (int e = 0; e < 2; ++e) {
+        for (int k = 0; k < 6; ++k) itemlistarr[e][k] = logpidarr[sources[e]][k];
+        itemlistsource[e] = ItemSource{ItemSource::Playback, sources[e]};
+        box.AddItem(logpidarr[sources[e]][2]);
+    }
+    f().newcnt = 2;
+    switchTo(1);
+    Form9& list = theForm9();
+    list.num_gauges = 4;
+    list.ndx3 = 5;
+    theform4().ndx1 = 5;
+    click(1);
+    list.OK->click();
+
+    EXPECT_EQ(gauge4items[5][0], QStringLiteral("12"));
+    EXPECT_EQ(gauge4items[5][1], QStringLiteral("3248"));
+    EXPECT_EQ(gauge4itemrow[5], 0);  // the log column
+    EXPECT_EQ(view(4, 5).readout()->text(), QStringLiteral("812.0 RPM"));
+    EXPECT_EQ(view(4, 5).caption()->text(), QStringLiteral("Engine Speed (RPM)"));
+    EXPECT_TRUE(view(4, 5).helpButton()->isEnabled());
+    EXPECT_TRUE(gauge8items[9][0].isEmpty());  // no twin in playback
+
+    // A unit "." shows the value alone.
+    list.ndx3 = 6;
+    theform4().ndx1 = 6;
+    click(0);
+    list.OK->click();
+    EXPECT_EQ(gauge4items[6][0], QStringLiteral("5"));
+    EXPECT_EQ(view(4, 6).readout()->text(), QStringLiteral("OPEN"));
+    EXPECT_EQ(view(4, 6).caption()->text(), QStringLiteral("Engine Coolant Temp"));
+}
+
 TEST_F(GaugePagesTest, DeleteGaugeEmptiesTheSlotAndItsTwinAndMarksTheChange) {
     struct Case {
         int layout, slot;
@@ -523,6 +567,22 @@ TEST_F(GaugePagesTest, AChooserActsOnThePageItWasOpenedOnWithTheOneRequestPendin
     EXPECT_EQ(theform4().ndx1, 6);
     EXPECT_FALSE(pendingdelete);
     EXPECT_EQ(ui->count(UiCallKind::PopupMenu), 0);
+
+    // Configure opens the Configure Item dialog for the slot.
+    place(8, 13, 12, QStringLiteral("Eight"));
+    f().gaugeCountBox(1)->setCurrentText(QStringLiteral("8"));
+    switchTo(1);
+    openGaugeChooser(GaugeRequest::Configure);
+    Form23& eight = theForm23();
+    EXPECT_EQ(eight.Label1->text(), QStringLiteral("Select Gauge To Configure Item"));
+    EXPECT_TRUE(eight.Command1[5]->isEnabled());
+    EXPECT_FALSE(eight.Command1[6]->isEnabled());
+    eight.Command1[5]->click();
+    EXPECT_TRUE(kx::Visible(&theform4()));
+    EXPECT_EQ(theform4().windowTitle(), QStringLiteral("Configure Item - Eight (RPM)"));
+    EXPECT_EQ(theform4().target(), ItemRef::gauge(8, 13));
+    EXPECT_FALSE(pendingconfig);
+    f().gaugeCountBox(1)->setCurrentText(QStringLiteral("4"));
 
     // Cancel withdraws the request.
     switchTo(1);
