@@ -13,5 +13,14 @@ double graphauto[21] = {};
 QString graphunits[21];
 QString graphitems[5][5][2];
 double graphcount[6] = {};
+QString graphvalues[21];
+double graphpicks[6] = {};
+
+int namedAxes(int p) {
+    if (p < 0 || p > 4) return 0;
+    int n = 0;
+    for (int a = 0; a < 4; ++a) n += graphnames[4 * p + a].isEmpty() ? 0 : 1;
+    return n;
+}
 
 }  // namespace korvexa

@@ -18,5 +18,12 @@ extern QString graphunits[21];      // unit text per slot
 // Per page: [axis][0] item code ("" none), [axis][1] raw value text.
 extern QString graphitems[5][5][2];
 extern double graphcount[6];        // per page: axes that hold an item, as last counted
+// Latest value text per slot (record element 4), "" before the first reading.
+extern QString graphvalues[21];
+// Per page: the Graph Configure dialog's pick counters.
+extern double graphpicks[6];
+
+// The number of axes of page p (0-4) whose name is not empty.
+int namedAxes(int p);
 
 }  // namespace korvexa
