@@ -25,6 +25,9 @@
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graph_build.h"
+#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/table_views.h"
 #include "korvexa/shell/form1.h"
@@ -82,9 +85,9 @@ struct ItemPoll {
     ParameterRecord record;
 };
 
-ItemPoll pollItem(const PollArgs& a) {
+ItemPoll pollItem(const PollArgs& a, bool blink = true) {
     Decoded d = quorinClient().decode(a.units, a.code, false, 0);
-    blinkconnected();
+    if (blink) blinkconnected();
     if (d.result == 1) {
         retryok = false;
         for (int k = 0; k < 2 && !retryok; ++k) {
@@ -327,6 +330,45 @@ PassEnd tablePass(form1& f, int page, bool& polled) {
     passEndLogging(f, end == PassEnd::Done, false);
     nextCycle();
     return end;
+}
+
+// The graph pass: every axis with an item is polled on every pass; its value
+// goes to the axis's curve at graphpoint (x = graphpoint + 1) and into
+// graphvalues. An axis without a reading, or whose value is no number, gets
+// no point. The pass blinks nothing (its caller blinks once per pass) and
+// does not yield.
+PassEnd graphPass(form1& f, int page) {
+    kx::Pesgoa* g = GraphPageView::of(f, page)->graph();
+    for (int axis = 0; axis < kGraphAxes; ++axis) {
+        if (haltflag) return PassEnd::Cut;
+        const ItemRef item = *ItemRef::graph(page, axis);
+        const int curve = curveOf(page, axis);
+        if (curve < 0) continue;
+        if (f.LOGGING) LOGcount = true;
+        if (item.code().isEmpty()) continue;
+        ItemPoll p;
+        if (const std::optional<PollArgs> a = pollArgs(item)) p = pollItem(*a, false);
+        PlaybackBar(f).setEnabled(PlaybackBar::Record, !f.LOGGING);
+        if (p.outcome == ItemPoll::Lost) {
+            lostcomm();
+            return PassEnd::Lost;
+        }
+        if (f.LOGGING) {
+            PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
+            logItem(item, p);
+        }
+        if (p.outcome == ItemPoll::Reading) {
+            graphvalues[item.slot()] = p.record.value;
+            if (const std::optional<double> y = numericValue(p.record.value))
+                plotPoint(g, curve, int(graphpoint), graphpoint + 1, *y);
+        }
+        if (f.LOGGING && curve == 3) LOGcount = false;
+        if (ending(f)) break;
+    }
+    if (!f.LOGGING) f.updatemil();
+    // Stop before start; the end-of-pass entry also after an exit cut the pass.
+    passEndLogging(f, true, false);
+    return PassEnd::Done;
 }
 
 }  // namespace korvexa

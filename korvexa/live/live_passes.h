@@ -16,6 +16,10 @@ enum class PassEnd { Done, Cut, Lost, Exit };
 PassEnd gaugePass(form1& f, int layout, int page, bool& polled);
 // One pass over the 26 rows of table page `page` (0-4).
 PassEnd tablePass(form1& f, int page, bool& polled);
+// One pass over the four axes of graph page `page` (0-4): each axis with an
+// item polled once and plotted at graphpoint on its curve (the number of axes
+// with an item before it), without yielding.
+PassEnd graphPass(form1& f, int page);
 
 // The lost-communication stop: every live loop halted, the window in its
 // disconnected look (the connected label keeps "YES"), a recording closed on
