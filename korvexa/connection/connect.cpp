@@ -32,6 +32,7 @@
 #include "korvexa/files/log/playback_bar.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/table_views.h"
@@ -419,7 +420,12 @@ private:
                 f_.realGauge();
                 break;
             }
-            case 3: liveLoop(&form1::realGraph); break;
+            case 3:
+                // The graph of the page on show is built first.
+                if (releaseLink) releaseLink();
+                theForm5().OK_Click();
+                f_.realGraph();
+                break;
             default: break;
         }
     }

@@ -556,6 +556,8 @@ void form1::connectHandlers() {
     connectCatalogueHandlers();
     // Gauge pages: slots, popups, kinds, gauge counts, item list.
     connectGaugeHandlers();
+    // Graph pages: page tabs, Setup buttons, the graph item list.
+    connectGraphHandlers();
 }
 
 QComboBox* form1::gaugeCountBox(int p) const {

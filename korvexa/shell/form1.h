@@ -57,9 +57,14 @@ public:
     void realGauge();
     void realGraph();
     void PlayWav(QString& SoundName);  // sounds an alarm (live/alarms.cpp)
-    // The graph pages' point routine, reached once per turn of the graph loop
-    // (pages/graphs/graph_forwarders.cpp).
+    // Graph pages (pages/graphs/): the point routine reached once per turn of
+    // the graph loop, the page tabs' Click, the page preparation and the
+    // pages' Setup buttons.
     void setgraph();
+    void SSTab4_Click(int16_t PreviousTab);
+    void setndx(int shown, int hidden1, int hidden2, int hidden3, int hidden4);
+    void initgraph();
+    void Command4_Click(int Index);
     // Main tabs (shell/main_tabs.cpp)
     void SSTab1_Click(int16_t& PreviousTab);
     void SSTab2_Click(int16_t& PreviousTab);
@@ -389,6 +394,8 @@ private:
     void slotPopup(int layout, int Index, int16_t Button);
     void dialPopup(int layout, int kind, int Index, int16_t Button);
     void analogKindCommand(int kind);
+    // Graph pages (pages/graphs/)
+    void connectGraphHandlers();
 };
 
 // The main window (loaded, with its start-up, on first use).

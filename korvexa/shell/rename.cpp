@@ -10,6 +10,7 @@
 #include "korvexa/layout/focus.h"
 #include "korvexa/pages/gauges/form9.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/shell_state.h"
@@ -150,7 +151,19 @@ void form1::SSTab2_MouseDown(int16_t Button, int16_t, float X, float Y) {
 void form1::SSTab4_MouseDown(int16_t Button, int16_t, float X, float Y) {
     kx::trap(QStringLiteral("120 - "), [=, this] {
         const int t = tabUnder(*SSTab4, X, Y);
-        if (t < 0 || Button != 2) return;
+        if (t < 0) return;
+        if (Button == 1) {
+            // A left click prepares the page and rebuilds its graph.
+            if (pageselect) {
+                pageselect = false;
+                return;
+            }
+            SSTab4->setTab(t);
+            initgraph();
+            theForm5().OK_Click();
+            return;
+        }
+        if (Button != 2) return;
         SSTab4->setTab(t);
         const int k = SSTab4->Tab();
         const QString oldName = SSTab4->Caption();
@@ -163,6 +176,7 @@ void form1::SSTab4_MouseDown(int16_t Button, int16_t, float X, float Y) {
         QAction* entries[5] = {mnuUserID1Gr, mnuUserID2Gr, mnuUserID3Gr, mnuUserID4Gr, mnuUserID5Gr};
         kx::element(entries, k)->setText(SSTab4->Caption());
         disablegraphtabstops();
+        theForm5().OK_Click();
     });
 }
 

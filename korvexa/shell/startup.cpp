@@ -20,6 +20,7 @@
 #include "korvexa/layout/layout.h"
 #include "korvexa/pages/gauges/form9.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/tables_model.h"
@@ -163,6 +164,9 @@ void form1::Form_Load() {
         // The Configure Item dialog: digital selected, fast selected, every
         // frame but Gauge Type off.
         form4StartupState();
+
+        // The Graph Configure dialog's Select Item buttons start disabled.
+        for (QPushButton* b : theForm5().Command5) b->setEnabled(false);
 
         MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("Click [Read DTCs] Button to get DTCs"));
 

@@ -18,6 +18,8 @@
 #include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/pages/graphs/graph_pages.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/table_views.h"
@@ -119,7 +121,12 @@ void showLoaded(const ConfigRead& r, const QString& path, bool askToSave) {
     // After the close every gauge page has four gauges.
     readConfigBody(r, 4);
     loadredraw::redrawAll();
-    // The graph pages' Configure transfer and preparation are not built yet.
+    // The graph pages: the Graph Configure dialog filled from the page on
+    // show, the stored items into its rows, the page on show prepared.
+    const int g = f.SSTab4->Tab();
+    if (g >= 0 && g < kPages) theForm5().fillFrom(g);
+    displaygraphs();
+    f.initgraph();
     f.CFGfile = path;
     haltflag = false;
 }

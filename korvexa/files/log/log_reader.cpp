@@ -22,6 +22,8 @@
 #include "korvexa/files/log/playback_bar.h"
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/pages/graphs/graph_pages.h"
 #include "korvexa/pages/graphs/graph_views.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
@@ -147,6 +149,7 @@ void afterReading(form1& f, const PlaybackRead& read) {
 void closingSteps(form1& f) {
     kx::ui().setMousePointer(kx::vbDefault);
     kx::unloadForm<Form15>();
+    displaygraphs();
     PlaybackBar bar(f);
     bar.setEnabled(0, 5, true);
     bar.setEnabled(PlaybackBar::Record, false);
@@ -236,6 +239,10 @@ void prunePagesToLog() {
             graphnames[4 * p + a].clear();
             graphunits[4 * p + a].clear();
         }
+    // The Graph Configure dialog's rows follow: axes that lost their item
+    // are switched off there.
+    Form5& d = theForm5();
+    d.fillFrom(d.page());
 }
 
 void OpenFile(const QString& FILE) {

@@ -218,11 +218,13 @@ TEST_F(RenameTest, AClickAnywhereOnAPageTabSwitchesOrRenames) {
     }
 }
 
-TEST_F(RenameTest, RenamingAGraphPageLeavesItsGraphAsItWas) {
+// The rename ends by rebuilding the graph of the renamed page (now on show)
+// through the Graph Configure dialog's OK; the other pages' graphs stay.
+TEST_F(RenameTest, RenamingAGraphPageRebuildsOnlyItsOwnGraph) {
     form1& fm = f();
     fm.SSTab1->setTab(3);
     for (kx::Pesgoa* g : fm.Pesgoa1) {
-        g->setProperty(kx::DISPID_PESGOA_ResetPoints, QVariant(999.0));
+        g->setProperty(kx::DISPID_PESGOA_ResetPoints, QVariant(5.0));
         g->model().clearLog();
     }
     for (int k : {0, 2}) {
@@ -230,9 +232,11 @@ TEST_F(RenameTest, RenamingAGraphPageLeavesItsGraphAsItWas) {
         pressTab(fm.SSTab4, 2, k);
         EXPECT_EQ(fm.SSTab4->TabCaption(k), "Fuel");
     }
-    for (kx::Pesgoa* g : fm.Pesgoa1) {
-        EXPECT_TRUE(g->model().log().empty()) << g->objectName().toStdString();
-        EXPECT_EQ(g->model().pointCount(), 999);
+    for (int p = 0; p < 5; ++p) {
+        const kx::PesgoaModel& g = fm.Pesgoa1[p]->model();
+        const bool renamed = p == 0 || p == 2;
+        EXPECT_EQ(g.log().empty(), !renamed) << p;
+        EXPECT_EQ(g.pointCount(), renamed ? 999 : 5) << p;
     }
 }
 
