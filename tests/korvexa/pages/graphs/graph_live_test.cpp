@@ -1,0 +1,153 @@
+// The graph pages on the simulated car with the real control: the user's road
+// from the Setup button to points sweeping behind the marker, and the units
+// options while disconnected.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/graphs/form10.h"
+#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/pesgoa.h"
+#include "platform/runtime/keys.h"
+#include "platform/runtime/listbox.h"
+#include "tests/korvexa/live/live_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using namespace korvexa;
+
+class GraphLiveTest : public LiveTest {
+protected:
+    // In the Graph Configure dialog: Enable axis a, Select Item > Show All
+    // Items, tick the item of `code` and OK the list.
+    void chooseItem(Form5& d, int a, int32_t code) {
+        d.Check1[a]->setChecked(true);
+        ui->popupChoices.push_back(QStringLiteral("mnuAll"));
+        ui->modalActions.push_back([code](QWidget*) {
+            Form10& list = theForm10();
+            for (int k = 0; k < int(theform1().newcnt); ++k)
+                if (itemlistarr[k][0] == QString::number(code)) {
+                    list.GraphItemEntry->press(kx::vbLeftButton, 0, k);
+                    list.GraphItemEntry->release(kx::vbLeftButton, 0);
+                }
+            list.OK->click();
+        });
+        d.Command5[a]->click();
+    }
+
+    // Runs the graph loop that OK starts for `passes` passes, then halts it.
+    void stopAfter(int passes) {
+        int seen = 0;
+        onYield = [this, passes, seen]() mutable {
+            if (currentLiveLoop() == LiveLoop::Graph && ++seen == passes) haltflag = true;
+        };
+    }
+
+    const kx::PesgoaModel& graph(int p) { return GraphPageView::of(p)->graph()->model(); }
+};
+
+TEST_F(GraphLiveTest, OkSweepsLivePointsBehindTheMarker) {
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(3);
+    ASSERT_EQ(currentLiveLoop(), LiveLoop::None);  // no item anywhere: no loop
+
+    const int n = 6;
+    stopAfter(n);
+    ui->modalActions.push_back([this](QWidget* w) {
+        Form5& d = *static_cast<Form5*>(w);
+        chooseItem(d, 0, kEngineSpeed);
+        chooseItem(d, 1, kVehicleSpeed);
+        d.Check2[1]->setChecked(false);
+        d.Text1[2]->setText(QStringLiteral("0"));
+        d.Text1[3]->setText(QStringLiteral("200"));
+        d.OK->click();
+    });
+    f.Command4[0]->click();
+
+    // n passes from graphpoint 0: x = graphpoint + 1; each rebuild puts the
+    // first point of curve 0 back at (0, 0).
+    const kx::PesgoaModel& m = graph(0);
+    EXPECT_EQ(graphpoint, n);
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_GE(m.axis(c).x.size(), size_t(n));
+        for (int pt = 1; pt < n; ++pt) {
+            EXPECT_EQ(m.axis(c).x[pt], pt + 1);
+            EXPECT_FALSE(std::isnan(m.axis(c).y[pt]));
+        }
+    }
+    EXPECT_GT(m.axis(0).y[n - 1], 300.0);  // an idling engine
+    EXPECT_EQ(m.marker().x, double(n));
+    EXPECT_EQ(m.marker().colour, QColor(0, 255, 255));
+    EXPECT_EQ(m.axis(0).label, QStringLiteral("Engine Speed (RPM)"));
+    EXPECT_EQ(m.axis(1).label, QStringLiteral("Vehicle Speed (MPH)"));
+    EXPECT_EQ(m.axis(1).fixedMax, QStringLiteral("200"));
+    EXPECT_EQ(m.axis(0).colour, QColor(0, 255, 0));
+    EXPECT_EQ(m.axis(1).colour, QColor(0, 0, 255));
+    EXPECT_EQ(graphminmax[2], 0);
+    EXPECT_EQ(graphminmax[3], 200);
+    EXPECT_GT(pidRequests(0x0C), size_t(n - 1));
+    EXPECT_GT(pidRequests(0x0D), size_t(n - 1));
+    EXPECT_EQ(liveLoopDepth(), 0);
+}
+
+TEST_F(GraphLiveTest, TheSweepWrapsAtTheLastPointOfTheGraph) {
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(3);
+    graphnames[0] = QStringLiteral("Engine Speed");
+    graphunits[0] = QStringLiteral("RPM");
+    graphitems[0][0][0] = QString::number(kEngineSpeed);
+    graphwidth = 8;  // points 0 to 6
+
+    stopAfter(7);
+    theForm5().OK_Click();
+    EXPECT_EQ(graphpoint, 0);  // the point at 6 written, the marker at 7, then back to 0
+    EXPECT_EQ(graph(0).marker().x, 7.0);
+    EXPECT_EQ(graph(0).axis(0).x[6], 7.0);
+
+    stopAfter(1);
+    haltflag = false;
+    f.realGraph();
+    EXPECT_EQ(graph(0).axis(0).x[0], 1.0);  // written at index 0 again
+    EXPECT_EQ(graphpoint, 1);
+}
+
+TEST_F(GraphLiveTest, UnitsWhileDisconnectedSendNothingToTheCar) {
+    startAndConnect();
+    form1& f = theform1();
+    graphnames[0] = QStringLiteral("Vehicle Speed");
+    graphunits[0] = QStringLiteral("MPH");
+    graphitems[0][0][0] = QString::number(kVehicleSpeed);
+    graphitems[0][0][1] = QStringLiteral("50");
+    f.connected_DblClick();
+    ASSERT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
+    const size_t frames = rig->sim.log().size();
+
+    Form5& d = theForm5();
+    d.fillFrom(0);
+    d.Metric[0]->setChecked(true);
+
+    EXPECT_EQ(rig->sim.log().size(), frames);
+    EXPECT_EQ(graphengmet[0], 0.0);
+    EXPECT_EQ(graphunits[0], QStringLiteral("km/h"));
+}
+
+}  // namespace
+}  // namespace kxtest
