@@ -62,7 +62,7 @@ Form10::Form10() {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("Item List"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 4860, 5370);
+    kx::setTwipsGeometry(this, 0, 0, 4860, 4860);
     setFixedSize(size());
     kx::centreOnScreen(this);
 

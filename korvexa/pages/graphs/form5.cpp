@@ -91,7 +91,7 @@ Form5::Form5() {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Graph Configure"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 9075, 3975 + 600);
+    kx::setTwipsGeometry(this, 0, 0, 9075, 3990);
     setFixedSize(size());
     kx::centreOnScreen(this);
     const QFont plain = dialogFont(9.75);
@@ -298,6 +298,8 @@ void Form5::Cancel_Click() {
             Hide();
             // Enable and Auto were only staged: the rows show the model again.
             fillFrom(page_);
+            // Connected, the graph loop that the Setup button stopped carries on.
+            if (theform1().lblyesno->text() == QLatin1String("YES")) haltflag = false;
         },
         kx::ErrorText::NumberOnly);
 }

@@ -6,7 +6,8 @@
 // The dialog edits the graph page it was last filled for (fillFrom). Enable
 // and Auto are staged: the boxes change the dialog only, and OK applies them
 // to that page's model; Cancel and Esc drop them (the dialog is filled again
-// from the model). OK checks the rows first and, when a check fails, shows
+// from the model) and, connected, let the graph loop that the Setup button
+// stopped carry on. OK checks the rows first and, when a check fails, shows
 // its message and stays open with nothing applied. Default and the
 // English/Metric options write the model at once. The model is the source:
 // the graph is built from it, never from the dialog's boxes.
