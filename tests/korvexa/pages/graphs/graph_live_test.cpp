@@ -129,6 +129,40 @@ TEST_F(GraphLiveTest, TheSweepWrapsAtTheLastPointOfTheGraph) {
     EXPECT_EQ(graphpoint, 1);
 }
 
+TEST_F(GraphLiveTest, EscInTheDialogLetsTheSweepGoOnUnchanged) {
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(3);
+    graphnames[0] = QStringLiteral("Engine Speed");
+    graphunits[0] = QStringLiteral("RPM");
+    graphitems[0][0][0] = QString::number(kEngineSpeed);
+
+    int passes = 0;
+    bool dialogSeen = false;
+    onYield = [&] {
+        if (currentLiveLoop() != LiveLoop::Graph) return;
+        ++passes;
+        if (passes == 3) {
+            // Setup, untick Enable, Esc: nested in the running loop.
+            ui->modalActions.push_back([&](QWidget* w) {
+                Form5& d = *static_cast<Form5*>(w);
+                dialogSeen = true;
+                d.Check1[0]->setChecked(false);
+                d.reject();
+            });
+            f.Command4[0]->click();
+        }
+        if (passes == 8) haltflag = true;
+    };
+    theForm5().OK_Click();
+
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(passes, 8);
+    EXPECT_EQ(graphpoint, 8);
+    EXPECT_EQ(graphnames[0], QStringLiteral("Engine Speed"));
+    EXPECT_EQ(liveLoopDepth(), 0);
+}
+
 TEST_F(GraphLiveTest, UnitsWhileDisconnectedSendNothingToTheCar) {
     startAndConnect();
     form1& f = theform1();
