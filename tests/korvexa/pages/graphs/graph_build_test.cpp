@@ -1,7 +1,9 @@
 // Building a graph page on its graph control: what the set-up after OK and
 // the rebuild before every point put, in order, and the curves drawn whole
 // from an open log.
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,9 @@
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/graphs/graph_build.h"
+#include "korvexa/pages/graphs/graph_playback.h"
 #include "korvexa/pages/graphs/graph_views.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
@@ -218,6 +222,84 @@ TEST_F(GraphBuildTest, WithoutAVehicleTheCurvesAreDrawnWholeFromTheLog) {
     newgraph(0, subs);
     EXPECT_EQ(m.axis(0).x.size(), 14u);
     EXPECT_EQ(m.axis(0).x.back(), 14.0);
+}
+
+// Playback on page 3 with items on axes 0 and 2 (axis 1 switched off): each
+// record the clock feeds is drawn scaled through the control on curves 0 and
+// 1; record 0 (the item codes) never; a jump to the end refills the last
+// eleven records around the sweep position.
+TEST_F(GraphBuildTest, PlaybackRecordsGoOnTheCurvesOfThePageOnShow) {
+    form1& f = theform1();
+    f.lblyesno->setText(QStringLiteral("NO"));
+    f.SSTab4->setTab(3);
+    graphwidth = 30;
+    logdata.reset(25);
+    logdata(0, 0) = QStringLiteral("12");
+    logdata(1, 0) = QStringLiteral("13");
+    for (long r = 1; r <= 25; ++r) {
+        logdata(0, r) = QString::number(r);
+        logdata(1, r) = QString::number(100 + r);
+    }
+    pidcnt = 2;
+    logpidarr[0][0] = QStringLiteral("12");
+    logpidarr[1][0] = QStringLiteral("13");
+    item(3, 0, QStringLiteral("A"), QStringLiteral("rpm"), QStringLiteral("12"));
+    item(3, 2, QStringLiteral("C"), QStringLiteral("mph"), QStringLiteral("13"));
+    for (int a = 0; a < 4; ++a) graphitemrow[3][a] = a;
+    graphcount[3] = 2;
+    theForm5().fillFrom(3);
+    ASSERT_TRUE(theForm5().Check1[0]->isChecked());
+    const kx::PesgoaModel& m = GraphPageView::of(3)->graph()->model();
+
+    currec = 1;  // would draw record 0
+    graphpoint = 4;
+    feedGraphPlaybackRecord();
+    EXPECT_TRUE(m.axis(0).x.size() <= 4 || std::isnan(m.axis(0).x[4]));
+
+    currec = 8;  // draws record 7 at the sweep position, then moves on
+    graphpoint = 5;
+    feedGraphPlaybackRecord();
+    EXPECT_EQ(m.axis(0).x[5], 5.0);
+    EXPECT_EQ(m.axis(0).y[5], 14.0);
+    EXPECT_EQ(m.axis(1).y[5], 214.0);
+    EXPECT_EQ(graphvalues[14], QStringLiteral("214"));
+    EXPECT_EQ(graphpoint, 6);
+    EXPECT_EQ(m.marker().x, 6.0);
+
+    // Jump to the end of 25 records with the sweep at point 3: points 3 to 10
+    // take records 14 to 21, points 0 to 2 records 22 to 24.
+    graphrec = 25;
+    feedGraphPlaybackRecord(GraphFeed::JumpEnd, 4);
+    const double expected[11] = {22, 23, 24, 14, 15, 16, 17, 18, 19, 20, 21};
+    for (int j = 0; j <= 10; ++j) {
+        EXPECT_EQ(m.axis(0).x[j], j + 1) << j;
+        EXPECT_EQ(m.axis(0).y[j], 2 * expected[j]) << j;  // scaled like every playback point
+    }
+}
+
+// A poll that fails three times stops the sweep: the lost-communication
+// dialog, no point for the axis, the Setup buttons disabled.
+TEST_F(GraphBuildTest, LostCommunicationInTheGraphPassStopsTheSweep) {
+    form1& f = theform1();
+    f.lblyesno->setText(QStringLiteral("YES"));
+    f.SSTab1->setTab(3);
+    item(0, 0, QStringLiteral("A"), QStringLiteral("rpm"), QStringLiteral("12"));
+    graphcount[0] = 1;
+    quorin.setHandler(quorin_ids::DISPID_GetM22Data, [](std::vector<kxauto::Arg>&) {
+        return kxauto::MethodResult{1, S_OK};
+    });
+    quorin.clearCalls();
+    ui->clear();
+    haltflag = false;
+    graphpoint = 3;
+    f.realGraph();
+
+    EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetM22Data), 3);
+    EXPECT_EQ(ui->last(kx::UiCallKind::ShowModal).text, QStringLiteral("Form21"));
+    EXPECT_TRUE(haltflag);
+    EXPECT_FALSE(f.Command4[0]->isEnabled());
+    const kx::PesgoaModel& m = GraphPageView::of(0)->graph()->model();
+    EXPECT_TRUE(m.axis(0).y.size() <= 3 || std::isnan(m.axis(0).y[3]));
 }
 
 }  // namespace
