@@ -175,13 +175,13 @@ TEST_F(GraphBuildTest, WithoutAVehicleTheCurvesAreDrawnWholeFromTheLog) {
     f.lblyesno->setText(QStringLiteral("NO"));
     graphwidth = 15;
     logdata.reset(4);
-    logdata(0, 0) = QStringLiteral("12");
-    logdata(1, 0) = QStringLiteral("13");
+    logdata.set(0, 0, 12);
+    logdata.set(1, 0, 13);
     for (long r = 1; r <= 4; ++r) {
-        logdata(0, r) = QString::number(100 * r);
-        logdata(1, r) = QString::number(r);
+        logdata.set(0, r, uint64_t(100 * r));
+        logdata.set(1, r, uint64_t(r));
     }
-    logdata(1, 3) = QStringLiteral("x");  // a bad value: that point only is left out
+    logdata.set(1, 3, LogData::kNone);  // no value: that point only is left out
     pidcnt = 2;
     logpidarr[0][0] = QStringLiteral("12");
     logpidarr[1][0] = QStringLiteral("13");
@@ -215,8 +215,8 @@ TEST_F(GraphBuildTest, WithoutAVehicleTheCurvesAreDrawnWholeFromTheLog) {
     // A log longer than the graph: no point past the control's last index.
     f.Label23->setText(QStringLiteral("40"));
     logdata.reset(39);
-    logdata(0, 0) = QStringLiteral("12");
-    for (long r = 1; r <= 39; ++r) logdata(0, r) = QString::number(r);
+    logdata.set(0, 0, 12);
+    for (long r = 1; r <= 39; ++r) logdata.set(0, r, uint64_t(r));
     graphnames[2].clear();
     subs = 1;
     newgraph(0, subs);
@@ -234,11 +234,11 @@ TEST_F(GraphBuildTest, PlaybackRecordsGoOnTheCurvesOfThePageOnShow) {
     f.SSTab4->setTab(3);
     graphwidth = 30;
     logdata.reset(25);
-    logdata(0, 0) = QStringLiteral("12");
-    logdata(1, 0) = QStringLiteral("13");
+    logdata.set(0, 0, 12);
+    logdata.set(1, 0, 13);
     for (long r = 1; r <= 25; ++r) {
-        logdata(0, r) = QString::number(r);
-        logdata(1, r) = QString::number(100 + r);
+        logdata.set(0, r, uint64_t(r));
+        logdata.set(1, r, uint64_t(100 + r));
     }
     pidcnt = 2;
     logpidarr[0][0] = QStringLiteral("12");
