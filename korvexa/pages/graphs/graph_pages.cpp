@@ -15,6 +15,7 @@
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/files/log/playback_bar.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/graphs/form10.h"
 #include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/graphs/graph_build.h"
@@ -153,6 +154,8 @@ void form1::connectGraphHandlers() {
             [this, run](int previous) { run([this, previous] { SSTab4_Click(int16_t(previous)); }); });
     for (int p = 0; p < kPages; ++p)
         connect(Command4[p], &QPushButton::clicked, this, [this, run, p] { run([this, p] { Command4_Click(p); }); });
+    // The slot popup's Configure on the Graphs tab: the Setup of the page on show.
+    graphPopupConfigure() = [this] { Command4_Click(SSTab4->Tab()); };
     // The category entries fill and show the graph item list.
     ItemDialogs& dialogs = itemDialogs();
     dialogs.graphBox = [] { return theForm10().GraphItemEntry; };

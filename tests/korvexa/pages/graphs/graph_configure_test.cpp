@@ -213,6 +213,23 @@ TEST_F(GraphConfigureTest, UnitsAreAskedScaleOnlyAndChangeWithTheirFlag) {
     EXPECT_EQ(engOrMet.size(), 2u);
 }
 
+TEST_F(GraphConfigureTest, TheSlotPopupsConfigureOnTheGraphsTabIsThePagesSetup) {
+    form1& f = theform1();
+    f.SSTab4->setTab(2);
+    f.SSTab1->setTab(3);
+    axis0(2);
+    int shownFor = -1;
+    ui->modalActions.push_back([&](QWidget* w) {
+        shownFor = static_cast<Form5*>(w)->page();
+        static_cast<Form5*>(w)->reject();
+    });
+    f.mnuConfigure2_Click();
+    EXPECT_EQ(shownFor, 2);
+    EXPECT_EQ(theForm5().gndx, 2);
+    EXPECT_EQ(theForm5().Text9[0]->text(), QStringLiteral("Engine Speed"));
+    EXPECT_EQ(listtarget, 10.0);
+}
+
 class GraphItemListTest : public GraphConfigureTest {
 protected:
     // The item list of three entries; entry 1's value is no number.
