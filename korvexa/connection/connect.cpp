@@ -36,6 +36,7 @@
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/table_views.h"
+#include "korvexa/files/log/log_writer.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/quorin_client.h"
 #include "korvexa/shell/shell_state.h"
@@ -464,6 +465,16 @@ void form1::connected_DblClick() {
     kx::trap(QStringLiteral("42 - "), [this] {
         quorinClient().Disconnect();
         lblyesno->setText(kNo);
+        // A recording is stopped as by Space, and ended at once: no live pass
+        // will end to close the log. Before the disconnected state is shown,
+        // so that the stop's unlock does not enable what the disconnect
+        // disables.
+        if (LOGGING) {
+            int16_t KeyCode = 32;
+            int16_t Shift = 0;
+            Form_KeyDown(KeyCode, Shift);
+            endRecording();
+        }
         setConnectedUi(*this, false);
         if (lblyesno->text() == kNo) swapPlaceholders(*this, kConnectedText, kNotConnectedText, false);
         haltflag = true;

@@ -20,6 +20,11 @@ namespace korvexa {
 void lostcomm() {
     form1& f = theform1();
     haltflag = true;
+    // A recording ends here, on whole entries, and its lock is lifted:
+    // whatever the dialog leads to (Retry, playback, the end of the program),
+    // the log is complete. First, so that the lost-communication state below
+    // is what the window shows.
+    endRecording();
     f.connected->setVisible(false);
     f.unconnected->setVisible(true);
     PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
@@ -36,9 +41,6 @@ void lostcomm() {
         TablePageView::of(f, p)->setupButton()->setEnabled(false);
         GraphPageView::of(f, p)->setupButton()->setEnabled(false);
     }
-    // A recording ends here, on whole entries: whatever the dialog leads to
-    // (Retry, playback, the end of the program), the log is complete.
-    endRecording();
     Form21& dialog = theForm21();
     dialog.Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
     dialog.Hide();

@@ -500,8 +500,7 @@ void form1::buildMenus() {
     // The popups sit hidden in the menu bar.
     for (QMenu* m : {mnuChoose, mnuChoose3, mnu2Choose}) bar->addMenu(m)->setVisible(false);
 
-    // Entries whose commands come with the dialogs of their own subsystems
-    // stay disabled until then.
+    // English/Metric waits for a vehicle or a log.
     mnuEnglishorMetric->setEnabled(false);
     // The export needs a log opened for playback; the log reader enables it.
     mnuLogToComma->setEnabled(false);
@@ -558,6 +557,9 @@ void form1::connectHandlers() {
     connectGaugeHandlers();
     // Graph pages: page tabs, Setup buttons, the graph item list.
     connectGraphHandlers();
+    // Keys, page selection, recording and the Page menu commands.
+    installKeyPreview();
+    connectCommandHandlers();
 }
 
 QComboBox* form1::gaugeCountBox(int p) const {

@@ -165,6 +165,29 @@ public:
     void cmdConnect_Click();
     void mnuConnected_Click();
     void mnuSetComPort_Click();
+    // Keyboard commands (shell/keyboard.cpp): form1 has key preview, so this
+    // sees every key of the window first; a key it acts on is consumed by
+    // setting KeyCode to 0.
+    void Form_KeyDown(int16_t& KeyCode, int16_t& Shift);
+    // Logging start/stop and its lock (shell/logging_lock.cpp): the main tabs
+    // and the pages of the kind on show, enabled or disabled by index.
+    void EnableTab(const double& a, const double& b, const double& c, const double& d);
+    void DisableTab(const double& a, const double& b, const double& c, const double& d);
+    void EnableUserIDTab(const double& a, const double& b, const double& c, const double& d);
+    void DisableUserIDTab(const double& a, const double& b, const double& c, const double& d);
+    // Page > Select > Tables/Gauges/Graphs > entry k + 1 (shell/page_select.cpp):
+    // kind 1 tables, 2 gauges, 3 graphs (the main tab of the kind), page k 0-4.
+    void mnuUserID_Click(int kind, int k);
+    // Recording (files/log/recording.cpp).
+    void mnuLogFile_Click();
+    void mnuStartStop_Click();
+    // The record (6) and stop (5) buttons of the playback bar.
+    void recordButton_Click();
+    void stopButton_Click();
+    // Page menu item commands (editing/page_commands.cpp).
+    void mnuAddItem_Click();
+    void mnuDeleteItems_Click();
+    void mnuConfigItem_Click();
     // Screen layout (layout/)
     void putstuff(double a, double b, double c, double d, double e, double f, double g, double h,
                   double i, double j, double k, double l, double m, double n, double o, double p,
@@ -396,6 +419,9 @@ private:
     void analogKindCommand(int kind);
     // Graph pages (pages/graphs/)
     void connectGraphHandlers();
+    // Key preview, page selection, recording and the Page menu commands.
+    void installKeyPreview();
+    void connectCommandHandlers();
 };
 
 // The main window (loaded, with its start-up, on first use).

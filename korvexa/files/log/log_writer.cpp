@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "korvexa/files/log/logging.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
@@ -58,7 +59,12 @@ bool LogRecorder::writeHeader(const QByteArray& bytes) {
     headerWritten_ = true;
     const qint64 n = file_->write(bytes);
     if (n != bytes.size() || !file_->flush()) {
-        fail();  // a header not written whole is dropped
+        // A header not written whole is dropped, and with it the log.
+        file_->resize(0);
+        file_->close();
+        file_.reset();
+        buffer_.clear();
+        committed_ = 0;
         return false;
     }
     committed_ += n;
@@ -106,6 +112,7 @@ void LogRecorder::fail() {
         f.stoplogging = false;
         f.startstopkey = 0;
         f.LOGfile.clear();
+        if (!kx::programEnding() && loggingLockOn()) releaseLoggingLock(f);
     }
     if (!kx::programEnding()) kx::ui().msgBox(writeFailedText(name), kx::vbOKOnly, kWriteFailedTitle);
 }
@@ -133,6 +140,7 @@ void endRecording() {
     f.startstopkey = 0;
     // The next start asks for a log file again.
     f.LOGfile.clear();
+    if (loggingLockOn() && !kx::programEnding()) releaseLoggingLock(f);
 }
 
 }  // namespace korvexa

@@ -34,9 +34,10 @@ public:
     QString path() const;
 
     // The log header (the configuration section), written at once; a log has
-    // one header, a second one is ignored. False when the write failed (the
-    // recording is ended as for an entry).
+    // one header, a second one is ignored. False when the write failed: the
+    // file is emptied and closed without a message (the caller reports it).
     bool writeHeader(const QByteArray& bytes);
+    bool hasHeader() const { return file_ && headerWritten_; }
 
     // An item entry, into the buffer.
     void item(const LogEntry& e);
@@ -67,10 +68,13 @@ private:
 // The program's one recorder.
 LogRecorder& logRecorder();
 
-// Ends a recording outside a pass end (lost communication): the log closed
-// cleanly, LOGGING and the two requests cleared, startstopkey 0 and LOGfile
-// emptied, so that the next start asks for a log file again. The end of the
-// program closes the log cleanly by itself.
+// Ends a recording at once, outside a pass end (disconnect, lost
+// communication, the switch to playback): the log closed cleanly (the
+// end-of-pass entry of a pass under way, the buffer written out), LOGGING and
+// the two requests cleared, startstopkey 0 and LOGfile emptied, so that the
+// next start asks for a log file again, and the logging lock lifted. Nothing
+// but the lock when no log is open. The end of the program closes the log
+// cleanly by itself.
 void endRecording();
 
 }  // namespace korvexa

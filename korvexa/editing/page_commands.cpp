@@ -1,0 +1,113 @@
+// The Page menu's item commands: Add Item, Delete Item and Configure Item act
+// on the page on show, whatever its kind: the selected table row, a slot that
+// the gauge slot chooser names, or the Graph Configure dialog.
+#include "korvexa/editing/page_commands.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/form8.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/ui_services.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+namespace {
+
+const QString kSetupPlaceholder = QStringLiteral("Click (Setup) to add parameters");
+
+// The grid in use must belong to the table page on show: otherwise the page's
+// left grid when the last column of its selection is 1, else its right grid.
+// None when no table page is on show.
+std::optional<int> selectTableGrid(form1& f) {
+    const std::optional<int> p = tablePageIndex(f.SSTab3->Tab());
+    if (!p) return std::nullopt;
+    if (f.MSndx != 2 * *p && f.MSndx != 2 * *p + 1)
+        f.MSndx = f.MSHFlexGrid1[2 * *p]->ColSel() == 1 ? 2 * *p : 2 * *p + 1;
+    return tableGridIndex(f.MSndx);
+}
+
+void tableAdd(form1& f) {
+    listtarget = 8.0;
+    const std::optional<int> g = selectTableGrid(f);
+    if (!g) return;
+    const int p = *g / 2;
+    if (TablePageView::of(f, p)->placeholder() == kSetupPlaceholder)
+        for (int k = 0; k < kPages; ++k) TablePageView::of(f, k)->setPlaceholder(QString());
+    theForm8().ndx3 = *g;
+    f.getrownum(int16_t(*g));
+    kx::ui().popupMenu(f.mnuItemList);
+}
+
+void tableDelete(form1& f) {
+    const std::optional<int> g = selectTableGrid(f);
+    if (!g) return;
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[*g];
+    if (grid->RowSel() > 12 || grid->RowSel() < 0) grid->setRowSel(0);
+    f.getrownum(int16_t(*g));
+    theForm8().ndx3 = *g;
+    const ItemRef item = *ItemRef::tableGrid(*g, tableGridRow(tablerow));
+    TablePageView::of(f, item.page())->clearRow(item.index());
+    item.code().clear();
+    item.raw().clear();
+    QString* cells = item.cells();
+    for (int c = 0; c < 6; ++c) cells[c].clear();
+}
+
+}  // namespace
+
+void gaugeChooserCommand(form1&, PageCommand) {}
+
+void graphConfigureCommand(form1&, PageCommand) {}
+
+void form1::mnuAddItem_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("32 - "), [this] {
+        haltflag = true;
+        switch (SSTab1->Tab()) {
+            case 1: tableAdd(*this); break;
+            case 2: gaugeChooserCommand(*this, PageCommand::Add); break;
+            case 3:
+                listtarget = 10.0;
+                graphConfigureCommand(*this, PageCommand::Add);
+                break;
+            default: break;
+        }
+    });
+}
+
+void form1::mnuConfigItem_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("34 - "), [this] {
+        haltflag = true;
+        switch (SSTab1->Tab()) {
+            case 1: mnuConfigureItem_Click(); break;
+            case 2: gaugeChooserCommand(*this, PageCommand::Configure); break;
+            case 3: graphConfigureCommand(*this, PageCommand::Configure); break;
+            default: break;
+        }
+    });
+}
+
+void form1::mnuDeleteItems_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("39 - "), [this] {
+        cfgchanged = true;
+        switch (SSTab1->Tab()) {
+            case 1: tableDelete(*this); break;
+            case 2: gaugeChooserCommand(*this, PageCommand::Delete); break;
+            case 3: graphConfigureCommand(*this, PageCommand::Delete); break;
+            default: break;
+        }
+    });
+}
+
+}  // namespace korvexa

@@ -1,0 +1,232 @@
+// The main window's keyboard commands and its key preview. The window sees
+// every key of its own controls first: the table keys (item help, item code,
+// row popup, add and remove), Space to start and stop a recording, and
+// Ctrl+Shift+Alt+P for the printout of the supported parameters. A key the
+// handler acts on is consumed and reaches neither the focused control nor
+// anything else; every other key passes on unchanged.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "korvexa/catalogue/frmprint.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/files/log/logging.h"
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/form8.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/keys.h"
+#include "platform/runtime/ui_services.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+namespace {
+
+const QString kSetupPlaceholder = QStringLiteral("Click (Setup) to add parameters");
+
+int partner(int grid) { return grid % 2 == 0 ? grid + 1 : grid - 1; }
+
+// The grid in use must belong to the table page on show: otherwise it becomes
+// the page's left grid when that grid's selection ends in column 1, else its
+// right grid.
+void gridCheck(form1& f) {
+    const std::optional<int> t = tablePageIndex(f.SSTab3->Tab());
+    if (!t) return;
+    if (f.MSndx == 2 * *t || f.MSndx == 2 * *t + 1) return;
+    f.MSndx = f.MSHFlexGrid1[2 * *t]->ColSel() == 1 ? 2 * *t : 2 * *t + 1;
+}
+
+// Connected, or a log open for playback.
+bool connectedOrPlaying(const form1& f) {
+    return !kx::Visible(f.unconnected) || PlaybackBar(const_cast<form1&>(f)).button(PlaybackBar::Play)->isEnabled();
+}
+
+bool connectedOrNamed(const form1& f) {
+    return f.lblyesno->text() == QLatin1String("YES") || !f.lbllogname->text().isEmpty();
+}
+
+// A selected row outside the grid's rows counts as row 0.
+void clampRowSel(kx::MSHFlexGrid* g) {
+    if (g->RowSel() > 12 || g->RowSel() < 0) g->setRowSel(0);
+}
+
+void itemHelpKey(form1& f) {
+    gridCheck(f);
+    const std::optional<int> g = tableGridIndex(f.MSndx);
+    if (!g) return;
+    f.getrownum(int16_t(*g));
+    f.helpndx = *g;
+    if (!f.MSHFlexGrid1[*g]->TextMatrix(tableGridRow(tablerow), 0).isEmpty()) f.mnuHelp2_Click();
+}
+
+// The code of the row's own item, as the table page holds it.
+void itemCodeKey(form1& f) {
+    if (f.SSTab1->Tab() != 1) return;
+    const std::optional<int> g = tableGridIndex(f.MSndx);
+    if (!g) return;
+    const ItemRef item = *ItemRef::tableGrid(*g, tableGridRow(tablerow));
+    kx::ui().msgBox(item.code(), kx::vbOKOnly, QStringLiteral("Parameter Reference Number"));
+}
+
+void rowPopupKey(form1& f) {
+    if (f.LOGGING) return;
+    if (f.SSTab1->Tab() != 1 || !connectedOrPlaying(f)) {
+        kx::ui().beep();
+        return;
+    }
+    const std::optional<int> g = tableGridIndex(f.MSndx);
+    if (!g) return;
+    f.getrownum(int16_t(*g));
+    theForm8().ndx3 = *g;
+    SelectedGrid = *g;
+    f.helpndx = *g;
+    const bool item = !f.MSHFlexGrid1[*g]->TextMatrix(tableGridRow(tablerow), 0).isEmpty();
+    for (QAction* a : {f.mnuConfigureItem, f.mnuDeleteItem, f.mnuHelp2}) a->setEnabled(item);
+    if (!item) f.mnuItemList->menuAction()->setVisible(true);
+    f.mnuItemList->menuAction()->setEnabled(!item);
+    kx::ui().popupMenu(f.mnuChoose3);
+}
+
+void tableInsertKey(form1& f) {
+    gridCheck(f);
+    const std::optional<int> start = tableGridIndex(f.MSndx);
+    if (!start) return;
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[*start];
+    if (grid->TextMatrix(0, 0) == kSetupPlaceholder) grid->setTextMatrix(0, 0, QString());
+    clampRowSel(grid);
+    if (!connectedOrPlaying(f)) {
+        kx::ui().beep();
+        return;
+    }
+    // The first free row: from the row cursor down the grid, then its
+    // partner, then the grid once more from its top; a full page beeps.
+    const int rows = int(gridrows) > 0 && int(gridrows) <= kGridRows ? int(gridrows) : kGridRows;
+    int g = *start;
+    int row = tableGridRow(tablerow);
+    int n = 0;
+    int switches = 0;
+    while (!f.MSHFlexGrid1[g]->TextMatrix(row, 0).isEmpty()) {
+        ++n;
+        if (switches == 2 && n == rows) {
+            f.MSndx = g;
+            kx::ui().beep();
+            return;
+        }
+        if (n == rows) {
+            g = partner(g);
+            tablerow = 0;
+            n = 0;
+            ++switches;
+        }
+        row = n;
+    }
+    f.MSndx = g;
+    tablerow = tableGridRow(f.MSHFlexGrid1[g]->RowSel());
+    theForm8().ndx3 = g;
+    kx::ui().popupMenu(f.mnuItemList);
+}
+
+void tableDeleteKey(form1& f) {
+    cfgchanged = true;
+    gridCheck(f);
+    const std::optional<int> page = tablePageIndex(f.SSTab3->Tab());
+    const std::optional<int> g = tableGridIndex(f.MSndx);
+    if (!page || !g) return;
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[*g];
+    clampRowSel(grid);
+    f.getrownum(int16_t(*g));
+    theForm8().ndx3 = *g;
+    const int row = tableGridRow(tablerow);
+    grid->setTextMatrix(row, 0, QString());
+    grid->setTextMatrix(row, 1, QString());
+    // The arrays of the page on show only, at the row of the grid's side.
+    if (*g / 2 != *page) return;
+    const ItemRef item = *ItemRef::tableGrid(*g, row);
+    item.code().clear();
+    item.raw().clear();
+    QString* cells = item.cells();
+    for (int c = 0; c < 6; ++c) cells[c].clear();
+}
+
+// Key preview: a key pressed in the main window goes to its KeyDown handler
+// before the control with the focus sees it. A key that is an enabled menu
+// shortcut never gets here (the menu takes it), so a key goes to the one or
+// the other, never both.
+class KeyPreview : public QObject {
+public:
+    explicit KeyPreview(form1* f) : QObject(f), f_(f) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != f_ || !f_->isEnabled()) return false;
+        // The key's first receiver only: a key the focused control passes on
+        // travels up to its parents and is not seen again.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() == f_ ? w != focus : w != f_) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const int code = kx::vbKeyCode(k);
+        if (code == 0) return false;
+        int16_t KeyCode = int16_t(code);
+        int16_t Shift = int16_t(kx::vbShift(k->modifiers()));
+        kx::HandlerScope scope(f_);
+        kx::guard([&] { f_->Form_KeyDown(KeyCode, Shift); });
+        return KeyCode == 0;
+    }
+
+private:
+    form1* f_;
+};
+
+}  // namespace
+
+void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("40 - "), [&] {
+        const int tab = SSTab1->Tab();
+        if (KeyCode == kx::vbKeyF2) {
+            if (Shift != 1 && Shift != 2) itemHelpKey(*this);
+            else itemCodeKey(*this);
+            KeyCode = 0;
+        }
+        if (KeyCode == kx::vbKeyReturn) {
+            rowPopupKey(*this);
+            KeyCode = 0;
+        }
+        if (KeyCode == kx::vbKeyInsert) {
+            if (tab == 1) {
+                listtarget = 8.0;
+                if (!LOGGING) tableInsertKey(*this);
+            } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
+                mnuAddItem_Click();
+            }
+            KeyCode = 0;
+        }
+        if (KeyCode == kx::vbKeyDelete) {
+            if (tab == 1) {
+                if (!LOGGING) tableDeleteKey(*this);
+            } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
+                mnuDeleteItems_Click();
+            }
+            KeyCode = 0;
+        }
+        if (KeyCode == kx::vbKeySpace) startStopKey(*this, KeyCode);
+        if (KeyCode == kx::vbKeyA + ('P' - 'A') && Shift == 7) {
+            printSupportedParameters();
+            KeyCode = 0;
+        }
+    });
+}
+
+void form1::installKeyPreview() { qApp->installEventFilter(new KeyPreview(this)); }
+
+}  // namespace korvexa
