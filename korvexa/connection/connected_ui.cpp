@@ -34,6 +34,8 @@ void setConnectedUi(form1& f, bool on) {
     if (on) {
         for (QAction* a : {f.mnuDTCs, f.mnuPage->menuAction(), f.mnuLog->menuAction(), f.mnuDTCcodes})
             a->setEnabled(true);
+        // Units can be switched whenever a vehicle is connected.
+        f.mnuEnglishorMetric->setEnabled(true);
         for (int p = 0; p < kPages; ++p) TablePageView::of(f, p)->helpButton()->setEnabled(false);
     } else {
         f.connected2->setVisible(false);

@@ -7,6 +7,7 @@
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/editing/form4.h"
+#include "korvexa/editing/form7.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/form9.h"
@@ -49,6 +50,7 @@ void form1::Form_Unload(int& Cancel) {
         kx::unloadForm<form2>();
         kx::unloadForm<form3>();
         kx::unloadForm<form4>();
+        kx::unloadForm<Form7>();
         kx::unloadForm<Form6>();
         kx::unloadForm<Form8>();
         kx::unloadForm<Form9>();
@@ -94,8 +96,7 @@ void form1::mnuPrint_Click() {
 // The Clear DTC's and MIL confirmation, shown modeless.
 void form1::mnuClearDTCandMIL_Click() { theform2().Show(); }
 
-// The English/Metric dialog comes with its own subsystem; its menu entry
-// stays disabled until then.
-void form1::mnuEnglishorMetric_Click() {}
+// The English/Metric dialog, shown modeless.
+void form1::mnuEnglishorMetric_Click() { theForm7().Show(); }
 
 }  // namespace korvexa

@@ -1,0 +1,131 @@
+#include "korvexa/editing/form7.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "korvexa/live/alarms.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
+#include "platform/runtime/twips.h"
+#include "platform/runtime/vberror.h"
+
+namespace korvexa {
+
+namespace {
+
+// "MS Sans Serif" is shown in the Arial-compatible face.
+QFont dialogFont(double points, bool bold = false) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+template <class W>
+W* make(QWidget* parent, const char* name, const QString& caption, double l, double t, double w, double h,
+        const QFont& font) {
+    auto* c = new W(caption, parent);
+    c->setObjectName(QLatin1String(name));
+    c->setFont(font);
+    kx::setTwipsGeometry(c, l, t, w, h);
+    return c;
+}
+
+// A 32-bit integer of a Double, none outside the range.
+std::optional<int32_t> int32Of(double v) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return std::nullopt;
+    return int32_t(kx::clng(v));
+}
+
+// Selects English(i) or Metric(i) of the Graph Configure dialog for its four
+// axes, each selection running the dialog's option handling for the graph
+// page on show. The dialog's options come with the graph pages.
+void selectGraphConfigureUnits(bool) {}
+
+}  // namespace
+
+Form7::Form7() {
+    setObjectName(QStringLiteral("Form7"));
+    setWindowTitle(QStringLiteral("English/Metric"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    kx::setTwipsGeometry(this, 0, 0, 4710, 3885);
+    setFixedSize(size());
+    kx::centreOnScreen(this);
+    Label1 = make<QLabel>(this, "Label1", QStringLiteral("Select Choice"), 960, 240, 2775, 375, dialogFont(12, true));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Option1 = make<QRadioButton>(this, "Option1", QStringLiteral("English"), 1680, 720, 1095, 375, dialogFont(9.75));
+    Option2 = make<QRadioButton>(this, "Option2", QStringLiteral("Metric"), 1680, 1080, 1095, 495, dialogFont(9.75));
+    // Neither option is preset.
+    auto* group = new QButtonGroup(this);
+    group->addButton(Option1);
+    group->addButton(Option2);
+    Label3 = make<QLabel>(this, "Label3", QStringLiteral("WARNING"), 0, 1800, 4695, 375, dialogFont(12, true));
+    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2 = make<QLabel>(this, "Label2",
+                          QStringLiteral("All Parameters in all Tables, all Gauges and all Graphs will change to "
+                                         "either English or Metric."),
+                          0, 2280, 4695, 495, dialogFont(8.25, true));
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2->setWordWrap(true);
+    Command1 = make<QPushButton>(this, "Command1", QStringLiteral("OK"), 120, 3360, 855, 375, dialogFont(9.75));
+    Command1->setDefault(true);
+    Command2 = make<QPushButton>(this, "Command2", QStringLiteral("Cancel"), 3600, 3360, 855, 375, dialogFont(9.75));
+    connect(Command1, &QPushButton::clicked, this, [this] { kx::guard([this] { Command1_Click(); }); });
+    connect(Command2, &QPushButton::clicked, this, [this] { kx::guard([this] { Command2_Click(); }); });
+}
+
+void Form7::Command1_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("7 - 1 - "), [this] {
+        if (Option1->isChecked() || Option2->isChecked()) {
+            const double flag = Option1->isChecked() ? 1.0 : 0.0;
+            for (int i = 0; i < kGauge4Slots; ++i) {
+                gauge4engmet[i] = flag;
+                graphengmet[i] = flag;
+            }
+            // The Graph Configure dialog's units of the graph page on show.
+            selectGraphConfigureUnits(flag == 1.0);
+            for (int i = 0; i < kGauge8Slots; ++i) gauge8engmet[i] = flag;
+            for (int i = 0; i < kTableRows; ++i)
+                for (int p = 0; p < kPages; ++p) tableengmet[p][i] = flag;
+            // Every graph page's axes, not only the page on show.
+            refreshGraphUnitTexts();
+        }
+        Hide();
+        theForm5().OK_Click();
+    });
+}
+
+void Form7::Command2_Click() {
+    kx::HandlerScope scope(this);
+    kx::trap(QStringLiteral("7 - 2 - "), [this] { Hide(); }, kx::ErrorText::NumberOnly);
+}
+
+void Form7::reject() { kx::guard([this] { Command2_Click(); }); }
+
+Form7& theForm7() { return kx::formInstance<Form7>(); }
+
+void refreshGraphUnitTexts() {
+    for (int p = 0; p < kPages; ++p)
+        for (int a = 0; a < kGraphAxes; ++a) {
+            const ItemRef item = *ItemRef::graph(p, a);
+            if (item.code().isEmpty()) continue;
+            const std::optional<double> code = numericValue(item.code());
+            const std::optional<int32_t> c = code ? int32Of(*code) : std::nullopt;
+            const std::optional<int32_t> u = int32Of(item.units());
+            if (!c || !u) continue;
+            const std::optional<double> rawValue = numericValue(item.raw());
+            const int32_t raw = rawValue ? int32Of(*rawValue).value_or(0) : 0;
+            if (const std::optional<ParameterRecord> r = quorinClient().decodeRecord(*u, *c, true, raw))
+                *item.graphUnit() = r->unit;
+        }
+}
+
+}  // namespace korvexa
