@@ -309,6 +309,8 @@ void form1::mnuOpenCFG_Click() {
         startlogging = false;
         return;
     }
+    // A refused file leaves the live loop as it found it.
+    const bool halted = haltflag;
     const QString current = CurrentConfigFile;
     const QString previous = PreviousConfigFile;
     PreviousConfigFile = CurrentConfigFile;
@@ -320,6 +322,7 @@ void form1::mnuOpenCFG_Click() {
         // as they were.
         CurrentConfigFile = current;
         PreviousConfigFile = previous;
+        haltflag = halted;
     }
     switch (SSTab1->Tab()) {
         case 1: realTable(); break;
