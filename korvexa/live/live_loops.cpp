@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "korvexa/connection/connection_state.h"
+#include "korvexa/files/log/logging.h"
 #include "korvexa/live/live_passes.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/gauges_model.h"
@@ -129,6 +130,8 @@ void drive(LiveLoop first) {
         }
     });
     if (graphRan) updating = false;
+    // A stop request that no pass end will carry out now: the log ends here.
+    finishPendingStop(f);
     d.current = LiveLoop::None;
     d.wanted = LiveLoop::None;
     --d.depth;
