@@ -1,0 +1,76 @@
+// The printout of the supported parameters: the page laid out, the names cut
+// and placed in three columns, and the printer dialog's Cancel.
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "korvexa/catalogue/frmprint.h"
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/timing.h"
+#include "platform/runtime/twips.h"
+#include "tests/korvexa/program_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using namespace korvexa;
+
+class PrintoutTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        // 200 names, the fourth one 60 characters long.
+        for (int i = 0; i < 200; ++i) supportedarr[i][2] = QStringLiteral("Parameter %1").arg(i);
+        supportedarr[3][2] = QString(60, QLatin1Char('x'));
+    }
+};
+
+TEST_F(PrintoutTest, OnePageOfAHundredAndFiftyNamesInThreeColumns) {
+    ui->printerAnswers.push_back(true);
+    frmPrint& p = thefrmPrint();
+    ASSERT_EQ(ui->count(kx::UiCallKind::PrintForm), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::PrintForm).text, QStringLiteral("frmPrint"));
+    EXPECT_NEAR(kx::twipsWidth(&p), 12240, 15);
+    EXPECT_NEAR(kx::twipsHeight(&p), 14400, 15);
+    EXPECT_EQ(p.lblVIN->text(), QStringLiteral("List of supported parameters on vehicle: NOT DETECTED"));
+    EXPECT_NEAR(kx::twipsLeft(p.lblVIN), 720, 15);
+    EXPECT_NEAR(kx::twipsTop(p.lblNotice), kx::twipsHeight(p.lblHeader), 15);
+    EXPECT_FALSE(p.lblNotice->text().isEmpty());
+
+    EXPECT_EQ(p.lblName[3]->text(), QString(45, QLatin1Char('x')));
+    EXPECT_EQ(p.lblName[149]->text(), QStringLiteral("Parameter 149"));
+    for (int i : {150, 199, 206}) EXPECT_EQ(p.lblName[i]->text(), QString()) << i;
+    struct Place {
+        int label;
+        double left, width;
+        int row;
+    };
+    const double h = kx::twipsHeight(p.lblName[0]);
+    for (const Place& c : {Place{0, 720, 3420, 0}, Place{49, 720, 3420, 49}, Place{50, 4320, 3240, 0},
+                           Place{100, 7920, 3420, 0}, Place{149, 7920, 3420, 49}}) {
+        SCOPED_TRACE(c.label);
+        EXPECT_NEAR(kx::twipsLeft(p.lblName[c.label]), c.left, 15);
+        EXPECT_NEAR(kx::twipsWidth(p.lblName[c.label]), c.width, 15);
+        EXPECT_NEAR(kx::twipsTop(p.lblName[c.label]), 1440 + c.row * h, 15 * (c.row + 1));
+    }
+}
+
+TEST_F(PrintoutTest, CancelPrintsNothingAndSaysNothing) {
+    int16_t key = 80;
+    int16_t shift = 7;
+    theform1().Form_KeyDown(key, shift);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(ui->count(kx::UiCallKind::PrinterDialog), 1);
+    EXPECT_EQ(ui->count(kx::UiCallKind::PrintForm), 0);
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    // The page lives for one printout only.
+    kx::doEvents();
+    EXPECT_FALSE(kx::isLoaded<frmPrint>());
+}
+
+}  // namespace
+}  // namespace kxtest

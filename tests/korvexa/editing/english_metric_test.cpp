@@ -1,0 +1,150 @@
+// The English/Metric dialog and the Page menu's item commands on the table
+// pages, with the fake control.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "korvexa/connection/connected_ui.h"
+#include "korvexa/editing/form7.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/form8.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/flexgrid.h"
+#include "tests/korvexa/program_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using namespace korvexa;
+
+class EditingCommandsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        // The control's unit text follows the units flag it was given; each
+        // decode is counted with its scale-only flag.
+        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
+            units = a[0].i;
+            if (a[2].i == 0) ++vehicleFrames;
+            return kxauto::MethodResult{};
+        });
+        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
+            FakeQuorin::fillList(a[0].ref, {u"5", u"1", u"Coolant", units ? u"\u00B0F" : u"\u00B0C", u"1", u"40"});
+            return kxauto::MethodResult{};
+        });
+    }
+    int units = 1;
+    int vehicleFrames = 0;
+};
+
+TEST_F(EditingCommandsTest, EnglishMetricSetsEveryFlagAndEveryGraphAxisUnit) {
+    theform1().mnuEnglishorMetric_Click();
+    Form7& d = theForm7();
+    EXPECT_TRUE(d.Visible());
+    EXPECT_FALSE(d.Option1->isChecked() || d.Option2->isChecked());
+
+    // Items on graph pages 0 and 3 (the page on show is 0); axis 2 of page 3
+    // holds nothing and keeps its text.
+    for (auto [page, axis] : {std::pair{0, 0}, std::pair{3, 1}}) {
+        const ItemRef item = *ItemRef::graph(page, axis);
+        item.code() = QStringLiteral("17825797");
+        item.raw() = QStringLiteral("40");
+        *item.graphUnit() = QStringLiteral("\u00B0F");
+    }
+    graphunits[14] = QStringLiteral("kept");
+
+    // OK with no choice changes nothing and hides the dialog.
+    d.Command1->click();
+    EXPECT_FALSE(d.Visible());
+    EXPECT_EQ(tableengmet[2][25], 1.0);
+
+    for (bool english : {false, true, false}) {
+        SCOPED_TRACE(english);
+        d.Show();
+        (english ? d.Option1 : d.Option2)->setChecked(true);
+        d.Command1->click();
+        const double flag = english ? 1.0 : 0.0;
+        for (int i = 0; i < kGauge4Slots; ++i) EXPECT_EQ(gauge4engmet[i], flag) << i;
+        for (int i = 0; i < kGauge8Slots; ++i) EXPECT_EQ(gauge8engmet[i], flag) << i;
+        for (int i = 0; i < kGraphSlots; ++i) EXPECT_EQ(graphengmet[i], flag) << i;
+        for (int p = 0; p < kPages; ++p)
+            for (int r = 0; r < kTableRows; ++r) EXPECT_EQ(tableengmet[p][r], flag) << p << " " << r;
+        // Both pages' axes in the new units, the empty axis untouched.
+        EXPECT_EQ(graphunits[0], english ? QStringLiteral("\u00B0F") : QStringLiteral("\u00B0C"));
+        EXPECT_EQ(graphunits[13], english ? QStringLiteral("\u00B0F") : QStringLiteral("\u00B0C"));
+        EXPECT_EQ(graphunits[14], QStringLiteral("kept"));
+        EXPECT_FALSE(d.Visible());
+    }
+    EXPECT_EQ(vehicleFrames, 0) << "units are fetched scale-only";
+
+    // Cancel only hides the dialog.
+    d.Show();
+    d.Option1->setChecked(true);
+    d.Command2->click();
+    EXPECT_FALSE(d.Visible());
+    EXPECT_EQ(gauge4engmet[0], 0.0);
+}
+
+TEST_F(EditingCommandsTest, PageMenuOnTheTableActsOnTheSelectedRow) {
+    form1& f = theform1();
+    f.SSTab1->setTab(1);
+    f.SSTab3->setTab(2);
+    f.lblyesno->setText(QStringLiteral("YES"));
+    setConnectedUi(f, true);
+    for (int p = 0; p < kPages; ++p) TablePageView::of(p)->setPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
+
+    // Add Item with a grid of another page in use: the page's right grid
+    // (its left grid's selection does not end in column 1), the placeholders
+    // of every page gone, the Add Items menu.
+    f.MSndx = 7;
+    f.MSHFlexGrid1[4]->setColSel(0);
+    f.mnuAddItem_Click();
+    EXPECT_TRUE(haltflag);
+    EXPECT_EQ(f.MSndx, 5);
+    EXPECT_EQ(theForm8().ndx3, 5);
+    EXPECT_EQ(listtarget, 8.0);
+    EXPECT_EQ(ui->last(kx::UiCallKind::PopupMenu).text, QStringLiteral("mnuItemList"));
+    for (int p = 0; p < kPages; ++p) EXPECT_EQ(TablePageView::of(p)->placeholder(), QString()) << p;
+
+    // Delete Item on grid row 4 of page 2's right grid: page row 17 of page 2
+    // only.
+    for (int p = 0; p < kPages; ++p) {
+        const ItemRef item = *ItemRef::table(p, 17);
+        item.code() = QStringLiteral("12");
+        item.cells()[1] = QStringLiteral("name");
+        TablePageView::of(p)->setRow(17, QStringLiteral("Item"), QStringLiteral("1"));
+    }
+    haltflag = false;
+    cfgchanged = false;
+    f.MSHFlexGrid1[5]->setRowSel(4);
+    f.mnuDeleteItems_Click();
+    EXPECT_FALSE(haltflag);
+    EXPECT_TRUE(cfgchanged);
+    EXPECT_EQ(f.MSHFlexGrid1[5]->TextMatrix(4, 0), QString());
+    EXPECT_EQ(tableitems[2][17][0], QString());
+    EXPECT_EQ(tablecells[2][17][1], QString());
+    for (int p : {0, 1, 3, 4}) EXPECT_EQ(tableitems[p][17][0], QStringLiteral("12")) << p;
+
+    // On the Status tab: Configure Item stops the loop, Delete Item counts
+    // as a change, nothing else happens.
+    f.SSTab1->setTab(0);
+    ui->clear();
+    haltflag = false;
+    f.mnuConfigItem_Click();
+    EXPECT_TRUE(haltflag);
+    EXPECT_EQ(ui->calls().size(), 0u);
+}
+
+}  // namespace
+}  // namespace kxtest

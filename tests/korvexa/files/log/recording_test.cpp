@@ -1,0 +1,336 @@
+// Recording on the simulated car, in virtual time: Space writes the header at
+// once and locks the window, recording runs from the next pass end on, a
+// second Space unlocks at once and the log closes at the pass end; repeated
+// and cancelled starts, a disconnect, a header that cannot be written, and a
+// recorder killed in the middle of a pass.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPalette>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "korvexa/files/config/config_format.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/files/log/logging.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/shell/form1.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/keys.h"
+#include "platform/runtime/timing.h"
+#include "tests/korvexa/live/live_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using korvexa::form1;
+using korvexa::theform1;
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The entries after a header of `header` bytes; the rest must be whole entries.
+std::vector<korvexa::LogEntry> entriesAfter(const QByteArray& bytes, qsizetype header) {
+    EXPECT_EQ((bytes.size() - header) % korvexa::kLogEntrySize, 0) << "whole entries only";
+    std::vector<korvexa::LogEntry> out;
+    qsizetype pos = header;
+    korvexa::LogEntry e;
+    while (korvexa::readLogEntryAt(bytes, pos, e) == 3) out.push_back(e);
+    return out;
+}
+
+// The entries are whole passes of the two items, each closed by its
+// end-of-pass entry; answers the number of passes.
+size_t expectWholePasses(const std::vector<korvexa::LogEntry>& entries) {
+    EXPECT_EQ(entries.size() % 3, 0u);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const uint32_t expected[3] = {uint32_t(kEngineSpeed), uint32_t(kVehicleSpeed), 0};
+        EXPECT_EQ(entries[k].code, expected[k % 3]) << k;
+        if (k % 3 == 2) {
+            EXPECT_EQ(entries[k].raw, 0u) << k;
+        }
+    }
+    return entries.size() / 3;
+}
+
+bool red(const QWidget* w) { return w->palette().color(QPalette::Window) == QColor(0xFF, 0, 0); }
+
+class RecordingTest : public LiveTest {
+protected:
+    void SetUp() override {
+        LiveTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("test.kxl"));
+    }
+    // Connected, two items on table page 0, on the Status tab.
+    void prepare() {
+        startAndConnect();
+        addTableRow(0, 0, kEngineSpeed);
+        addTableRow(0, 1, kVehicleSpeed);
+    }
+    void space() {
+        int16_t k = kx::vbKeySpace;
+        int16_t s = 0;
+        theform1().Form_KeyDown(k, s);
+        lastKey = k;
+    }
+    // Runs the table loop; `step(pass)` runs at every yield with the number
+    // of passes ended so far, and ends the loop by returning false.
+    void runTable(std::function<bool(int)> step) {
+        int passes = 0;
+        int seen = korvexa::cyclecnt;
+        bool running = true;
+        onYield = [&, step] {
+            if (!running) return;
+            if (korvexa::cyclecnt != seen) {
+                seen = korvexa::cyclecnt;
+                ++passes;
+            }
+            if (!step(passes)) {
+                running = false;
+                korvexa::haltflag = true;
+            }
+        };
+        theform1().SSTab1->setTab(1);
+        onYield = nullptr;
+        ASSERT_FALSE(korvexa::liveLoopRunning());
+    }
+    QTemporaryDir dir;
+    QString path;
+    int16_t lastKey = 0;
+};
+
+TEST_F(RecordingTest, SpaceLocksAtOnceAndRecordsWholePassesUntilTheSecondSpace) {
+    prepare();
+    form1& f = theform1();
+    ui->fileAnswers.push_back(path);
+    f.mnuLogFile_Click();
+    EXPECT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
+    EXPECT_FALSE(f.Command5[0]->isEnabled());
+    EXPECT_EQ(ui->last(kx::UiCallKind::FileDialog).extra, QStringLiteral("All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl"));
+    EXPECT_EQ(ui->last(kx::UiCallKind::FileDialog).number, 42);
+    ASSERT_TRUE(QFile::exists(path));
+
+    qsizetype header = -1;
+    double startedAt = 0;
+    int stopPass = -1;
+    runTable([&](int pass) {
+        if (pass == 2 && header < 0) {
+            startedAt = kx::timer();
+            space();
+            header = fileBytes(path).size();
+            // The header at once, the lock at once, recording at the pass end.
+            EXPECT_GT(header, 0);
+            EXPECT_EQ(lastKey, 0);
+            EXPECT_TRUE(f.startlogging);
+            EXPECT_FALSE(f.LOGGING);
+            EXPECT_TRUE(red(&f));
+            EXPECT_TRUE(red(f.Label8));
+            for (int t : {0, 2, 3, 4}) EXPECT_FALSE(f.SSTab1->TabEnabled(t)) << t;
+            EXPECT_TRUE(f.SSTab1->TabEnabled(1));
+            for (int p = 1; p < 5; ++p) EXPECT_FALSE(f.SSTab3->TabEnabled(p)) << p;
+            EXPECT_FALSE(f.mnuPage->menuAction()->isEnabled());
+            EXPECT_FALSE(f.mnuLogFile->isEnabled());
+            EXPECT_TRUE(f.mnuStartStop->isEnabled());
+            EXPECT_FALSE(f.Command3[0]->isEnabled());
+            EXPECT_TRUE(f.Command5[5]->isEnabled());
+        }
+        if (pass == 3) {
+            EXPECT_TRUE(f.LOGGING);
+        }
+        if (pass == 6 && stopPass < 0) {
+            stopPass = pass;
+            space();
+            // Unlocked at once; the log stays open until the pass end.
+            EXPECT_FALSE(red(&f));
+            for (int t = 0; t < 5; ++t) EXPECT_TRUE(f.SSTab1->TabEnabled(t)) << t;
+            for (int p = 0; p < 5; ++p) EXPECT_TRUE(f.SSTab3->TabEnabled(p)) << p;
+            EXPECT_TRUE(f.mnuPage->menuAction()->isEnabled());
+            EXPECT_FALSE(f.mnuLogToComma->isEnabled());
+            EXPECT_TRUE(f.LOGGING);
+            EXPECT_TRUE(korvexa::logRecorder().isOpen());
+            EXPECT_TRUE(f.LOGfile.isEmpty());
+        }
+        if (pass == 7) {
+            EXPECT_FALSE(f.LOGGING);
+            EXPECT_FALSE(korvexa::logRecorder().isOpen());
+            return false;
+        }
+        return true;
+    });
+
+    const QByteArray bytes = fileBytes(path);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.end, header);
+    const std::vector<korvexa::LogEntry> entries = entriesAfter(bytes, header);
+    EXPECT_EQ(expectWholePasses(entries), 4u);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_GT(double(entries[0].stamp) / 100.0, startedAt) << "the first entry follows the pass end";
+}
+
+TEST_F(RecordingTest, TwoSpacesBeforeThePassEndWriteOneHeader) {
+    prepare();
+    form1& f = theform1();
+    ui->fileAnswers.push_back(path);
+    qsizetype header = -1;
+    runTable([&](int pass) {
+        if (pass == 1 && korvexa::updating && header < 0) {
+            // No log yet: the dialog opens in the middle of a pass.
+            space();
+            header = fileBytes(path).size();
+            space();
+            EXPECT_EQ(fileBytes(path).size(), header);
+            EXPECT_TRUE(red(&f));
+            EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 1);
+        }
+        if (pass == 2) {
+            EXPECT_TRUE(f.LOGGING);
+        }
+        if (pass == 4) {
+            space();
+            return false;
+        }
+        return true;
+    });
+    // The loop stopped at once after the stop: the log ended with it.
+    EXPECT_FALSE(korvexa::logRecorder().isOpen());
+    const QByteArray bytes = fileBytes(path);
+    EXPECT_EQ(korvexa::parseConfigSection(bytes, path).end, header);
+    EXPECT_GE(expectWholePasses(entriesAfter(bytes, header)), 2u);
+}
+
+TEST_F(RecordingTest, ACancelledDialogLeavesNothingPending) {
+    prepare();
+    form1& f = theform1();
+    // A cancelled Open Config File leaves a stop request behind; a start
+    // drops it.
+    f.mnuOpenCFG_Click();
+    EXPECT_TRUE(f.stoplogging);
+    int cancelledAt = -1;
+    runTable([&](int pass) {
+        if (pass == 1 && korvexa::updating && cancelledAt < 0) {
+            cancelledAt = pass;
+            space();  // the file dialog, cancelled
+            EXPECT_EQ(lastKey, 0);
+            EXPECT_FALSE(f.startlogging);
+            EXPECT_FALSE(red(&f));
+            EXPECT_TRUE(f.SSTab1->TabEnabled(0));
+            EXPECT_TRUE(f.mnuPage->menuAction()->isEnabled());
+            EXPECT_EQ(fileBytes(path).size(), 0);
+            ui->fileAnswers.push_back(path);
+            space();  // chosen this time
+            EXPECT_TRUE(red(&f));
+            EXPECT_FALSE(f.stoplogging);
+        }
+        // Recording goes on, not ended by a stale request.
+        if (pass >= 2 && pass <= 4) {
+            EXPECT_TRUE(f.LOGGING) << pass;
+        }
+        return pass < 4;
+    });
+    EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 3);
+}
+
+TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
+    prepare();
+    form1& f = theform1();
+    ui->fileAnswers.push_back(path);
+    f.mnuLogFile_Click();
+    bool disconnected = false;
+    runTable([&](int pass) {
+        if (pass == 1 && !f.startlogging && !f.LOGGING) space();
+        // In the middle of a pass.
+        if (pass == 4 && korvexa::updating && !disconnected) {
+            disconnected = true;
+            f.connected_DblClick();
+            EXPECT_FALSE(f.LOGGING);
+            EXPECT_FALSE(f.stoplogging);
+            EXPECT_FALSE(korvexa::logRecorder().isOpen());
+            EXPECT_FALSE(red(&f));
+            EXPECT_TRUE(f.SSTab1->TabEnabled(0));
+            EXPECT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
+        }
+        return true;
+    });
+    EXPECT_TRUE(disconnected);
+    const QByteArray bytes = fileBytes(path);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
+    ASSERT_TRUE(r.ok);
+    const std::vector<korvexa::LogEntry> entries = entriesAfter(bytes, r.end);
+    ASSERT_GE(entries.size(), 6u);
+    EXPECT_EQ(entries.back().code, 0u) << "the cut pass is closed";
+}
+
+TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
+    prepare();
+    form1& f = theform1();
+    // A log on a device that takes no bytes.
+    ui->fileAnswers.push_back(QStringLiteral("/dev/full"));
+    f.mnuLogFile_Click();
+    ASSERT_TRUE(korvexa::logRecorder().isOpen());
+    ui->clear();
+    runTable([&](int pass) -> bool {
+        if (pass == 1 && ui->count(kx::UiCallKind::MsgBox) == 0) {
+            space();
+            EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+            EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("5 - ")));
+            EXPECT_FALSE(f.startlogging);
+            EXPECT_FALSE(red(&f));
+            EXPECT_TRUE(f.SSTab1->TabEnabled(0));
+            EXPECT_FALSE(korvexa::logRecorder().isOpen());
+        }
+        if (pass == 3) {
+            EXPECT_FALSE(f.LOGGING);
+            return false;
+        }
+        return true;
+    });
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+}
+
+TEST_F(RecordingTest, ARecorderKilledInAPassLeavesWholePasses) {
+    const QString sizeFile = dir.filePath(QStringLiteral("header"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The recorder: a few passes recorded, then killed halfway through one.
+        prepare();
+        ui->fileAnswers.push_back(path);
+        theform1().mnuLogFile_Click();
+        runTable([&](int pass) {
+            if (pass == 1 && !theform1().startlogging && !theform1().LOGGING) {
+                space();
+                QFile out(sizeFile);
+                if (out.open(QIODevice::WriteOnly)) out.write(QByteArray::number(fileBytes(path).size()));
+            }
+            if (pass == 5 && korvexa::updating) ::kill(::getpid(), SIGKILL);
+            return pass < 20;
+        });
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    const qsizetype header = fileBytes(sizeFile).toLongLong();
+    ASSERT_GT(header, 0);
+    const QByteArray bytes = fileBytes(path);
+    EXPECT_EQ(korvexa::parseConfigSection(bytes, path).end, header);
+    // Three passes recorded whole; nothing of the pass under way reached the file.
+    EXPECT_EQ(expectWholePasses(entriesAfter(bytes, header)), 3u);
+}
+
+}  // namespace
+}  // namespace kxtest
