@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
 
@@ -49,7 +50,25 @@ void setBackColor(QWidget* w, const QColor& c) {
     w->setAutoFillBackground(true);
 }
 
+// The window's own colour: its controls keep theirs (a palette would
+// otherwise pass the colour on to every control inside the window).
+void keepOwnColours(form1& f) {
+    std::vector<QWidget*> controls{f.menuBar()};
+    for (QObject* o : f.centralWidget()->children())
+        if (auto* w = qobject_cast<QWidget*>(o)) controls.push_back(w);
+    for (QWidget* w : controls) {
+        if (w == f.Label8 || w == f.Label11 || w == f.Label13 || w->testAttribute(Qt::WA_SetPalette)) continue;
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Window));
+        w->setPalette(pal);
+    }
+    // The tab control draws its own background, as the window's does not show
+    // through its pages.
+    f.SSTab1->setAutoFillBackground(true);
+}
+
 void paint(form1& f, const QColor& c) {
+    keepOwnColours(f);
     for (QWidget* w : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.Label8), static_cast<QWidget*>(f.Label11),
                        static_cast<QWidget*>(f.Label13)})
         setBackColor(w, c);
