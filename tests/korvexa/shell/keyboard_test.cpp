@@ -4,6 +4,8 @@
 // control.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "korvexa/connection/connected_ui.h"
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/page_model.h"
@@ -290,6 +294,43 @@ TEST_F(KeyboardTest, ThePreviewSeesKeysBeforeTheFocusedControl) {
     EXPECT_EQ(counter.keys, 2);
     grid->removeEventFilter(&counter);
     f.hide();
+}
+
+TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
+    form1& f = theform1();
+    showTab(2);
+    f.lblyesno->setText(QStringLiteral("NO"));
+    f.SSTab2->setTab(3);
+    connectUi();
+    QTemporaryDir dir;
+    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("gauges.kxl")));
+    f.mnuLogFile_Click();
+
+    // A log named: Space starts without a live pass, header and lock at once.
+    EXPECT_EQ(press(kx::vbKeySpace), 0);
+    EXPECT_TRUE(logRecorder().hasHeader());
+    for (int t : {0, 1, 3, 4}) EXPECT_FALSE(f.SSTab1->TabEnabled(t)) << t;
+    for (int p : {0, 1, 2, 4}) EXPECT_FALSE(f.SSTab2->TabEnabled(p)) << p;
+    EXPECT_TRUE(f.SSTab2->TabEnabled(3));
+    EXPECT_FALSE(GaugePageView::of(3)->countBox()->isEnabled());
+    EXPECT_TRUE(GaugePageView::of(2)->countBox()->isEnabled());
+    EXPECT_FALSE(GaugeSlotView::of(8, 30)->setupButton()->isEnabled());
+    EXPECT_FALSE(GaugeSlotView::of(4, 1)->helpButton()->isEnabled());
+    EXPECT_FALSE(f.mnuOptions->menuAction()->isEnabled());
+
+    // The recording ends with another tab on show: what the lock disabled
+    // comes back all the same; the "?" buttons wait for their pages.
+    f.lblyesno->setText(QStringLiteral("NO"));
+    f.SSTab1->setTab(0);
+    endRecording();
+    for (int t = 0; t < 5; ++t) EXPECT_TRUE(f.SSTab1->TabEnabled(t)) << t;
+    for (int p = 0; p < kPages; ++p) EXPECT_TRUE(f.SSTab2->TabEnabled(p)) << p;
+    EXPECT_TRUE(GaugePageView::of(3)->countBox()->isEnabled());
+    EXPECT_TRUE(GaugeSlotView::of(8, 30)->setupButton()->isEnabled());
+    EXPECT_FALSE(GaugeSlotView::of(4, 1)->helpButton()->isEnabled());
+    EXPECT_TRUE(f.mnuOptions->menuAction()->isEnabled());
+    EXPECT_FALSE(f.mnuLogToComma->isEnabled());
+    EXPECT_FALSE(logRecorder().isOpen());
 }
 
 }  // namespace
