@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QMenu>
 
+#include "korvexa/editing/editing_state.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/form22.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/form8.h"
 #include "korvexa/pages/tables/table_views.h"
@@ -64,7 +66,18 @@ void tableDelete(form1& f) {
 
 }  // namespace
 
-void gaugeChooserCommand(form1&, PageCommand) {}
+void gaugeChooserCommand(form1&, PageCommand command) {
+    switch (command) {
+        case PageCommand::Add: openGaugeChooser(GaugeRequest::Add); break;
+        case PageCommand::Configure:
+            // The Configure Item dialog then treats the chosen slot as a gauge
+            // slot and stores nothing into a table row.
+            callmode = CallMode::None;
+            openGaugeChooser(GaugeRequest::Configure);
+            break;
+        case PageCommand::Delete: openGaugeChooser(GaugeRequest::Delete); break;
+    }
+}
 
 void graphConfigureCommand(form1&, PageCommand) {}
 

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "korvexa/connection/connected_ui.h"
+#include "korvexa/editing/editing_state.h"
 #include "korvexa/editing/form7.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/form22.h"
+#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
@@ -144,6 +148,65 @@ TEST_F(EditingCommandsTest, PageMenuOnTheTableActsOnTheSelectedRow) {
     f.mnuConfigItem_Click();
     EXPECT_TRUE(haltflag);
     EXPECT_EQ(ui->calls().size(), 0u);
+}
+
+TEST_F(EditingCommandsTest, PageMenuOnAGaugePageOpensTheSlotChooser) {
+    form1& f = theform1();
+    f.SSTab1->setTab(2);
+    auto fill = [](int layout, int slot) {
+        const ItemRef item = *ItemRef::gauge(layout, slot);
+        item.code() = QStringLiteral("12");
+        GaugeSlotView::of(layout, slot)->caption()->setText(QStringLiteral("Slot %1").arg(slot));
+    };
+    // The chooser's buttons: caption ("Empty" for an empty slot) and enabled.
+    auto buttons = [](GaugeChooser& c) {
+        QString out;
+        for (int b = 0; b < c.layout(); ++b)
+            out += (c.Command1[b]->isEnabled() ? QStringLiteral("+") : QStringLiteral("-")) + c.Command1[b]->text() +
+                   QLatin1Char('|');
+        return out;
+    };
+    struct Case {
+        const char* what;
+        void (form1::*command)();
+        int page;
+        int layout;
+        std::vector<int> filled;
+        const char* prompt;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Configure, 8 gauges, page 3", &form1::mnuConfigItem_Click, 3, 8, {24, 27},
+         "Select Gauge To Configure Item", "+Slot 24|-Empty|-Empty|+Slot 27|-Empty|-Empty|-Empty|-Empty|"},
+        {"Configure, 8 gauges, page 1", &form1::mnuConfigItem_Click, 1, 8, {15},
+         "Select Gauge To Configure Item", "-Empty|-Empty|-Empty|-Empty|-Empty|-Empty|-Empty|+Slot 15|"},
+        {"Delete, an empty 4-gauge page", &form1::mnuDeleteItems_Click, 2, 4, {},
+         "Select Gauge To Delete Item", "-Empty|-Empty|-Empty|-Empty|"},
+        // After the Configure and Delete above: every button offered again.
+        {"Add, 4 gauges, page 0", &form1::mnuAddItem_Click, 0, 4, {1},
+         "Select Gauge To Add Item", "+Empty|+Slot 1|+Empty|+Empty|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.SSTab2->setTab(c.page);
+        for (int s : c.filled) fill(c.layout, s);
+        theForm9().num_gauges = c.layout;
+        callmode = CallMode::TableRow;
+        (f.*c.command)();
+        GaugeChooser& chooser = c.layout == 4 ? static_cast<GaugeChooser&>(theForm22())
+                                               : static_cast<GaugeChooser&>(theForm23());
+        EXPECT_TRUE(chooser.Visible());
+        EXPECT_EQ(chooser.Label1->text(), QLatin1String(c.prompt));
+        EXPECT_EQ(buttons(chooser), QLatin1String(c.expected));
+        // Only the newest command is pending.
+        EXPECT_EQ(pendingadd, c.command == &form1::mnuAddItem_Click);
+        EXPECT_EQ(pendingconfig, c.command == &form1::mnuConfigItem_Click);
+        EXPECT_EQ(pendingdelete, c.command == &form1::mnuDeleteItems_Click);
+        if (c.command == &form1::mnuConfigItem_Click) {
+            EXPECT_EQ(callmode, CallMode::None);
+        }
+        chooser.Hide();
+    }
 }
 
 }  // namespace
