@@ -45,9 +45,11 @@ std::optional<int32_t> int32Of(double v) {
 }
 
 // Selects English(i) or Metric(i) of the Graph Configure dialog for its four
-// axes, each selection running the dialog's option handling for the graph
-// page on show. The dialog's options come with the graph pages.
-void selectGraphConfigureUnits(bool) {}
+// axes, each selection running the dialog's option handling for its page.
+void selectGraphConfigureUnits(bool english) {
+    Form5& d = theForm5();
+    for (int a = 0; a < kGraphAxes; ++a) (english ? d.English[a] : d.Metric[a])->setChecked(true);
+}
 
 }  // namespace
 

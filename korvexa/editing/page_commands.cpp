@@ -10,6 +10,7 @@
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/form22.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/form8.h"
 #include "korvexa/pages/tables/table_views.h"
@@ -79,7 +80,15 @@ void gaugeChooserCommand(form1&, PageCommand command) {
     }
 }
 
-void graphConfigureCommand(form1&, PageCommand) {}
+void graphConfigureCommand(form1& f, PageCommand) {
+    const int p = f.SSTab4->Tab();
+    if (p < 0 || p >= kPages) return;
+    // The dialog shows the graph page on show, filled from the page's model.
+    Form5& d = theForm5();
+    d.gndx = p;
+    d.fillFrom(p);
+    d.Show(1);
+}
 
 void form1::mnuAddItem_Click() {
     kx::HandlerScope scope(this);

@@ -17,9 +17,6 @@ namespace korvexa {
 
 namespace {
 
-// The graph page tabs' Click, which comes with the graph pages.
-void graphPageTabClick(form1&, int16_t) {}
-
 QAction* const* entriesOf(form1& f, int kind) {
     static QAction* e[3][kPages];
     QAction* tables[kPages] = {f.mnuUserID1, f.mnuUserID2, f.mnuUserID3, f.mnuUserID4, f.mnuUserID5};
@@ -53,7 +50,7 @@ void form1::mnuUserID_Click(int kind, int k) {
     switch (kind) {
         case 1: SSTab3_Click(previous); break;
         case 2: SSTab2_Click(previous); break;
-        default: graphPageTabClick(*this, previous); break;
+        default: SSTab4_Click(previous); break;
     }
     // The flag has served the tab changes of this command: a flag left over
     // would make the user's next tab change do nothing.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "korvexa/pages/gauges/form9.h"
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/form8.h"
@@ -207,6 +209,33 @@ TEST_F(EditingCommandsTest, PageMenuOnAGaugePageOpensTheSlotChooser) {
         }
         chooser.Hide();
     }
+}
+
+TEST_F(EditingCommandsTest, PageMenuOnAGraphPageShowsGraphConfigureFilledFromThePage) {
+    form1& f = theform1();
+    f.SSTab1->setTab(3);
+    f.SSTab4->setTab(2);
+    graphnames[9] = QStringLiteral("Engine Speed");
+    graphitems[2][1][0] = QStringLiteral("17825804");
+    // The dialog last showed another page.
+    theForm5().fillFrom(0);
+    struct Seen {
+        QString axis1;
+        double target = 0;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](QWidget*) { seen.push_back({theForm5().Text9[1]->text(), listtarget}); };
+    for (void (form1::*command)() : {&form1::mnuAddItem_Click, &form1::mnuConfigItem_Click,
+                                     &form1::mnuDeleteItems_Click}) {
+        ui->modalActions.push_back(look);
+        listtarget = 8.0;
+        (f.*command)();
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& s : seen) EXPECT_EQ(s.axis1, QStringLiteral("Engine Speed"));
+    EXPECT_EQ(seen[0].target, 10.0);
+    EXPECT_EQ(seen[1].target, 8.0);
+    EXPECT_EQ(theForm5().page(), 2);
 }
 
 }  // namespace
