@@ -149,10 +149,13 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     expectScreenUntouched();
 
-    // An invalid file: its message, and nothing closed or asked.
+    // An invalid file: its message, and nothing closed or asked; the live
+    // loop carries on.
     CurrentConfigFile = QStringLiteral("/cfg/current.kxc");
+    haltflag = false;
     ui->fileAnswers.push_back(bad.fileName());
     f.mnuOpenCFG_Click();
+    EXPECT_FALSE(haltflag);
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
