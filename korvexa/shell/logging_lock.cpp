@@ -172,6 +172,14 @@ void startStopKey(form1& f, int16_t& KeyCode) {
         return;
     }
     f.startstopkey = f.startstopkey + 1;
+    if (f.startlogging && !f.LOGGING && loggingLockOn() && !liveLoopRunning()) {
+        // A start no pass end will ever take up (no live loop on this page):
+        // the second Space withdraws it, so the window never stays locked.
+        f.startlogging = false;
+        logRecorder().close();
+        stopCommand(f, KeyCode);
+        return;
+    }
     if (f.startstopkey == 1 || !f.LOGGING) startCommand(f, KeyCode);
     else stopCommand(f, KeyCode);
 }

@@ -243,6 +243,29 @@ TEST_F(RecordingTest, ACancelledDialogLeavesNothingPending) {
     EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 3);
 }
 
+TEST_F(RecordingTest, OnAPageWithoutALoopTheSecondSpaceLiftsTheLock) {
+    startAndConnect();
+    form1& f = theform1();
+    ui->fileAnswers.push_back(path);
+    f.mnuLogFile_Click();
+    f.SSTab1->setTab(1);  // an empty table page: no loop runs
+    ASSERT_FALSE(korvexa::liveLoopRunning());
+    space();
+    EXPECT_TRUE(red(&f));
+    EXPECT_FALSE(f.SSTab1->TabEnabled(0));
+    space();
+    EXPECT_FALSE(red(&f));
+    EXPECT_TRUE(f.SSTab1->TabEnabled(0));
+    EXPECT_FALSE(f.startlogging);
+    EXPECT_FALSE(f.LOGGING);
+    EXPECT_FALSE(korvexa::logRecorder().isOpen());
+    // The log holds its header alone.
+    const QByteArray bytes = fileBytes(path);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.end, bytes.size());
+}
+
 TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
     prepare();
     form1& f = theform1();
