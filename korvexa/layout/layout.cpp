@@ -196,6 +196,11 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
             for (QWidget* x : {connected, connected2, unconnected}) setPt(kx::setTwipsTop, x, row - 8);
             float edge = 6.0f * 3.5f;
             setPt(kx::setTwipsLeft, lbllogname, edge);
+            // "File:" can be wider in this font than the row leaves it: the
+            // log's name starts after its text.
+            if (const int after = Label8->x() + Label8->fontMetrics().horizontalAdvance(Label8->text()) + 4;
+                lbllogname->x() < after)
+                lbllogname->move(after, lbllogname->y());
             edge = static_cast<float>(edge * 5.0);
             float bar[7];
             for (int x = 0; x < 7; ++x) {

@@ -311,6 +311,15 @@ TEST_P(ScreenTest, GaugeCountCaptionBesideItsBox) {
     }
 }
 
+// The log's name stands between "File:" and the playback bar, over neither.
+TEST_P(ScreenTest, LogNameClearOfItsCaptionAndTheBar) {
+    form1& f = start();
+    f.show();
+    const int fileText = f.Label8->x() + f.Label8->fontMetrics().horizontalAdvance(f.Label8->text());
+    EXPECT_GT(f.lbllogname->x(), fileText);
+    EXPECT_LE(f.lbllogname->geometry().right(), f.Command5[0]->x());
+}
+
 // The window cannot be made smaller than its layout: the tabs, the page
 // buttons and the playback bar stay within reach.
 TEST_P(ScreenTest, WindowNoSmallerThanItsLayout) {
