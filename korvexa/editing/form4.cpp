@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "korvexa/editing/editing_state.h"
+#include "korvexa/files/log/playback_display.h"
 #include "korvexa/editing/item_config.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
@@ -506,6 +507,8 @@ void form4::ConfigOK_Click() {
             if (f.lblyesno->text() == QLatin1String("YES")) {
                 if (f.SSTab1->Tab() == 1) f.realTable();
                 else if (f.SSTab1->Tab() == 2) f.realGauge();
+            } else {
+                playbackRedrawAfterConfigure();
             }
         },
         kx::ErrorText::NumberOnly);

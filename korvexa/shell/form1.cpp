@@ -511,6 +511,7 @@ void form1::buildMenus() {
 }
 
 void form1::connectHandlers() {
+    connectPlaybackHandlers();
     connect(mnuExit, &QAction::triggered, this, [this] { handler(this, [this] { mnuExit_Click(); }); });
     connect(mnuProgramHelp, &QAction::triggered, this,
             [this] { handler(this, [this] { mnuProgramHelp_Click(); }); });

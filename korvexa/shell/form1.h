@@ -149,6 +149,14 @@ public:
     void mnuOpenCFG_Click();
     // Log files (files/log/)
     void mnuLogToComma_Click();
+    // Log playback (files/log/playback.cpp)
+    void mnuOpenLOG_Click();
+    void Command5_Click(int Index);
+    void Timer1_Timer();
+    void gobegin();
+    void goend();
+    void stepforward();
+    void stepbackward();
     // Trouble Codes page and freeze frame view (connection/)
     void ReReadDTC_Click();
     void ClearDTCMIL_Click();
@@ -203,6 +211,7 @@ public:
     double startstopkey = 0;      // start/stop commands since logging last stopped
     QString LOGfile;              // path of the log being recorded
     QString LOGPath;
+    double rnum = 0;              // last digit of the record count + 1, after a jump to the end
     int32_t KorvexaModel = 0;     // scan tool result code
     double scrnwdth = 0;          // screen size in twips, recorded by the layout
     double scrnhgt = 0;
@@ -406,6 +415,8 @@ private:
     void connectHandlers();
     void connectConnectionHandlers();
     void connectMainTabHandlers();
+    // Log playback (files/log/playback.cpp)
+    void connectPlaybackHandlers();
     // Table pages (pages/tables/)
     void connectTableHandlers();
     // Item lists and help (catalogue/)

@@ -88,6 +88,7 @@ std::optional<ParameterRecord> QuorinClient::decodeRecord(int32_t units, int32_t
 }
 
 void QuorinClient::Disconnect() const { call(DISPID_Disconnect); }
+void QuorinClient::PlayBack(int16_t value) const { call(DISPID_PlayBack, {kxauto::argI2(value)}); }
 int32_t QuorinClient::SetComPort() const { return call(DISPID_SetComPort); }
 int32_t QuorinClient::GetComPort() const { return call(DISPID_GetComPort); }
 int32_t QuorinClient::SelectedCom(int16_t port) const { return call(DISPID_SelectedCom, {kxauto::argI2(port)}); }

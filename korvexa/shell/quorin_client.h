@@ -94,6 +94,8 @@ public:
     void FreezeFrame(ResultList& list, const QString& text) const;
     int32_t ClearDTC() const;
     int32_t CheckMIL() const;
+    // 1: the control leaves its protocol family for playback (scale-only decoding).
+    void PlayBack(int16_t value) const;
 };
 
 // The client of the control held by Form17.

@@ -145,11 +145,13 @@ void afterReading(form1& f, const PlaybackRead& read) {
     f.mnuLogToComma->setEnabled(true);
 }
 
-// The end of an opening: the pages and the playback bar ready at the start.
+// The end of an opening: the graph pages rebuilt from the buffer, the first
+// record shown (not when the export re-opens the log), the playback bar ready.
 void closingSteps(form1& f) {
     kx::ui().setMousePointer(kx::vbDefault);
     kx::unloadForm<Form15>();
     displaygraphs();
+    if (!exportreopen) f.Command5_Click(PlaybackBar::Begin);
     PlaybackBar bar(f);
     bar.setEnabled(0, 5, true);
     bar.setEnabled(PlaybackBar::Record, false);

@@ -17,6 +17,8 @@ double logpidcnt = 0;
 double currec = 0;
 QString playfile;
 bool exportreopen = false;
+bool skipopendialog = false;
+bool switchdeclined = false;
 
 void LogData::reset(long last) {
     for (auto& row : head_)

@@ -69,4 +69,10 @@ extern double currec;      // current playback record, counted from 1
 extern QString playfile;   // the log opened for playback
 extern bool exportreopen;  // the export re-opens the played log: only pruning runs
 
+// The next Open Log File For Playback shows no file dialog: it opens the log
+// recorded last (the bar's go-to-beginning button while connected).
+extern bool skipopendialog;
+// The realtime-to-playback question was answered No.
+extern bool switchdeclined;
+
 }  // namespace korvexa

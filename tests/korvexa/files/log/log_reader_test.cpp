@@ -91,7 +91,7 @@ TEST_F(LogReaderTest, OpensEntriesIntoThePlaybackBufferAndPrunesThePages) {
     EXPECT_EQ(logdata(1, 2), QStringLiteral("212"));
     EXPECT_EQ(logdata(0, 3), QString());
     EXPECT_EQ(f.Label23->text(), QStringLiteral("3"));
-    EXPECT_EQ(f.Label21->text(), QStringLiteral("0"));
+    EXPECT_EQ(f.Label21->text(), QStringLiteral("1"));  // shown at its first record
     EXPECT_EQ(pidcnt, 2);
     // Start 45297 s (rounded), end 45298.00 s from the cut entry, over 3 records.
     EXPECT_EQ(f.Timer1->interval(), 333);

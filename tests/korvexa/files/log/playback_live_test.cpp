@@ -1,0 +1,160 @@
+// Playback of a log recorded on the simulated car: the switch from realtime
+// (No inside the running table loop, then Yes), the ticks of the playback
+// clock with the real control decoding scale-only, and the next connect that
+// restores the realtime pages from the scratch configuration.
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "korvexa/files/config/config_io.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/files/log/form20.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/files/log/playback.h"
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "korvexa/shell/quorin_client.h"
+#include "platform/controls/flexgrid.h"
+#include "tests/korvexa/live/live_fixture.h"
+
+using namespace korvexa;
+using kxtest::kCoolant;
+using kxtest::kEngineSpeed;
+using kxtest::kVehicleSpeed;
+
+namespace {
+
+class PlaybackLiveTest : public kxtest::LiveTest {
+protected:
+    // The end-of-pass entries of the log at path.
+    long passesIn(const QString& path) const {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_EQ((bytes.size() - headerSize) % kLogEntrySize, 0) << "the log holds whole entries";
+        long n = 0;
+        qsizetype pos = headerSize;
+        LogEntry e;
+        while (readLogEntryAt(bytes, pos, e) == 3) n += e.code == 0;
+        return n;
+    }
+
+    // What a table row shows for record r of the buffer, as the control scales it.
+    static QString expectedCell(int column, long r) {
+        const std::optional<ParameterRecord> rec =
+            quorinClient().decodeRecord(1, logdata(column, 0).toInt(), true, logdata(column, r).toInt());
+        return rec ? rec->value + QLatin1Char(' ') + rec->unit : QString();
+    }
+
+    qsizetype headerSize = 0;
+    QTemporaryDir logDir;
+};
+
+TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealtimePages) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kVehicleSpeed);
+    addTableRow(1, 0, kCoolant);  // not on show, so not recorded
+
+    // A recording of table page 0 through the live loop's logging side.
+    const QString path = logDir.filePath(QStringLiteral("drive.kxl"));
+    f.LOGfile = path;
+    f.LOGPath = path;
+    FileNum = 1;
+    const QByteArray header = configSectionBytes();
+    headerSize = header.size();
+    ASSERT_TRUE(logRecorder().open(path));
+    ASSERT_TRUE(logRecorder().writeHeader(header));
+    f.LOGGING = true;
+    LOGcount = false;
+
+    // Open Log File For Playback while the loop runs: No at the second pass
+    // (the loop goes on), Yes at the sixth.
+    int passes = 0;
+    int seen = cyclecnt;
+    bool noAsked = false;
+    bool yesAsked = false;
+    bool modeAfterNo = true;
+    onYield = [&] {
+        if (cyclecnt == seen) return;
+        seen = cyclecnt;
+        ++passes;
+        if (passes == 2 && !noAsked) {
+            noAsked = true;
+            ui->fileAnswers.push_back(path);
+            ui->modalActions.push_back([](QWidget*) { theForm20().Command2->click(); });
+            f.mnuOpenLOG_Click();
+            modeAfterNo = PlaybackMode;
+            EXPECT_FALSE(haltflag);
+        } else if (passes == 6 && !yesAsked) {
+            yesAsked = true;
+            ui->fileAnswers.push_back(path);
+            ui->modalActions.push_back([](QWidget*) { theForm20().Command1->click(); });
+            f.mnuOpenLOG_Click();
+        }
+        if (passes > 20) haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    ASSERT_FALSE(liveLoopRunning());
+    ASSERT_TRUE(yesAsked) << "the loop went on after No";
+    EXPECT_FALSE(modeAfterNo);
+
+    // Yes closed the link and the recording, and kept the realtime set-up.
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
+    EXPECT_FALSE(logRecorder().isOpen());
+    EXPECT_FALSE(f.LOGGING);
+    EXPECT_TRUE(QFile::exists(scratchConfigPath()));
+    EXPECT_EQ(f.CFGfile, scratchConfigPath());
+    EXPECT_TRUE(PlaybackMode);
+    const long n = passesIn(path);
+    ASSERT_GE(n, 4);
+    EXPECT_EQ(f.Label23->text(), QString::number(n + 1));
+    EXPECT_EQ(f.Label21->text(), QStringLiteral("1"));
+    EXPECT_EQ(tableitems[1][0][0], QString()) << "an item the log does not hold leaves the page";
+
+    // Play: one record per tick, the tables showing it (the one before at the
+    // empty last record), then one message at the end. No request reaches the car.
+    rig->sim.clearLog();
+    f.Command5_Click(PlaybackBar::Play);
+    ASSERT_TRUE(f.Timer1->isActive());
+    f.Timer1->setInterval(3600 * 1000);
+    for (long r = 2; r <= n + 1; ++r) {
+        f.Timer1_Timer();
+        ASSERT_EQ(f.Label21->text(), QString::number(r));
+        const long shown = r == n + 1 ? n : r;
+        EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 1), expectedCell(0, shown)) << r;
+        EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(1, 1), expectedCell(1, shown)) << r;
+    }
+    EXPECT_TRUE(f.MSHFlexGrid1[0]->TextMatrix(0, 1).endsWith(QStringLiteral(" RPM")));
+    f.Timer1_Timer();
+    EXPECT_FALSE(f.Timer1->isActive());
+    int atEnd = 0;
+    for (const kx::UiCall& c : ui->callsOf(kx::UiCallKind::MsgBox))
+        atEnd += c.text == QStringLiteral("You are at the end of the file");
+    EXPECT_EQ(atEnd, 1);
+    EXPECT_TRUE(haltflag);
+    EXPECT_EQ(playstate, PlayState::Playing);
+    EXPECT_TRUE(rig->sim.log().empty());
+
+    // The next connect loads the scratch configuration: no VIN, no scan.
+    f.unconnected_DblClick();
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+    EXPECT_FALSE(PlaybackMode);
+    // Only the link's own probe went out.
+    EXPECT_EQ(rig->sim.countService(0x09), 0u);
+    EXPECT_EQ(pidSequence(), "");
+    EXPECT_LE(rig->sim.log().size(), 1u);
+    EXPECT_EQ(tableitems[0][0][0], QString::number(kEngineSpeed));
+    EXPECT_EQ(tableitems[1][0][0], QString::number(kCoolant));
+}
+
+}  // namespace

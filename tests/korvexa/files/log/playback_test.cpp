@@ -1,0 +1,518 @@
+// Playing a log back: the Open Log File For Playback command and the switch
+// question, the playback clock driven tick by tick, the bar's navigation, and
+// the table and gauge pages redrawn from the record with their alarms, with
+// the fake control decoding scale-only.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+#include "korvexa/editing/editing_state.h"
+#include "korvexa/files/config/config_format.h"
+#include "korvexa/files/log/form20.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_reader.h"
+#include "korvexa/files/log/log_state.h"
+#include "korvexa/files/log/playback.h"
+#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/files/log/playback_display.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/agauge.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/controls/pesgoa.h"
+#include "platform/runtime/forms.h"
+#include "tests/korvexa/program_fixture.h"
+
+using namespace korvexa;
+
+namespace {
+
+// Codes the fake control decodes: value = raw with the unit, throttle raw / 10.
+constexpr int32_t kRpm = 0x0110000C;       // "RPM"
+constexpr int32_t kSpeed = 0x0110000D;     // "MPH"
+constexpr int32_t kThrottle = 0x01100011;  // "%", raw / 10
+constexpr int32_t kCount = 0x01100030;     // unit-less "."
+constexpr int32_t kText = 0x01100099;      // a value that is no number
+constexpr int32_t kNothing = 0x0110009A;   // the control delivers no record
+
+using Pass = std::vector<std::pair<int32_t, uint64_t>>;
+
+class PlaybackTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        startProgram();
+        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
+            code = a[1].i;
+            raw = a[3].i;
+            return kxauto::MethodResult{};
+        });
+        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
+            if (code == kNothing) return kxauto::MethodResult{};
+            std::u16string unit = u".";
+            QString value = QString::number(raw);
+            if (code == kRpm) unit = u"RPM";
+            if (code == kSpeed) unit = u"MPH";
+            if (code == kThrottle) {
+                unit = u"%";
+                value = QString::number(raw / 10.0);
+            }
+            if (code == kText) value = QStringLiteral("N/A");
+            kxtest::FakeQuorin::fillList(a[0].ref, {QString::number(code).toStdU16String(), u"0", u"item", unit,
+                                                    value.toStdU16String(), QString::number(raw).toStdU16String(),
+                                                    u"", u"", u"", u""});
+            return kxauto::MethodResult{};
+        });
+    }
+
+    // The log's passes, each closed, one second apart from 10:00:00.
+    static QByteArray entries(const std::vector<Pass>& passes) {
+        QByteArray out;
+        uint64_t stamp = 3600000;
+        for (const Pass& p : passes) {
+            for (const auto& [c, r] : p) out += encodeLogEntry(LogEntry{stamp, uint32_t(c), r});
+            out += encodeLogEntry(LogEntry{stamp, 0, 0});
+            stamp += 100;
+        }
+        return out;
+    }
+
+    // A log of the pages as they are now, then the entries.
+    QString writeLog(const QString& name, const QByteArray& body) {
+        const QString path = QDir(home.path()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false));
+        f.write(body);
+        return path;
+    }
+
+    // Open Log File For Playback, the file dialog answered with path.
+    void openLog(const QString& path) {
+        ui->fileAnswers.push_back(path);
+        theform1().mnuOpenLOG_Click();
+    }
+
+    // Play, then the test drives the ticks itself.
+    void play() {
+        form1& f = theform1();
+        f.Command5_Click(PlaybackBar::Play);
+        ASSERT_TRUE(f.Timer1->isActive());
+        f.Timer1->setInterval(3600 * 1000);
+    }
+
+    int messages(const QString& text) const {
+        int n = 0;
+        for (const kx::UiCall& c : ui->callsOf(kx::UiCallKind::MsgBox)) n += c.text == text;
+        return n;
+    }
+
+    QString cell(int page, int row) const {
+        const ItemRef item = *ItemRef::table(page, row);
+        return TablePageView::of(page)->gridOfRow(row)->TextMatrix(item.gridRow(), 1);
+    }
+
+    static void tableRow(int page, int row, int32_t c) {
+        const ItemRef item = *ItemRef::table(page, row);
+        item.code() = QString::number(c);
+        item.units() = 1;
+        tablerowused[row] = row;
+    }
+
+    // A gauge slot holding an item, shown as kind (0 readout).
+    static void gaugeSlot(int layout, int slot, int32_t c, int kind = GaugeDigital) {
+        const ItemRef item = *ItemRef::gauge(layout, slot);
+        item.code() = QString::number(c);
+        item.units() = 1;
+        item.itemRow() = 0;
+        *item.gaugeType() = kind;
+        item.cells()[2] = QStringLiteral("0");
+    }
+
+    QString sound(const char* name) {
+        const QString path = QDir(home.path()).filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+        return path;
+    }
+
+    int32_t code = 0, raw = 0;
+};
+
+TEST_F(PlaybackTest, PlayShowsOneRecordPerTickThenStopsWithOneMessage) {
+    tableRow(0, 0, kThrottle);
+    tableRow(2, 13, kSpeed);
+    gaugeSlot(4, 0, kSpeed);
+    GaugesPerPage[1] = 8;
+    gaugeSlot(8, 8, kThrottle);
+    const QString log = writeLog(QStringLiteral("trip.kxl"),
+                                 entries({{{kThrottle, 100}, {kSpeed, 30}},
+                                          {{kThrottle, 200}, {kSpeed, 40}},
+                                          {{kThrottle, 300}, {kSpeed, 50}}}));
+    form1& f = theform1();
+    openLog(log);
+
+    EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 1);
+    EXPECT_TRUE(PlaybackMode);
+    EXPECT_FALSE(haltflag);
+    EXPECT_EQ(f.lbllogname->text(), QStringLiteral("trip.kxl"));
+    EXPECT_EQ(playfile, log);
+    EXPECT_EQ(f.Label21->text(), QStringLiteral("1"));
+    EXPECT_EQ(f.Label23->text(), QStringLiteral("4"));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("10 %"));
+    EXPECT_EQ(f.Timer1->interval(), 500);  // 2 s over 4 records
+
+    play();
+    // Record n of the three passes; the fourth, empty, record shows the third
+    // on the tables and leaves the gauges as they are.
+    const struct {
+        const char* rec;
+        const char* table0;
+        const char* table2;
+        const char* gauge4;
+        const char* gauge8;
+    } ticks[] = {
+        {"2", "20 %", "40 MPH", "40MPH", "20%"},
+        {"3", "30 %", "50 MPH", "50MPH", "30%"},
+        {"4", "30 %", "50 MPH", "50MPH", "30%"},
+    };
+    for (const auto& t : ticks) {
+        f.Timer1_Timer();
+        EXPECT_EQ(f.Label21->text(), QLatin1String(t.rec));
+        EXPECT_EQ(cell(0, 0), QLatin1String(t.table0)) << t.rec;
+        EXPECT_EQ(cell(2, 13), QLatin1String(t.table2)) << t.rec;
+        EXPECT_EQ(GaugeSlotView::of(4, 0)->readout()->text(), QLatin1String(t.gauge4)) << t.rec;
+        EXPECT_EQ(GaugeSlotView::of(8, 8)->readout()->text(), QLatin1String(t.gauge8)) << t.rec;
+    }
+    EXPECT_EQ(currec, 4);
+    EXPECT_EQ(messages(QStringLiteral("You are at the end of the file")), 0);
+    f.Timer1_Timer();
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(messages(QStringLiteral("You are at the end of the file")), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("LOG File"));
+    EXPECT_TRUE(haltflag);
+    EXPECT_EQ(playstate, PlayState::Playing);
+    EXPECT_EQ(currec, 4);
+    // No request reached a vehicle: every decode was scale-only.
+    for (const auto& c : quorin.calls()) {
+        if (c.dispid == quorin_ids::DISPID_EngOrMet) {
+            EXPECT_EQ(c.args[2].i, 1);
+        }
+    }
+}
+
+TEST_F(PlaybackTest, StopEndsTheClockAtItsNextTickAndStepsMoveTheRecord) {
+    tableRow(0, 0, kSpeed);
+    openLog(writeLog(QStringLiteral("trip.kxl"), entries({{{kSpeed, 1}}, {{kSpeed, 2}}, {{kSpeed, 3}}})));
+    form1& f = theform1();
+    play();
+    f.Timer1_Timer();
+    EXPECT_EQ(currec, 2);
+    f.Command5_Click(PlaybackBar::Stop);
+    f.Timer1_Timer();
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(currec, 2);
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+
+    f.Command5_Click(PlaybackBar::StepForward);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("3 MPH"));
+    f.Command5_Click(PlaybackBar::StepForward);  // the last record
+    f.Command5_Click(PlaybackBar::StepForward);
+    EXPECT_EQ(messages(QStringLiteral("You are at the end of the file")), 1);
+    EXPECT_EQ(currec, 4);
+    f.Command5_Click(PlaybackBar::StepBack);
+    f.Command5_Click(PlaybackBar::StepBack);
+    EXPECT_EQ(currec, 2);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("2 MPH"));
+    f.Command5_Click(PlaybackBar::Begin);
+    EXPECT_EQ(currec, 1);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("1 MPH"));
+
+    // At the first record and at record 0 a step back is refused.
+    for (double at : {1.0, 0.0}) {
+        currec = at;
+        ui->clear();
+        f.Command5_Click(PlaybackBar::StepBack);
+        EXPECT_EQ(messages(QStringLiteral("You are at the beginning of the file")), 1) << at;
+        EXPECT_EQ(currec, at);
+    }
+}
+
+TEST_F(PlaybackTest, BeginningAndEndOfFile) {
+    tableRow(0, 0, kSpeed);
+    form1& f = theform1();
+    // End of File above 1000 records takes the count's last digit for the graph.
+    const struct {
+        int passes;
+        double graphpoint;
+        double rnum;
+    } cases[] = {{1233, 4, 5}, {999, 77, 9}};
+    for (const auto& c : cases) {
+        std::vector<Pass> passes(size_t(c.passes), Pass{{kSpeed, 7}});
+        openLog(writeLog(QStringLiteral("long.kxl"), entries(passes)));
+        graphpoint = 77;
+        f.rnum = 9;
+        f.Command5_Click(PlaybackBar::End);
+        EXPECT_EQ(currec, c.passes + 1);
+        EXPECT_EQ(graphrec, c.passes + 1);
+        EXPECT_EQ(graphpoint, c.graphpoint) << c.passes;
+        EXPECT_EQ(f.rnum, c.rnum) << c.passes;
+    }
+
+    // Beginning of File at the first record: refused, yet the markers go back
+    // to the start and the clock's flags are cleared.
+    f.Command5_Click(PlaybackBar::Begin);
+    EXPECT_EQ(currec, 1);
+    ui->clear();
+    haltflag = true;
+    playstate = PlayState::Playing;
+    GraphPageView::of(3)->graph()->setProperty(kx::DISPID_PESGOA_MarkerX, QVariantList{0}, 40);
+    f.Command5_Click(PlaybackBar::Begin);
+    EXPECT_EQ(messages(QStringLiteral("You are at the beginning of the file")), 1);
+    EXPECT_FALSE(haltflag);
+    EXPECT_EQ(playstate, PlayState::Stopped);
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(GraphPageView::of(p)->graph()->property(kx::DISPID_PESGOA_MarkerX, QVariantList{0}).toDouble(), 1.0);
+}
+
+TEST_F(PlaybackTest, DialsAndReadoutsOfTheFourGaugeLayout) {
+    gaugeSlot(4, 0, kRpm, GaugeTachometer);
+    gaugeSlot(4, 1, kRpm, GaugeSpeedometer);
+    gaugeSlot(4, 2, kThrottle);
+    gaugeSlot(4, 3, kCount);
+    openLog(writeLog(QStringLiteral("dials.kxl"),
+                     entries({{{kRpm, 800}, {kRpm, 800}, {kThrottle, 10}, {kCount, 1}},
+                              {{kRpm, 3500}, {kRpm, 3500}, {kThrottle, 125}, {kCount, 7}}})));
+    theform1().Command5_Click(PlaybackBar::StepForward);
+    EXPECT_DOUBLE_EQ(GaugeSlotView::of(4, 0)->dial(GaugeTachometer)->Value(), 3.5);
+    EXPECT_DOUBLE_EQ(GaugeSlotView::of(4, 1)->dial(GaugeSpeedometer)->Value(), 3500);
+    EXPECT_EQ(GaugeSlotView::of(4, 2)->readout()->text(), QStringLiteral("12.5%"));
+    EXPECT_EQ(GaugeSlotView::of(4, 3)->readout()->text(), QStringLiteral("7"));
+}
+
+TEST_F(PlaybackTest, AValueNoDialTakesStopsTheClockWithOneMessage) {
+    gaugeSlot(4, 0, kText, GaugeSpeedometer);
+    gaugeSlot(4, 1, kRpm, GaugeTachometer);
+    GaugesPerPage[1] = 8;
+    gaugeSlot(8, 8, kText, GaugeTachometer);
+    gaugeSlot(8, 9, kRpm);
+    openLog(writeLog(QStringLiteral("text.kxl"), entries({{{kText, 1}, {kRpm, 1000}}, {{kText, 2}, {kRpm, 2000}},
+                                                          {{kText, 3}, {kRpm, 3000}}})));
+    form1& f = theform1();
+    // The first record, shown at the opening, already told it once.
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    ui->clear();
+    const double needle = GaugeSlotView::of(4, 1)->dial(GaugeTachometer)->Value();
+    play();
+    f.Timer1_Timer();
+    EXPECT_FALSE(f.Timer1->isActive());
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
+              QStringLiteral("Value not able to be put in speedometer analog gauge.  Check All Gauges."));
+    // The later four-gauge slots wait; the eight-gauge slots are still shown.
+    EXPECT_EQ(GaugeSlotView::of(4, 1)->dial(GaugeTachometer)->Value(), needle);
+    EXPECT_EQ(GaugeSlotView::of(8, 9)->readout()->text(), QStringLiteral("2000RPM"));
+}
+
+TEST_F(PlaybackTest, AlarmsOfTheTablesAndGauges) {
+    const QString up = sound("up.wav");
+    const QString low = sound("low.wav");
+    // One item per place, each a value of 100 in the log's second pass.
+    struct Case {
+        const char* what;
+        ItemRef item;
+        const char* upper;
+        const char* lower;
+        const char* sounds;  // "u" upper, "l" lower
+    };
+    const Case cases[] = {
+        {"table, upper at equality", *ItemRef::table(0, 0), "100", "", "u"},
+        {"table, lower at equality", *ItemRef::table(0, 1), "", "100", ""},
+        {"table page not on show, its own limits", *ItemRef::table(3, 2), "", "101", "l"},
+        {"table, no number", *ItemRef::table(0, 3), "x", "200", "l"},
+        {"4-gauge, upper only", *ItemRef::gauge(4, 0), "99.9", "", "u"},
+        {"4-gauge, above its lower", *ItemRef::gauge(4, 1), "", "99", ""},
+        {"8-gauge, upper only", *ItemRef::gauge(8, 8), "100", "", "u"},
+        {"8-gauge, lower only", *ItemRef::gauge(8, 9), "", "100.5", "l"},
+    };
+    GaugesPerPage[1] = 8;
+    Pass first, second;
+    for (const Case& c : cases) {
+        if (c.item.kind() == ItemKind::Table) tableRow(c.item.page(), c.item.index(), kSpeed);
+        else gaugeSlot(c.item.layout(), c.item.slot(), kSpeed);
+        *c.item.limit(0) = QLatin1String(c.upper);
+        *c.item.limit(1) = QLatin1String(c.lower);
+        *c.item.sound(0) = up;
+        *c.item.sound(1) = low;
+    }
+    // A second table page shows the limits of its own row, not those of page 0.
+    tablelimits[0][2][1] = QStringLiteral("50");
+    openLog(writeLog(QStringLiteral("alarms.kxl"), entries({{{kSpeed, 100}}, {{kSpeed, 100}}, {{kSpeed, 100}}})));
+    form1& f = theform1();
+    for (const Case& c : cases) {
+        ui->clear();
+        callmode = CallMode::PlaybackClock;
+        // Only this item's page model holds limits while it is drawn.
+        currec = 1;
+        f.Label21->setText(QStringLiteral("1"));
+        if (c.item.kind() == ItemKind::Table) {
+            playtable(c.item.page());
+        } else if (c.item.layout() == 4) {
+            playgaugeslot(4, c.item.slot());
+        } else {
+            playgaugeslot(8, c.item.slot(), 0);
+        }
+        QString heard;
+        for (const kx::UiCall& s : ui->callsOf(kx::UiCallKind::PlaySound)) {
+            if (s.text == up) heard += QLatin1Char('u');
+            if (s.text == low) heard += QLatin1Char('l');
+        }
+        // Page 0's other rows sound too when page 0 is drawn; count this row's.
+        if (c.item.kind() == ItemKind::Table && c.item.page() == 0) continue;
+        EXPECT_EQ(heard, QLatin1String(c.sounds)) << c.what;
+    }
+    // Table page 0 alone: rows 0 (upper at 100) and 3 (lower 200) sound, row 1
+    // (lower at equality) and row 2 (page 3's limit) do not.
+    ui->clear();
+    playtable(0);
+    ASSERT_EQ(ui->count(kx::UiCallKind::PlaySound), 2);
+    EXPECT_EQ(ui->callsOf(kx::UiCallKind::PlaySound)[0].text, up);
+    EXPECT_EQ(ui->callsOf(kx::UiCallKind::PlaySound)[1].text, low);
+
+    // Before the clock has run, table rows stay silent.
+    ui->clear();
+    callmode = CallMode::None;
+    playtable(0);
+    EXPECT_EQ(ui->count(kx::UiCallKind::PlaySound), 0);
+}
+
+TEST_F(PlaybackTest, RowsAndSlotsWithoutAValueKeepWhatTheyShow) {
+    tableRow(0, 1, kSpeed);
+    openLog(writeLog(QStringLiteral("gaps.kxl"),
+                     entries({{{kSpeed, 5}, {kNothing, 1}}, {{kSpeed, 6}, {kNothing, 2}}, {{kSpeed, 7}}})));
+    form1& f = theform1();
+    // Items put on the pages after the opening: one the control delivers no
+    // record for, one the log holds no column for, one the third pass lacks.
+    tableRow(0, 0, kNothing);
+    tableRow(0, 2, kThrottle);
+    gaugeSlot(4, 0, kNothing);
+    GaugeSlotView::of(4, 0)->readout()->setText(QStringLiteral("kept"));
+    for (int row : {0, 2}) TablePageView::of(0)->setRow(row, QStringLiteral("item"), QStringLiteral("kept"));
+    f.Command5_Click(PlaybackBar::StepForward);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("kept"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("6 MPH"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("kept"));
+    EXPECT_EQ(GaugeSlotView::of(4, 0)->readout()->text(), QStringLiteral("kept"));
+    // The third pass holds no value for the second column.
+    f.Command5_Click(PlaybackBar::StepForward);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("7 MPH"));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("kept"));
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+}
+
+// Connected: the question comes after the file dialog; nothing changes until
+// the user says Yes.
+class PlaybackSwitchTest : public PlaybackTest {
+protected:
+    void connectedNow() {
+        form1& f = theform1();
+        f.lblyesno->setText(QStringLiteral("YES"));
+        f.unconnected->setVisible(false);
+        f.connected->setVisible(true);
+        haltflag = false;
+    }
+};
+
+TEST_F(PlaybackSwitchTest, CancelAndNoChangeNothing) {
+    tableRow(0, 0, kSpeed);
+    const QString log = writeLog(QStringLiteral("trip.kxl"), entries({{{kSpeed, 1}}}));
+    form1& f = theform1();
+    connectedNow();
+    const bool configMenus = f.mnuOpenCFG->isEnabled();
+    quorin.clearCalls();
+
+    ui->fileAnswers.push_back(std::nullopt);
+    f.mnuOpenLOG_Click();
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+
+    ui->modalActions.push_back([](QWidget*) { theForm20().Command2->click(); });
+    openLog(log);
+    EXPECT_EQ(ui->last(kx::UiCallKind::ShowModal).text, QStringLiteral("Form20"));
+    EXPECT_TRUE(switchdeclined);
+
+    for (const char* after : {"cancel", "no"}) {
+        EXPECT_FALSE(PlaybackMode) << after;
+        EXPECT_FALSE(haltflag) << after;
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 0) << after;
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_Disconnect), 0) << after;
+        EXPECT_EQ(f.mnuOpenCFG->isEnabled(), configMenus) << after;
+        EXPECT_EQ(f.lbllogname->text(), QString()) << after;
+        EXPECT_EQ(f.Label23->text(), QString()) << after;
+    }
+
+    // Beginning of File answered No: the button does nothing more and the
+    // answer is forgotten.
+    ui->modalActions.push_back([](QWidget*) { theForm20().Command2->click(); });
+    f.Command5_Click(PlaybackBar::Begin);
+    EXPECT_FALSE(switchdeclined);
+    EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 2);
+    EXPECT_FALSE(PlaybackMode);
+}
+
+TEST_F(PlaybackSwitchTest, YesFromTheMenuOrTheEndButtonSwitchesFully) {
+    tableRow(0, 0, kSpeed);
+    form1& f = theform1();
+    const QString chosen = writeLog(QStringLiteral("chosen.kxl"), entries({{{kSpeed, 1}}, {{kSpeed, 2}}}));
+    const QString last = writeLog(QStringLiteral("last.kxl"), entries({{{kSpeed, 1}}, {{kSpeed, 2}}, {{kSpeed, 3}}}));
+    f.LOGPath = last;
+    const QString scratch = scratchConfigPath();
+
+    const struct {
+        const char* how;
+        const char* opens;
+        const char* count;
+    } cases[] = {{"menu", "chosen.kxl", "3"}, {"end button", "last.kxl", "4"}};
+    for (const auto& c : cases) {
+        QFile::remove(scratch);
+        quorin.clearCalls();
+        PlaybackMode = false;
+        connectedNow();
+        f.lbllogname->setText(QString());
+        ui->modalActions.push_back([](QWidget*) { theForm20().Command1->click(); });
+        if (QLatin1String(c.how) == QLatin1String("menu")) {
+            ui->fileAnswers.push_back(chosen);
+            f.mnuOpenLOG_Click();
+        } else {
+            f.Command5_Click(PlaybackBar::End);
+        }
+        EXPECT_EQ(f.lblyesno->text(), QStringLiteral("NO")) << c.how;
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_Disconnect), 1) << c.how;
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 1) << c.how;
+        EXPECT_TRUE(PlaybackMode) << c.how;
+        EXPECT_TRUE(QFile::exists(scratch)) << c.how;
+        EXPECT_EQ(f.CFGfile, scratch) << c.how;
+        EXPECT_EQ(f.lbllogname->text(), QLatin1String(c.opens)) << c.how;
+        EXPECT_EQ(f.Label23->text(), QLatin1String(c.count)) << c.how;
+        EXPECT_EQ(f.Label21->text(), QStringLiteral("1")) << c.how;
+        EXPECT_TRUE(haltflag) << c.how;
+        EXPECT_FALSE(f.mnuOpenCFG->isEnabled()) << c.how;
+        for (int i = 0; i <= 5; ++i) EXPECT_TRUE(f.Command5[i]->isEnabled()) << c.how << i;
+        EXPECT_FALSE(f.Command5[6]->isEnabled()) << c.how;
+    }
+}
+
+}  // namespace
