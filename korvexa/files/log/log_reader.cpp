@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -40,6 +41,8 @@ namespace korvexa {
 namespace {
 
 constexpr long kRecordLimit = 99999;
+constexpr int kMinInterval = 10;      // ms
+constexpr int kMaxInterval = 60000;
 
 // Round half to even, as the program's conversions do.
 double roundEven(double v) {
@@ -177,7 +180,6 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
         }
         if (fields < 3) break;  // a cut last entry is dropped
         if (e.code == 0) {
-            read.pidcnt = column;
             column = 0;
             ++read.recordCount;
             if (read.recordCount >= kRecordLimit) {
@@ -186,29 +188,34 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
                 break;
             }
             logdata.grow(read.recordCount);
+        } else if (column >= LogData::kColumns) {
+            // The buffer holds 51 items a pass: the rest of a longer pass is
+            // left out (two passes run together when one lost its end entry).
+            read.overlong = true;
+            ++column;
         } else {
-            // A pass of more than 51 entries: error 9, as indexing the buffer.
-            kx::subscript(column, 0, LogData::kColumns - 1);
-            if (logdata.isEmpty(column, 0)) {
-                logdata.set(column, 0, e.code);
-                if (read.recordCount == 1) logdata.set(column, 1, e.raw);
-            } else {
-                logdata.set(column, read.recordCount, e.raw);
-            }
+            // A column belongs to the item first seen at its position; a later
+            // pass's values are placed by position alone.
+            if (logdata.isEmpty(column, 0)) logdata.set(column, 0, e.code);
+            logdata.set(column, read.recordCount, e.raw);
             ++column;
         }
         ++read.entries;
     }
+    for (long c = 0; c < LogData::kColumns; ++c)
+        if (!logdata.isEmpty(c, 0)) read.pidcnt = c + 1;
     logdata.shrink();
 }
 
 int playbackInterval(const PlaybackRead& read) {
     if (read.startTime == 0) return 150;
-    const double ms = std::fabs(read.endTime - read.startTime) / double(read.recordCount) * 1000.0;
-    // Time stamps out of any clock's range (a damaged file) give an interval
-    // the timer cannot take.
-    if (!(ms < 2147483647.0)) kx::raise(kx::vbErrInvalidPropertyValue);
-    return int(roundEven(ms));
+    // Times of day: a log that runs over midnight ends "before" it began.
+    double seconds = read.endTime - read.startTime;
+    if (seconds < 0) seconds += 86400.0;
+    const double ms = roundEven(seconds / double(read.recordCount) * 1000.0);
+    // A clock of 0 ms would never rest, one of minutes would seem stopped
+    // (damaged time stamps).
+    return int(std::clamp(ms, double(kMinInterval), double(kMaxInterval)));
 }
 
 void prunePagesToLog() {
@@ -307,6 +314,10 @@ void OpenFile(const QString& FILE) {
         if (read.tooLarge)
             kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
                             QStringLiteral("Log File"));
+        if (read.overlong)
+            kx::ui().msgBox(QStringLiteral("Log file holds passes of more than 51 items.  Only the first 51 "
+                                           "items of each pass are played."),
+                            kx::vbOKOnly, QStringLiteral("Log File"));
         if (read.entries == 0) {
             kx::ui().msgBox(QStringLiteral("Log file is empty, it will be closed."), kx::vbOKOnly,
                             QStringLiteral("Error"));

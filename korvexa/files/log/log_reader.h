@@ -15,21 +15,22 @@ namespace korvexa {
 struct PlaybackRead {
     long entries = 0;        // entries read whole
     long recordCount = 1;    // 1 + end-of-pass entries (at most 99,999)
-    long pidcnt = 0;         // length of the last complete pass
+    long pidcnt = 0;         // columns that hold an item's code
     double startTime = 0;    // first entry time that does not round to 0 s
     double endTime = 0;      // time of the last entry whose time stamp was read
     bool tooLarge = false;   // reading stopped at the 99,999th record
+    bool overlong = false;   // a pass held more than 51 items; the rest were left out
 };
 
 // Reads the entries from pos on into logdata (made records 0 and 1 first):
 // values are placed by their position in the pass, a column belonging to the
-// item first seen at that position. A cut last entry is dropped. A pass of more
-// than 51 entries raises error 9 with what was read so far kept in read.
+// item first seen at that position. A cut last entry is dropped. Of a pass of
+// more than 51 entries the first 51 are kept (read.overlong tells).
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read);
 
-// The playback clock's interval in milliseconds: |end - start| / records,
-// rounded half to even; 150 when the start time is 0. An interval beyond what
-// the timer takes (time stamps of a damaged file) is error 380.
+// The playback clock's interval in milliseconds: the time from start to end
+// (over midnight when the end is the earlier time of day) / records, rounded
+// half to even and held to 10 ms - 60 s; 150 when the start time is 0.
 int playbackInterval(const PlaybackRead& read);
 
 // OpenFile: opens FILE for playback ("84 - " on a run-time error). With

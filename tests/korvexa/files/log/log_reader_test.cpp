@@ -115,19 +115,69 @@ TEST_F(LogReaderTest, PassesArePlacedByPositionAndOverlongPassesAreAnError) {
     EXPECT_EQ(read.recordCount, 4);
     EXPECT_EQ(read.pidcnt, 2);
     EXPECT_EQ(logdata(1, 0), QString::number(kThrottle));
-    EXPECT_EQ(logdata(1, 2), QString());  // the new column's value in that pass is dropped
+    EXPECT_EQ(logdata(1, 1), QString());
+    EXPECT_EQ(logdata(1, 2), QStringLiteral("3"));  // a column first seen in a later pass keeps its value
     EXPECT_EQ(logdata(0, 3), QStringLiteral("4"));
     EXPECT_EQ(logdata(1, 3), QStringLiteral("5"));
     EXPECT_EQ(playbackInterval(read), 18);  // (1.07 - 1) / 4 s = 17.5 ms, half to even
 
+    // A pass of 52 items (two passes run together): the first 51 are kept.
     QByteArray overlong;
-    for (int i = 0; i < 52; ++i) overlong += entry(100 + i, kSpeed, uint64_t(i));
-    EXPECT_THROW(readPlaybackEntries(overlong, 0, read), kx::VbError);
-    EXPECT_EQ(read.entries, 51);
+    for (int i = 0; i < 52; ++i) overlong += entry(100 + i, kSpeed + uint32_t(i), uint64_t(i));
+    readPlaybackEntries(overlong + entry(200, 0, 0) + entry(201, kSpeed, 7) + entry(202, 0, 0), 0, read);
+    EXPECT_TRUE(read.overlong);
+    EXPECT_EQ(read.entries, 55);
+    EXPECT_EQ(read.pidcnt, 51);
+    EXPECT_EQ(logdata(50, 0), QString::number(kSpeed + 50));
+    EXPECT_EQ(logdata(50, 1), QStringLiteral("50"));
+    EXPECT_EQ(logdata(0, 2), QStringLiteral("7"));
 
-    // A damaged time stamp far beyond a day: an interval the timer cannot take.
-    readPlaybackEntries(entry(100, kSpeed, 1) + entry(~0ull, 0, 0), 0, read);
-    EXPECT_THROW(playbackInterval(read), kx::VbError);
+    // A log without an end of pass: its items still make the catalogue.
+    readPlaybackEntries(entry(100, kSpeed, 1) + entry(101, kThrottle, 2), 0, read);
+    EXPECT_EQ(read.recordCount, 1);
+    EXPECT_EQ(read.pidcnt, 2);
+}
+
+TEST_F(LogReaderTest, ThePlaybackIntervalIsHeldToWhatAClockCanShow) {
+    const struct {
+        const char* what;
+        uint64_t first, last;  // time stamps, hundredths since midnight
+        int records;           // end-of-pass entries + 1
+        int interval;
+    } cases[] = {
+        {"100 s to 200 s over 11 records", 10000, 20000, 11, 9091},
+        {"over midnight: 23:59:59 to 00:00:09", 8639900, 900, 10, 1000},
+        {"no time passes", 360000, 360000, 4, 10},
+        {"damaged stamp far beyond a day", 10000, ~0ull / 2, 1, 60000},
+        {"every stamp below half a second", 10, 40, 2, 150},
+    };
+    for (const auto& c : cases) {
+        QByteArray entries = entry(c.first, kSpeed, 1);
+        for (int i = 1; i < c.records; ++i) entries += entry(c.first, 0, 0);
+        entries += entry(c.last, kSpeed, 1);
+        PlaybackRead read;
+        readPlaybackEntries(entries, 0, read);
+        ASSERT_EQ(read.recordCount, c.records) << c.what;
+        EXPECT_EQ(playbackInterval(read), c.interval) << c.what;
+    }
+}
+
+TEST_F(LogReaderTest, AnOverlongPassOpensWithOneWarning) {
+    QByteArray entries;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 52; ++i) entries += entry(100, i % 2 ? kThrottle : kSpeed, 10);
+        entries += entry(101, 0, 0);
+    }
+    OpenFile(writeLog(QStringLiteral("long.kxl"), entries));
+    int warnings = 0;
+    for (const kx::UiCall& c : ui->callsOf(kx::UiCallKind::MsgBox)) {
+        EXPECT_FALSE(c.text.contains(QStringLiteral("84 - "))) << c.text.toStdString();
+        warnings += c.title == QStringLiteral("Log File");
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(theform1().Label23->text(), QStringLiteral("3"));
+    EXPECT_EQ(theform1().Label21->text(), QStringLiteral("1"));
+    EXPECT_EQ(pidcnt, 51);
 }
 
 TEST_F(LogReaderTest, RefusedHeaderAndEmptyLog) {
