@@ -71,10 +71,10 @@ QString scratchConfigPath() { return kx::programFolder() + QStringLiteral("/file
 void switchToPlayback(const QString& path, const QString& title) {
     form1& f = theform1();
     kx::HandlerScope scope(&f);
-    haltflag = true;
     const bool wasConnected = connectedNow(f);
-    if (wasConnected) {
-        const bool done = kx::trap(QStringLiteral("20 - 1 - "), [&] {
+    auto body = [&] {
+        haltflag = true;
+        if (wasConnected) {
             f.connected_DblClick();
             endRecording();
             haltflag = true;
@@ -86,23 +86,29 @@ void switchToPlayback(const QString& path, const QString& title) {
             // a scratch file that was never written.
             if (!saveConfigFile(scratchConfigPath())) kx::raise(kx::vbErrPathFileAccess);
             f.CFGfile = scratchConfigPath();
-        });
-        if (!done) return;
-    }
-    quorinClient().PlayBack(1);
-    PlaybackMode = true;
-    currec = 0;
-    f.exitbool = false;
-    for (QAction* a : {f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}) a->setEnabled(false);
-    if (namedKxl(title)) f.lbllogname->setText(title);
-    playfile = path;
-    OpenFile(path);
+        }
+        quorinClient().PlayBack(1);
+        PlaybackMode = true;
+        currec = 0;
+        f.exitbool = false;
+        for (QAction* a : {f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}) a->setEnabled(false);
+        if (namedKxl(title)) f.lbllogname->setText(title);
+        playfile = path;
+        OpenFile(path);
+        if (wasConnected) {
+            PlaybackBar bar(f);
+            bar.setEnabled(0, 5, true);
+            bar.setEnabled(PlaybackBar::Record, false);
+            haltflag = true;
+        } else {
+            haltflag = false;
+        }
+    };
     if (wasConnected) {
-        PlaybackBar bar(f);
-        bar.setEnabled(0, 5, true);
-        bar.setEnabled(PlaybackBar::Record, false);
-        haltflag = true;
-    } else {
+        kx::trap(QStringLiteral("20 - 1 - "), body);
+    } else if (!kx::trapSilently(body)) {
+        // A failure ends the command quietly, the configuration menus usable.
+        for (QAction* a : {f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}) a->setEnabled(true);
         haltflag = false;
     }
 }
