@@ -132,14 +132,15 @@ protected:
         tablerowused[row] = row;
     }
 
-    // A gauge slot holding an item, shown as kind (0 readout).
+    // A gauge slot holding an item as the item list places it, shown as kind
+    // (0 readout).
     static void gaugeSlot(int layout, int slot, int32_t c, int kind = GaugeDigital) {
         const ItemRef item = *ItemRef::gauge(layout, slot);
         item.code() = QString::number(c);
         item.units() = 1;
         item.itemRow() = 0;
         *item.gaugeType() = kind;
-        item.cells()[2] = QStringLiteral("0");
+        item.cells()[0] = QString::number(c);
     }
 
     QString sound(const char* name) {
