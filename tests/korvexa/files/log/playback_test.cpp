@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QTimer>
 
 #include <utility>
@@ -24,6 +25,7 @@
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/graphs/graph_views.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
@@ -288,6 +290,27 @@ TEST_F(PlaybackTest, BeginningAndEndOfFile) {
     EXPECT_EQ(playstate, PlayState::Stopped);
     for (int p = 0; p < 5; ++p)
         EXPECT_EQ(GraphPageView::of(p)->graph()->property(kx::DISPID_PESGOA_MarkerX, QVariantList{0}).toDouble(), 1.0);
+}
+
+TEST_F(PlaybackTest, TicksFeedTheGraphPageOnShow) {
+    graphitems[0][0][0] = QString::number(kSpeed);
+    graphnames[0] = QStringLiteral("Speed");
+    graphunits[0] = QStringLiteral("MPH");
+    std::vector<Pass> passes;
+    for (uint64_t r = 1; r <= 20; ++r) passes.push_back(Pass{{kSpeed, 10 * r}});
+    openLog(writeLog(QStringLiteral("graph.kxl"), entries(passes)));
+    ASSERT_TRUE(theForm5().Check1[0]->isChecked());
+    form1& f = theform1();
+    const kx::PesgoaModel& m = GraphPageView::of(0)->graph()->model();
+    EXPECT_EQ(graphpoint, 2);
+    play();
+    for (int t = 0; t < 3; ++t) f.Timer1_Timer();
+    // Record 4 on show: the sweep drew records 1 to 3 at points 2 to 4.
+    EXPECT_EQ(graphpoint, 5);
+    ASSERT_GT(m.axis(0).y.size(), 4u);
+    EXPECT_EQ(m.axis(0).y[2], 10.0);
+    EXPECT_EQ(m.axis(0).y[4], 30.0);
+    EXPECT_EQ(m.marker().x, 5.0);
 }
 
 TEST_F(PlaybackTest, DialsAndReadoutsOfTheFourGaugeLayout) {
