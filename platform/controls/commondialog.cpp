@@ -69,4 +69,27 @@ QVariant CommonDialog::property(int dispid) const {
     }
 }
 
+namespace {
+template <class Show>
+void withCancelError(bool& setting, Show show) {
+    const bool was = setting;
+    setting = true;
+    try {
+        show();
+    } catch (...) {
+        setting = was;
+        throw;
+    }
+    setting = was;
+}
+}  // namespace
+
+void CommonDialog::ShowOpenCancelRaises() {
+    withCancelError(CancelError, [this] { ShowOpen(); });
+}
+
+void CommonDialog::ShowSaveCancelRaises() {
+    withCancelError(CancelError, [this] { ShowSave(); });
+}
+
 }  // namespace kx

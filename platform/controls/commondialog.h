@@ -52,6 +52,10 @@ public:
     // MaxFileSize is refused with error 20476 ("Buffer too small").
     void ShowOpen();
     void ShowSave();
+    // The same with CancelError on for this call only (Cancel raises 32755);
+    // the setting is put back as it was, whatever the outcome.
+    void ShowOpenCancelRaises();
+    void ShowSaveCancelRaises();
     // Printer dialog with Orientation preselected; Cancel as above.
     // Returns true on OK (callers may ignore it).
     bool ShowPrinter();

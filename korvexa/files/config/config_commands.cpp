@@ -293,15 +293,7 @@ void form1::mnuOpenCFG_Click() {
         d.Filter = QStringLiteral("Config Files (*.kxc)|*.kxc");
         d.FilterIndex = 1;
         d.Flags = 42;
-        const bool cancelError = d.CancelError;
-        d.CancelError = true;
-        try {
-            d.ShowOpen();
-        } catch (...) {
-            d.CancelError = cancelError;
-            throw;
-        }
-        d.CancelError = cancelError;
+        d.ShowOpenCancelRaises();
         chosen = d.FileName;
     });
     if (!picked) {

@@ -258,15 +258,7 @@ void exportcsv(const QString& path) {
         d.FilterIndex = 2;
         if (d.FileTitle.size() < 4) kx::raise(kx::vbErrInvalidCall);
         d.FileName = d.FileTitle.left(d.FileTitle.size() - 4);
-        const bool cancelError = d.CancelError;
-        d.CancelError = true;
-        try {
-            d.ShowSave();
-        } catch (...) {
-            d.CancelError = cancelError;
-            throw;
-        }
-        d.CancelError = cancelError;
+        d.ShowSaveCancelRaises();
         output = d.FileName;
     });
     if (!chosen || output.isEmpty()) return;

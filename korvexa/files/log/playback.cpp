@@ -132,15 +132,7 @@ void form1::mnuOpenLOG_Click() {
             d.FilterIndex = 1;
             d.FileName = kx::Trim(lbllogname->text());
             d.Flags = 42;
-            const bool cancelError = d.CancelError;
-            d.CancelError = true;
-            try {
-                d.ShowOpen();
-            } catch (...) {
-                d.CancelError = cancelError;
-                throw;
-            }
-            d.CancelError = cancelError;
+            d.ShowOpenCancelRaises();
             path = d.FileName;
             title = d.FileTitle;
         });
