@@ -131,6 +131,18 @@ void moveMarker(kx::Pesgoa* g, double at) {
     put(g, 164, 0, vI4(kMarkerColour));
 }
 
+// The settings the set-up and the rebuild before every point open with.
+void beginSetUp(kx::Pesgoa* g) {
+    put(g, 190, -1, vI2(0));
+    put(g, 17, QVariant(false));
+    put(g, 203, QVariant(false));
+    put(g, 3, QVariant(true));
+    put(g, 209, vI4(2));
+    g->call(112);
+    put(g, 14, QVariant(false));
+    put(g, 93, vI2(-9999));
+}
+
 }  // namespace
 
 GraphPlaybackState& graphPlayback() {
@@ -169,14 +181,7 @@ void newgraph(int p, double& subs) {
         QStringLiteral("5 - 9 - "),
         [&] {
             kx::Pesgoa* g = graphOf(p);
-            put(g, 190, -1, vI2(0));
-            put(g, 17, QVariant(false));
-            put(g, 203, QVariant(false));
-            put(g, 3, QVariant(true));
-            put(g, 209, vI4(2));
-            g->call(112);
-            put(g, 14, QVariant(false));
-            put(g, 93, vI2(-9999));
+            beginSetUp(g);
 
             int axcnt = 0;
             auto axisSteps = [&](int a, int n) {
@@ -288,14 +293,7 @@ void makegraph(int p, double& subs) {
     if (!validPage(p)) return;
     kx::trap(QStringLiteral("98 - "), [&] {
         kx::Pesgoa* g = graphOf(p);
-        put(g, 190, -1, vI2(0));
-        put(g, 17, QVariant(false));
-        put(g, 203, QVariant(false));
-        put(g, 3, QVariant(true));
-        put(g, 209, vI4(2));
-        g->call(112);
-        put(g, 14, QVariant(false));
-        put(g, 93, vI2(-9999));
+        beginSetUp(g);
 
         int axcnt2 = 0;
         auto axisBlock = [&](int a, int k) {
@@ -432,6 +430,24 @@ void playgraphpoint(int x, int i, int j, long k) {
             if (y) plotPoint(graphOf(q), i, j, double(j + 1), *y);
         }
     });
+}
+
+void resetForBuild(kx::Pesgoa* g) {
+    const QVariantList every{vI2(-1)};
+    g->setProperty(108, vI2(20));
+    g->setProperty(58, vI4(3));
+    g->setProperty(59, vI2(1));
+    g->setProperty(60, QVariant(graphwidth - 1));
+    g->setProperty(190, every, vI2(0));
+    g->setProperty(131, every, QVariant(QStringLiteral("0")));
+    g->setProperty(134, every, vI2(0));
+    g->setProperty(132, every, vI4(0));
+    g->setProperty(17, QVariant(false));
+    g->setProperty(203, QVariant(false));
+    g->setProperty(15, QVariant(false));
+    g->setProperty(16, QVariant(false));
+    g->setProperty(3, QVariant(true));
+    g->setProperty(209, vI4(2));
 }
 
 }  // namespace korvexa

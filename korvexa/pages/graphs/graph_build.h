@@ -44,6 +44,10 @@ QString limitText(double v);
 // (graphwidth - 1 of them, indices 0 to graphwidth - 2).
 void plotPoint(kx::Pesgoa* g, int curve, int point, double x, double y);
 
+// The settings every build of a graph starts from: the x axis of graphwidth
+// points, every curve's points and labels cleared, the closing switches off.
+void resetForBuild(kx::Pesgoa* g);
+
 // The set-up of page p's graph (curves, Y axes and their scales, title,
 // closing settings); subs is the page's item count, corrected in place.
 void newgraph(int p, double& subs);

@@ -82,21 +82,7 @@ void form1::initgraph() {
     graphpoint = 1;
     if (!page) return;
     kx::Pesgoa* g = page->graph();
-    const QVariantList every{vI2(-1)};
-    g->setProperty(108, vI2(20));
-    g->setProperty(58, vI4(3));
-    g->setProperty(59, vI2(1));
-    g->setProperty(60, QVariant(graphwidth - 1));
-    g->setProperty(190, every, vI2(0));
-    g->setProperty(131, every, QVariant(QStringLiteral("0")));
-    g->setProperty(134, every, vI2(0));
-    g->setProperty(132, every, vI4(0));
-    g->setProperty(17, QVariant(false));
-    g->setProperty(203, QVariant(false));
-    g->setProperty(15, QVariant(false));
-    g->setProperty(16, QVariant(false));
-    g->setProperty(3, QVariant(true));
-    g->setProperty(209, vI4(2));
+    resetForBuild(g);
     g->setProperty(14, QVariant(false));
 }
 
