@@ -25,6 +25,7 @@
 #include "korvexa/shell/quorin_client.h"
 #include "korvexa/shell/shell_state.h"
 #include "platform/controls/agauge.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
@@ -34,13 +35,7 @@ namespace korvexa {
 
 namespace {
 
-// The dialog's "MS Sans Serif" is shown in the Arial-compatible face, whose
-// widths are close to it.
-QFont dialogFont(double points) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
+using kx::dialogFont;
 
 // A caption wider than its control's designed width widens the control to
 // the right, so that no caption is cut off in the fonts at hand.

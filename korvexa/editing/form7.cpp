@@ -13,6 +13,7 @@
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/quorin_client.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -20,13 +21,7 @@ namespace korvexa {
 
 namespace {
 
-// "MS Sans Serif" is shown in the Arial-compatible face.
-QFont dialogFont(double points, bool bold = false) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using kx::dialogFont;
 
 template <class W>
 W* make(QWidget* parent, const char* name, const QString& caption, double l, double t, double w, double h,

@@ -14,6 +14,7 @@
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/controls/sstab.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -22,13 +23,7 @@ namespace korvexa {
 
 namespace {
 
-// "MS Sans Serif" shown in the Arial-compatible face.
-QFont dialogFont(double points, bool bold) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using kx::dialogFont;
 
 struct Place {
     double left, top;

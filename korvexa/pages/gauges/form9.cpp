@@ -23,6 +23,7 @@
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/shell/form1.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
 #include "platform/runtime/twips.h"
@@ -32,13 +33,7 @@ namespace korvexa {
 
 namespace {
 
-// The dialog's "MS Sans Serif" is shown in the Arial-compatible face.
-QFont dialogFont(double points, bool bold = false) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using kx::dialogFont;
 
 void enable(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* w : widgets) w->setEnabled(on);

@@ -18,6 +18,7 @@
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/shell/form1.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
 #include "platform/runtime/twips.h"
@@ -28,12 +29,7 @@ namespace korvexa {
 
 namespace {
 
-QFont dialogFont(double points, bool bold = false) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using kx::dialogFont;
 
 // The entry's item as the axis takes it: code, raw value and value text from
 // where the entry was copied (in playback its own log column), and the item

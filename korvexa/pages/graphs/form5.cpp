@@ -27,6 +27,7 @@
 #include "korvexa/shell/shell_state.h"
 #include "platform/controls/commondialog.h"
 #include "platform/controls/pesgoa.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -37,13 +38,7 @@ namespace {
 
 const QString kCheckTitle = QStringLiteral("Check Min/Max");
 
-// The dialog's "MS Sans Serif" is shown in the Arial-compatible face.
-QFont dialogFont(double points, bool bold = false) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using kx::dialogFont;
 
 template <class W>
 W* make(QWidget* parent, const QString& name, double l, double t, double w, double h) {

@@ -20,6 +20,7 @@
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/controls/flexgrid.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
 #include "platform/runtime/twips.h"
@@ -38,13 +39,7 @@ QString nameCell(form1& f, int grid, int row) { return f.MSHFlexGrid1[grid]->Tex
 
 bool inPlayback(form1& f) { return f.lblyesno->text() == kNo; }
 
-// The dialog's "MS Sans Serif" is shown in the Arial-compatible face, whose
-// widths are close to it.
-QFont dialogFont(double points) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
+using kx::dialogFont;
 
 // The playback column an entry stands for, when the list was built from the
 // playback catalogue.
