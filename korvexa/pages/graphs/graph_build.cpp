@@ -131,6 +131,19 @@ void moveMarker(kx::Pesgoa* g, double at) {
     put(g, 164, 0, vI4(kMarkerColour));
 }
 
+// The x axis of graphwidth points, curve 0's first point at the origin and
+// the title, when the first axis holds an item.
+void titleAndXAxis(kx::Pesgoa* g, double subs) {
+    put(g, 11, QVariant(subs));
+    put(g, 12, QVariant(graphwidth - 1));
+    plotPoint(g, 0, 0, 0, 0);
+    put(g, 9, QVariant(kTitle));
+    put(g, 10, QVariant(QString()));
+    put(g, 32, QVariant(QString()));
+    put(g, 203, QVariant(false));
+    put(g, 42, vI4(0));
+}
+
 // The settings the set-up and the rebuild before every point open with.
 void beginSetUp(kx::Pesgoa* g) {
     put(g, 190, -1, vI2(0));
@@ -196,14 +209,7 @@ void newgraph(int p, double& subs) {
                 putScale(g, q, false);
             };
             if (!graphnames[4 * p].isEmpty()) {
-                put(g, 11, QVariant(subs));
-                put(g, 12, QVariant(graphwidth - 1));
-                plotPoint(g, 0, 0, 0, 0);
-                put(g, 9, QVariant(kTitle));
-                put(g, 10, QVariant(QString()));
-                put(g, 32, QVariant(QString()));
-                put(g, 203, QVariant(false));
-                put(g, 42, vI4(0));
+                titleAndXAxis(g, subs);
                 axisSteps(0, 0);
             } else {
                 put(g, 195, vI2(0));
@@ -318,14 +324,7 @@ void makegraph(int p, double& subs) {
             put(g, 195, vI2(0));
             put(g, 33, QVariant(QString()));
         } else {
-            put(g, 11, QVariant(subs));
-            put(g, 12, QVariant(graphwidth - 1));
-            plotPoint(g, 0, 0, 0, 0);
-            put(g, 9, QVariant(kTitle));
-            put(g, 10, QVariant(QString()));
-            put(g, 32, QVariant(QString()));
-            put(g, 203, QVariant(false));
-            put(g, 42, vI4(0));
+            titleAndXAxis(g, subs);
             axisBlock(0, 0);
         }
         for (int a = 1; a < kGraphAxes; ++a)
