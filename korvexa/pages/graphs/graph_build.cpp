@@ -422,10 +422,16 @@ void playgraphpoint(int x, int i, int j, long k) {
         for (int q = x + 1; q < kPages; ++q) order[n++] = q;
         for (int q : order) {
             if (q != x && graphnames[4 * q].isEmpty()) continue;
-            const double column = graphitemrow[q][i];
-            if (column < 0 || column >= LogData::kColumns) continue;
+            // The axis drawn as curve i, and the log column that holds its
+            // item: the point is that item's, whatever column the axis's
+            // row names.
+            int a = 0;
+            while (a < kGraphAxes && curveOf(q, a) != i) ++a;
+            if (a == kGraphAxes || graphitemrow[q][a] < 0) continue;
+            const std::optional<int> column = logColumn(q, a);
+            if (!column) continue;
             const std::optional<double> y =
-                scaled(graphengmet[4 * q + i], logCell(long(column), 0), logCell(long(column), k));
+                scaled(graphengmet[4 * q + a], logCell(*column, 0), logCell(*column, k));
             if (y) plotPoint(graphOf(q), i, j, double(j + 1), *y);
         }
     });

@@ -66,7 +66,7 @@ void CreateGraph2(int x, double& subsets);
 // Playback: the current record as the next point of the page on show.
 void getplayback(double subs);
 // Playback: refill point j of curve i with record k on every page showing
-// something (page x first).
+// something (page x first), each with the item of its axis drawn as curve i.
 void playgraphpoint(int x, int i, int j, long k);
 
 // Navigation state of playback the point feed reads: set by the playback

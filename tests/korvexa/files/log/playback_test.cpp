@@ -448,6 +448,39 @@ TEST_F(PlaybackTest, RowsAndSlotsWithoutAValueKeepWhatTheyShow) {
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
 }
 
+// End of File refills the first points of every curve with the records
+// before the end: each curve with its own axis's item, whichever log column
+// holds it (the log's columns need not follow the axes).
+TEST_F(PlaybackTest, EndOfFileRefillsEachCurveWithItsOwnItem) {
+    // Page 0: RPM on axis 0, nothing on axis 1, speed on axis 2 (curve 1);
+    // the log holds speed, throttle, RPM in that order.
+    const struct {
+        int axis;
+        int32_t item;
+    } axes[] = {{0, kRpm}, {2, kSpeed}};
+    for (const auto& a : axes) {
+        graphitems[0][a.axis][0] = QString::number(a.item);
+        graphnames[a.axis] = QStringLiteral("item");
+        graphunits[a.axis] = QStringLiteral("u");
+    }
+    std::vector<Pass> passes;
+    for (uint64_t r = 1; r <= 20; ++r) passes.push_back(Pass{{kSpeed, r}, {kThrottle, 7000 + r}, {kRpm, 1000 + r}});
+    openLog(writeLog(QStringLiteral("order.kxl"), entries(passes)));
+    form1& f = theform1();
+    ASSERT_EQ(f.Label23->text(), QStringLiteral("21"));
+
+    f.Command5_Click(PlaybackBar::End);
+
+    // Points 0 to 10: records 10 to 20 (record 21, after the last pass, is empty).
+    const kx::PesgoaModel& m = GraphPageView::of(0)->graph()->model();
+    ASSERT_GE(m.axis(0).y.size(), 11u);
+    ASSERT_GE(m.axis(1).y.size(), 11u);
+    for (int j = 0; j <= 10; ++j) {
+        EXPECT_EQ(m.axis(0).y[j], 1010 + j) << j;  // RPM, not the speed of column 0
+        EXPECT_EQ(m.axis(1).y[j], 10 + j) << j;    // speed, not the throttle of column 1
+    }
+}
+
 // Connected: the question comes after the file dialog; nothing changes until
 // the user says Yes.
 class PlaybackSwitchTest : public PlaybackTest {
