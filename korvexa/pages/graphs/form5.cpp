@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include "korvexa/catalogue/catalogue_model.h"
@@ -312,6 +313,12 @@ void Form5::fillFrom(int p) {
     for (int j = 0; j < 8; ++j) Text1[j]->setText(limitText(graphminmax[8 * p + j]));
     for (int k = 0; k < 4; ++k) Text9[k]->setText(graphnames[4 * p + k]);
     for (int k = 0; k < 4; ++k) Check1[k]->setChecked(!Text9[k]->text().isEmpty());
+    // The units each axis of this page is in. Only the options change: the
+    // model already holds these units.
+    for (int k = 0; k < 4; ++k) {
+        const QSignalBlocker english(English[k]), metric(Metric[k]);
+        (graphengmet[4 * p + k] == 0.0 ? Metric[k] : English[k])->setChecked(true);
+    }
     // Box by box, so that the Max box decides.
     for (int j = 0; j < 8; ++j) Check2[j / 2]->setChecked(Text1[j]->text().isEmpty());
 }

@@ -213,6 +213,44 @@ TEST_F(GraphConfigureTest, UnitsAreAskedScaleOnlyAndChangeWithTheirFlag) {
     EXPECT_EQ(engOrMet.size(), 2u);
 }
 
+// One dialog serves every graph page: its units options are those of the
+// page it is filled for, and a click on either option changes the axis.
+TEST_F(GraphConfigureTest, TheUnitsOptionsFollowThePageTheDialogIsFilledFor) {
+    for (int p : {1, 2}) {
+        graphnames[4 * p] = QStringLiteral("Vehicle Speed");
+        graphitems[p][0][0] = QStringLiteral("17825805");
+        graphitems[p][0][1] = QStringLiteral("48");
+    }
+    graphunits[4] = QStringLiteral("km/h");
+    graphengmet[4] = 0.0;
+    graphunits[8] = QStringLiteral("MPH");
+    graphengmet[8] = 1.0;
+    graphengmet[9] = 0.0;  // an axis without an item
+
+    bool metric1 = false, english2 = false, metric2Axis1 = false;
+    setup(1, [&](Form5& d) {
+        metric1 = d.Metric[0]->isChecked();
+        d.reject();
+    });
+    setup(2, [&](Form5& d) {
+        english2 = d.English[0]->isChecked();
+        metric2Axis1 = d.Metric[1]->isChecked();
+        // The option shown is not the one in force: a click changes the axis.
+        d.Metric[0]->click();
+        d.reject();
+    });
+    EXPECT_TRUE(metric1);
+    EXPECT_TRUE(english2);
+    EXPECT_TRUE(metric2Axis1);
+    // Filling asked nothing of the control; the click asked once.
+    ASSERT_EQ(engOrMet.size(), 1u);
+    EXPECT_EQ(engOrMet[0][0], 0);
+    EXPECT_EQ(graphengmet[8], 0.0);
+    EXPECT_EQ(graphunits[8], QStringLiteral("km/h"));
+    EXPECT_EQ(graphengmet[4], 0.0);
+    EXPECT_EQ(graphunits[4], QStringLiteral("km/h"));
+}
+
 TEST_F(GraphConfigureTest, TheSlotPopupsConfigureOnTheGraphsTabIsThePagesSetup) {
     form1& f = theform1();
     f.SSTab4->setTab(2);
