@@ -380,6 +380,7 @@ void applyConfigBody(const ConfigImage& m, const RecordLookup& lookup) {
         for (int r = 0; r < 26; ++r) table(tablecells[p][r], tableengmet[p][r], m.tablecells[p * 26 + r]);
 
     // Graph items: the axis count and axis names of each page.
+    QString englishUnit[20];
     for (double& c : graphcount) c = 0;
     for (int p = 0; p < 5; ++p) {
         pagebase = 4.0 * p;
@@ -392,6 +393,7 @@ void applyConfigBody(const ConfigImage& m, const RecordLookup& lookup) {
             graphitems[p][a][1] = rec.raw;
             graphreadcount += 1;
             graphnames[int(pagebase) + a] = rec.name;
+            englishUnit[p * 4 + a] = rec.unit;
         }
         graphcount[p] = graphreadcount;
     }
@@ -405,6 +407,18 @@ void applyConfigBody(const ConfigImage& m, const RecordLookup& lookup) {
         }
     }
     for (int t = 0; t < 15; ++t) tabnames[t] = m.tabnames[t];
+
+    // A graph axis's units flag is not stored: it follows the stored unit
+    // text, metric when the text is the item's metric unit and not its
+    // English one, English otherwise (an axis without an item included), so
+    // that the values plotted are in the units the axis's label names.
+    for (int s = 0; s < 20; ++s) {
+        graphengmet[s] = 1.0;
+        const uint32_t code = m.graphitems[s];
+        if (code == 0 || graphunits[s] == englishUnit[s]) continue;
+        record(0, code, 1);
+        if (graphunits[s] == rec.unit) graphengmet[s] = 0.0;
+    }
     for (int s = 0; s < 40; ++s)
         for (int b = 0; b < 2; ++b) {
             gauge8limits[s][b] = m.gauge8limits[s * 2 + b];

@@ -150,7 +150,8 @@ using RecordLookup = std::function<std::optional<ParameterRecord>(int32_t units,
 // the image holds replaces its array; an empty code leaves its element as it
 // was; each non-empty code has its texts rebuilt through lookup (an item the
 // control cannot convert keeps its code with empty texts). Sets graphcount,
-// graphreadcount and pagebase, and with record 52 also supportedarr and pidcnt.
+// graphreadcount and pagebase, every graph axis's units flag (graphengmet)
+// from its unit text, and with record 52 also supportedarr and pidcnt.
 // The update speeds are left as they were when the image has none.
 void applyConfigBody(const ConfigImage& image, const RecordLookup& lookup);
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
 
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/files/config/config_commands.h"
@@ -11,7 +12,9 @@
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
@@ -202,6 +205,64 @@ TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {
     EXPECT_EQ(CurrentConfigFile, mine);
     EXPECT_EQ(PreviousConfigFile, mine);
     EXPECT_EQ(f.windowTitle(), mine.toUpper() + QStringLiteral("   ") + kStandardTitle);
+}
+
+// Graph axes store their unit text but no units flag: a load takes each
+// axis's flag from its text, so the values drawn are in the label's units.
+class GraphUnitsLoadTest : public ConfigCommandsTest {
+protected:
+    static constexpr int32_t kSpeed = 17825805;     // MPH or km/h
+    static constexpr int32_t kThrottle = 17825809;  // % in both
+
+    void SetUp() override {
+        ConfigCommandsTest::SetUp();
+        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
+            units = a[0].i;
+            code = a[1].i;
+            return kxauto::MethodResult{};
+        });
+        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
+            const bool speed = code == kSpeed;
+            kxtest::FakeQuorin::fillList(
+                a[0].ref, {QString::number(code).toStdU16String(), u"1", speed ? u"Vehicle Speed" : u"Throttle",
+                           speed ? (units ? u"MPH" : u"km/h") : u"%", u"12", u"30", u"", u"", u"", u""});
+            return kxauto::MethodResult{};
+        });
+    }
+
+    static void axis(int slot, int32_t item, const char* unit, double flag) {
+        graphnames[slot] = QStringLiteral("Axis %1").arg(slot);
+        graphitems[slot / 4][slot % 4][0] = QString::number(item);
+        graphunits[slot] = QLatin1String(unit);
+        graphengmet[slot] = flag;
+    }
+
+    int32_t units = 1;
+};
+
+TEST_F(GraphUnitsLoadTest, OpenTakesEachAxisFlagFromItsUnitText) {
+    form1& f = theform1();
+    f.lblVIN->setText(kVin);
+    axis(0, kSpeed, "km/h", 0.0);
+    axis(1, kSpeed, "MPH", 1.0);
+    axis(2, kThrottle, "%", 0.0);  // the same text in both units: English
+    axis(11, kSpeed, "km/h", 0.0);
+    const QString file = writeConfig(QStringLiteral("units.kxc"), kVin, QStringLiteral("Graphs"));
+    // Flags that a loaded file must not inherit, a metric axis left without an item.
+    for (double& flag : graphengmet) flag = 0.0;
+    graphengmet[11] = 1.0;
+
+    ui->fileAnswers.push_back(file);
+    f.mnuOpenCFG_Click();
+
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    for (int s = 0; s < kGraphSlots; ++s) EXPECT_EQ(graphengmet[s], s == 0 || s == 11 ? 0.0 : 1.0) << s;
+    EXPECT_EQ(graphunits[0], QStringLiteral("km/h"));
+    EXPECT_EQ(graphunits[1], QStringLiteral("MPH"));
+    // The Graph Configure dialog, filled from the first page, says so too.
+    const Form5& d = theForm5();
+    EXPECT_TRUE(d.Metric[0]->isChecked());
+    for (int a : {1, 2, 3}) EXPECT_TRUE(d.English[a]->isChecked()) << a;
 }
 
 TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {

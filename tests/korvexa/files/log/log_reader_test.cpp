@@ -12,6 +12,7 @@
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/files/log/playback_bar.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
@@ -215,6 +216,32 @@ TEST_F(LogReaderTest, ExportWritesTheHeaderAndOneLinePerPass) {
                          " 45296.78 ,5.5,88, 45296.81 ,20.4,\r\n"
                          " 45297.03 ,5.6,89.6, 45297.05 ,21.2,\r\n"));
     EXPECT_EQ(exportreopen, false);
+}
+
+// The units flag of a graph axis is not stored with the log: opening it takes
+// the flag from the axis's unit text, so a km/h axis plots km/h.
+TEST_F(LogReaderTest, GraphAxesOfALogAreDrawnInTheUnitsOfTheirLabel) {
+    form1& f = theform1();
+    f.lblyesno->setText(QStringLiteral("NO"));
+    graphnames[0] = QStringLiteral("Vehicle Speed");
+    graphitems[0][0][0] = QString::number(kSpeed);
+    graphunits[0] = QStringLiteral("km/h");
+    graphnames[1] = QStringLiteral("Vehicle Speed");
+    graphitems[0][1][0] = QString::number(kSpeed);
+    graphunits[1] = QStringLiteral("MPH");
+    const QString log = writeLog(QStringLiteral("metric.kxl"), entry(100, kSpeed, 100) + entry(101, 0, 0) +
+                                                                   entry(200, kSpeed, 100) + entry(201, 0, 0) +
+                                                                   entry(300, kSpeed, 100) + entry(301, 0, 0));
+    // Flags as a close leaves them, and one the log must not inherit.
+    graphengmet[0] = 1.0;
+    graphengmet[1] = 0.0;
+    OpenFile(log);
+    EXPECT_EQ(graphengmet[0], 0.0);
+    EXPECT_EQ(graphengmet[1], 1.0);
+
+    f.Command5_Click(PlaybackBar::StepForward);
+    EXPECT_EQ(graphvalues[0], QStringLiteral("160"));  // 100 km/h, not 62 of the MPH scale
+    EXPECT_EQ(graphvalues[1], QStringLiteral("10"));
 }
 
 TEST_F(LogReaderTest, ExportTextOfShortOddAndOverlongLogs) {
