@@ -355,6 +355,9 @@ void form1::mnuDeleteGauge_Click() {
         const ItemRef item = *ItemRef::gauge(v->layout(), v->slot());
         emptySlot(item);
         v->readout()->setVisible(true);
+        // An empty slot is a readout: kept as a dial, it would come back with
+        // its old caption at the next redisplay.
+        *item.gaugeType() = GaugeDigital;
         // The twin in the other layout goes with it, as a readout.
         if (const std::optional<ItemRef> twin = item.twin()) {
             emptySlot(*twin);

@@ -13,6 +13,7 @@
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/editing/editing_state.h"
 #include "korvexa/editing/form4.h"
+#include "korvexa/files/config/config_format.h"
 #include "korvexa/files/config/config_redraw.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
@@ -490,7 +491,7 @@ TEST_F(GaugePagesTest, DeleteGaugeEmptiesTheSlotAndItsTwinAndMarksTheChange) {
 
         const ItemRef gone = *ItemRef::gauge(c.layout, c.slot);
         EXPECT_TRUE(gone.code().isEmpty() && gone.cells()[1].isEmpty());
-        EXPECT_EQ(*gone.gaugeType(), 1);  // the slot keeps its kind
+        EXPECT_EQ(*gone.gaugeType(), 0);  // an empty slot is a readout
         EXPECT_EQ(displays(view(c.layout, c.slot)), std::vector<int>{0});
         EXPECT_TRUE(view(c.layout, c.slot).readout()->text().isEmpty());
         EXPECT_TRUE(cfgchanged);
@@ -511,6 +512,31 @@ TEST_F(GaugePagesTest, DeleteGaugeEmptiesTheSlotAndItsTwinAndMarksTheChange) {
     theform4().ndx1 = 0;
     f().mnuDeleteGauge->trigger();
     EXPECT_EQ(gauge4items[0][0], QStringLiteral("1"));
+}
+
+// A deleted dial does not come back: after a page switch the slot is an
+// empty readout, in both layouts, and a saved configuration keeps it so.
+TEST_F(GaugePagesTest, ADeletedDialStaysAnEmptyReadoutAfterAPageSwitch) {
+    for (int layout : {4, 8}) {
+        SCOPED_TRACE(layout);
+        f().gaugeCountBox(1)->setCurrentText(QString::number(layout));
+        const int slot = layout + 1;  // page 1, position 1
+        place(layout, slot, 300, QStringLiteral("Engine Speed"));
+        *ItemRef::gauge(layout, slot)->gaugeType() = GaugeTachometer;
+        switchTo(1);
+        ASSERT_EQ(displays(view(layout, slot)), std::vector<int>{GaugeTachometer});
+
+        theForm9().num_gauges = layout;
+        (layout == 4 ? theform4().ndx1 : theform4().ndx2) = slot;
+        f().mnuDeleteGauge->trigger();
+        switchTo(0);
+        switchTo(1);
+
+        EXPECT_EQ(displays(view(layout, slot)), std::vector<int>{0});
+        EXPECT_TRUE(view(layout, slot).readout()->text().isEmpty());
+        EXPECT_TRUE(view(layout, slot).caption()->text().isEmpty());
+        EXPECT_EQ(layout == 4 ? captureConfig().gauge4type[slot] : captureConfig().gauge8type[slot], 0);
+    }
 }
 
 TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
