@@ -309,6 +309,9 @@ void form1::mnuOpenCFG_Click() {
     CurrentConfigFile = chosen;
     if (loadConfiguration(chosen, true)) {
         setWindowTitle(captionFor(CurrentConfigFile));
+        // The close inside the load wrote the state file before the file was
+        // named: the next start remembers the file opened.
+        savestatefile();
     } else {
         // A refused file leaves the configuration, its names and the caption
         // as they were.

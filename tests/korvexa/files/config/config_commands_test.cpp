@@ -130,8 +130,8 @@ TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
     EXPECT_EQ(f.windowTitle(), file.toUpper() + QStringLiteral("   ") + kStandardTitle);
     EXPECT_EQ(CurrentConfigFile, file);
     EXPECT_EQ(f.CFGfile, file);
-    // The close inside the load rewrote the state file, naming no configuration.
-    EXPECT_EQ(stateLines(), (QStringList{QStringLiteral("Version 1.11"), QString(), QString(), kVin}));
+    // The state file names the file opened, for the next start.
+    EXPECT_EQ(stateLines(), (QStringList{QStringLiteral("Version 1.11"), QString(), file, kVin}));
 }
 
 TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
@@ -205,6 +205,8 @@ TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {
     EXPECT_EQ(CurrentConfigFile, mine);
     EXPECT_EQ(PreviousConfigFile, mine);
     EXPECT_EQ(f.windowTitle(), mine.toUpper() + QStringLiteral("   ") + kStandardTitle);
+    // The file loaded in the end is the one the next start remembers.
+    EXPECT_EQ(stateLines().value(2), mine);
 }
 
 // Graph axes store their unit text but no units flag: a load takes each
