@@ -2,12 +2,10 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 
 #include <cmath>
 
 #include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/form16.h"
 #include "korvexa/shell/form6.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
@@ -96,7 +94,7 @@ void frmPrint::Form_Load() {
         twMove(lblR, twLeft(lblHeader) + twWidth(lblHeader), twTop(lblHeader));
         twMove(lblLogo2, twLeft(lblR) + twWidth(lblR), twTop(lblHeader) + twHeight(lblHeader) - twHeight(lblLogo2));
         twMove(lblNotice, kMargin, twTop(lblHeader) + twHeight(lblHeader));
-        lblVIN->setText(QStringLiteral("List of supported parameters on vehicle: ") + theForm16().VINtxt->text());
+        lblVIN->setText(QStringLiteral("List of supported parameters on vehicle: ") + vinInUse());
         autoSize(lblVIN);
         twMove(lblVIN, kMargin, twTop(lblHeader) + twHeight(lblHeader) + twHeight(lblNotice));
         const double lefts[3] = {kMargin, kMargin + kColumnStep, kMargin + 2 * kColumnStep};

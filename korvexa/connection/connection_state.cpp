@@ -1,6 +1,9 @@
 #include "korvexa/connection/connection_state.h"
 
+#include <QLabel>
+
 #include "korvexa/live/live_loops.h"
+#include "korvexa/shell/form1.h"
 
 namespace korvexa {
 
@@ -17,6 +20,11 @@ QString ffdataarr[101][7];
 
 namespace {
 bool exchangeUnderWay = false;
+}
+
+QString vinInUse() {
+    if (globVIN.isEmpty() || globVIN == QLatin1String("VIN Not Detected")) return theform1().lblVIN->text();
+    return globVIN;
 }
 
 VehicleExchange::VehicleExchange() : owns_(!exchangeUnderWay) { exchangeUnderWay = true; }

@@ -180,11 +180,8 @@ void savestatefile() {
         form1& f = theform1();
         const QString scratch = kx::programFolder() + QLatin1Char('/') + kScratchName;
         const QString cfg = f.CFGfile == scratch ? QString() : f.CFGfile;
-        const QString vin = (globVIN.isEmpty() || globVIN == QLatin1String("VIN Not Detected"))
-                                ? f.lblVIN->text()
-                                : globVIN;
         kx::writeLinesAtomically(kx::stateFile(QStringLiteral("Korvexa.KXD")),
-                                 {kConfigVersion, f.LOGfile, cfg, vin}, QStringLiteral("\r\n"));
+                                 {kConfigVersion, f.LOGfile, cfg, vinInUse()}, QStringLiteral("\r\n"));
     });
 }
 

@@ -59,6 +59,36 @@ TEST_F(PrintoutTest, OnePageOfAHundredAndFiftyNamesInThreeColumns) {
     }
 }
 
+// The VIN line names the VIN in use: the vehicle's, or the one typed when
+// the vehicle gave none; never the VIN entry box's own text.
+TEST_F(PrintoutTest, TheVinLineNamesTheVinInUse) {
+    const QString vin = QStringLiteral("1G1JC5444R7252367");
+    const struct {
+        const char* what;
+        QString globVin, label, expected;
+    } cases[] = {
+        {"read from the vehicle", vin, vin, vin},
+        {"typed by the user", QStringLiteral("VIN Not Detected"), QStringLiteral("1FTRX18W1XKA12345"),
+         QStringLiteral("1FTRX18W1XKA12345")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        globVIN = c.globVin;
+        theform1().lblVIN->setText(c.label);
+        ui->printerAnswers.push_back(true);
+        kx::unloadForm<frmPrint>();  // the page is laid out afresh when it loads
+        kx::doEvents();
+        const frmPrint& p = thefrmPrint();
+        ASSERT_EQ(ui->count(kx::UiCallKind::PrintForm), 1);
+        EXPECT_EQ(p.lblVIN->text(), QStringLiteral("List of supported parameters on vehicle: ") + c.expected);
+        kx::unloadForm<frmPrint>();
+        kx::doEvents();
+        ui->clear();
+    }
+    globVIN.clear();
+    theform1().lblVIN->setText(QStringLiteral("NOT DETECTED"));
+}
+
 TEST_F(PrintoutTest, CancelPrintsNothingAndSaysNothing) {
     int16_t key = 80;
     int16_t shift = 7;
