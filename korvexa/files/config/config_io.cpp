@@ -106,7 +106,7 @@ namespace {
 void readBody(const ConfigRead& r, double num_gauges, const QString& code) {
     if (!r.ok) return;
     kx::trap(code, [&] {
-        if (!exporting) clearConfigDisplays(num_gauges);
+        clearConfigDisplays(num_gauges);
         applyConfigBody(r.image, [](int32_t units, int32_t code, int32_t raw) {
             return quorinClient().decodeRecord(units, code, true, raw);
         });

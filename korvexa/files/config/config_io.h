@@ -6,8 +6,7 @@
 //
 // A caller reading a section: set cfgsource when reading a log, read the file's
 // bytes, r = readConfigSection(bytes); ungetvin(r); go on only when ConfigValid
-// and ConfigVinMatch; readConfigBody(r, num_gauges) (exporting set around it
-// when exporting); then redraw the pages.
+// and ConfigVinMatch; readConfigBody(r, num_gauges); then redraw the pages.
 #pragma once
 
 #include <QByteArray>
@@ -50,10 +49,10 @@ ConfigRead readConfigSection(const QByteArray& bytes);
 // nothing but these four values.
 void ungetvin(const ConfigRead& r);
 
-// The body readers: clear the page displays unless exporting, then load the
-// page model from the section. num_gauges is the gauge item list's layout
-// (4 or 8), whose analog gauges are hidden. Nothing happens for a section that
-// was not read whole.
+// The body readers: clear the page displays, then load the page model from
+// the section. num_gauges is the gauge item list's layout (4 or 8), whose
+// analog gauges are hidden. Nothing happens for a section that was not read
+// whole.
 void readconfig093(const ConfigRead& r, double num_gauges);
 void readconfig101(const ConfigRead& r, double num_gauges);
 // The body reader of the section's version.

@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "korvexa/connection/trouble_forms.h"
-#include "korvexa/files/config/config_io.h"
-#include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_format.h"
-#include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
@@ -32,28 +29,22 @@ int32_t toLong(uint64_t v) {
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
-// Reading the log header: the configuration section is loaded into the pages
-// (left uncleared), a DOS log has none. False when it is refused.
+// Checks the log header as the playback opening does, on a copy of its own:
+// the pages, the VIN shown and the control are left as they are. A DOS log
+// has no configuration section. False when it is refused (its message shown).
 bool readExportHeader(const QByteArray& log, const QString& path, qsizetype& entries) {
-    FileNum = 1;
-    cfgsource = path;
-    const LogHeader header = parseLogHeader(log, cfgsource);
-    cfgsource.clear();
-    ungetvin(header.section);
+    const LogHeader header = parseLogHeader(log, path);
     entries = header.entries;
     if (header.dos) return true;
-    if (!ConfigValid) {
+    if (!header.section.ok) {
         kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
         return false;
     }
-    if (!ConfigVinMatch) {
+    if (!vinMatches(header.section.header.vin, theform1().lblVIN->text(), PlaybackMode)) {
         kx::ui().msgBox(QStringLiteral("Configuration does not match vehicle"), kx::vbOKOnly,
                         QStringLiteral("Configuration file invalid"));
         return false;
     }
-    exporting = true;
-    readConfigBody(header.section, 4);
-    exporting = false;
     return true;
 }
 
@@ -281,16 +272,13 @@ void exportcsv(const QString& path) {
         if (!logFile.open(QIODevice::ReadOnly)) kx::raise(kx::vbErrFileNotFound);
         const QByteArray log = logFile.readAll();
         logFile.close();
+        // A refused log leaves no output file behind.
+        qsizetype entries = 0;
+        if (!readExportHeader(log, path, entries)) return;
         if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) kx::raise(kx::vbErrPathFileAccess);
-        const bool ok = writeCsvFile(log, path, csv);
+        writeCsvFile(log, path, csv);
         csv.close();
-        if (!ok) return;
-        exportreopen = true;
-        OpenFile(playfile);
-        exportreopen = false;
     });
-    exporting = false;
-    exportreopen = false;
     // A started file keeps what was written before an error.
     if (csv.isOpen()) csv.close();
     kx::unloadForm<Form15>();

@@ -24,8 +24,8 @@ bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out);
 // run-time error still reaches the file.
 bool writeCsvFile(const QByteArray& log, const QString& path, QIODevice& file);
 
-// exportcsv: asks for the output file, writes the export of the log at path,
-// then prunes the pages again through the log reader's re-open mode. An output
+// exportcsv: asks for the output file and writes the export of the log at
+// path; nothing else changes (the pages, the tabs, the playback). An output
 // path that is the log itself is refused (it would be emptied before it is
 // read). Error code "M3 - 12 - ".
 void exportcsv(const QString& path);

@@ -149,12 +149,12 @@ void afterReading(form1& f, const PlaybackRead& read) {
 }
 
 // The end of an opening: the graph pages rebuilt from the buffer, the first
-// record shown (not when the export re-opens the log), the playback bar ready.
+// record shown, the playback bar ready.
 void closingSteps(form1& f) {
     kx::ui().setMousePointer(kx::vbDefault);
     kx::unloadForm<Form15>();
     displaygraphs();
-    if (!exportreopen) f.Command5_Click(PlaybackBar::Begin);
+    f.Command5_Click(PlaybackBar::Begin);
     PlaybackBar bar(f);
     bar.setEnabled(0, 5, true);
     bar.setEnabled(PlaybackBar::Record, false);
@@ -258,10 +258,6 @@ void OpenFile(const QString& FILE) {
     form1& f = theform1();
     kx::HandlerScope scope(&f);
     const bool completed = kx::trap(QStringLiteral("84 - "), [&] {
-        if (exportreopen) {
-            prunePagesToLog();
-            return;
-        }
         if (playfile.isEmpty()) playfile = FILE;
         logdata.reset(1);
         for (auto& row : logpidarr)
@@ -334,8 +330,6 @@ void OpenFile(const QString& FILE) {
     if (!completed) {
         kx::ui().setMousePointer(kx::vbDefault);
         kx::unloadForm<Form15>();
-    } else if (exportreopen) {
-        closingSteps(f);
     }
 }
 

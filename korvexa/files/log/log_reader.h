@@ -33,8 +33,7 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
 // half to even and held to 10 ms - 60 s; 150 when the start time is 0.
 int playbackInterval(const PlaybackRead& read);
 
-// OpenFile: opens FILE for playback ("84 - " on a run-time error). With
-// exportreopen set it only prunes the pages again and runs the closing steps.
+// OpenFile: opens FILE for playback ("84 - " on a run-time error).
 void OpenFile(const QString& FILE);
 
 // Removes from the table, gauge and graph pages every item whose code is not

@@ -9,14 +9,12 @@ PlayState playstate = PlayState::Stopped;
 double graphrec = 0.0;
 
 QString cfgsource;
-bool exporting = false;
 
 LogData logdata;
 QString logpidarr[51][7];
 double logpidcnt = 0;
 double currec = 0;
 QString playfile;
-bool exportreopen = false;
 bool skipopendialog = false;
 bool switchdeclined = false;
 

@@ -18,8 +18,6 @@ extern double graphrec;    // the playback record shown on the graph pages
 // Name of the file whose configuration section is read next: a log's path, or
 // "" for a configuration file.
 extern QString cfgsource;
-// Set while the export reads a log's configuration section.
-extern bool exporting;
 
 // The playback buffer: 51 item columns by the log's records. Record 0 holds
 // each column's ParameterCode (none for a free column), every further record
@@ -67,7 +65,6 @@ extern QString logpidarr[51][7];
 extern double logpidcnt;   // catalogue rows decoded over every opening of the run
 extern double currec;      // current playback record, counted from 1
 extern QString playfile;   // the log opened for playback
-extern bool exportreopen;  // the export re-opens the played log: only pruning runs
 
 // The next Open Log File For Playback shows no file dialog: it opens the log
 // recorded last (the bar's go-to-beginning button while connected).

@@ -124,13 +124,6 @@ TEST_F(ConfigIoTest, HeaderCheckAndBodyReaderThroughTheControl) {
     EXPECT_EQ(f.MSHFlexGrid1[2]->TextMatrix(3, 0), QString());
     EXPECT_EQ(f.Label3[0]->text(), QString());
     EXPECT_FALSE(kx::Visible(f.Tachometer[0]));
-
-    // While exporting the displays are spared.
-    f.MSHFlexGrid1[2]->setTextMatrix(3, 0, QStringLiteral("shown"));
-    exporting = true;
-    readConfigBody(r, 4);
-    exporting = false;
-    EXPECT_EQ(f.MSHFlexGrid1[2]->TextMatrix(3, 0), QStringLiteral("shown"));
     PlaybackMode = false;
 }
 

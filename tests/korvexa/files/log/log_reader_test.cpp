@@ -4,15 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include "korvexa/connection/connection_state.h"
+#include "korvexa/files/config/config_state.h"
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/export.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/files/log/playback_bar.h"
+#include "korvexa/live/live_state.h"
 #include "korvexa/pages/graphs/graphs_model.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
@@ -215,7 +218,65 @@ TEST_F(LogReaderTest, ExportWritesTheHeaderAndOneLinePerPass) {
                          "Time Stamp(Seconds),Throttle Position(%),\r\n"
                          " 45296.78 ,5.5,88, 45296.81 ,20.4,\r\n"
                          " 45297.03 ,5.6,89.6, 45297.05 ,21.2,\r\n"));
-    EXPECT_EQ(exportreopen, false);
+}
+
+// Back in realtime after playback, with the log still named on the bar: the
+// export writes its file and leaves the live pages, the tabs, the bar and the
+// control as they are.
+TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
+    form1& f = theform1();
+    f.lblVIN->setText(QStringLiteral("1G1JC5444R7252367"));
+    tabnames[0] = QStringLiteral("Logged");
+    const QString log = writeLog(QStringLiteral("trip1.kxl"), twoPasses());
+    OpenFile(log);
+    f.lbllogname->setText(QStringLiteral("trip1.kxl"));
+    f.SSTab1->setTab(1);
+    f.SSTab3->setTab(2);
+    // Connected again: the realtime pages, changed since the log was made.
+    PlaybackMode = false;
+    f.lblyesno->setText(QStringLiteral("YES"));
+    PlaybackBar(f).setEnabled(0, 5, false);
+    haltflag = false;
+    tabnames[0] = QStringLiteral("Live");
+    tableitems[2][0][0] = QStringLiteral("999");  // an item the log does not hold
+    graphitemrow[0][0] = 7;
+    cfgchanged = true;
+    quorin.clearCalls();
+    ui->clear();
+
+    theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
+    const QString csv = QDir(home.path()).filePath(QStringLiteral("live.csv"));
+    ui->fileAnswers.push_back(csv);
+    f.mnuLogToComma_Click();
+
+    QFile out(csv);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().endsWith(" 45297.03 ,5.6,89.6, 45297.05 ,21.2,\r\n"));
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_EQ(f.SSTab1->Tab(), 1);
+    EXPECT_EQ(f.SSTab3->Tab(), 2);
+    EXPECT_EQ(tabnames[0], QStringLiteral("Live"));
+    EXPECT_EQ(tableitems[2][0][0], QStringLiteral("999"));
+    EXPECT_EQ(graphitemrow[0][0], 7);
+    EXPECT_TRUE(cfgchanged);
+    EXPECT_FALSE(haltflag);
+    EXPECT_FALSE(PlaybackMode);
+    for (int i = 0; i <= 5; ++i) EXPECT_FALSE(f.Command5[i]->isEnabled()) << i;
+    EXPECT_EQ(f.lblVIN->text(), QStringLiteral("1G1JC5444R7252367"));
+    // Only scale-only decodes reached the control.
+    for (const auto& c : quorin.calls()) {
+        EXPECT_EQ(c.dispid == quorin_ids::DISPID_EngOrMet || c.dispid == quorin_ids::DISPID_GetM22Data, true)
+            << c.dispid;
+    }
+
+    // A log of another vehicle is refused with its message; nothing is written.
+    f.lblVIN->setText(QStringLiteral("1FTRX18W1XKA12345"));
+    const QString refused = QDir(home.path()).filePath(QStringLiteral("other.csv"));
+    ui->fileAnswers.push_back(refused);
+    f.mnuLogToComma_Click();
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Configuration does not match vehicle"));
+    EXPECT_FALSE(QFile::exists(refused));
+    EXPECT_EQ(tabnames[0], QStringLiteral("Live"));
 }
 
 // The units flag of a graph axis is not stored with the log: opening it takes
