@@ -318,7 +318,11 @@ void OpenFile(const QString& FILE) {
             kx::ui().msgBox(QStringLiteral("Log file is empty, it will be closed."), kx::vbOKOnly,
                             QStringLiteral("Error"));
             kx::ui().setMousePointer(kx::vbDefault);
+            // No log is open: its name, its record counts and its clock go.
             f.lbllogname->setText(QString());
+            f.Label21->setText(QString());
+            f.Label23->setText(QString());
+            f.Timer1->stop();
             PlaybackBar(f).setEnabled(0, 6, false);
             kx::unloadForm<Form15>();
             return;

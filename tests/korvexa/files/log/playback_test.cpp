@@ -481,6 +481,24 @@ TEST_F(PlaybackTest, EndOfFileRefillsEachCurveWithItsOwnItem) {
     }
 }
 
+// An empty log is closed: no name, no record counts, no clock, no buttons.
+TEST_F(PlaybackTest, AnEmptyLogClosesThePlaybackWhole) {
+    tableRow(0, 0, kSpeed);
+    form1& f = theform1();
+    std::vector<Pass> passes(328, Pass{{kSpeed, 5}});
+    openLog(writeLog(QStringLiteral("long.kxl"), entries(passes)));
+    ASSERT_EQ(f.Label23->text(), QStringLiteral("329"));
+    play();
+
+    openLog(writeLog(QStringLiteral("empty.kxl"), {}));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Log file is empty, it will be closed."));
+    EXPECT_EQ(f.lbllogname->text(), QString());
+    EXPECT_EQ(f.Label21->text(), QString());
+    EXPECT_EQ(f.Label23->text(), QString());
+    EXPECT_FALSE(f.Timer1->isActive());
+    for (int i = 0; i < PlaybackBar::kButtons; ++i) EXPECT_FALSE(f.Command5[i]->isEnabled()) << i;
+}
+
 // Connected: the question comes after the file dialog; nothing changes until
 // the user says Yes.
 class PlaybackSwitchTest : public PlaybackTest {
