@@ -32,7 +32,6 @@
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/quorin_client.h"
-#include "korvexa/shell/quorin_client.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
@@ -254,7 +253,36 @@ void prunePagesToLog() {
     d.fillFrom(d.page());
 }
 
+std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
+    form1& f = theform1();
+    kx::HandlerScope scope(&f);
+    LogImage log;
+    const bool read = kx::trap(QStringLiteral("84 - "), [&] {
+        // The whole file is read at once; the entries are walked in memory.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) kx::raise(kx::vbErrFileNotFound);
+        log.bytes = file.readAll();
+    });
+    if (!read) return std::nullopt;
+    log.header = parseLogHeader(log.bytes, path);
+    if (log.header.dos) return log;
+    if (!log.header.section.ok) {
+        kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
+        return std::nullopt;
+    }
+    if (!vinMatches(log.header.section.header.vin, f.lblVIN->text(), playback)) {
+        kx::ui().msgBox(QStringLiteral("Configuration does not match vehicle"), kx::vbOKOnly,
+                        QStringLiteral("Configuration file invalid"));
+        return std::nullopt;
+    }
+    return log;
+}
+
 void OpenFile(const QString& FILE) {
+    if (const std::optional<LogImage> log = readCheckedLog(FILE, PlaybackMode)) OpenFile(FILE, *log);
+}
+
+void OpenFile(const QString& FILE, const LogImage& log) {
     form1& f = theform1();
     kx::HandlerScope scope(&f);
     const bool completed = kx::trap(QStringLiteral("84 - "), [&] {
@@ -266,32 +294,15 @@ void OpenFile(const QString& FILE) {
         f.mnuClearDTCandMIL->setEnabled(false);
         f.mnuDTCs->setEnabled(false);
         f.mnuDTCcodes->setEnabled(false);
-
-        // The whole file is read at once; the entries are walked in memory.
-        QFile file(FILE);
-        if (!file.open(QIODevice::ReadOnly)) kx::raise(kx::vbErrFileNotFound);
-        const QByteArray bytes = file.readAll();
-        file.close();
-        cfgsource = FILE;
         FileNum = 15;
 
-        const LogHeader header = parseLogHeader(bytes, cfgsource);
-        cfgsource.clear();
+        // The header was checked when the log was read: it is applied now.
+        const LogHeader& header = log.header;
         ungetvin(header.section);
         quorinClient().GetVINfromVB(globVIN);
         if (header.dos) {
             prepareDosLog(f);
         } else {
-            if (!ConfigValid) {
-                kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly,
-                                QStringLiteral("Configuration file invalid"));
-                return;
-            }
-            if (!ConfigVinMatch) {
-                kx::ui().msgBox(QStringLiteral("Configuration does not match vehicle"), kx::vbOKOnly,
-                                QStringLiteral("Configuration file invalid"));
-                return;
-            }
             readConfigBody(header.section, 4);
             showLoadedPages(f);
         }
@@ -306,7 +317,7 @@ void OpenFile(const QString& FILE) {
 
         // A run-time error here keeps what was read and ends the opening.
         PlaybackRead read;
-        readPlaybackEntries(bytes, header.entries, read);
+        readPlaybackEntries(log.bytes, header.entries, read);
         if (read.tooLarge)
             kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
                             QStringLiteral("Log File"));

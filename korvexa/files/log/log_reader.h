@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+
+#include "korvexa/files/log/log_format.h"
 
 namespace korvexa {
 
@@ -33,8 +36,23 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
 // half to even and held to 10 ms - 60 s; 150 when the start time is 0.
 int playbackInterval(const PlaybackRead& read);
 
-// OpenFile: opens FILE for playback ("84 - " on a run-time error).
+// A log read whole with its header parsed; nothing of it applied yet.
+struct LogImage {
+    QByteArray bytes;
+    LogHeader header;
+};
+
+// Reads the log at path and checks its header as the opening does (the VIN
+// against the one shown, unless playback). None when the file cannot be read
+// ("84 - ") or its header is refused, the message shown; nothing else changes.
+std::optional<LogImage> readCheckedLog(const QString& path, bool playback);
+
+// OpenFile: opens FILE for playback ("84 - " on a run-time error). The log is
+// read and checked first: one that cannot be read or is refused leaves the
+// playback as it was (the log open, its name, counts and buffer).
 void OpenFile(const QString& FILE);
+// The same for a log already read and checked by readCheckedLog.
+void OpenFile(const QString& FILE, const LogImage& log);
 
 // Removes from the table, gauge and graph pages every item whose code is not
 // in logpidarr rows 0 to pidcnt - 1.

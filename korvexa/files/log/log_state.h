@@ -69,7 +69,8 @@ extern QString playfile;   // the log opened for playback
 // The next Open Log File For Playback shows no file dialog: it opens the log
 // recorded last (the bar's go-to-beginning button while connected).
 extern bool skipopendialog;
-// The realtime-to-playback question was answered No.
+// The realtime-to-playback switch did not take place: the question was
+// answered No, or the log was refused.
 extern bool switchdeclined;
 
 }  // namespace korvexa

@@ -72,6 +72,14 @@ void switchToPlayback(const QString& path, const QString& title) {
     form1& f = theform1();
     kx::HandlerScope scope(&f);
     const bool wasConnected = connectedNow(f);
+    // The log is read and checked before anything switches: one that cannot
+    // be read or is refused leaves the program as it was, connected or
+    // playing the log open before.
+    const std::optional<LogImage> log = readCheckedLog(path, true);
+    if (!log) {
+        if (wasConnected) switchdeclined = true;
+        return;
+    }
     auto body = [&] {
         haltflag = true;
         if (wasConnected) {
@@ -94,7 +102,9 @@ void switchToPlayback(const QString& path, const QString& title) {
         for (QAction* a : {f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}) a->setEnabled(false);
         if (namedKxl(title)) f.lbllogname->setText(title);
         playfile = path;
-        OpenFile(path);
+        // Connected, the recording just ended may have added to the log.
+        if (wasConnected) OpenFile(path);
+        else OpenFile(path, *log);
         if (wasConnected) {
             PlaybackBar bar(f);
             bar.setEnabled(0, 5, true);
@@ -164,6 +174,7 @@ void form1::Command5_Click(int Index) {
                     return;
                 }
                 skipopendialog = true;
+                switchdeclined = false;
                 mnuOpenLOG_Click();
                 if (switchdeclined) {
                     switchdeclined = false;

@@ -15,7 +15,8 @@ QString scratchConfigPath();
 // the playback bar when it is a .kxl). With a vehicle connected the link is
 // closed first, a running recording ended and the realtime set-up saved as the
 // scratch configuration. Then the control is put into playback and the log
-// opened at its first record.
+// opened at its first record. A log that cannot be read or whose header is
+// refused switches nothing (connected, switchdeclined tells so).
 void switchToPlayback(const QString& path, const QString& title);
 
 }  // namespace korvexa

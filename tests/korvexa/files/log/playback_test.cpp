@@ -32,6 +32,7 @@
 #include "korvexa/pages/tables/table_views.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
+#include "korvexa/shell/form6.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
@@ -478,6 +479,106 @@ TEST_F(PlaybackTest, EndOfFileRefillsEachCurveWithItsOwnItem) {
     for (int j = 0; j <= 10; ++j) {
         EXPECT_EQ(m.axis(0).y[j], 1010 + j) << j;  // RPM, not the speed of column 0
         EXPECT_EQ(m.axis(1).y[j], 10 + j) << j;    // speed, not the throttle of column 1
+    }
+}
+
+// A log that cannot be read or whose header is refused changes nothing: the
+// log open before stays named, counted, played and exported.
+TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
+    tableRow(0, 0, kSpeed);
+    form1& f = theform1();
+    const QString good = writeLog(QStringLiteral("good.kxl"), entries({{{kSpeed, 1}}, {{kSpeed, 2}}, {{kSpeed, 3}}}));
+    openLog(good);
+    f.Command5_Click(PlaybackBar::StepForward);
+    ASSERT_EQ(f.Label21->text(), QStringLiteral("2"));
+
+    QByteArray random;
+    for (int i = 0; i < 600; ++i) random += char((i * 37 + 11) % 256);
+    const QByteArray whole = encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false);
+    const struct {
+        const char* what;
+        QByteArray bytes;  // none: no file at all
+        const char* message;
+    } cases[] = {
+        {"random bytes", random, "Invalid configuration file"},
+        {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file"},
+        {"cut inside its header", whole.left(whole.size() / 2), "Invalid configuration file"},
+        {"missing", {}, "error code 84 - 53 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
+        QFile::remove(bad);
+        if (!c.bytes.isEmpty()) {
+            QFile file(bad);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        ui->clear();
+        quorin.clearCalls();
+        haltflag = false;
+        openLog(bad);
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String(c.message)))
+            << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        EXPECT_EQ(f.lbllogname->text(), QStringLiteral("good.kxl"));
+        EXPECT_EQ(f.Label21->text(), QStringLiteral("2"));
+        EXPECT_EQ(f.Label23->text(), QStringLiteral("4"));
+        EXPECT_EQ(playfile, good);
+        EXPECT_EQ(currec, 2);
+        EXPECT_EQ(cell(0, 0), QStringLiteral("2 MPH"));
+        EXPECT_FALSE(haltflag);
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 0);
+        for (int i = 0; i <= 5; ++i) EXPECT_TRUE(f.Command5[i]->isEnabled()) << i;
+    }
+
+    // Play goes on with the log still open.
+    play();
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Label21->text(), QStringLiteral("3"));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("3 MPH"));
+    f.Command5_Click(PlaybackBar::Stop);
+    f.Timer1_Timer();
+
+    // Export writes that log.
+    theForm6().CommonDialog1.FileTitle = QStringLiteral("good.kxl");
+    const QString csv = QDir(home.path()).filePath(QStringLiteral("good.csv"));
+    ui->fileAnswers.push_back(csv);
+    f.mnuLogToComma_Click();
+    QFile out(csv);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll().count("\r\n"), 4);  // the header line and three passes
+}
+
+// Connected, Yes to the switch with a refused log: the link stays up and the
+// bar's go-to-beginning button goes no further.
+TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
+    form1& f = theform1();
+    const QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Version 9.99\r\n");
+    file.close();
+    f.LOGPath = bad;
+    f.lblyesno->setText(QStringLiteral("YES"));
+    f.unconnected->setVisible(false);
+    f.connected->setVisible(true);
+    for (const char* how : {"menu", "beginning button"}) {
+        SCOPED_TRACE(how);
+        haltflag = false;
+        quorin.clearCalls();
+        ui->clear();
+        ui->modalActions.push_back([](QWidget*) { theForm20().Command1->click(); });
+        if (QLatin1String(how) == QLatin1String("menu")) openLog(bad);
+        else f.Command5_Click(PlaybackBar::Begin);
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
+        EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_Disconnect), 0);
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 0);
+        EXPECT_FALSE(PlaybackMode);
+        EXPECT_FALSE(haltflag);
+        EXPECT_FALSE(f.Command5[PlaybackBar::Play]->isEnabled());
+        EXPECT_EQ(f.lbllogname->text(), QString());
     }
 }
 
