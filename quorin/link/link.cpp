@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/parameters.h"
+#include "quorin/link/call_watch.h"
 #include "quorin/params/result_array.h"
 
 namespace quorin::link {
@@ -169,16 +170,19 @@ void setPortOpener(std::shared_ptr<kxserial::PortOpener> o) { openerSlot() = std
 void setClock(std::shared_ptr<kxserial::Clock> c) { clockSlot() = std::move(c); }
 
 kxserial::Clock& clock() {
+    static WatchedClock watched;
     auto& c = clockSlot();
     if (!c) c = std::make_shared<kxserial::RealClock>();
-    return *c;
+    watched.watch(*c);
+    return watched;
 }
 
 kxserial::SerialPort& port() {
     static ClosedPort closed;
+    static WatchedPort watched;
     LinkState& s = state();
-    if (s.PortHandle) return *s.PortHandle;
-    return closed;
+    watched.watch(s.PortHandle ? *s.PortHandle : static_cast<kxserial::SerialPort&>(closed));
+    return watched;
 }
 
 int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); }

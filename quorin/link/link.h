@@ -31,8 +31,10 @@ LinkState& state();
 // test sets others (before the first call into the link).
 void setPortOpener(std::shared_ptr<kxserial::PortOpener> opener);
 void setClock(std::shared_ptr<kxserial::Clock> clock);
+// The clock set, and the open port or a closed stand-in on which every
+// operation is harmless; both watched, so that a call's long waits are told
+// to the host (call_watch.h).
 kxserial::Clock& clock();
-// The open port, or a closed stand-in on which every operation is harmless.
 kxserial::SerialPort& port();
 
 // Framed reads (window 0.2 s, 0.5 s, 5.0 s): 0 with a complete frame in buffer, 1 on time-out.

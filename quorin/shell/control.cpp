@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include "common/quorin_ids.h"
+#include "quorin/link/call_watch.h"
 #include "quorin/services/methods.h"
 #include "quorin/shell/module.h"
 #include "quorin/shell/resources.h"
@@ -83,6 +84,7 @@ HRESULT CQuorinCtrl::GetIDsOfNames(const GUID&, char16_t** names, uint32_t count
 HRESULT CQuorinCtrl::Invoke(int32_t dispid, const GUID&, uint32_t, uint16_t flags,
                             DISPPARAMS* params, VARIANT* result, void*, uint32_t* argerr) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
+    link::CallWatch watch;
     return dispatchTable().invoke(dispid, flags, params ? params : &none, result, argerr);
 }
 
