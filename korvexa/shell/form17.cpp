@@ -25,6 +25,7 @@ void Form17::Form_Load() {
     else
         createResult = kxauto::createInstance(quorin_ids::CLSID_Quorin, Quorin1);
     if (FAILED(createResult)) Quorin1 = kxauto::DispatchClient();
+    else waitCue = std::make_unique<kx::ControlWaitCue>();
 }
 
 Form17& theForm17() { return kx::formInstance<Form17>(); }

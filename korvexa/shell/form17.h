@@ -6,8 +6,10 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 #include "platform/automation/dispatch.h"
+#include "platform/runtime/control_wait.h"
 #include "platform/runtime/forms.h"
 
 namespace korvexa {
@@ -20,6 +22,9 @@ public:
 
     kxauto::DispatchClient Quorin1;
     HRESULT createResult = S_OK;  // outcome of creating the control
+    // While the control keeps the program waiting for the car: the hourglass,
+    // and the windows kept on screen.
+    std::unique_ptr<kx::ControlWaitCue> waitCue;
 };
 
 Form17& theForm17();

@@ -3,6 +3,9 @@
 // loop at a time whatever the user clicks meanwhile; lost communication, the
 // MIL, and the log entries written during the passes.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +25,8 @@
 #include "korvexa/pages/gauges/gauge_views.h"
 #include "korvexa/pages/tables/table_views.h"
 #include "korvexa/shell/form1.h"
+#include "korvexa/shell/form17.h"
+#include "platform/automation/call_wait.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"
@@ -236,6 +241,88 @@ TEST_F(LiveLoopsTest, SilenceShowsLostCommunicationAndRetryResumesOneLoop) {
     EXPECT_FALSE(kx::isLoaded<korvexa::Form21>());
     EXPECT_NE(f.MSHFlexGrid1[0]->TextMatrix(0, 1), before);
     EXPECT_FALSE(korvexa::liveLoopRunning());
+}
+
+// While the control waits for a car that fell silent, the pointer is the
+// hourglass; what the user does and the program queues meanwhile (a Space, a
+// queued call) does not run inside the control's call but at the loop's next
+// yield, after the pointer came back.
+TEST_F(LiveLoopsTest, ACarFallenSilentShowsTheHourglassAndRunsNothingInsideTheWait) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    rig->sim.clearLog();
+
+    // The user, as the control starts to keep the program waiting.
+    struct UserDuringTheWait : kxauto::CallWaitListener {
+        kxauto::CallWaitListener* cue = nullptr;
+        std::function<void()> act;
+        void callWaiting(uint64_t ms) override {
+            if (act) std::exchange(act, nullptr)();
+            cue->callWaiting(ms);
+        }
+        void callWaitOver() override { cue->callWaitOver(); }
+    } user;
+    user.cue = korvexa::theForm17().waitCue.get();
+    ASSERT_EQ(kxauto::callWaitListener(), user.cue);
+    bool queuedRan = false;
+    size_t queuedRanAt = 0;
+    double keysBefore = -1;
+    user.act = [&] {
+        keysBefore = f.startstopkey;
+        QApplication::postEvent(&f, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        QTimer::singleShot(0, &f, [&] {
+            queuedRan = true;
+            queuedRanAt = ui->calls().size();
+        });
+    };
+    kxauto::setCallWaitListener(&user);
+
+    onYield = [&] {
+        if (pidRequests(0x0C) == 5) {
+            rig->sim.scenario().vehiclePresent = false;
+            ui->clear();
+        }
+    };
+    size_t dialogAt = 0;
+    ui->modalActions.push_back([&](QWidget*) {
+        dialogAt = ui->calls().size();
+        EXPECT_EQ(f.startstopkey, keysBefore) << "the Space waited";
+        rig->sim.scenario().vehiclePresent = true;
+        korvexa::theForm21().cmdRetry->click();
+    });
+    onYield = [&, first = onYield] {
+        first();
+        if (dialogAt > 0 && pidRequests(0x0C) >= 10) f.SSTab1->setTab(0);
+    };
+    f.SSTab1->setTab(1);
+    kxauto::setCallWaitListener(user.cue);
+    ASSERT_GT(dialogAt, 0u) << "lost communication was reported";
+
+    // The pointer calls up to the dialog: the hourglass during each call that
+    // waited, the pointer back when it returned.
+    std::vector<int> pointers;
+    for (size_t i = 0; i < dialogAt; ++i)
+        if (ui->calls()[i].kind == kx::UiCallKind::MousePointer) pointers.push_back(ui->calls()[i].number);
+    ASSERT_GE(pointers.size(), 2u);
+    for (size_t i = 0; i < pointers.size(); ++i)
+        EXPECT_EQ(pointers[i], i % 2 == 0 ? kx::vbHourglass : kx::vbDefault) << i;
+    EXPECT_EQ(ui->calls()[0].kind, kx::UiCallKind::MousePointer) << "nothing else came first";
+
+    // The queued call and the Space ran after the wait, once the pointer was
+    // back.
+    size_t pointerBack = 0;
+    size_t fileDialog = 0;
+    for (size_t i = 0; i < ui->calls().size(); ++i) {
+        const kx::UiCall& c = ui->calls()[i];
+        if (!pointerBack && c.kind == kx::UiCallKind::MousePointer && c.number == kx::vbDefault) pointerBack = i;
+        if (!fileDialog && c.kind == kx::UiCallKind::FileDialog) fileDialog = i;
+    }
+    ASSERT_GT(pointerBack, 0u);
+    EXPECT_TRUE(queuedRan);
+    EXPECT_GT(queuedRanAt, pointerBack);
+    EXPECT_GT(fileDialog, pointerBack) << "the Space asked for a log file after the wait";
+    EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 1);
 }
 
 TEST_F(LiveLoopsTest, ExitAfterLostCommunicationEndsCleanlyWithTheLogWhole) {

@@ -1,0 +1,67 @@
+#include "platform/runtime/control_wait.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QRegion>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/runtime/ui_services.h"
+
+namespace kx {
+
+namespace {
+// The program's windows belong to the thread of its application object.
+bool onWindowThread() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+}  // namespace
+
+ControlWaitCue::ControlWaitCue() : replaced_(kxauto::setCallWaitListener(this)) {}
+
+ControlWaitCue::~ControlWaitCue() {
+    callWaitOver();
+    if (kxauto::callWaitListener() == this) kxauto::setCallWaitListener(replaced_);
+}
+
+void ControlWaitCue::callWaiting(uint64_t) {
+    if (!onWindowThread()) return;
+    if (!showing_) {
+        showing_ = true;
+        previousPointer_ = ui().mousePointer();
+        // A program that shows the hourglass itself keeps it.
+        pointerSet_ = previousPointer_ != vbHourglass;
+        if (pointerSet_) ui().setMousePointer(vbHourglass);
+    }
+    keepWindowsPainted();
+}
+
+void ControlWaitCue::callWaitOver() {
+    if (!showing_) return;
+    showing_ = false;
+    putPointerBack();
+}
+
+void ControlWaitCue::putPointerBack() {
+    if (pointerSet_ && ui().mousePointer() == vbHourglass) ui().setMousePointer(previousPointer_);
+    pointerSet_ = false;
+}
+
+void keepWindowsPainted() {
+    if (!onWindowThread()) return;
+    // The repaints already asked for (values set just before the call), and
+    // nothing else of what is posted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    // Each window's image back on screen, over whatever covered it meanwhile.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        QWindow* window = w->windowHandle();
+        QBackingStore* store = w->backingStore();
+        if (!window || !store || !window->isExposed()) continue;
+        store->flush(QRegion(0, 0, w->width(), w->height()), window);
+    }
+}
+
+}  // namespace kx
