@@ -1,6 +1,7 @@
 #include "korvexa/files/log/log_writer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "korvexa/files/log/logging.h"
 #include "korvexa/shell/form1.h"
@@ -26,7 +27,8 @@ LogRecorder::LogRecorder() = default;
 LogRecorder::~LogRecorder() = default;
 
 bool LogRecorder::open(const QString& path) {
-    close();
+    // The same file again: the log still open on it ends before it is emptied.
+    if (file_ && QFileInfo(file_->fileName()) == QFileInfo(path)) close();
     auto f = std::make_unique<QFile>(path);
     // Unbuffered: every write goes to the file at once and tells what it wrote.
     if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;

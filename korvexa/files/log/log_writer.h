@@ -24,8 +24,8 @@ public:
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
 
-    // Opens path for output, emptied, closing a log still open first. False
-    // when it cannot be opened (nothing is open then).
+    // Opens path for output, emptied, and closes the log open before. False
+    // when it cannot be opened: the log open before stays open.
     bool open(const QString& path);
     // Records into a device of the caller's, already open for writing
     // (tests: a file that fails on purpose).

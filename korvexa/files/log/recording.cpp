@@ -24,7 +24,10 @@ void form1::mnuLogFile_Click() {
     kx::HandlerScope scope(this);
     kx::CommonDialog& d = theForm6().CommonDialog1;
     // A cancelled or failed dialog ends the command silently and withdraws a
-    // start request waiting for it; it leaves no stop request behind.
+    // start request waiting for it; it leaves no stop request behind. A file
+    // that cannot be written is said, as a header that cannot be written is;
+    // the log named before stays as it was.
+    bool unwritable = false;
     const bool done = kx::trapSilently([&] {
         d.FileName.clear();
         d.Filter = QStringLiteral("All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl");
@@ -35,7 +38,10 @@ void form1::mnuLogFile_Click() {
         const QString path = d.FileName;
         // The log still recording, its stop pending, ends cleanly first.
         finishPendingStop(*this);
-        if (!logRecorder().open(path)) kx::raise(kx::vbErrPathFileAccess);
+        if (!logRecorder().open(path)) {
+            unwritable = true;
+            kx::raise(kx::vbErrPathFileAccess);
+        }
         LOGfile = path;
         LOGPath = path;
         lbllogname->setText(QFileInfo(path).fileName());
@@ -44,6 +50,7 @@ void form1::mnuLogFile_Click() {
         PlaybackBar(*this).setEnabled(PlaybackBar::Begin, false);
     });
     if (!done) startlogging = false;
+    if (unwritable) kx::showStandardError(QStringLiteral("5 - "), kx::VbError(kx::vbErrPathFileAccess));
 }
 
 void form1::mnuStartStop_Click() {

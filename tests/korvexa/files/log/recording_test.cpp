@@ -27,6 +27,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/timing.h"
+#include "platform/runtime/vberror.h"
 #include "tests/korvexa/live/live_fixture.h"
 
 namespace kxtest {
@@ -320,6 +321,74 @@ TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
         }
         return true;
     });
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+}
+
+// A log file that cannot be written (a missing folder, a folder) is said with
+// the recording's "5 - " message; the log chosen before stays named and open,
+// and the next start records into it.
+TEST_F(RecordingTest, ALogFileThatCannotBeWrittenIsSaidAndChangesNothing) {
+    prepare();
+    form1& f = theform1();
+    ui->fileAnswers.push_back(path);
+    f.mnuLogFile_Click();
+    ASSERT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
+    const QString cannot[] = {dir.filePath(QStringLiteral("missing/other.kxl")), dir.path()};
+    for (const QString& other : cannot) {
+        SCOPED_TRACE(other.toStdString());
+        ui->clear();
+        ui->fileAnswers.push_back(other);
+        f.mnuLogFile_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        const kx::UiCall box = ui->last(kx::UiCallKind::MsgBox);
+        EXPECT_EQ(box.text, kx::standardErrorText(QStringLiteral("5 - "), kx::vbErrPathFileAccess,
+                                                  kx::errorDescription(kx::vbErrPathFileAccess)));
+        EXPECT_EQ(box.title, kx::kErrorTitle);
+        EXPECT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
+        EXPECT_EQ(f.LOGfile, path);
+        EXPECT_EQ(korvexa::logRecorder().path(), path);
+        EXPECT_FALSE(f.startlogging);
+    }
+
+    ui->clear();
+    runTable([&](int pass) {
+        if (pass == 1 && !f.startlogging && !f.LOGGING) space();
+        if (pass == 3 && f.LOGGING && !f.stoplogging) space();
+        return pass < 4;
+    });
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_FALSE(korvexa::logRecorder().isOpen());
+    const QByteArray bytes = fileBytes(path);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_GE(expectWholePasses(entriesAfter(bytes, r.end)), 1u);
+}
+
+// With no log chosen, Space in a pass asks for one; a file that cannot be
+// written is said, and nothing starts.
+TEST_F(RecordingTest, AStartIntoALogFileThatCannotBeWrittenStartsNothing) {
+    prepare();
+    form1& f = theform1();
+    const QString named = f.lbllogname->text();
+    ui->clear();
+    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/test.kxl")));
+    runTable([&](int pass) -> bool {
+        if (pass == 1 && korvexa::updating && ui->count(kx::UiCallKind::FileDialog) == 0) {
+            space();
+            EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+            if (ui->count(kx::UiCallKind::MsgBox) > 0) {
+                EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("5 - 75")));
+            }
+            EXPECT_FALSE(f.startlogging);
+            EXPECT_FALSE(red(&f));
+            EXPECT_TRUE(f.SSTab1->TabEnabled(0));
+        }
+        return pass < 3;
+    });
+    EXPECT_FALSE(f.LOGGING);
+    EXPECT_EQ(f.lbllogname->text(), named);
+    EXPECT_TRUE(f.LOGfile.isEmpty());
+    EXPECT_FALSE(korvexa::logRecorder().isOpen());
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
 }
 
