@@ -257,9 +257,11 @@ private:
                 if (element0 == vinLine) {
                     f_.lblVIN->setText(kx::Trim(vinLine));
                     Openfile2(f_.CFGfile);
-                    f_.setWindowTitle(lastCFGfile == QStringLiteral("file0001.swp")
-                                          ? kStandardTitle
-                                          : kStandardTitle + QStringLiteral("   ") + lastCFGfile.toUpper());
+                    // A refused file (Openfile2 empties CFGfile) is not named.
+                    if (!f_.CFGfile.isEmpty())
+                        f_.setWindowTitle(lastCFGfile == QStringLiteral("file0001.swp")
+                                              ? kStandardTitle
+                                              : kStandardTitle + QStringLiteral("   ") + lastCFGfile.toUpper());
                     f_.lblVIN->setText(kx::Trim(vinLine));
                 } else if (!vinLine.isEmpty()) {
                     kx::ui().msgBox(QStringLiteral("Current configuration does not match vehicle"), kx::vbOKOnly,
@@ -303,9 +305,10 @@ private:
                 if (f_.lblVIN->text() == kx::Trim(vinLine)) {
                     f_.lblVIN->setText(kx::Trim(vinLine));
                     Openfile2(f_.CFGfile);
-                    f_.setWindowTitle(f_.CFGfile == scratchPath()
-                                          ? kStandardTitle
-                                          : kStandardTitle + QStringLiteral("   ") + f_.CFGfile.toUpper());
+                    if (!f_.CFGfile.isEmpty())
+                        f_.setWindowTitle(f_.CFGfile == scratchPath()
+                                              ? kStandardTitle
+                                              : kStandardTitle + QStringLiteral("   ") + f_.CFGfile.toUpper());
                     f_.lblVIN->setText(kx::Trim(vinLine));
                 } else if (!vinLine.isEmpty()) {
                     kx::ui().msgBox(QStringLiteral("Current configuration does not match vehicle.  The default "

@@ -7,12 +7,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/form16.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/frmcomselect.h"
 #include "korvexa/connection/trouble_forms.h"
+#include "korvexa/files/config/config_format.h"
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
@@ -315,6 +318,52 @@ TEST_F(ConnectTest, FirstConnectRefusesConfigurationOfAnotherVehicle) {
     EXPECT_EQ(pidcnt, 40);
     EXPECT_EQ(stateFileLines().value(2), "");
     EXPECT_EQ(lastCFGfile, path);
+}
+
+// A remembered configuration whose VIN line is the vehicle's but which the
+// loader refuses (cut after its second line) is not named in the caption,
+// whether the VIN was read or typed.
+TEST_F(ConnectTest, ARefusedRememberedConfigurationIsNotNamedInTheCaption) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed VIN" : "VIN read");
+        const QString path = writeConfiguration(kVin, 7);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            const qsizetype secondLineEnd = bytes.indexOf("\r\n", bytes.indexOf("\r\n") + 2) + 2;
+            ASSERT_GT(secondLineEnd, 2);
+            ASSERT_TRUE(file.resize(secondLineEnd + 3));
+        }
+        writeStateFile({"Version 1.11", "", path, kVin});
+        connectedonce = false;
+        form1& f = theform1();
+        f.CFGfile = path;  // as start-up reads it from the state file
+        f.setWindowTitle(kStandardTitle);
+        f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
+        for (auto& row : supportedarr)
+            for (auto& c : row) c.clear();
+        ui->clear();
+        quorin.clearCalls();
+        if (typed) {
+            vinAnswers(QString(), 0);
+            quorin.setHandler(DISPID_GetVINfromVB, [](std::vector<kxauto::Arg>&) { return MethodResult{0, S_OK}; });
+            ui->modalActions.push_back([](QWidget*) {
+                Form16& d = theForm16();
+                d.VINtxt->setText(kVin);
+                d.OK->click();
+            });
+        } else {
+            vinAnswers(kVin, 0);
+        }
+        f.mnuConnected->trigger();
+        std::vector<QString> boxes;
+        for (const kx::UiCall& c : ui->callsOf(UiCallKind::MsgBox)) boxes.push_back(c.text);
+        EXPECT_NE(std::find(boxes.begin(), boxes.end(), kInvalidConfigMessage), boxes.end());
+        EXPECT_EQ(f.windowTitle().toStdString(), kStandardTitle.toStdString());
+        EXPECT_TRUE(f.CFGfile.isEmpty());
+        if (f.lblyesno->text() == "YES") f.mnuConnected->trigger();  // disconnect for the next case
+    }
 }
 
 TEST_F(ConnectTest, ItemListBuiltKeepsCatalogueAndStartsNoScan) {
