@@ -249,6 +249,9 @@ private:
 
     // A VIN was read. True when the connect ended in the connected state.
     bool knownVin(const QString& element0) {
+        // A remembered configuration that the loader refused brings no
+        // catalogue: the connect goes on as without one.
+        bool refused = false;
         if (!connectedonce && QFileInfo::exists(stateFilePath())) {
             lastCFGfile = stateFileConfiguration();
             f_.CFGfile = lastCFGfile;
@@ -258,7 +261,8 @@ private:
                     f_.lblVIN->setText(kx::Trim(vinLine));
                     Openfile2(f_.CFGfile);
                     // A refused file (Openfile2 empties CFGfile) is not named.
-                    if (!f_.CFGfile.isEmpty())
+                    refused = f_.CFGfile.isEmpty();
+                    if (!refused)
                         f_.setWindowTitle(lastCFGfile == QStringLiteral("file0001.swp")
                                               ? kStandardTitle
                                               : kStandardTitle + QStringLiteral("   ") + lastCFGfile.toUpper());
@@ -272,7 +276,7 @@ private:
             }
         }
         step_ = 4;
-        if (!lastCFGfile.isEmpty() && element0 == f_.lblVIN->text()) {
+        if (!refused && !lastCFGfile.isEmpty() && element0 == f_.lblVIN->text()) {
             pidcnt = catalogueRowCount();
             globVIN = element0;
             connectedState();
@@ -295,6 +299,7 @@ private:
         if (f_.lblVIN->text() == kNoVinRead) return false;
 
         QString vinLine;
+        bool refused = false;
         if (QFileInfo::exists(stateFilePath())) {
             lastCFGfile = stateFileConfiguration();
             f_.CFGfile = lastCFGfile;
@@ -305,7 +310,8 @@ private:
                 if (f_.lblVIN->text() == kx::Trim(vinLine)) {
                     f_.lblVIN->setText(kx::Trim(vinLine));
                     Openfile2(f_.CFGfile);
-                    if (!f_.CFGfile.isEmpty())
+                    refused = f_.CFGfile.isEmpty();
+                    if (!refused)
                         f_.setWindowTitle(f_.CFGfile == scratchPath()
                                               ? kStandardTitle
                                               : kStandardTitle + QStringLiteral("   ") + f_.CFGfile.toUpper());
@@ -321,7 +327,7 @@ private:
             }
         }
         step_ = 5;
-        if (kx::Trim(vinLine) == f_.lblVIN->text()) {
+        if (!refused && kx::Trim(vinLine) == f_.lblVIN->text()) {
             pidcnt = catalogueRowCount();
             connectedState();
             return true;

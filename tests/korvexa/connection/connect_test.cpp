@@ -321,9 +321,10 @@ TEST_F(ConnectTest, FirstConnectRefusesConfigurationOfAnotherVehicle) {
 }
 
 // A remembered configuration whose VIN line is the vehicle's but which the
-// loader refuses (cut after its second line) is not named in the caption,
-// whether the VIN was read or typed.
-TEST_F(ConnectTest, ARefusedRememberedConfigurationIsNotNamedInTheCaption) {
+// loader refuses (cut after its second line) is not named in the caption and
+// brings no catalogue: the connect scans the car's, whether the VIN was read
+// or typed.
+TEST_F(ConnectTest, ARefusedRememberedConfigurationIsNeitherNamedNorItsCatalogueUsed) {
     for (const bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "typed VIN" : "VIN read");
         const QString path = writeConfiguration(kVin, 7);
@@ -362,6 +363,10 @@ TEST_F(ConnectTest, ARefusedRememberedConfigurationIsNotNamedInTheCaption) {
         EXPECT_NE(std::find(boxes.begin(), boxes.end(), kInvalidConfigMessage), boxes.end());
         EXPECT_EQ(f.windowTitle().toStdString(), kStandardTitle.toStdString());
         EXPECT_TRUE(f.CFGfile.isEmpty());
+        // Nothing of the refused file came in: the car's catalogue is scanned.
+        EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+        EXPECT_EQ(pidcnt, 40);
+        EXPECT_EQ(f.lblyesno->text(), "YES");
         if (f.lblyesno->text() == "YES") f.mnuConnected->trigger();  // disconnect for the next case
     }
 }
