@@ -41,7 +41,6 @@ struct LockState {
 LockState lockState;
 
 const QColor kRed(0xFF, 0, 0);
-const QColor kGrey(0xC0, 0xC0, 0xC0);
 
 void setBackColor(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
@@ -67,11 +66,21 @@ void keepOwnColours(form1& f) {
     f.SSTab1->setAutoFillBackground(true);
 }
 
+std::vector<QWidget*> paintedByTheLock(form1& f) { return {&f, f.Label8, f.Label11, f.Label13}; }
+
 void paint(form1& f, const QColor& c) {
     keepOwnColours(f);
-    for (QWidget* w : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.Label8), static_cast<QWidget*>(f.Label11),
-                       static_cast<QWidget*>(f.Label13)})
-        setBackColor(w, c);
+    for (QWidget* w : paintedByTheLock(f)) setBackColor(w, c);
+}
+
+// The colours of start-up again: the window's and the labels' own, which a
+// fixed grey would match only where the system's face colour is that grey
+// (elsewhere the window turns darker and the MIL label's grey box vanishes).
+void paintAsAtStartUp(form1& f) {
+    for (QWidget* w : paintedByTheLock(f)) {
+        w->setPalette(QPalette());
+        w->setAutoFillBackground(false);
+    }
 }
 
 // The menus and popups the lock disables, in its order; the release enables
@@ -252,7 +261,7 @@ void releaseLoggingLock(form1& f) {
         TablePageView::of(f, p)->setupButton()->setEnabled(true);
         GraphPageView::of(f, p)->setupButton()->setEnabled(true);
     }
-    paint(f, kGrey);
+    paintAsAtStartUp(f);
     // The tabs and the gauge-count box the lock disabled, whatever is on show now.
     const LockState s = std::exchange(lockState, LockState{});
     if (s.kind != 0) {

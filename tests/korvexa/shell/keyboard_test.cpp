@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -331,6 +332,50 @@ TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     EXPECT_TRUE(f.mnuOptions->menuAction()->isEnabled());
     EXPECT_FALSE(f.mnuLogToComma->isEnabled());
     EXPECT_FALSE(logRecorder().isOpen());
+}
+
+// A recording's stop, by Space or by the end of the recording (disconnect,
+// lost communication), gives the window and the bar back the colours they
+// had at start-up: the MIL label keeps its grey box against the window.
+TEST_F(KeyboardTest, AStopGivesBackTheColoursOfStartUp) {
+    form1& f = theform1();
+    struct Look {
+        QColor colour;
+        bool fills;
+        bool own;
+        bool operator==(const Look&) const = default;
+    };
+    const std::vector<QWidget*> widgets{&f, f.Label8, f.Label11, f.Label13, f.EngineLight, f.lbllogname};
+    auto look = [&] {
+        std::vector<Look> out;
+        for (QWidget* w : widgets)
+            out.push_back({w->palette().color(QPalette::Window), w->autoFillBackground(),
+                           w->testAttribute(Qt::WA_SetPalette)});
+        return out;
+    };
+    const std::vector<Look> startUp = look();
+    ASSERT_NE(startUp[0].colour, QColor(0xC0, 0xC0, 0xC0)) << "the window's own grey is not the MIL box's";
+
+    QTemporaryDir dir;
+    for (const bool bySpace : {true, false}) {
+        SCOPED_TRACE(bySpace ? "Space" : "end of the recording");
+        showTab(1);
+        connectUi();
+        ui->fileAnswers.push_back(dir.filePath(QStringLiteral("colours.kxl")));
+        f.mnuLogFile_Click();
+        EXPECT_EQ(press(kx::vbKeySpace), 0);
+        ASSERT_EQ(f.palette().color(QPalette::Window), QColor(0xFF, 0, 0));
+        ASSERT_EQ(f.Label13->palette().color(QPalette::Window), QColor(0xFF, 0, 0));
+        if (bySpace) press(kx::vbKeySpace);
+        else endRecording();
+        EXPECT_FALSE(logRecorder().isOpen());
+        const std::vector<Look> after = look();
+        for (size_t i = 0; i < widgets.size(); ++i)
+            EXPECT_TRUE(after[i].colour == startUp[i].colour && after[i].fills == startUp[i].fills)
+                << widgets[i]->objectName().toStdString() << " " << after[i].colour.name().toStdString() << " was "
+                << startUp[i].colour.name().toStdString();
+        EXPECT_FALSE(f.testAttribute(Qt::WA_SetPalette));
+    }
 }
 
 }  // namespace
