@@ -126,14 +126,29 @@ bool configurePort() {
 
 std::string comName(int n) { return "COM" + std::to_string(n) + ":"; }
 
-int readFrame(uint8_t* buffer, uint64_t windowMs) {
+// Takes one byte into the frame being gathered in `buffer` (`count` bytes so
+// far): bytes before a 0x01 are dropped; 15 bytes that do not start with 0x01
+// and end with 0x04 slide by one byte, so that the next byte completes the
+// next candidate. True when a frame is complete.
+bool takeByte(uint8_t* buffer, int& count, uint8_t byte) {
+    if (byte == 0x01 || count > 0) buffer[count++] = byte;
+    if (count < kFrameSize) return false;
+    if (buffer[0] == 0x01 && buffer[kFrameSize - 1] == 0x04) return true;
+    std::memmove(buffer, buffer + 1, kFrameSize - 1);
+    count = kFrameSize - 1;
+    return false;
+}
+
+// Reads byte by byte until a frame is complete in `buffer`, which holds
+// `count` bytes of it already: 0 with a frame, 1 when the window ran out (once
+// more for a frame that has begun).
+int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
     kxserial::Clock& c = clock();
     kxserial::SerialPort& p = port();
     // A port that is not open can deliver nothing: time-out at once rather
     // than spinning through the window.
     if (!p.isOpen()) return 1;
     uint64_t start = c.nowMs();
-    int count = 0;
     bool extended = false;
     for (;;) {
         uint8_t byte = 0;
@@ -148,14 +163,25 @@ int readFrame(uint8_t* buffer, uint64_t windowMs) {
             if (!p.isOpen()) return 1;
             continue;
         }
-        if (byte == 0x01 || count > 0) buffer[count++] = byte;
-        if (count < kFrameSize) continue;
-        if (buffer[0] == 0x01 && buffer[kFrameSize - 1] == 0x04) return 0;
-        // Not a frame: slide by one byte and let the next byte complete the
-        // next candidate.
-        std::memmove(buffer, buffer + 1, kFrameSize - 1);
-        count = kFrameSize - 1;
+        if (takeByte(buffer, count, byte)) return 0;
     }
+}
+
+int readFrame(uint8_t* buffer, uint64_t windowMs) { return gatherFrame(buffer, 0, windowMs); }
+
+// The identification reply: one plain read of 15 bytes. When they are not a
+// frame (bytes before the reply, such as line noise, shifted it), the reading
+// goes on as a framed read would, sliding to the frame; when none completes
+// within the short window, the 15 bytes read stand as the reply. False when
+// fewer than 15 bytes came.
+bool readIdentification(uint8_t* reply) {
+    if (port().read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return false;
+    uint8_t frame[kFrameSize] = {};
+    int count = 0;
+    for (int i = 0; i < kFrameSize; ++i)
+        if (takeByte(frame, count, reply[i])) return true;  // the reply is a frame as it came
+    if (gatherFrame(frame, count, kShortWindowMs) == 0) std::memcpy(reply, frame, kFrameSize);
+    return true;
 }
 
 }  // namespace
@@ -197,7 +223,7 @@ int ProbeInterface() {
     WriteFrame(kIdentificationFrame);
     clock().sleepMs(100);
     uint8_t reply[kFrameSize] = {};
-    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return DecodeNoTool;
+    if (!readIdentification(reply)) return DecodeNoTool;
     takeIdentification(reply);
     // A byte 1 of 0x68 is the request's own header byte: an echo, no interface.
     if (reply[0] == 0x01 && reply[14] == 0x04 && reply[1] != 0x68) return reply[1];
@@ -263,7 +289,7 @@ int32_t GetKorvexa(VARIANT* KorvexaInfo) {
     p.purge(true, true);
     WriteFrame(kIdentificationFrame);
     uint8_t reply[kFrameSize] = {};
-    if (p.read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) {
+    if (!readIdentification(reply)) {
         // KorvexaInfo is not written: the array is never handed over.
         params::discardResultArray(array);
         return DecodeNoTool;

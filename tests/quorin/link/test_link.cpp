@@ -88,8 +88,10 @@ TEST_F(Link, SetComPortSearch) {
          {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:"}, 200},
         {"echo is no interface", {1}, 1, idReply(0x68), 0, 0x109, 0,
          {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 200},
+        // Not a frame: the probe reads on for a frame behind it, through the
+        // short window and the one more that a begun frame gets.
         {"bad end byte", {9}, 9, {0x01, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x05}, 0, 0x10009, 0,
-         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 200},
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 616},
         {"settings fail on COM2: no wait, no probe", {1, 2, 3}, 3, idReply(1), 2, 0x309, 2,
          {"COM1:", "COM2:"}, 360},
     };
@@ -179,6 +181,39 @@ TEST_F(Link, EchoSetsFamilyAndModelButIsNoInterface) {
     answerIdentification(com1, Bytes(14, 0x01));
     EXPECT_EQ(link::ProbeInterface(), 9);
     EXPECT_EQ(link::state().ProtocolFamily, 1);
+}
+
+// Bytes before the identification reply (a false start 0x01 among them) are
+// slid past as a framed read does. Fifteen bytes behind which no frame comes
+// stand as the reply, as they came.
+TEST_F(Link, IdentificationResynchronisesOnTheFrame) {
+    TestPort& com1 = openAsHandle(1);
+    Bytes noisy = {0xAA, 0x01, 0x55};
+    const Bytes reply = idReply(2, 12);
+    noisy.insert(noisy.end(), reply.begin(), reply.end());
+    answerIdentification(com1, noisy);
+    EXPECT_EQ(link::ProbeInterface(), 2);
+    EXPECT_EQ(link::state().InterfaceModelCode, 12);
+
+    const Bytes garbage = {0x55, 0x03, 0xAA, 0x00, 0xF0, 0x0F, 0xFF, 0x3C, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
+    answerIdentification(com1, garbage);
+    EXPECT_EQ(link::ProbeInterface(), 9);
+    EXPECT_EQ(link::state().ProtocolFamily, 0x03);
+    EXPECT_EQ(link::state().InterfaceModelCode, 0x12);
+
+    answerIdentification(com1, noisy);
+    VARIANT info;
+    VariantInit(&info);
+    ASSERT_EQ(link::GetKorvexa(&info), 0);
+    ASSERT_EQ(info.vt, VT_ARRAY | VT_BSTR);
+    for (int32_t i = 0; i < 15; ++i) {
+        BSTR b = nullptr;
+        ASSERT_EQ(SafeArrayGetElement(info.parray, &i, &b), S_OK);
+        ASSERT_EQ(SysStringLen(b), 1u) << "element " << i;
+        EXPECT_EQ(b[0], static_cast<char16_t>(reply[size_t(i)])) << "element " << i;
+        SysFreeString(b);
+    }
+    VariantClear(&info);
 }
 
 TEST_F(Link, SelectedPortPath) {

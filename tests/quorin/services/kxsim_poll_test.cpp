@@ -277,6 +277,45 @@ TEST(KxsimFaults, DamagedRepliesToOnePid) {
     }
 }
 
+// Noise before the tool's identification reply: the probe of the search and
+// of a chosen port, and GetKorvexa, find the frame behind it as the vehicle
+// reads do. An echo of the request behind noise is still no tool.
+TEST(KxsimFaults, NoiseBeforeTheIdentification) {
+    const uint8_t expected[15] = {0x01, 1, 20, 5, 11, 1, 0, 5, 12, 0, 0, 0, 0, 0, 0x04};
+    for (int noise : {1, 3, 14, 15, 16, 20, 255}) {
+        const std::string fault = "fault ident noise " + std::to_string(noise);
+        SCOPED_TRACE(fault);
+        for (bool chosenPort : {false, true}) {
+            SCOPED_TRACE(chosenPort ? "chosen port" : "search");
+            SimLink l("default");
+            // A chosen port is chosen for the life of the link: the next case searches again.
+            struct Unchoose {
+                ~Unchoose() { quorin::link::state() = quorin::link::LinkState{}; }
+            } unchoose;
+            l.rig.sim.apply(fault);
+            if (chosenPort) quorin::link::SelectedCom(1);
+            EXPECT_EQ(quorin::link::SetComPort(), chosenPort ? 1 : 0x100 | 1);
+            EXPECT_EQ(quorin::link::state().ProtocolFamily, 1);
+            EXPECT_EQ(quorin::link::state().InterfaceModelCode, 12);
+
+            VARIANT info;
+            VariantInit(&info);
+            ASSERT_EQ(quorin::link::GetKorvexa(&info), 0);
+            const Texts got = textsOf(info);
+            VariantClear(&info);
+            ASSERT_EQ(got.size(), 15u);
+            for (int i = 0; i < 15; ++i) EXPECT_EQ(got[size_t(i)], std::string(1, char(expected[i]))) << "byte " << i;
+            // The vehicle is reached after it.
+            EXPECT_EQ(l.poll(kEngineSpeed).result, 0);
+        }
+    }
+    SimLink l("default");
+    l.rig.sim.apply("fault ident echo");
+    l.rig.sim.apply("fault ident noise 3");
+    EXPECT_EQ(quorin::link::SetComPort(), 0x100 | 9);
+    EXPECT_FALSE(l.rig.port.isOpen());
+}
+
 // silent.kxs: the tool is there (family 1), the car never answers. Without a
 // tool the search reports 9 and keeps no port.
 TEST(KxsimFaults, SilentCarAndMissingTool) {
