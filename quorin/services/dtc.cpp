@@ -1,8 +1,10 @@
 #include "quorin/services/dtc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
@@ -43,6 +45,25 @@ constexpr int kMaxCodeFrames = kDtcListSize + kReplyMargin;
 constexpr int kMaxRecordFrames = kFreezeFrameRecords + kReplyMargin;
 // Freeze frame bitmaps: one from each module.
 constexpr int kMaxBitmaps = int(sizeof kModuleAddressTable) + kReplyMargin;
+
+// The frames one reply has brought so far. A frame identical to one already
+// taken (a module sending the same frame again) is not new: it adds no code
+// and no record. It still counts towards the loop's bound.
+class TakenFrames {
+public:
+    // True when `f` is new; it is then taken.
+    bool take(const uint8_t* f) {
+        for (const auto& t : frames_)
+            if (std::memcmp(t.data(), f, kFrameSize) == 0) return false;
+        std::array<uint8_t, kFrameSize> copy;
+        std::memcpy(copy.data(), f, kFrameSize);
+        frames_.push_back(copy);
+        return true;
+    }
+
+private:
+    std::vector<std::array<uint8_t, kFrameSize>> frames_;
+};
 
 // A vehicle request of the functional kind: byte 1 is 0x61 in family 2, 0x68 otherwise.
 void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length) {
@@ -113,13 +134,14 @@ void AddPendingDtc(uint8_t high, uint8_t low) {
 }
 
 // Reads at most two frames of codes (services $03, $07, $13); a time-out or a
-// negative reply ends. `take` receives each frame.
+// negative reply ends. `take` receives each new frame.
 template <typename Take>
 void readCodeFrames(Take take) {
+    TakenFrames taken;
     for (int k = 0; k < 2; ++k) {
         Frame reply = {};
         if (link::ReadFrameShort(reply) != 0 || reply[4] == kNegative) return;
-        take(reply);
+        if (taken.take(reply)) take(reply);
     }
 }
 
@@ -208,8 +230,9 @@ void readFreezeFrame(RecordSink& sink) {
     // came, a time-out means nothing more is sent.
     bool wokeUp = false;
     bool anyFrame = false;
-    for (int bitmaps = 0;; ++bitmaps) {
-        if (bitmaps == kMaxBitmaps) {
+    TakenFrames taken;  // the bitmaps and the PID answers of this reading
+    for (int frames = 0;; ++frames) {
+        if (frames == kMaxBitmaps) {
             clearReceive();
             return;
         }
@@ -226,6 +249,9 @@ void readFreezeFrame(RecordSink& sink) {
             if (link::ReadFrameShort(bitmap) != 0) return;
         }
         anyFrame = true;
+        // A frame this reading has taken already (a module's bitmap again, or
+        // a PID answer that came once more) is no other module's bitmap.
+        if (!taken.take(bitmap)) continue;
 
         bool lastReadBroughtFrame = true;  // the bitmap itself when no PID is requested
         for (uint8_t pid = 0x02; pid <= 0x1F; ++pid) {
@@ -236,6 +262,7 @@ void readFreezeFrame(RecordSink& sink) {
             Frame reply = {};
             lastReadBroughtFrame = link::ReadFrameLong(reply) == 0;
             if (!lastReadBroughtFrame) continue;
+            taken.take(reply);
 
             int32_t counter = 0;
             int32_t result = kxcommon::DecodeNotSupported;
@@ -267,6 +294,8 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     link::WriteFrame(request);
     Frame frame = {};
     if (link::ReadFrameShort(frame) != 0) return;  // the opening frame is not decoded
+    TakenFrames taken;
+    taken.take(frame);
     for (int frames = 0;; ++frames) {
         if (frames == kMaxRecordFrames) {
             clearReceive();
@@ -274,6 +303,7 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
         }
         if (link::ReadFrameShort(frame) != 0) return;
         if (frame[6] == 0x00 && frame[7] == 0x02) return;  // the closing frame
+        if (!taken.take(frame)) continue;
         const int count = frame[11] - 7;
         if (count < 1 || count > 3) continue;  // no value in this frame
         const uint16_t id = uint16_t(frame[6] << 8 | frame[7]);
@@ -364,6 +394,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             link::WriteFrame(request);
             bool wokeUp = false;
             bool anyFrame = false;
+            TakenFrames taken;
             for (int frames = 0;; ++frames) {
                 if (frames == kMaxCodeFrames) {
                     clearReceive();
@@ -380,7 +411,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                     continue;
                 }
                 anyFrame = true;
-                if (reply[4] == kNegative) continue;
+                if (reply[4] == kNegative || !taken.take(reply)) continue;
                 AddStoredDtc(array, reply[7], reply[8], kTagFreezeFrameCode, "1");
             }
 
@@ -448,6 +479,7 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
             // As for the freeze frame code: the wake-up only while nothing has answered.
             bool wokeUp = false;
             bool anyFrame = false;
+            TakenFrames taken;
             for (int frames = 0;; frames += 2) {
                 if (frames >= kMaxCodeFrames) {
                     clearReceive();
@@ -465,9 +497,9 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
                 }
                 anyFrame = true;
                 if (reply[4] == kNegative) break;
-                addPendingCodes(reply);
+                if (taken.take(reply)) addPendingCodes(reply);
                 if (link::ReadFrameShort(reply) != 0 || reply[4] == kNegative) break;
-                addPendingCodes(reply);
+                if (taken.take(reply)) addPendingCodes(reply);
             }
         }
 

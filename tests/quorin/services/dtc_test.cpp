@@ -587,40 +587,47 @@ TEST(DtcMil, ByteSixBitSeven) {
 // A module that never stops sending (kxsim's endless fault sends a reply's
 // first frame over and over until the next request): each reading ends after
 // at most its list's worth of frames, within a few seconds of virtual time
-// more than the same reading without the fault, with what was read kept.
+// more than the same reading without the fault, with what was read kept. The
+// copies of a frame are no new codes or records: the reading gives what it
+// gives without the fault, but for what the module never sent.
 TEST(DtcEndless, EveryReadingEndsWithWhatWasRead) {
     std::string records;
     for (int r = 0; r <= 9; ++r) records += "failure 10 " + std::to_string(r) + " P0300 0C=0x1F40 0D=64\n";
-    const Texts noRecords;
     struct Case {
         const char* name;
         std::string scenario;
         const char* fault;
         std::function<Texts(Sim&)> call;  // what the reading gave
-        std::function<void(Sim&, const Texts&)> check;
+        std::function<void(Sim&, const Texts& withFault, const Texts& plain)> check;
     };
-    const auto stored = [](Sim& s) { return s.readStored().classes; };
+    const auto stored = [](Sim& s) { return s.readStored().codes; };
     const auto frozen = [](Sim& s) {
         s.readStored();
         return s.freezeFrame(0).names;
     };
+    const auto asWithout = [](Sim&, const Texts& withFault, const Texts& plain) { EXPECT_EQ(withFault, plain); };
     const Case cases[] = {
         {"failure records and every other request", family1(records + "freeze P0300\ndtc stored P0171"),
          "fault all endless", stored,
-         [](Sim& s, const Texts& classes) {
+         [](Sim& s, const Texts& codes, const Texts&) {
              // The opening frame over and over: module 0x10's first record is
-             // cut off and ends its records; the freeze frame code fills the list.
+             // cut off and ends its records; the freeze frame code and the
+             // stored code are taken once each.
              EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 1u);
-             EXPECT_EQ(classes, Texts(10, "1"));
+             EXPECT_EQ(codes, (Texts{"P0300", "P0171"}));
          }},
-        {"freeze frame code", family1("freeze P0301"), "fault pid 02 endless", stored,
-         [](Sim&, const Texts& classes) { EXPECT_EQ(classes, Texts(10, "1")); }},
+        {"freeze frame code", family1("freeze P0301"), "fault pid 02 endless", stored, asWithout},
+        {"stored codes", "default", "fault service 03 endless", stored,
+         [](Sim&, const Texts& codes, const Texts& plain) {
+             EXPECT_EQ(codes, plain);
+             EXPECT_EQ(codes, (Texts{"P0301", "P0301", "P0420"}));
+         }},
+        {"module stored codes", family1("dtc module 10 C0123 B1234"), "fault service 13 endless", stored, asWithout},
         {"freeze frame", family1("freeze P0301 04=153 05=170 0C=0x1F40 0D=64"), "fault service 02 endless", frozen,
-         [](Sim&, const Texts& names) {
-             ASSERT_GE(names.size(), 4u);
-             EXPECT_EQ(Texts(names.begin(), names.begin() + 4),
-                       (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
-                              "Vehicle Speed"}));
+         [](Sim&, const Texts& names, const Texts& plain) {
+             EXPECT_EQ(names, plain);
+             EXPECT_EQ(names, (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
+                                     "Vehicle Speed"}));
          }},
         {"failure record", family1(records), "fault service 12 endless",
          [](Sim& s) {
@@ -628,32 +635,90 @@ TEST(DtcEndless, EveryReadingEndsWithWhatWasRead) {
              svc::dtcState().StoredDtcList[0] = {0x0300, 0, 0x10};
              return s.freezeFrame(0).names;
          },
-         [](Sim& s, const Texts& names) {
-             // The opening frame over and over, each copy decoded (identifier
-             // 0001 as PID $01) up to the hundred records the array holds.
-             EXPECT_EQ(names.size(), 100u);
+         [](Sim& s, const Texts& names, const Texts& plain) {
+             // The opening frame over and over: the record's parameters never come.
+             EXPECT_EQ(plain, (Texts{"Engine Speed", "Vehicle Speed"}));
+             EXPECT_EQ(names, Texts{});
              EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 1u);
          }},
+        {"pending codes", family1("dtc pending P0171 P0300"), "fault service 07 endless",
+         [](Sim& s) { return s.readPending(); }, asWithout},
+        // Both requests of family 3 take the code once each, as without the fault.
         {"pending codes, family 3", withLines("vehicle family=3 link=plain", "dtc pending P0442", kTool3),
          "fault service 07 endless", [](Sim& s) { return s.readPending(); },
-         [](Sim&, const Texts& codes) { EXPECT_EQ(codes, Texts(10, "P0442")); }},
+         [](Sim&, const Texts& codes, const Texts& plain) {
+             EXPECT_EQ(codes, plain);
+             EXPECT_EQ(codes, (Texts{"P0442", "P0442"}));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        uint64_t plain = 0;
+        uint64_t plainMs = 0;
+        Texts plain;
         {
             Sim s(c.scenario);
             const uint64_t start = s.rig.clock.nowMs();
-            c.call(s);
-            plain = s.rig.clock.nowMs() - start;
+            plain = c.call(s);
+            plainMs = s.rig.clock.nowMs() - start;
         }
         Sim s(c.scenario);
         s.rig.sim.apply(c.fault);
         const uint64_t start = s.rig.clock.nowMs();
         const Texts result = c.call(s);
-        EXPECT_LT(s.rig.clock.nowMs() - start, plain + 3000);
-        c.check(s, result);
+        EXPECT_LT(s.rig.clock.nowMs() - start, plainMs + 3000);
+        c.check(s, result, plain);
     }
+}
+
+// Frames that come twice within one reply, as a module that repeats itself
+// sends them: the second copy adds nothing, while the same codes from another
+// module, or from a second request, are kept.
+TEST(DtcRepeatedFrames, ACopyOfAFrameIsNoNewCode) {
+    auto clock = std::make_shared<kxserial::VirtualClock>();
+    auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
+    kxserial::TestPort& port = opener->add(1);
+    const Bytes freeze10 = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x42, 0x02, 0x00, 0x03, 0x00});
+    const Bytes freeze18 = kxtest::replyFrame({0x48, 0x6B, 0x18, 0x42, 0x02, 0x00, 0x03, 0x00});
+    const Bytes stored = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x43, 0x01, 0x71, 0x04, 0x20, 0x00, 0x00});
+    kxtest::FakeVehicle v;
+    v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+        const uint64_t at = p.clock().nowMs() + 10;
+        if (w[4] == 0x02 && w[5] == 0x02 && w[12] == 0x00) {
+            // Module 0x10 twice, module 0x18 with the same code once.
+            p.arrive(freeze10, at);
+            p.arrive(freeze10, at + 10);
+            p.arrive(freeze18, at + 20);
+            return true;
+        }
+        if (w[4] == 0x03) {
+            p.arrive(stored, at);
+            p.arrive(stored, at + 10);
+            return true;
+        }
+        return w[1] != 0x68 || w[12] != 0x80;  // everything but the identification is silent
+    };
+    v.attach(port);
+    quorin::link::setPortOpener(opener);
+    quorin::link::setClock(clock);
+    // The link and the vehicle as at load, and again afterwards: a chosen
+    // port stays chosen, a command link stays known.
+    struct Fresh {
+        Fresh() { reset(); }
+        ~Fresh() { reset(); }
+        static void reset() {
+            quorin::link::state() = quorin::link::LinkState{};
+            quorin::link::vinState() = quorin::link::VinState{};
+        }
+    } fresh;
+    quorin::link::SelectedCom(1);
+    ASSERT_EQ(quorin::link::SetComPort(), 1);
+
+    Slot classes;
+    EXPECT_EQ(svc::GetDTCs(&classes.v), 4);
+    EXPECT_EQ(head(classes.texts(), 4), (Texts{"1", "1", "0", "0"}));
+    Slot codes;
+    svc::GetAndDisplayDTC(&codes.v);
+    EXPECT_EQ(head(codes.texts(), 4), (Texts{"P0300", "P0300", "P0171", "P0420"}));
 }
 
 // ---------------------------------------------------------------- dispatch
