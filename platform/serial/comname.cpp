@@ -16,12 +16,26 @@ int comNumberOf(const std::string& comName) {
     return d - '0';
 }
 
+namespace {
+
+// $QUORIN_COMn of "COMn:", or nullptr when unset or empty (or no COM name).
+const char* mappedDevice(const std::string& comName) {
+    int n = comNumberOf(comName);
+    if (n == 0) return nullptr;
+    std::string var = "QUORIN_COM" + std::to_string(n);
+    const char* v = std::getenv(var.c_str());
+    return v && *v ? v : nullptr;
+}
+
+}  // namespace
+
 std::string devicePathForComName(const std::string& comName) {
     int n = comNumberOf(comName);
     if (n == 0) return {};
-    std::string var = "QUORIN_COM" + std::to_string(n);
-    if (const char* v = std::getenv(var.c_str()); v && *v) return v;
+    if (const char* v = mappedDevice(comName)) return v;
     return "/dev/ttyS" + std::to_string(n - 1);
 }
+
+bool comNameIsMapped(const std::string& comName) { return mappedDevice(comName) != nullptr; }
 
 }  // namespace kxserial

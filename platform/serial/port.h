@@ -62,17 +62,34 @@ public:
     virtual void close() = 0;
 };
 
+// Why an open failed: the device path tried, the system's error number, and
+// whether the port is simply not there (a default device that does not
+// exist, or no device for the name), as opposed to one that exists but
+// refuses (no access, busy) or a device the user named that is missing.
+struct OpenFailure {
+    std::string devicePath;
+    int error = 0;  // errno; 0 when no device was tried
+    bool absent = true;
+};
+
 // Opens ports by COM name ("COM1:" .. "COM9:"); nullptr when the port cannot be
-// opened (missing, busy, no access).
+// opened (missing, busy, no access), lastFailure() then says why.
 class PortOpener {
 public:
     virtual ~PortOpener() = default;
     virtual std::unique_ptr<SerialPort> open(const std::string& comName) = 0;
+    // The failure of the last open that returned nullptr.
+    const OpenFailure& lastFailure() const { return lastFailure_; }
+
+protected:
+    OpenFailure lastFailure_;
 };
 
 // "COMn:" (or "COMn") -> $QUORIN_COMn when set, else /dev/ttyS<n-1>; "" for
 // anything that is not COM1 to COM9.
 std::string devicePathForComName(const std::string& comName);
+// True when $QUORIN_COMn names the device of "COMn:".
+bool comNameIsMapped(const std::string& comName);
 // The n of "COMn:" / "COMn" (1 to 9, either case), 0 for anything else.
 int comNumberOf(const std::string& comName);
 

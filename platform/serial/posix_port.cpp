@@ -278,20 +278,35 @@ private:
 
 std::unique_ptr<SerialPort> PosixPortOpener::open(const std::string& comName) {
     std::string path = devicePathForComName(comName);
-    if (path.empty()) return nullptr;
-    return openPath(path);
+    if (path.empty()) {
+        lastFailure_ = OpenFailure{};
+        return nullptr;
+    }
+    auto port = openPath(path);
+    // A default device that does not exist is a port this machine has not; a
+    // device the user named is expected to be there.
+    const int e = lastFailure_.error;
+    if (!port && !comNameIsMapped(comName) && (e == ENOENT || e == ENODEV || e == ENXIO))
+        lastFailure_.absent = true;
+    return port;
 }
 
 std::unique_ptr<SerialPort> PosixPortOpener::openPath(const std::string& devicePath) {
+    lastFailure_ = OpenFailure{};
     // Non-blocking so that the open does not wait for a carrier; reads and
     // writes wait through poll().
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        lastFailure_ = OpenFailure{devicePath, errno, false};
+        return nullptr;
+    }
     // No sharing: a port already held by another program (or by us) is busy.
     // TIOCEXCL refuses later opens of the device; the lock also covers
     // openers that TIOCEXCL lets through (root).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
+        lastFailure_ = OpenFailure{devicePath, e, false};
         return nullptr;
     }
     if (isatty(fd)) ioctl(fd, TIOCEXCL);

@@ -157,9 +157,18 @@ TestPort* TestPortOpener::port(int comNumber) {
     return it == ports_.end() ? nullptr : it->second.get();
 }
 
+void TestPortOpener::refuse(int comNumber, const std::string& devicePath, int error) {
+    refused_[comNumber] = OpenFailure{devicePath, error, false};
+}
+
 std::unique_ptr<SerialPort> TestPortOpener::open(const std::string& comName) {
     openLog.push_back(comName);
     int n = comNumberOf(comName);
+    lastFailure_ = OpenFailure{};
+    if (auto r = refused_.find(n); n != 0 && r != refused_.end()) {
+        lastFailure_ = r->second;
+        return nullptr;
+    }
     auto it = ports_.find(n);
     if (n == 0 || it == ports_.end() || it->second->isOpen()) return nullptr;
     it->second->reopen();

@@ -100,12 +100,15 @@ public:
     explicit TestPortOpener(VirtualClock& clock) : clock_(clock) {}
     TestPort& add(int comNumber);
     TestPort* port(int comNumber);
+    // A port whose device exists but refuses to open, with this errno.
+    void refuse(int comNumber, const std::string& devicePath, int error);
     std::unique_ptr<SerialPort> open(const std::string& comName) override;
     std::vector<std::string> openLog;  // COM names asked for, in order
 
 private:
     VirtualClock& clock_;
     std::map<int, std::shared_ptr<TestPort>> ports_;
+    std::map<int, OpenFailure> refused_;
 };
 
 }  // namespace kxserial

@@ -1,5 +1,6 @@
 #include "quorin/link/link.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -69,10 +70,27 @@ void closePort() {
     }
 }
 
+// A port that is there but cannot be opened (no access, busy, a device the
+// user named that is missing) is told on the standard error output with the
+// system's reason, once for each time it is tried; the caller's result stays
+// "no interface" as for a port that does not exist.
+void reportOpenFailure(const std::string& comName, const kxserial::OpenFailure& why) {
+    if (why.absent) return;
+    std::string port = comName;
+    if (!port.empty() && port.back() == ':') port.pop_back();
+    const std::string line =
+        "Quorin: " + port + " (" + why.devicePath + ") cannot be opened: " + std::strerror(why.error) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
 // Opens a port by COM name as PortHandle; false when it cannot be opened.
 bool openPort(const std::string& comName) {
-    auto handle = opener().open(comName);
-    if (!handle) return false;
+    kxserial::PortOpener& o = opener();
+    auto handle = o.open(comName);
+    if (!handle) {
+        reportOpenFailure(comName, o.lastFailure());
+        return false;
+    }
     state().PortHandle = std::move(handle);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -114,4 +115,36 @@ TEST_F(PtyPort, OpenIsExclusiveAndReleasedOnClose) {
     EXPECT_NE(again, nullptr);
     unsetenv("QUORIN_COM5");
     EXPECT_EQ(opener.openPath("/nonexistent/tty"), nullptr);
+}
+
+// A port that cannot be opened says why: the device path and the system's
+// error. A device the user named is expected to be there; only a name that
+// maps to no device counts as a port that is simply absent.
+TEST_F(PtyPort, FailedOpenSaysWhy) {
+    auto held = opener.open("COM5:");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(opener.open("COM5:"), nullptr);
+    EXPECT_EQ(opener.lastFailure().devicePath, slavePath);
+    EXPECT_EQ(opener.lastFailure().error, EBUSY);
+    EXPECT_FALSE(opener.lastFailure().absent);
+
+    char dir[] = "/tmp/kxserial-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    setenv("QUORIN_COM5", dir, 1);
+    EXPECT_EQ(opener.open("COM5:"), nullptr);
+    EXPECT_EQ(opener.lastFailure().devicePath, dir);
+    EXPECT_EQ(opener.lastFailure().error, EISDIR);
+    EXPECT_FALSE(opener.lastFailure().absent);
+    rmdir(dir);
+
+    setenv("QUORIN_COM5", "/nonexistent/ttyUSB0", 1);
+    EXPECT_EQ(opener.open("COM5:"), nullptr);
+    EXPECT_EQ(opener.lastFailure().devicePath, "/nonexistent/ttyUSB0");
+    EXPECT_EQ(opener.lastFailure().error, ENOENT);
+    EXPECT_FALSE(opener.lastFailure().absent);
+    unsetenv("QUORIN_COM5");
+
+    EXPECT_EQ(opener.open("COM0:"), nullptr);
+    EXPECT_TRUE(opener.lastFailure().absent);
+    EXPECT_EQ(opener.lastFailure().devicePath, "");
 }

@@ -2,6 +2,7 @@
 // identification, framed reads, mode commands.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -214,6 +215,37 @@ TEST_F(Link, IdentificationResynchronisesOnTheFrame) {
         SysFreeString(b);
     }
     VariantClear(&info);
+}
+
+// A port that exists but cannot be opened gives the search's usual result,
+// and one line on the standard error output for each time it is tried, with
+// its device path and the system's reason. Ports that are not there are quiet.
+TEST_F(Link, PortsThatCannotBeOpenedAreToldOnStandardError) {
+    opener->refuse(1, "/dev/ttyUSB0", EACCES);
+    opener->refuse(2, "/dev/ttyS1", EBUSY);
+    answerIdentification(opener->add(4), idReply(1));
+    const std::string lines = "Quorin: COM1 (/dev/ttyUSB0) cannot be opened: " + std::string(std::strerror(EACCES)) +
+                              "\nQuorin: COM2 (/dev/ttyS1) cannot be opened: " + std::strerror(EBUSY) + "\n";
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(link::SetComPort(), 0x801);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), lines);
+
+    link::Disconnect();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(link::GetComPort(), 0x800);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), lines);
+
+    link::SelectedCom(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(link::SetComPort(), 9);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Quorin: COM1 (/dev/ttyUSB0) cannot be opened: " + std::string(std::strerror(EACCES)) + "\n");
+
+    link::SelectedCom(3);  // not there at all
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(link::SetComPort(), 9);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(Link, SelectedPortPath) {
