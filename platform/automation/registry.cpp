@@ -276,7 +276,9 @@ std::optional<GUID> clsidFromProgID(const Registry& reg, const std::string& prog
 
 std::optional<std::string> inprocServerPath(const Registry& reg, const GUID& clsid) {
     auto v = reg.value("CLSID\\" + guidToString(clsid) + "\\InprocServer32");
-    if (!v || v->empty()) return std::nullopt;
+    // Registration writes absolute paths; a relative one would be loaded from
+    // the current folder (or the library search path) and is not taken.
+    if (!v || v->empty() || v->front() != '/') return std::nullopt;
     return v;
 }
 

@@ -53,7 +53,8 @@ private:
 
 // Resolves a ProgID ("QUORIN.QuorinCtrl.1") to its CLSID through the registry.
 std::optional<GUID> clsidFromProgID(const Registry& reg, const std::string& progId);
-// The InprocServer32 library path registered for a CLSID.
+// The InprocServer32 library path registered for a CLSID; none unless it is
+// an absolute path.
 std::optional<std::string> inprocServerPath(const Registry& reg, const GUID& clsid);
 
 }  // namespace kxauto

@@ -1,7 +1,15 @@
 // Form17 creates Quorin1 through the class registry by the control's CLSID:
 // with the real module registered it gets a working dispatch interface; with
 // an empty registry the program says how to register the control.
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include "common/quorin_ids.h"
+#include "platform/automation/guid.h"
+#include "platform/automation/registry.h"
 
 #include "korvexa/shell/form17.h"
 #include "platform/runtime/forms.h"
@@ -43,6 +51,32 @@ TEST_F(Form17RegistryTest, EmptyRegistryNamesTheRegistrationCommand) {
     EXPECT_EQ(theForm17().createResult, REGDB_E_CLASSNOTREG);
     ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("quorin-regsvr "));
+}
+
+// A registry entry whose library path is relative (a copy of the control
+// below the current folder) counts as no registration: the program says so
+// and loads nothing from the current folder.
+TEST_F(Form17RegistryTest, RelativeLibraryPathIsNotLoaded) {
+    kx::unloadForm<Form17>();  // the control is created anew
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sec/evil")));
+    const QString copy = dir.filePath(QStringLiteral("sec/evil/quorin.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KX_QUORIN_MODULE), copy));
+    kxauto::Registry reg;
+    reg.setValue("CLSID\\" + kxauto::guidToString(quorin_ids::CLSID_Quorin) + "\\InprocServer32", "",
+                 "sec/evil/quorin.so");
+    ASSERT_TRUE(reg.save());
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const bool created = ensureQuorin();
+    QDir::setCurrent(cwd);
+    const HRESULT createResult = theForm17().createResult;
+    kx::unloadForm<Form17>();  // the next reference tries again
+
+    EXPECT_FALSE(created);
+    EXPECT_EQ(createResult, REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.startsWith("The Quorin control is not registered."));
+    EXPECT_EQ(::dlopen(copy.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 }  // namespace

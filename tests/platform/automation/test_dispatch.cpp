@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -237,4 +239,38 @@ TEST_F(ClientTest, ReportsUnregisteredAndUnavailableClasses) {
     EXPECT_EQ(ControlLibrary::open((dir / "missing.so").string(), &error), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(DispatchClient().call(1), E_POINTER);
+}
+
+// A library path that is not absolute is not taken from the registry: it
+// would be loaded relative to the current folder (or from the library search
+// path). The class counts as not registered and nothing is loaded.
+TEST_F(ClientTest, RelativeLibraryPathCountsAsNotRegistered) {
+    const fs::path copy = dir / "sec" / "evil" / "control.so";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(KXAUTO_TEST_CONTROL, copy);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{cwd};
+
+    for (const char* path : {"sec/evil/control.so", "./sec/evil/control.so", "control.so", ""}) {
+        SCOPED_TRACE(path);
+        registerClass(path);
+        Registry reg;
+        ASSERT_TRUE(reg.load());
+        EXPECT_FALSE(inprocServerPath(reg, kTestClsid).has_value());
+        DispatchClient c;
+        EXPECT_EQ(createInstance("Test.Control.1", c), REGDB_E_CLASSNOTREG);
+        EXPECT_EQ(createInstance(kTestClsid, c), REGDB_E_CLASSNOTREG);
+        EXPECT_FALSE(c);
+    }
+    EXPECT_EQ(::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+
+    // The same library by its absolute path is created.
+    registerClass(copy.string());
+    DispatchClient c;
+    EXPECT_EQ(createInstance(kTestClsid, c), S_OK);
+    EXPECT_TRUE(c);
 }
