@@ -62,25 +62,19 @@ const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters")
 QString scratchPath() { return kx::programFolder() + QStringLiteral("/file0001.swp"); }
 QString stateFilePath() { return kx::stateFile(QStringLiteral("Korvexa.KXD")); }
 
-// Line 3 of the state file (lines 1, 2 and 4 are read and dropped). A file of
-// fewer than four lines is a run-time error.
-QString stateFileConfiguration() {
-    kx::TextFile s(stateFilePath(), kx::TextFile::Input);
-    s.lineInput();
-    s.lineInput();
-    const QString cfg = s.lineInput();
-    s.lineInput();
-    s.close();
-    return cfg;
-}
+// Line 3 of the state file; empty when the file cannot be read that far.
+QString stateFileConfiguration() { return readstatefile().configFile; }
 
-// The VIN line, the second text line of a configuration file.
+// The VIN line, the second text line of a configuration file; empty when the
+// file cannot be read that far (the state file may name any file).
 QString configurationVinLine(const QString& path) {
-    kx::TextFile c(path, kx::TextFile::Input);
-    c.lineInput();
-    const QString vin = c.lineInput();
-    c.close();
-    return vin;
+    try {
+        kx::TextFile c(path, kx::TextFile::Input);
+        c.lineInput();
+        return c.lineInput();
+    } catch (const kx::VbError&) {
+        return QString();
+    }
 }
 
 bool namesExistingFile(const QString& path) {

@@ -5,7 +5,6 @@
 // the placeholders of the empty pages. It never talks to the vehicle.
 #include <QAction>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/editing/form4.h"
+#include "korvexa/files/config/config_commands.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/layout/layout.h"
@@ -30,7 +30,6 @@
 #include "korvexa/shell/shell_state.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"
-#include "platform/runtime/textfile.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -55,17 +54,13 @@ void form1::Form_Load() {
 
         delay(1);
 
-        // State file: version (ignored), last log, last configuration, last VIN.
-        const QString state = kx::stateFile(QStringLiteral("Korvexa.KXD"));
-        if (QFileInfo::exists(state)) {
-            kx::TextFile f(state, kx::TextFile::Input);
-            f.lineInput();
-            lastLOGfile = f.lineInput();
-            lastCFGfile = f.lineInput();
-            CFGfile = lastCFGfile;
-            lastVIN = f.lineInput();
-            f.close();
-        }
+        // State file: version (ignored), last log, last configuration, last
+        // VIN. What a damaged file lacks is empty; start-up goes on.
+        const StateFileLines state = readstatefile();
+        lastLOGfile = state.logFile;
+        lastCFGfile = state.configFile;
+        CFGfile = lastCFGfile;
+        lastVIN = state.vin;
 
         mnuLogFile->setEnabled(false);
         mnuStartStop->setEnabled(false);

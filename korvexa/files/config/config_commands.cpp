@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -175,13 +177,37 @@ bool loadConfiguration(const QString& firstPath, bool askToSave) {
 
 }  // namespace
 
+StateFileLines readstatefile() {
+    StateFileLines lines;
+    const QString path = kx::stateFile(QStringLiteral("Korvexa.KXD"));
+    // Only a regular file is read: a folder or a pipe in its place holds nothing.
+    if (!QFileInfo(path).isFile()) return lines;
+    try {
+        kx::TextFile s(path, kx::TextFile::Input);
+        for (QString* line : {&lines.version, &lines.logFile, &lines.configFile, &lines.vin}) {
+            if (s.eof()) break;
+            *line = s.lineInput();
+        }
+    } catch (const kx::VbError&) {
+        // Unreadable: what was read stands, the rest is empty.
+    }
+    return lines;
+}
+
 void savestatefile() {
     kx::trap(QStringLiteral("M3 - 15 - "), [] {
         form1& f = theform1();
+        const QString path = kx::stateFile(QStringLiteral("Korvexa.KXD"));
+        // A state file that could not be read is replaced; a folder in its
+        // place only when it is empty (rmdir refuses any other).
+        const QFileInfo info(path);
+        if (info.isDir())
+            QDir().rmdir(path);
+        else if (info.exists() && !info.isReadable())
+            QFile::remove(path);
         const QString scratch = kx::programFolder() + QLatin1Char('/') + kScratchName;
         const QString cfg = f.CFGfile == scratch ? QString() : f.CFGfile;
-        kx::writeLinesAtomically(kx::stateFile(QStringLiteral("Korvexa.KXD")),
-                                 {kConfigVersion, f.LOGfile, cfg, vinInUse()}, QStringLiteral("\r\n"));
+        kx::writeLinesAtomically(path, {kConfigVersion, f.LOGfile, cfg, vinInUse()}, QStringLiteral("\r\n"));
     });
 }
 

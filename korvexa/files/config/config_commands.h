@@ -11,8 +11,20 @@ extern QString PreviousConfigFile;  // the one chosen before it: the loader's fa
 
 // Writes the state file Korvexa.KXD: "Version 1.11", LOGfile, CFGfile (empty
 // for the scratch configuration), the VIN (lblVIN's caption when globVIN is
-// empty or "VIN Not Detected").
+// empty or "VIN Not Detected"). A state file that cannot be read (no read
+// access, or an empty folder in its place) is replaced.
 void savestatefile();
+
+// The four lines of the state file as remembered. A missing line is empty; a
+// state file that cannot be read at all (not a regular file, no read access)
+// remembers nothing.
+struct StateFileLines {
+    QString version;
+    QString logFile;
+    QString configFile;
+    QString vin;
+};
+StateFileLines readstatefile();
 
 // Loads the configuration CFGfile names (file is overwritten with it) and
 // redraws every page. A refused or missing file leaves the configuration on

@@ -2,11 +2,17 @@
 // the placeholders and the choice of layout by the system font.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
 #include "korvexa/connection/connection_state.h"
+#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/files/config/config_commands.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/layout/layout.h"
@@ -16,10 +22,13 @@
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
 #include "korvexa/shell/shell_state.h"
+#include "platform/runtime/folders.h"
+#include "platform/runtime/textfile.h"
 #include "platform/runtime/twips.h"
 #include "tests/korvexa/program_fixture.h"
 
 using namespace korvexa;
+using namespace quorin_ids;
 using kx::UiCallKind;
 
 namespace {
@@ -206,17 +215,158 @@ TEST_F(StartupTest, StateFileLinesAreTakenAsWritten) {
     EXPECT_EQ(lastVIN, "1FTPW14V88KA12345");
 }
 
-TEST_F(StartupTest, ShortStateFileEndsLoadWithTheErrorBox) {
-    writeStateFile({"Version 1.11", "/logs/a.kxl", "/cfg/a.kxc"});
+// A damaged state file is no remembered configuration: the lines it lacks
+// are empty, a file that cannot be read at all remembers nothing. Start-up
+// completes, a connect works and the next save of the state file replaces it.
+class DamagedStateFileTest : public kxtest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        quorin.setHandler(DISPID_GetVIN, [](std::vector<kxauto::Arg>& a) {
+            kxtest::FakeQuorin::fillList(a[0].ref, {kVin.toStdU16String()});
+            return kxauto::MethodResult{0, S_OK};
+        });
+        quorin.setHandler(DISPID_GetSupported, [](std::vector<kxauto::Arg>& a) {
+            std::vector<std::u16string> list;
+            for (const char* s : {"16842764", "-2147483648", "Engine Speed", "RPM", "1", "1"})
+                list.push_back(QString::fromLatin1(s).toStdU16String());
+            list.resize(list.size() + 6);
+            kxtest::FakeQuorin::fillList(a[0].ref, list);
+            return kxauto::MethodResult{1, S_OK};
+        });
+        quorin.setHandler(DISPID_GetModuleInfo, [](std::vector<kxauto::Arg>& a) {
+            kxtest::FakeQuorin::fillList(a[0].ref, {u"MODULE INFO"});
+            return kxauto::MethodResult{};
+        });
+    }
+    void TearDown() override {
+        QFile::setPermissions(statePath(), QFile::ReadOwner | QFile::WriteOwner);
+        ProgramTest::TearDown();
+    }
+    static QString statePath() { return kx::stateFile(QStringLiteral("Korvexa.KXD")); }
+    static void writeBytes(const QByteArray& bytes) {
+        QFile f(statePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // Start-up ran to its end; then a connect to the car, which saves the
+    // state file anew.
+    void startsAndConnects() {
+        startProgram();
+        form1& f = theform1();
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0) << ui->last(UiCallKind::MsgBox).text.toStdString();
+        EXPECT_EQ(kx::twipsWidth(&f), screenWidth);  // the layout for the screen
+        EXPECT_EQ(tabnames[14], "User ID 5");
+        EXPECT_EQ(f.Label9[16]->text(), "Press (F8) to connect");
+        EXPECT_FALSE(f.mnuItemHelp->isEnabled());
+        EXPECT_EQ(f.SSTab1->Tab(), 0);
+
+        f.mnuConnected->trigger();
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0) << ui->last(UiCallKind::MsgBox).text.toStdString();
+        EXPECT_EQ(f.lblyesno->text(), "YES");
+        EXPECT_EQ(f.lblVIN->text(), kVin);
+        EXPECT_EQ(pidcnt, 1);
+        EXPECT_FALSE(kx::Visible(&theForm15()));
+
+        const QFileInfo saved(statePath());
+        EXPECT_TRUE(saved.isFile());
+        EXPECT_TRUE(saved.isReadable());
+        const QStringList lines = kx::readLines(statePath());
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines[0], "Version 1.11");
+        EXPECT_EQ(lines[3], kVin);
+    }
+
+    static inline const QString kVin = QStringLiteral("1G1JC5444R7252367");
+};
+
+TEST_F(DamagedStateFileTest, MissingLinesAreEmpty) {
+    const struct {
+        const char* text;
+        const char* log;
+        const char* cfg;
+    } cases[] = {
+        {"", "", ""},
+        {"Version 1.11\r\n", "", ""},
+        {"Version 1.11\r\n/logs/a.kxl\r\n", "/logs/a.kxl", ""},
+        {"Version 1.11\n/logs/a.kxl\n/cfg/a.kxc", "/logs/a.kxl", "/cfg/a.kxc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBytes(c.text);
+        const StateFileLines read = readstatefile();
+        EXPECT_EQ(read.logFile, c.log);
+        EXPECT_EQ(read.configFile, c.cfg);
+        EXPECT_EQ(read.vin, "");
+    }
+    // Start-up takes them so.
+    writeBytes("Version 1.11\r\n/logs/a.kxl\r\n");
+    startsAndConnects();
+    EXPECT_EQ(lastLOGfile, "/logs/a.kxl");
+    EXPECT_EQ(lastCFGfile, "");
+    EXPECT_EQ(lastVIN, "");
+}
+
+TEST_F(DamagedStateFileTest, RandomBytes) {
+    QByteArray bytes;
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < 3000; ++i) {  // xorshift: line ends, NULs, invalid UTF-8 and all
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes.append(char(x & 0xFF));
+    }
+    writeBytes(bytes);
+    startsAndConnects();
+}
+
+TEST_F(DamagedStateFileTest, AnEmptyFolderInItsPlace) {
+    ASSERT_TRUE(QDir().mkdir(statePath()));
+    startsAndConnects();
+    EXPECT_EQ(lastLOGfile, "");
+    EXPECT_EQ(theform1().CFGfile.isEmpty(), true);
+}
+
+TEST_F(DamagedStateFileTest, Unreadable) {
+    writeBytes("Version 1.11\r\n/logs/a.kxl\r\n/cfg/a.kxc\r\nOLDVIN\r\n");
+    ASSERT_TRUE(QFile::setPermissions(statePath(), QFileDevice::WriteOwner));
+    if (QFile(statePath()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "every file is readable for this user";
+    startsAndConnects();
+    EXPECT_EQ(lastLOGfile, "");
+    EXPECT_EQ(lastCFGfile, "");
+    EXPECT_EQ(lastVIN, "");
+}
+
+// A state file naming a file that is no configuration (too short to hold a
+// VIN line): nothing is loaded, the connect scans the car.
+TEST_F(DamagedStateFileTest, NamesAFileThatIsNoConfiguration) {
+    const QString empty = home.filePath(QStringLiteral("empty.kxc"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    writeStateFile({"Version 1.11", "", empty, kVin});
+    startsAndConnects();
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+}
+
+// A folder that holds something is left alone: the save says it cannot write
+// the state file, start-up and the connect go on.
+TEST_F(DamagedStateFileTest, AFolderHoldingFilesIsKept) {
+    ASSERT_TRUE(QDir().mkdir(statePath()));
+    {
+        QFile f(statePath() + QStringLiteral("/keep.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     startProgram();
-    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
-    const kx::UiCall& box = ui->last(UiCallKind::MsgBox);
-    EXPECT_EQ(box.title, "Korvexa\u00AE Error");
-    EXPECT_TRUE(box.text.contains(" with the error code 75 - 62 ")) << box.text.toStdString();
-    // The steps after the failing one did not run.
-    EXPECT_EQ(lastCFGfile, "/cfg/a.kxc");
-    EXPECT_TRUE(theform1().mnuLogFile->isEnabled());
-    EXPECT_EQ(tabnames[0], "");
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    theform1().mnuConnected->trigger();
+    EXPECT_EQ(theform1().lblyesno->text(), "YES");
+    ASSERT_GE(ui->count(UiCallKind::MsgBox), 1);
+    for (const kx::UiCall& box : ui->callsOf(UiCallKind::MsgBox))
+        EXPECT_TRUE(box.text.contains(" with the error code M3 - 15 - ")) << box.text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(statePath() + QStringLiteral("/keep.txt")));
 }
 
 // The Status tab's spacing unit: Label2's height / 2 up to a font height of 16,
