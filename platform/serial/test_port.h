@@ -45,6 +45,11 @@ public:
         bool operator==(const Purge&) const = default;
     };
     const std::vector<Purge>& purges() const { return purges_; }
+    // Forgets what was written and purged so far (a long run keeps no record).
+    void clearRecord() {
+        writes_.clear();
+        purges_.clear();
+    }
 
     bool failSetState = false;    // setState reports failure
     bool failSetTimeouts = false;

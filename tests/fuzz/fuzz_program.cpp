@@ -8,10 +8,12 @@
 #include <cstdlib>
 
 #include "korvexa/files/config/config_format.h"
+#include "korvexa/files/config/config_state.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/folders.h"
+#include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/twips.h"
 #include "platform/serial/clock.h"
@@ -108,6 +110,18 @@ void Program::clearUi() const {
     ui->modalActions.clear();
     ui->fileAnswers.clear();
     ui->printerAnswers.clear();
+}
+
+void Program::restart() const {
+    // What the car and its port recorded of the runs before is let go.
+    Started& s = start(nullptr);
+    s.car.clearLog();
+    if (kxserial::TestPort* port = s.opener.port(1)) port->clearRecord();
+    korvexa::cfgchanged = false;
+    kx::unloadForm<korvexa::form1>();
+    kx::resetProgramEnd();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    korvexa::theform1();
 }
 
 Program& program(const QByteArray* stateFile) { return start(stateFile).program; }

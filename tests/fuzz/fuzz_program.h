@@ -24,6 +24,9 @@ struct Program {
     QString write(const QString& name, const uint8_t* data, size_t size) const;
     // Forgets the dialog calls and answers of the last input.
     void clearUi() const;
+    // Ends the program as Exit does (without the save question) and starts
+    // it again: its start-up runs anew on what the program folder holds.
+    void restart() const;
 };
 
 // Starts the program on first use. stateFile, when given on that first call,

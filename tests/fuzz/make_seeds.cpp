@@ -198,6 +198,25 @@ void textSeeds() {
     put("fuzz_state", "no-configuration.kxd", "Version 1.11\r\n\r\n\r\nVIN Not Detected\r\n");
     put("fuzz_state", "missing-file.kxd", "Version 1.11\n\nnowhere/gone.kxc\n1G1JC5444R7252367\n");
     put("fuzz_state", "short.kxd", "Version 1.11\r\n/logs/trip.kxl\r\n");
+    // Damaged state files: cut after any line, none at all, bytes of no text,
+    // lines that name the state file itself or a folder.
+    put("fuzz_state", "empty.kxd", "");
+    put("fuzz_state", "one-line.kxd", "Version 1.11");
+    put("fuzz_state", "no-vin-line.kxd", "Version 1.11\r\n/logs/trip.kxl\r\ncar.kxc\r\n");
+    put("fuzz_state", "names-itself.kxd", "Version 1.11\r\n1G1JC5444R7252367\r\nKorvexa.KXD\r\n1G1JC5444R7252367\r\n");
+    put("fuzz_state", "names-a-folder.kxd", "Version 1.11\r\n\r\n.\r\n1G1JC5444R7252367\r\n");
+    {
+        QByteArray noise;
+        uint32_t x = 2463534242u;  // xorshift: line ends, NULs and bytes of no UTF-8 among them
+        for (int i = 0; i < 512; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            noise.append(char(x & 0xFF));
+        }
+        put("fuzz_state", "random-bytes.kxd", noise);
+    }
+    put("fuzz_state", "nul-bytes.kxd", QByteArray("Version 1.11\r\n\0\0\r\ncar\0.kxc\r\n\0\r\n", 31));
 
     const QByteArray clsid = "{67C7A0CB-6CB4-447A-AAE3-D794718F1FB1}";
     put("fuzz_registry", "control.reg",
