@@ -2,6 +2,7 @@
 
 #include "platform/runtime/twips.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBrowser>
@@ -49,9 +50,26 @@ void HelpWindow::showTopic(const QString& helpFile, int context) {
 
 QUrl HelpWindow::currentUrl() const { return browser_->source(); }
 
-HelpWindow* HelpWindow::shared() {
+namespace {
+QPointer<HelpWindow>& sharedWindow() {
     static QPointer<HelpWindow> window;
-    if (!window) window = new HelpWindow();
+    return window;
+}
+
+// The window goes with the application object, not after it.
+void deleteSharedWindow() { delete sharedWindow().data(); }
+}  // namespace
+
+HelpWindow* HelpWindow::shared() {
+    QPointer<HelpWindow>& window = sharedWindow();
+    if (!window) {
+        static const bool registered = [] {
+            qAddPostRoutine(deleteSharedWindow);
+            return true;
+        }();
+        (void)registered;
+        window = new HelpWindow();
+    }
     return window;
 }
 

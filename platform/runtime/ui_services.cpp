@@ -22,6 +22,8 @@
 #include <QWidget>
 
 #ifdef KX_HAVE_MULTIMEDIA
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #endif
 
@@ -36,6 +38,15 @@ namespace {
 std::shared_ptr<UiServices>& slot() {
     static std::shared_ptr<UiServices> services;
     return services;
+}
+
+// The real services hold objects of the window system (sound effects, the
+// printer). They go while the application object still exists, never with
+// the process's statics after it: a sound effect destroyed after the
+// application corrupts the heap at exit.
+void releaseRealServices() {
+    auto& s = slot();
+    if (dynamic_cast<QtUiServices*>(s.get())) s.reset();
 }
 }  // namespace
 
@@ -122,7 +133,15 @@ struct QtUiServices::Impl {
     }
 };
 
-QtUiServices::QtUiServices() : d(std::make_unique<Impl>()) {}
+QtUiServices::QtUiServices() : d(std::make_unique<Impl>()) {
+    // Once for the process: the application's destructor releases the real
+    // services installed then.
+    static const bool registered = [] {
+        qAddPostRoutine(releaseRealServices);
+        return true;
+    }();
+    (void)registered;
+}
 QtUiServices::~QtUiServices() = default;
 
 int QtUiServices::msgBox(const QString& prompt, int buttons, const QString& title) {
@@ -245,10 +264,27 @@ void QtUiServices::showHelp(const QString& helpFile, int context, int command) {
     w->raise();
 }
 
+#ifdef KX_HAVE_MULTIMEDIA
+namespace {
+// Whether a sound can be played at all. Without an output device every
+// effect would complain on its own, once per alarm: it is said once here.
+bool audioOutputPresent() {
+    if (!QMediaDevices::defaultAudioOutput().isNull()) return true;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        qWarning("No audio device detected: alarm sounds are not played");
+    }
+    return false;
+}
+}  // namespace
+#endif
+
 void QtUiServices::playSound(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) return;  // only regular files; missing is silent
 #ifdef KX_HAVE_MULTIMEDIA
+    if (!audioOutputPresent()) return;
     // One effect at a time, as the asynchronous call of the original: a new
     // sound replaces the one playing.
     d->sounds.clear();

@@ -1,15 +1,26 @@
 // The scripted UI service: every call recorded, scripted answers, defaults,
-// and a popup whose chosen entry runs before PopupMenu returns.
+// and a popup whose chosen entry runs before PopupMenu returns. The real
+// service: what it holds of the window system ends with the application.
 #include "platform/runtime/ui_services.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDataStream>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
+
+#include "platform/runtime/help_window.h"
 
 using namespace kx;
 
@@ -159,4 +170,72 @@ TEST(VbFilter, ConvertsToQtNameFilters) {
               (QStringList{"All Files (*.*)", "Korvexa\u00AE Configuration(*.kxc)"}));
     EXPECT_EQ(vbFilterToQt("Sounds|*.wav;*.WAV"), (QStringList{"Sounds (*.wav *.WAV)"}));
     EXPECT_TRUE(vbFilterToQt("").isEmpty());
+}
+
+namespace {
+
+// A short 8-bit mono .wav file.
+QString writeWav(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("alarm.wav"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return path;
+    const quint32 samples = 800;
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(8000) << quint16(1) << quint16(8);
+    out.writeRawData("data", 4);
+    out << samples;
+    for (quint32 i = 0; i < samples; ++i) out << quint8(i % 32 < 16 ? 0x30 : 0xD0);
+    return path;
+}
+
+}  // namespace
+
+// Sounds played and the help window shown, the application goes: the real
+// service and the window are released while it still exists, and the
+// process then ends cleanly (no window-system object is left to the statics).
+TEST(QtUi, TheApplicationsEndReleasesSoundsAndTheHelpWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wav = writeWav(dir);
+    EXPECT_EXIT(
+        {
+            setUi(std::make_shared<QtUiServices>());
+            ui().playSound(wav);
+            ui().playSound(wav);
+            ui().showHelp(dir.filePath(QStringLiteral("none.hlp")), 10, 1);
+            const QPointer<QWidget> help = HelpWindow::shared();
+            delete qApp;
+            const bool released = !setUi(nullptr) && help.isNull();
+            std::exit(released ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Without an audio device each alarm would complain on its own; at most one
+// line says so, however many alarms sound.
+TEST(QtUi, AMissingAudioDeviceIsToldOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wav = writeWav(dir);
+    static int told = 0;
+    told = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.contains(QStringLiteral("audio device"), Qt::CaseInsensitive)) ++told;
+    });
+    auto before = setUi(std::make_shared<QtUiServices>());
+    for (int i = 0; i < 5; ++i) {
+        ui().playSound(wav);
+        // The effect loads its sample and opens its output in the event loop.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    setUi(before);
+    qInstallMessageHandler(previous);
+    EXPECT_LE(told, 1);
 }
