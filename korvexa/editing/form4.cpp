@@ -454,6 +454,13 @@ void form4::ConfigCancel_Click() {
             Hide();
             haltflag = false;
             kx::unloadForm<form4>();
+            // The dialog stopped the page it was opened over: connected, that
+            // page runs again, as after OK.
+            form1& f = theform1();
+            if (f.lblyesno->text() == QLatin1String("YES")) {
+                if (f.SSTab1->Tab() == 1) f.realTable();
+                else if (f.SSTab1->Tab() == 2) f.realGauge();
+            }
         },
         kx::ErrorText::NumberOnly);
 }
