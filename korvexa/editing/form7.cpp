@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "korvexa/files/config/config_state.h"
 #include "korvexa/live/alarms.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/pages/graphs/form5.h"
@@ -82,6 +83,8 @@ void Form7::Command1_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("7 - 1 - "), [this] {
         if (Option1->isChecked() || Option2->isChecked()) {
+            // A change of the user's: closing or exiting asks to save it.
+            cfgchanged = true;
             const double flag = Option1->isChecked() ? 1.0 : 0.0;
             for (int i = 0; i < kGauge4Slots; ++i) {
                 gauge4engmet[i] = flag;

@@ -102,6 +102,41 @@ TEST_F(EditingCommandsTest, EnglishMetricSetsEveryFlagAndEveryGraphAxisUnit) {
     EXPECT_EQ(gauge4engmet[0], 0.0);
 }
 
+// A units switch is a change of the configuration: closing it afterwards
+// asks to save it. OK without a choice and Cancel change nothing.
+TEST_F(EditingCommandsTest, EnglishMetricMarksTheConfigurationChanged) {
+    form1& f = theform1();
+    f.lblyesno->setText(QStringLiteral("YES"));
+    Form7& d = theForm7();
+    struct Case {
+        const char* what;
+        QRadioButton* option;  // nullptr: no choice
+        QPushButton* button;
+        bool changed;
+    } cases[] = {{"OK without a choice", nullptr, d.Command1, false},
+                 {"Metric, Cancel", d.Option2, d.Command2, false},
+                 {"Metric, OK", d.Option2, d.Command1, true},
+                 {"English, OK", d.Option1, d.Command1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cfgchanged = false;
+        f.mnuEnglishorMetric_Click();
+        if (c.option) c.option->setChecked(true);
+        c.button->click();
+        EXPECT_EQ(cfgchanged, c.changed);
+
+        ui->clear();
+        ui->msgBoxAnswers.push_back(kx::vbNo);
+        f.mnuNewConfig_Click();
+        const auto asked = ui->callsOf(kx::UiCallKind::MsgBox);
+        ASSERT_EQ(asked.size(), c.changed ? 1u : 0u);
+        if (c.changed) {
+            EXPECT_EQ(asked[0].text, "The configuration has changed, do you wish to save it?");
+        }
+        f.lblyesno->setText(QStringLiteral("YES"));
+    }
+}
+
 TEST_F(EditingCommandsTest, PageMenuOnTheTableActsOnTheSelectedRow) {
     form1& f = theform1();
     f.SSTab1->setTab(1);
