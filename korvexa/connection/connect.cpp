@@ -233,6 +233,7 @@ private:
 
         step_ = 3;
         const QString element0 = vin.item(0);
+        vinRead_ = element0 != kNoVinRead;
         if (element0 != kNoVinRead) {
             if (knownVin(element0)) return;
         } else {
@@ -354,6 +355,13 @@ private:
             return;
         }
         if (f_.KorvexaModel == 0) return;
+        // The vehicle answered nothing: it gave no VIN and the scan found
+        // none of its parameters (the computed ones need no vehicle). Such a
+        // car is not connected, whatever family the scan reports.
+        if (!vinRead_ && !holdsVehicleParameter(list)) {
+            showNoCommunication();
+            return;
+        }
 
         // Whole records only, at most the 500 rows the catalogue holds; the
         // rows past them are emptied so that two vehicles' catalogues never mix.
@@ -441,12 +449,27 @@ private:
         (f_.*loop)();
     }
 
+    // Whether a scan's records hold a parameter the vehicle answered: any
+    // but the computed Engine Power and Current Time, which the scan lists
+    // without the vehicle.
+    static bool holdsVehicleParameter(const ResultList& list) {
+        for (long long r = 0; 6 * r < list.size(); ++r) {
+            const QString code = list.item(6 * r);
+            if (code.isEmpty()) break;
+            if (code != QString::number(kxcommon::CodeEnginePower) &&
+                code != QString::number(kxcommon::CodeCurrentTime))
+                return true;
+        }
+        return false;
+    }
+
 public:
     std::function<void()> releaseLink;
 
 private:
     form1& f_;
     int step_ = 0;
+    bool vinRead_ = false;  // the vehicle gave a VIN in this connect
 };
 
 }  // namespace

@@ -249,6 +249,88 @@ TEST_F(ConnectTest, ScanResultsNineAndZero) {
     }
 }
 
+// A car that answers no request: no VIN, and a scan that finds only the
+// computed parameters (which need no vehicle) or nothing at all. The connect
+// ends with the program's own message and the disconnected state, whether
+// the user connected without a VIN or typed one.
+TEST_F(ConnectTest, AVehicleThatAnsweredNothingIsNotConnected) {
+    const auto computed = [](std::vector<int> codes) {
+        std::vector<std::u16string> out;
+        for (int code : codes)
+            for (const QString& s : {QString::number(code), QStringLiteral("0"), QStringLiteral("Computed"),
+                                     QStringLiteral("."), QStringLiteral("10:00:00"), QStringLiteral("36000")})
+                out.push_back(s.toStdU16String());
+        out.resize(out.size() + 12);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> codes;  // none: the scan hands back no list
+        bool typedVin;
+    } cases[] = {{"Current Time alone", {2}, false},
+                 {"both computed parameters", {1, 2}, false},
+                 {"no list at all", {}, false},
+                 {"a typed VIN, Current Time alone", {2}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form1& f = theform1();
+        for (auto& row : supportedarr)
+            for (auto& cell : row) cell.clear();
+        quorin.clearCalls();
+        ui->clear();
+        vinAnswers(QString(), 0);
+        const std::vector<std::u16string> list = computed(c.codes);
+        const bool withList = !c.codes.empty();
+        quorin.setHandler(DISPID_GetSupported, [list, withList](std::vector<kxauto::Arg>& a) {
+            if (withList) kxtest::FakeQuorin::fillList(a[0].ref, list);
+            return MethodResult{1, S_OK};
+        });
+        ui->modalActions.push_back([&c](QWidget*) {
+            Form16& d = theForm16();
+            if (c.typedVin) {
+                d.VINtxt->setText(QStringLiteral("NO VIN"));
+                d.OK->click();
+            } else {
+                d.Cancel->click();  // "Connect Without Using VIN"
+            }
+        });
+        QString reason;
+        ui->modalActions.push_back([&reason](QWidget*) { reason = theForm21().Label1->text(); });
+        f.mnuConnected->trigger();
+
+        EXPECT_EQ(reason, "No Communication With Vehicle");
+        EXPECT_EQ(modalShowings("Form21"), 1);
+        EXPECT_EQ(f.lblyesno->text(), "NO");
+        EXPECT_TRUE(kx::Visible(f.unconnected));
+        EXPECT_FALSE(kx::Visible(f.connected));
+        EXPECT_EQ(f.mnuConnected->text(), "Connect To Vehicle");
+        const std::vector<int32_t> calls = quorin.dispids();
+        const auto scan = std::find(calls.begin(), calls.end(), DISPID_GetSupported);
+        ASSERT_NE(scan, calls.end());
+        EXPECT_NE(std::find(scan, calls.end(), DISPID_Disconnect), calls.end()) << "the link is closed";
+        EXPECT_EQ(quorin.count(DISPID_GetModuleInfo), 0);
+        EXPECT_TRUE(supportedarr[0][0].isEmpty()) << "nothing of the scan kept";
+        EXPECT_FALSE(theForm15().Visible());
+        EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        theForm21().Hide();
+    }
+}
+
+// A car that gave its VIN has answered: a scan that finds only Current Time
+// still connects it.
+TEST_F(ConnectTest, AVehicleThatGaveItsVinIsConnectedWithComputedParametersAlone) {
+    quorin.setHandler(DISPID_GetSupported, [](std::vector<kxauto::Arg>& a) {
+        kxtest::FakeQuorin::fillList(a[0].ref, {u"2", u"0", u"Current Time", u".", u"10:00:00", u"36000", u""});
+        return MethodResult{1, S_OK};
+    });
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+    EXPECT_EQ(modalShowings("Form21"), 0);
+    EXPECT_EQ(supportedarr[0][2], "Current Time");
+}
+
 TEST_F(ConnectTest, GetVinWithoutListEndsWithStepThreeError) {
     vinAnswers(QString(), 99);
     theform1().mnuConnected->trigger();

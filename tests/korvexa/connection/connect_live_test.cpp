@@ -1,0 +1,85 @@
+// Connecting with the real control to the simulated scan tool, in virtual
+// time: a car that answers nothing is not reported as connected.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/connection/connection_state.h"
+#include "korvexa/connection/form16.h"
+#include "korvexa/connection/form21.h"
+#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/shell/form1.h"
+#include "tests/korvexa/live/live_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using namespace korvexa;
+
+class ConnectLiveTest : public LiveTest {
+protected:
+    // The program not connected and without a catalogue, whatever an earlier
+    // test of this process left behind.
+    void startDisconnected() {
+        startProgram();
+        if (korvexa::theform1().lblyesno->text() == QStringLiteral("YES")) korvexa::theform1().connected_DblClick();
+        connectedonce = false;
+        for (auto& row : supportedarr)
+            for (auto& c : row) c.clear();
+        for (auto& row : itemlistarr)
+            for (auto& c : row) c.clear();
+        ui->clear();
+    }
+};
+
+// The scan tool answers, the car behind it stays silent: no VIN, so the user
+// connects without one; the scan finds nothing of the car's. The connect ends
+// with the program's own message, not connected.
+TEST_F(ConnectLiveTest, ASilentCarEndsWithNoCommunication) {
+    rig->sim.scenario().vehiclePresent = false;
+    startDisconnected();
+    form1& f = theform1();
+    ASSERT_EQ(f.lblModelNum->text(), QStringLiteral("KX12- 1"));
+    bool askedForVin = false;
+    ui->modalActions.push_back([&](QWidget*) {
+        askedForVin = true;
+        theForm16().Cancel->click();  // "Connect Without Using VIN"
+    });
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    f.mnuConnected->trigger();
+
+    EXPECT_TRUE(askedForVin);
+    EXPECT_EQ(reason, QStringLiteral("No Communication With Vehicle"));
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
+    EXPECT_TRUE(kx::Visible(f.unconnected));
+    EXPECT_FALSE(kx::Visible(f.connected));
+    EXPECT_EQ(f.mnuConnected->text(), QStringLiteral("Connect To Vehicle"));
+    EXPECT_TRUE(supportedarr[0][0].isEmpty());
+    EXPECT_FALSE(theForm15().Visible());
+    EXPECT_FALSE(liveLoopRunning());
+}
+
+// The same car answering again: the next connect (Retry in the dialog)
+// connects it.
+TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
+    rig->sim.scenario().vehiclePresent = false;
+    startDisconnected();
+    form1& f = theform1();
+    ui->modalActions.push_back([](QWidget*) { theForm16().Cancel->click(); });
+    ui->modalActions.push_back([this](QWidget*) {
+        rig->sim.scenario().vehiclePresent = true;
+        theForm21().cmdRetry->click();
+    });
+    f.mnuConnected->trigger();
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+    EXPECT_TRUE(kx::Visible(f.connected));
+    EXPECT_FALSE(supportedarr[0][0].isEmpty());
+}
+
+}  // namespace
+}  // namespace kxtest
