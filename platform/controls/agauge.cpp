@@ -43,11 +43,15 @@ void AGaugeModel::setValue(const QVariant& value) {
         double v = 0;
         if (!trapSilently([&] { v = toDouble(value.toString()); }, &error)) return;
         value_ = v;
+        hasValue_ = true;
         return;
     }
     bool ok = false;
     const double v = value.toDouble(&ok);
-    if (ok && std::isfinite(v)) value_ = v;
+    if (ok && std::isfinite(v)) {
+        value_ = v;
+        hasValue_ = true;
+    }
 }
 
 int AGaugeModel::displaySetting(int dispid) const {
@@ -99,6 +103,18 @@ void AGauge::setCaption(const QString& caption) {
 
 void AGauge::setDisplaySetting(int dispid, int value) {
     model_.setDisplaySetting(dispid, value);
+    update();
+}
+
+void AGauge::clearValue() {
+    if (!model_.HasValue()) return;
+    model_.clearValue();
+    update();
+}
+
+void AGauge::setCurrent(bool current) {
+    if (model_.Current() == current) return;
+    model_.setCurrent(current);
     update();
 }
 
@@ -222,10 +238,13 @@ void paintAGauge(QPainter& p, const QRectF& rect, const AGaugeModel& model) {
     const QRectF captionBox(c.x() - r * 0.55, c.y() + r * 0.55, r * 1.1, r * 0.36);
     p.drawText(captionBox, Qt::AlignCenter | Qt::TextWordWrap, model.Caption());
 
-    // Needle and hub.
-    const double a = needleAngle(model);
-    p.setPen(QPen(QColor(230, 30, 30), std::max(2.0, r * 0.05), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(polar(c, a + 180.0, r * 0.12), polar(c, a, r * 0.85));
+    // Needle (none before a value) and hub.
+    if (model.HasValue()) {
+        const double a = needleAngle(model);
+        const QColor needle = model.Current() ? QColor(230, 30, 30) : QColor(150, 150, 150);
+        p.setPen(QPen(needle, std::max(2.0, r * 0.05), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(polar(c, a + 180.0, r * 0.12), polar(c, a, r * 0.85));
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(150, 150, 150));
     p.drawEllipse(c, r * 0.08, r * 0.08);

@@ -41,6 +41,14 @@ public:
     // A Double, or a text: numeric text counts as its number; a text that is
     // not a number leaves the needle where it is.
     void setValue(const QVariant& value);
+    // Whether a value has been put since the gauge was made or emptied: the
+    // needle shows only then.
+    bool HasValue() const { return hasValue_; }
+    void clearValue() { hasValue_ = false; }
+    // A value that is not current (its source stopped answering) is drawn
+    // greyed; current until told otherwise.
+    bool Current() const { return current_; }
+    void setCurrent(bool current) { current_ = current; }
     QString Caption() const { return caption_; }
     void setCaption(const QString& caption) { caption_ = caption; }
     double Min() const { return min_; }
@@ -51,8 +59,12 @@ public:
     int displaySetting(int dispid) const;
     void setDisplaySetting(int dispid, int value);
 
-    // Default member put with another gauge: shows the source's value.
-    void copyFrom(const AGaugeModel& source) { value_ = source.value_; }
+    // Default member put with another gauge: shows the source's value (or,
+    // like it, none).
+    void copyFrom(const AGaugeModel& source) {
+        value_ = source.value_;
+        hasValue_ = source.hasValue_;
+    }
 
     // Property access by dispatch identifier: 77, -518, 26, 27, 83 (and any
     // other number as a display setting).
@@ -62,6 +74,8 @@ public:
 private:
     GaugeDial dial_ = GaugeDial::MultiPurpose;
     double value_ = 0;
+    bool hasValue_ = false;
+    bool current_ = true;
     QString caption_ = QStringLiteral("Multi Purpose");
     double min_ = 0;
     double max_ = 40;
@@ -73,7 +87,8 @@ private:
 // outside the range rest on the end stops.
 double needleAngle(const AGaugeModel& model);
 
-// Draws the dial into rect: face, scale with numbered marks, caption, needle.
+// Draws the dial into rect: face, scale with numbered marks, caption, and the
+// needle when the gauge holds a value (grey when that value is not current).
 // Display setting 83, when set, is the caption's point size; 26 and 27 are
 // kept but change nothing in the drawing.
 void paintAGauge(QPainter& painter, const QRectF& rect, const AGaugeModel& model);
@@ -92,6 +107,10 @@ public:
     QString Caption() const { return model_.Caption(); }
     void setCaption(const QString& caption);
     void setDisplaySetting(int dispid, int value);
+    bool HasValue() const { return model_.HasValue(); }
+    void clearValue();
+    bool Current() const { return model_.Current(); }
+    void setCurrent(bool current);
     // Default member put (Tachometer(i) = Tach2(j)).
     void copyFrom(const AGauge& source);
 

@@ -29,11 +29,16 @@ FlexGridModel::FlexGridModel(int rows, int cols) : rows_(0), cols_(0) {
 void FlexGridModel::setRows(int rows) {
     if (rows < 0) raiseError(vbErrInvalidPropertyValue);
     std::vector<QString> texts(static_cast<std::size_t>(rows) * cols_);
+    std::vector<char> dimmed(texts.size(), 0);
     const int keep = std::min(rows, rows_);
     for (int r = 0; r < keep; ++r)
-        for (int c = 0; c < cols_; ++c)
-            texts[static_cast<std::size_t>(r) * cols_ + c] = texts_[static_cast<std::size_t>(r) * cols_ + c];
+        for (int c = 0; c < cols_; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * cols_ + c;
+            texts[i] = texts_[i];
+            dimmed[i] = dimmed_[i];
+        }
     texts_ = std::move(texts);
+    dimmed_ = std::move(dimmed);
     rowHeight_.resize(static_cast<std::size_t>(rows), rowHeight_.empty() ? kDefaultRowHeight : rowHeight_.back());
     rows_ = rows;
     row_ = std::clamp(row_, 0, std::max(0, rows - 1));
@@ -43,11 +48,15 @@ void FlexGridModel::setRows(int rows) {
 void FlexGridModel::setCols(int cols) {
     if (cols < 0) raiseError(vbErrInvalidPropertyValue);
     std::vector<QString> texts(static_cast<std::size_t>(rows_) * cols);
+    std::vector<char> dimmed(texts.size(), 0);
     const int keep = std::min(cols, cols_);
     for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < keep; ++c)
+        for (int c = 0; c < keep; ++c) {
             texts[static_cast<std::size_t>(r) * cols + c] = texts_[static_cast<std::size_t>(r) * cols_ + c];
+            dimmed[static_cast<std::size_t>(r) * cols + c] = dimmed_[static_cast<std::size_t>(r) * cols_ + c];
+        }
     texts_ = std::move(texts);
+    dimmed_ = std::move(dimmed);
     colAlign_.resize(static_cast<std::size_t>(cols), flexAlignGeneral);
     colWidth_.resize(static_cast<std::size_t>(cols), kDefaultColWidth);
     cols_ = cols;
@@ -70,6 +79,16 @@ void FlexGridModel::setTextMatrix(int row, int col, const QString& text) {
 }
 
 void FlexGridModel::clearTexts() { std::fill(texts_.begin(), texts_.end(), QString()); }
+
+bool FlexGridModel::CellDimmed(int row, int col) const {
+    checkCell(row, col);
+    return dimmed_[static_cast<std::size_t>(row) * cols_ + col] != 0;
+}
+
+void FlexGridModel::setCellDimmed(int row, int col, bool dimmed) {
+    checkCell(row, col);
+    dimmed_[static_cast<std::size_t>(row) * cols_ + col] = dimmed ? 1 : 0;
+}
 
 void FlexGridModel::setRow(int row) {
     if (row < 0 || row >= rows_) raiseError(kGridSubscript);
@@ -169,6 +188,11 @@ void MSHFlexGrid::setRows(int rows) { model_.setRows(rows); update(); }
 void MSHFlexGrid::setCols(int cols) { model_.setCols(cols); update(); }
 void MSHFlexGrid::setTextMatrix(int row, int col, const QString& text) {
     model_.setTextMatrix(row, col, text);
+    update();
+}
+void MSHFlexGrid::setCellDimmed(int row, int col, bool dimmed) {
+    if (model_.CellDimmed(row, col) == dimmed) return;
+    model_.setCellDimmed(row, col, dimmed);
     update();
 }
 void MSHFlexGrid::setRow(int row) { model_.setRow(row); update(); }
@@ -318,8 +342,19 @@ void MSHFlexGrid::paintEvent(QPaintEvent*) {
             case 1: a |= Qt::AlignVCenter; break;
             default: a |= Qt::AlignBottom; break;
             }
-            p.setPen(selected ? palette().color(QPalette::HighlightedText)
-                              : palette().color(QPalette::Text));
+            QColor ink = selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
+            const bool dimmed = model_.CellDimmed(r, c);
+            if (dimmed && !selected) {
+                // Half way to the cell's background, but still easy to read.
+                const QColor back = palette().color(QPalette::Base);
+                ink = QColor((ink.red() * 5 + back.red() * 4) / 9, (ink.green() * 5 + back.green() * 4) / 9,
+                             (ink.blue() * 5 + back.blue() * 4) / 9);
+            }
+            // Slanted as well, which also tells on a highlighted cell.
+            QFont face = font();
+            face.setItalic(dimmed);
+            p.setFont(face);
+            p.setPen(ink);
             p.drawText(cell.adjusted(3, 0, -3, 0), static_cast<int>(a),
                        model_.TextMatrix(r, c));
         }

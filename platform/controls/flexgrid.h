@@ -67,6 +67,10 @@ public:
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
     void clearTexts();
+    // A cell whose text is drawn dimmed (a value that is no longer current);
+    // no cell is, until set. Kept apart from the text.
+    bool CellDimmed(int row, int col) const;
+    void setCellDimmed(int row, int col, bool dimmed);
 
     int Row() const { return row_; }
     void setRow(int row);
@@ -101,6 +105,7 @@ private:
     int rows_;
     int cols_;
     std::vector<QString> texts_;
+    std::vector<char> dimmed_;
     std::vector<int> colAlign_;
     std::vector<double> colWidth_;
     std::vector<double> rowHeight_;
@@ -125,6 +130,8 @@ public:
     void setCols(int cols);
     QString TextMatrix(int row, int col) const { return model_.TextMatrix(row, col); }
     void setTextMatrix(int row, int col, const QString& text);
+    bool CellDimmed(int row, int col) const { return model_.CellDimmed(row, col); }
+    void setCellDimmed(int row, int col, bool dimmed);
     int Row() const { return model_.Row(); }
     void setRow(int row);
     int Col() const { return model_.Col(); }

@@ -104,9 +104,18 @@ QVariant PesgoaModel::call(int dispid, const QVariantList& args) {
     return {};
 }
 
+void PesgoaModel::setSubsetCurrent(int n, bool current) {
+    if (n >= 0 && n < kAxes) notCurrent_[static_cast<std::size_t>(n)] = !current;
+}
+
+bool PesgoaModel::subsetCurrent(int n) const {
+    return n < 0 || n >= kAxes || !notCurrent_[static_cast<std::size_t>(n)];
+}
+
 void PesgoaModel::clearProperties() {
     values_.clear();
     axes_ = {};
+    notCurrent_ = {};
     workingAxis_ = 0;
     points_ = 0;
     noData_ = -9999;
@@ -146,6 +155,7 @@ void PesgoaModel::apply(int dispid, const QVariantList& indices, const QVariant&
             a.x.clear();
             a.y.clear();
         }
+        notCurrent_ = {};
         return;
     case DISPID_PESGOA_NoDataValue:
         if (plain) noData_ = toNumber(value).value_or(noData_);
@@ -242,6 +252,9 @@ QColor subsetColour(const PesgoaAxis& a, int n) {
     if (a.colour) return *a.colour;
     return kDefaultSubsetColours[n];
 }
+
+// The grey of an axis or legend entry whose value is not current.
+const QColor kNotCurrentColour(150, 150, 150);
 
 QString tickText(double v, double step) {
     if (std::abs(v) < step * 1e-6) v = 0;
@@ -381,7 +394,7 @@ void paintPesgoa(QPainter& p, const QRectF& rect, const PesgoaModel& model) {
     for (std::size_t i = 0; i < built.size(); ++i) {
         const int n = built[i];
         const PesgoaAxis& a = model.axis(n);
-        const QColor c = axisColour(a, n);
+        const QColor c = model.subsetCurrent(n) ? axisColour(a, n) : kNotCurrentColour;
         const double ax = l.plot.left() - static_cast<double>(i) * axisWidth;
         const double lo = l.yMin[static_cast<std::size_t>(n)];
         const double hi = l.yMax[static_cast<std::size_t>(n)];
@@ -449,9 +462,10 @@ void paintPesgoa(QPainter& p, const QRectF& rect, const PesgoaModel& model) {
         const PesgoaAxis& a = model.axis(n);
         const QString label = a.subsetLabel.isEmpty() ? a.label : a.subsetLabel;
         const double y = below + 3 + line / 2;
-        p.setPen(QPen(subsetColour(a, n), 2));
+        const bool current = model.subsetCurrent(n);
+        p.setPen(QPen(current ? subsetColour(a, n) : kNotCurrentColour, 2, current ? Qt::SolidLine : Qt::DotLine));
         p.drawLine(QPointF(lx, y), QPointF(lx + 20, y));
-        p.setPen(textColour);
+        p.setPen(current ? textColour : kNotCurrentColour);
         const double w = fm.horizontalAdvance(label);
         p.drawText(QRectF(lx + 24, below + 3, w + 4, line), Qt::AlignLeft | Qt::AlignVCenter, label);
         lx += 24 + w + 16;
@@ -470,6 +484,12 @@ void Pesgoa::setProperty(int dispid, const QVariant& value) {
 
 void Pesgoa::setProperty(int dispid, const QVariantList& indices, const QVariant& value) {
     model_.setProperty(dispid, indices, value);
+    update();
+}
+
+void Pesgoa::setSubsetCurrent(int n, bool current) {
+    if (model_.subsetCurrent(n) == current) return;
+    model_.setSubsetCurrent(n, current);
     update();
 }
 

@@ -134,6 +134,14 @@ public:
     // Forgets every property value and drawing state (the log stays).
     void clearProperties();
 
+    // A subset whose latest value is not current (its source stopped
+    // answering): its axis and legend entry are drawn greyed. Not a property
+    // of the control: it is neither logged nor cleared by a rebuild, only by
+    // emptying the points (60) or forgetting the properties. Subsets outside
+    // 0-3 are ignored.
+    void setSubsetCurrent(int n, bool current);
+    bool subsetCurrent(int n) const;
+
     // What the renderer draws.
     const PesgoaAxis& axis(int n) const { return axes_.at(static_cast<std::size_t>(n)); }
     int workingAxis() const { return workingAxis_; }
@@ -154,6 +162,7 @@ private:
     std::map<std::pair<int, QString>, QVariant> values_;
     std::vector<PesgoaOp> log_;
     std::array<PesgoaAxis, kAxes> axes_;
+    std::array<bool, kAxes> notCurrent_{};
     int workingAxis_ = 0;
     int points_ = 0;
     double noData_ = -9999;
@@ -195,6 +204,8 @@ public:
         return model_.property(dispid, indices);
     }
     QVariant call(int dispid, const QVariantList& args = {});
+    void setSubsetCurrent(int n, bool current);
+    bool subsetCurrent(int n) const { return model_.subsetCurrent(n); }
 
     bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
     void setTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); }

@@ -86,6 +86,16 @@ TEST_F(FlexGridTest, TextMatrixAlignmentAndResize) {
     grid->setRows(20);
     EXPECT_EQ(grid->TextMatrix(12, 1), "3.5 V");
     EXPECT_DOUBLE_EQ(grid->RowHeight(19), 300);
+    // A dimmed cell keeps its text and its dimming through a resize.
+    EXPECT_FALSE(grid->CellDimmed(12, 1));
+    grid->setCellDimmed(12, 1, true);
+    EXPECT_EQ(grid->TextMatrix(12, 1), "3.5 V");
+    grid->setRows(25);
+    EXPECT_TRUE(grid->CellDimmed(12, 1));
+    EXPECT_FALSE(grid->CellDimmed(12, 0));
+    EXPECT_THROW(grid->setCellDimmed(25, 0, true), VbError);
+    grid->setCellDimmed(12, 1, false);
+    EXPECT_FALSE(grid->CellDimmed(12, 1));
     grid->setFontSize(10);
     grid->setFontName("Arial");
     EXPECT_DOUBLE_EQ(grid->FontSize(), 10);

@@ -75,6 +75,46 @@ TEST(AGaugeTest, ValueCaptionSettingsAndCopyByIdentifier) {
     EXPECT_EQ(target.Caption(), "Vehicle Speed");  // only the value is copied
 }
 
+// No needle before a value is put; a value that is not current is drawn
+// grey; emptying takes the needle away again.
+TEST(AGaugeTest, TheNeedleShowsOnlyAValueThatWasPutAndGreysWhenNotCurrent) {
+    AGaugeModel m;
+    m.applyDial(GaugeDial::Tachometer);
+    auto render = [&] {
+        QImage img(200, 200, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        paintAGauge(p, QRectF(0, 0, 200, 200), m);
+        return img;
+    };
+    const QPointF up(100, 45);  // 55 pixels straight up: the needle at 5
+    auto greyish = [](QColor c) { return std::abs(c.red() - 150) < 25 && std::abs(c.green() - 150) < 25 && std::abs(c.blue() - 150) < 25; };
+
+    EXPECT_FALSE(m.HasValue());
+    m.setValue(QStringLiteral("No Data"));  // not a number: still none
+    EXPECT_FALSE(m.HasValue());
+    EXPECT_FALSE(anyPixelNear(render(), QPointF(100 - 39, 100 + 39), 2, reddish)) << "no needle at the start";
+
+    m.setValue(5.0);
+    EXPECT_TRUE(m.HasValue());
+    EXPECT_TRUE(m.Current());
+    EXPECT_TRUE(anyPixelNear(render(), up, 1, reddish));
+
+    m.setCurrent(false);
+    const QImage stale = render();
+    EXPECT_FALSE(anyPixelNear(stale, up, 2, reddish));
+    EXPECT_TRUE(anyPixelNear(stale, up, 1, greyish));
+
+    // The default member copy carries the value, or the lack of one.
+    AGaugeModel copy;
+    copy.copyFrom(m);
+    EXPECT_TRUE(copy.HasValue());
+    m.clearValue();
+    copy.copyFrom(m);
+    EXPECT_FALSE(copy.HasValue());
+    EXPECT_FALSE(anyPixelNear(render(), up, 2, [&](QColor c) { return reddish(c) || greyish(c); }));
+}
+
 TEST(AGaugeTest, NeedleAngleFollowsTheValueWithinTheRange) {
     AGaugeModel m;
     m.applyDial(GaugeDial::Speedometer);
@@ -237,6 +277,26 @@ TEST(PesgoaTest, RebuildKeepsPointsAndSetsTheAxesItAddresses) {
     g.setProperty(60, 99.0);
     EXPECT_TRUE(m.axis(0).y.empty());
     EXPECT_EQ(m.pointCount(), 99);
+}
+
+// A subset whose value is not current: a drawing state of its own, not a
+// property (nothing logged); emptying the points makes every subset current.
+TEST(PesgoaTest, SubsetsNotCurrentUntilThePointsAreEmptied) {
+    PesgoaModel m;
+    EXPECT_TRUE(m.subsetCurrent(1));
+    m.setSubsetCurrent(1, false);
+    m.setSubsetCurrent(7, false);  // no such subset: ignored
+    EXPECT_FALSE(m.subsetCurrent(1));
+    EXPECT_TRUE(m.subsetCurrent(0));
+    EXPECT_TRUE(m.subsetCurrent(7));
+    EXPECT_TRUE(m.log().empty());
+    m.call(DISPID_PESGOA_Rebuild);
+    EXPECT_FALSE(m.subsetCurrent(1)) << "a rebuild keeps it";
+    m.setProperty(DISPID_PESGOA_ResetPoints, 999);
+    EXPECT_TRUE(m.subsetCurrent(1));
+    m.setSubsetCurrent(2, false);
+    m.clearProperties();
+    EXPECT_TRUE(m.subsetCurrent(2));
 }
 
 TEST(PesgoaTest, YScaleFallsBackToAutomaticAndSkipsNoData) {
