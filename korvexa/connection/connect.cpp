@@ -104,7 +104,9 @@ void swapPlaceholders(form1& f, const QString& from, const QString& to, bool eig
             if (layout == kGauge8PerPage && !eightToo) continue;
             const GaugeSlotView v = *gauges.slot(layout, 0);
             const QString text = v.readout()->text();
-            if (text == from || text.isEmpty()) v.showPlaceholder(to);
+            // A slot whose item shows no value yet is not an empty slot.
+            const bool holdsItem = !ItemRef::gauge(layout, v.slot())->code().isEmpty();
+            if (text == from || (text.isEmpty() && !holdsItem)) v.showPlaceholder(to);
         }
     }
 }

@@ -251,6 +251,11 @@ PassEnd gaugePass(form1& f, int layout, int page, bool& polled) {
                 last[1] = p.record.value;
                 last[2] = p.record.raw;
                 showGaugeReading(f, v, item, p.record);
+                noteReading(item, p.record.value, p.record.unit);
+                v.setValueCurrent(true);
+            } else if (noteNoReading(item) == ValueState::Stale) {
+                // Due and not read: the value stays, shown as not current.
+                v.setValueCurrent(false);
             }
         }
         kx::doEvents();
@@ -315,6 +320,10 @@ PassEnd tablePass(form1& f, int page, bool& polled) {
                                          : kx::Trim(last[1]) + QLatin1Char(' ') + kx::Trim(last[0]);
                 view.gridOfRow(row)->setColAlignment(1, kx::flexAlignRightCenter);
                 view.setRow(row, p.record.name, text);
+                noteReading(item, p.record.value, p.record.unit);
+            } else if (noteNoReading(item) == ValueState::Stale) {
+                // Due and not read: the value stays, shown as not current.
+                view.setValueCurrent(row, false);
             }
             kx::doEvents();
             if (ending(f)) return PassEnd::Exit;
@@ -361,6 +370,11 @@ PassEnd graphPass(form1& f, int page) {
             graphvalues[item.slot()] = p.record.value;
             if (const std::optional<double> y = numericValue(p.record.value))
                 plotPoint(g, curve, int(graphpoint), graphpoint + 1, *y);
+            noteReading(item, p.record.value, p.record.unit);
+            g->setSubsetCurrent(curve, true);
+        } else if (noteNoReading(item) == ValueState::Stale) {
+            // No point this pass: the axis shows its value is not current.
+            g->setSubsetCurrent(curve, false);
         }
         if (f.LOGGING && curve == 3) LOGcount = false;
         if (ending(f)) break;

@@ -11,7 +11,54 @@ namespace {
 
 bool in(int v, int first, int last) { return v >= first && v <= last; }
 
+// One reading per item place, with the code it was taken for.
+struct Stored {
+    QString code;
+    ItemReading reading;
+};
+struct Readings {
+    Stored table[kPages][kTableRows];
+    Stored gauge4[kGauge4Slots];
+    Stored gauge8[kGauge8Slots];
+    Stored graph[kGraphSlots];
+};
+Readings& readings() {
+    static Readings r;
+    return r;
+}
+Stored& storedOf(const ItemRef& item) {
+    Readings& r = readings();
+    switch (item.kind()) {
+        case ItemKind::Table: return r.table[item.page()][item.index()];
+        case ItemKind::Gauge4: return r.gauge4[item.slot()];
+        case ItemKind::Gauge8: return r.gauge8[item.slot()];
+        case ItemKind::Graph: break;
+    }
+    return r.graph[item.slot()];
+}
+
 }  // namespace
+
+ItemReading readingOf(const ItemRef& item) {
+    const Stored& s = storedOf(item);
+    if (item.code().isEmpty() || s.code != item.code()) return {};
+    return s.reading;
+}
+
+void noteReading(const ItemRef& item, const QString& value, const QString& unit) {
+    storedOf(item) = {item.code(), {ValueState::Current, value, unit}};
+}
+
+ValueState noteNoReading(const ItemRef& item) {
+    Stored& s = storedOf(item);
+    if (item.code().isEmpty() || s.code != item.code()) return ValueState::None;
+    if (s.reading.state == ValueState::Current) s.reading.state = ValueState::Stale;
+    return s.reading.state;
+}
+
+void copyReading(const ItemRef& from, const ItemRef& to) { storedOf(to) = storedOf(from); }
+
+void clearReadings() { readings() = Readings(); }
 
 std::optional<ItemRef> ItemRef::table(int page, int row) {
     if (!in(page, 0, kPages - 1) || !in(row, 0, kTableRows - 1)) return std::nullopt;

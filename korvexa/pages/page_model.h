@@ -112,4 +112,38 @@ private:
     int index_;
 };
 
+// ---- what an item's value on screen rests on -------------------------------------
+//
+// A value is shown only after a reading of it. An item whose poll brought no
+// reading keeps its last value, shown as not current until it reads again.
+// A reading belongs to the item code it was taken for: an item placed,
+// replaced or taken off has none. Loading or closing a configuration forgets
+// every reading. Kept apart from the page model's arrays: nothing of it is
+// saved.
+enum class ValueState {
+    None,     // no reading since the item was placed or loaded
+    Current,  // the last poll brought a reading
+    Stale,    // a later poll brought none: the value is kept, not current
+};
+
+struct ItemReading {
+    ValueState state = ValueState::None;
+    QString value;  // value text and unit of the last reading
+    QString unit;
+};
+
+// The item's reading; state None when its code has none.
+ItemReading readingOf(const ItemRef& item);
+inline ValueState valueState(const ItemRef& item) { return readingOf(item).state; }
+// A poll of the item brought this value: it is current.
+void noteReading(const ItemRef& item, const QString& value, const QString& unit);
+// A poll of the item brought no reading: a value it holds is no longer
+// current. Answers the state now.
+ValueState noteNoReading(const ItemRef& item);
+// The reading of one item carried to another (a gauge position entering the
+// other layout).
+void copyReading(const ItemRef& from, const ItemRef& to);
+// Every item: no reading.
+void clearReadings();
+
 }  // namespace korvexa

@@ -90,6 +90,7 @@ void erasePageModel() {
     erase(graphitems);
     erase(graphnames);
     erase(graphminmax);
+    clearReadings();
 }
 
 // Why a configuration file was refused.

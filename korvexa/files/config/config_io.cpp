@@ -95,10 +95,14 @@ void clearConfigDisplays(double num_gauges) {
         for (int s = 0; s < layout * kPages; ++s) {
             const GaugeSlotView v = *GaugeSlotView::of(f, layout, s);
             v.clearTexts();
+            // No needle for an item that has not been read.
+            v.forgetValue();
             if (num_gauges == layout) v.hideDials();
         }
     }
     resetGraphSettings(f);
+    // Nothing loaded has been read: its values show after their readings.
+    clearReadings();
 }
 
 namespace {

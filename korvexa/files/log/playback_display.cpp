@@ -187,7 +187,8 @@ void play4gauges() {
         f.Label21->setText(kx::cstr(currec));
         for (int s = 0; s < kGauge4Slots; ++s) {
             QLabel* readout = GaugeSlotView::of(f, kGauge4PerPage, s)->readout();
-            if (readout->text().isEmpty()) continue;
+            // A slot whose item has not shown a value yet has an empty readout.
+            if (readout->text().isEmpty() && ItemRef::gauge(kGauge4PerPage, s)->code().isEmpty()) continue;
             setPointSize(readout, isPlaceholder(readout->text()) ? 12 : digitalsize);
             if (playgaugeslot(kGauge4PerPage, s)) return;
         }

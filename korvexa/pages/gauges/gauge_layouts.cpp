@@ -45,6 +45,19 @@ int shownDial(const GaugeSlotView& v) {
     return 0;
 }
 
+// A slot's value as its readout shows it from the page model: "value unit",
+// or the value alone when the unit is "."; nothing before a reading of the
+// item (a loaded item's texts hold no value that was read). The readout is
+// greyed while the value is not current.
+void showValue(const GaugeSlotView& v, const ItemRef& item, const QString& separator) {
+    const ItemReading r = readingOf(item);
+    QString text;
+    if (r.state != ValueState::None)
+        text = r.unit == QLatin1String(".") ? r.value : kx::Trim(r.value) + separator + r.unit;
+    v.readout()->setText(text);
+    v.setValueCurrent(r.state != ValueState::Stale);
+}
+
 // Carries a position's dial from one layout's slot to the other's: the same
 // kind of dial on show with the needle and caption, the others hidden.
 // Page 1 takes the source dial's own caption, the other pages the source
@@ -56,7 +69,9 @@ void carryDial(const GaugeSlotView& from, const GaugeSlotView& to, bool firstPag
     kx::AGauge* source = from.dial(kind);
     kx::AGauge* target = to.dial(kind);
     if (firstPage && to.layout() == kGauge8PerPage) target->copyFrom(*source);
-    else target->setValue(source->Value());
+    else if (source->HasValue()) target->setValue(source->Value());
+    else target->clearValue();
+    target->setCurrent(source->Current());
     target->setCaption(firstPage ? source->Caption() : from.caption()->text());
 }
 
@@ -74,6 +89,7 @@ void switchLayout(form1& f, int p, int count) {
                 i4.code() = i8.code();
                 i4.raw() = i8.raw();
                 for (int c = 0; c < 4; ++c) i4.cells()[c] = i8.cells()[c];
+                copyReading(i8, i4);
             }
             s4.setupButton()->setVisible(false);
             s4.helpButton()->setVisible(false);
@@ -83,6 +99,7 @@ void switchLayout(form1& f, int p, int count) {
         for (int k = 0; k < 4; ++k) {
             const GaugeSlotView s4 = *page.slot(4, k), s8 = *page.slot(8, k);
             s4.readout()->setText(s8.readout()->text());
+            s4.setValueCurrent(s8.valueCurrent());
             s4.caption()->setText(s8.caption()->text());
         }
         for (int k = 0; k < 4; ++k) {
@@ -109,6 +126,7 @@ void switchLayout(form1& f, int p, int count) {
             i8.code() = i4.code();
             i8.raw() = i4.raw();
             for (int c = 0; c < 4; ++c) i8.cells()[c] = i4.cells()[c];
+            copyReading(i4, i8);
             s8.helpButton()->setEnabled(true);
         }
         s4.caption()->setVisible(false);
@@ -121,6 +139,7 @@ void switchLayout(form1& f, int p, int count) {
     for (int k = 0; k < 4; ++k) {
         const GaugeSlotView s4 = *page.slot(4, k), s8 = *page.slot(8, k);
         s8.readout()->setText(s4.readout()->text());
+        s8.setValueCurrent(s4.valueCurrent());
         s8.caption()->setText(s4.caption()->text());
     }
     for (int k = 0; k < 8; ++k) {
@@ -137,7 +156,7 @@ void switchLayout(form1& f, int p, int count) {
             const QString* cells = item.cells();
             if (!firstPage && !cells[0].isEmpty()) {
                 s.caption()->setText(slotCaption(cells[1], cells[3]));
-                s.readout()->setText(cells[3] == QLatin1String(".") ? cells[2] : cells[2] + cells[3]);
+                showValue(s, item, QString());
             }
         }
         s.setupButton()->setVisible(true);
@@ -145,13 +164,11 @@ void switchLayout(form1& f, int p, int count) {
     }
 }
 
-// Shows a loaded slot's display texts: "name (unit)" and "value unit", or
-// name and value alone when the unit is ".".
+// Shows a loaded slot's display texts: "name (unit)" and its value.
 void showTexts(const GaugeSlotView& v, const ItemRef& item) {
     const QString* cells = item.cells();
-    const bool unitless = cells[3] == QLatin1String(".");
     v.caption()->setText(slotCaption(cells[1], cells[3]));
-    v.readout()->setText(unitless ? cells[2] : cells[2] + QLatin1Char(' ') + cells[3]);
+    showValue(v, item, QStringLiteral(" "));
 }
 
 // A loaded slot's display by its kind: the dial of kinds 1 to 4 alone (the
@@ -234,7 +251,9 @@ void form1::display4gauge(double& first, double& last) {
                     w->setVisible(true);
             if (!item.cells()[0].isEmpty()) {
                 showTexts(*v, item);
-                if (!v->readout()->text().isEmpty()) {
+                // A value not read yet leaves the readout empty; the slot
+                // holds an item all the same.
+                if (!v->readout()->text().isEmpty() || valueState(item) == ValueState::None) {
                     setPointSize(v->readout(), digitalsize);
                     v->setupButton()->setEnabled(true);
                     if (!lbllogname->text().isEmpty() && no) PlaybackBar(*this).setEnabled(0, 5, true);
@@ -271,7 +290,7 @@ void form1::display8(double& slot) {
         if (!item.cells()[0].isEmpty()) {
             setGaugeCount(item.page(), QStringLiteral("8"));
             showTexts(*v, item);
-            if (!v->readout()->text().isEmpty()) {
+            if (!v->readout()->text().isEmpty() || valueState(item) == ValueState::None) {
                 v->setupButton()->setEnabled(true);
                 if (!lbllogname->text().isEmpty() && lblyesno->text() == QLatin1String("NO"))
                     PlaybackBar(*this).setEnabled(0, 6, true);

@@ -117,6 +117,7 @@ void emptySlot(const ItemRef& item) {
     item.code().clear();
     item.raw().clear();
     for (int c = 0; c <= 4; ++c) item.cells()[c].clear();
+    v.forgetValue();
     v.hideDials();
     v.helpButton()->setEnabled(false);
 }

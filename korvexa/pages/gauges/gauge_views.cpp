@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 #include "korvexa/pages/page_model.h"
@@ -80,6 +81,39 @@ void GaugeSlotView::showKind(int kind) const {
 void GaugeSlotView::clearTexts() const {
     caption()->setText(QString());
     readout()->setText(QString());
+}
+
+namespace {
+// Set on a readout whose value is not current.
+const char* const kNotCurrent = "kxNotCurrent";
+}  // namespace
+
+void GaugeSlotView::setValueCurrent(bool current) const {
+    QLabel* l = readout();
+    if (l->property(kNotCurrent).toBool() == !current) {
+        for (int k = GaugeTachometer; k <= GaugeMultiPurpose; ++k) dial(k)->setCurrent(current);
+        return;
+    }
+    l->setProperty(kNotCurrent, !current);
+    QPalette pal = l->palette();
+    const QPalette& own = l->parentWidget() ? l->parentWidget()->palette() : QPalette();
+    QColor ink = own.color(QPalette::WindowText);
+    if (!current) {
+        // Half way to the background, but still easy to read.
+        const QColor back = own.color(QPalette::Window);
+        ink = QColor((ink.red() * 5 + back.red() * 4) / 9, (ink.green() * 5 + back.green() * 4) / 9,
+                     (ink.blue() * 5 + back.blue() * 4) / 9);
+    }
+    pal.setColor(QPalette::WindowText, ink);
+    l->setPalette(pal);
+    for (int k = GaugeTachometer; k <= GaugeMultiPurpose; ++k) dial(k)->setCurrent(current);
+}
+
+bool GaugeSlotView::valueCurrent() const { return !readout()->property(kNotCurrent).toBool(); }
+
+void GaugeSlotView::forgetValue() const {
+    setValueCurrent(true);
+    for (int k = GaugeTachometer; k <= GaugeMultiPurpose; ++k) dial(k)->clearValue();
 }
 
 void GaugeSlotView::showPlaceholder(const QString& text) const {

@@ -56,6 +56,12 @@ public:
     void showKind(int kind) const;
     // Empties caption and readout.
     void clearTexts() const;
+    // The slot's value (readout and dials) shown as current, or greyed as no
+    // longer current.
+    void setValueCurrent(bool current) const;
+    bool valueCurrent() const;
+    // The dials hold no value (no needle) and the value counts as current.
+    void forgetValue() const;
     // A page placeholder in the readout, in 12-point type.
     void showPlaceholder(const QString& text) const;
 

@@ -39,9 +39,16 @@ void displaytablearray(form1& f, int p, const QString& code) {
                 page.grid(side)->setColAlignment(0, kx::flexAlignLeftCenter);
                 page.grid(side)->setColAlignment(1, kx::flexAlignRightCenter);
             }
-            const QString* cells = tablecells[p][r];
-            const QString value = cells[3] == QLatin1String(".") ? cells[2] : cells[2] + QLatin1Char(' ') + cells[3];
-            page.setRow(r, cells[1], value);
+            // The name from the stored texts; a value only from a reading of
+            // the item (none after a load), never one made up from the file.
+            const ItemRef item = *ItemRef::table(p, r);
+            const ItemReading reading = readingOf(item);
+            QString value;
+            if (reading.state != ValueState::None)
+                value = reading.unit == QLatin1String(".") ? kx::Trim(reading.value)
+                                                           : kx::Trim(reading.value) + QLatin1Char(' ') + kx::Trim(reading.unit);
+            page.setRow(r, tablecells[p][r][1], value);
+            page.setValueCurrent(r, reading.state != ValueState::Stale);
             if (r >= kGridRows) continue;
             PlaybackBar bar(f);
             if (!f.lbllogname->text().isEmpty() && f.lblyesno->text() == kNo)

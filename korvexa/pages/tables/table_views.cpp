@@ -27,6 +27,12 @@ void TablePageView::setRow(int row, const QString& name, const QString& value) c
     kx::MSHFlexGrid* g = gridOfRow(row);
     g->setTextMatrix(row % kGridRows, 0, name);
     g->setTextMatrix(row % kGridRows, 1, value);
+    g->setCellDimmed(row % kGridRows, 1, false);
+}
+
+void TablePageView::setValueCurrent(int row, bool current) const {
+    if (row < 0 || row >= kTableRows) return;
+    gridOfRow(row)->setCellDimmed(row % kGridRows, 1, !current);
 }
 
 void TablePageView::clearRow(int row) const { setRow(row, QString(), QString()); }

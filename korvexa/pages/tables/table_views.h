@@ -32,7 +32,10 @@ public:
     QPushButton* helpButton() const;   // Command8
 
     // Name and value columns of page row 0-25 (rows out of range are ignored).
+    // A value written is shown as current.
     void setRow(int row, const QString& name, const QString& value) const;
+    // The row's value shown as current, or greyed as no longer current.
+    void setValueCurrent(int row, bool current) const;
     void clearRow(int row) const;
     // Both columns of every row of both grids.
     void clear() const;

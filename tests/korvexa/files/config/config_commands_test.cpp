@@ -121,7 +121,8 @@ TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
     EXPECT_EQ(f.mnuUserID1->text(), QStringLiteral("Engine"));
     EXPECT_EQ(tablecells[0][0][1], QStringLiteral("Speed"));
     EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), QStringLiteral("Speed"));
-    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 1), QStringLiteral("12 MPH"));
+    // No value before a reading: the file holds none.
+    EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 1), QString());
     EXPECT_EQ(tableitems[2][4][0], QString());
     EXPECT_EQ(f.MSHFlexGrid1[4]->TextMatrix(4, 0), QString());
     EXPECT_FALSE(haltflag);

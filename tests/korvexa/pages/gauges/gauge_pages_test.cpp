@@ -551,6 +551,8 @@ TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
     gauge8cells[10][1] = QStringLiteral("Speed");
     gauge8cells[10][2] = QStringLiteral("55");
     gauge8cells[10][3] = QStringLiteral("MPH");
+    gauge8items[10][0] = QStringLiteral("13");
+    noteReading(*ItemRef::gauge(8, 10), QStringLiteral("55"), QStringLiteral("MPH"));  // a value once read
     gauge8type[10] = GaugeMultiPurpose;
     loadredraw::gaugePages();
 

@@ -163,6 +163,53 @@ TEST_F(GraphLiveTest, EscInTheDialogLetsTheSweepGoOnUnchanged) {
     EXPECT_EQ(liveLoopDepth(), 0);
 }
 
+// Coolant stops answering: its axis gets no points and shows, from the pass
+// it got no reading, that its value is not current; engine speed's axis
+// stays live. Answering again, coolant's axis is current again.
+TEST_F(GraphLiveTest, AnAxisThatStopsAnsweringIsGreyedUntilItReadsAgain) {
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(3);
+    const int32_t codes[2] = {kEngineSpeed, kCoolant};
+    const char* names[2] = {"Engine Speed", "Engine Coolant Temp"};
+    for (int a = 0; a < 2; ++a) {
+        graphnames[a] = QLatin1String(names[a]);
+        graphunits[a] = QStringLiteral("x");
+        graphitems[0][a][0] = QString::number(codes[a]);
+    }
+    const kx::Pesgoa* g = GraphPageView::of(0)->graph();
+    int passes = 0;
+    double faultAt = -1;
+    bool staleChecked = false, currentAgain = false;
+    onYield = [&] {
+        if (currentLiveLoop() != LiveLoop::Graph) return;
+        ++passes;
+        if (passes == 3) {
+            EXPECT_TRUE(g->subsetCurrent(1));
+            rig->sim.apply("fault pid 05 wrong-echo");
+            faultAt = graphpoint;
+        } else if (passes == 4) {
+            EXPECT_FALSE(g->subsetCurrent(1)) << "from the first pass without a reading";
+        } else if (passes == 6) {
+            EXPECT_FALSE(g->subsetCurrent(1));
+            EXPECT_TRUE(g->subsetCurrent(0));
+            // No point for coolant at the passes without a reading.
+            const auto& y = g->model().axis(1).y;
+            EXPECT_TRUE(size_t(faultAt) >= y.size() || std::isnan(y[size_t(faultAt)]));
+            staleChecked = true;
+            rig->sim.scenario().faults.clear();
+        } else if (passes == 8) {
+            currentAgain = g->subsetCurrent(1);
+            haltflag = true;
+        }
+    };
+    theForm5().OK_Click();
+
+    EXPECT_TRUE(staleChecked);
+    EXPECT_TRUE(currentAgain);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+}
+
 TEST_F(GraphLiveTest, UnitsWhileDisconnectedSendNothingToTheCar) {
     startAndConnect();
     form1& f = theform1();

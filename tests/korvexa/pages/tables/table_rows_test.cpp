@@ -7,6 +7,7 @@
 
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/log_state.h"
+#include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/form8.h"
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
@@ -184,13 +185,23 @@ TEST_F(TableRowsTest, TheRedisplayWritesTheStoredItemsIntoTheirGrids) {
     for (int i = 0; i < 3; ++i) {
         tableitems[1][at[i]][0] = rows[i][0];
         for (int c = 0; c < 4; ++c) tablecells[1][at[i]][c] = rows[i][c];
+        // A value shows only after a reading of the item.
+        noteReading(*ItemRef::table(1, at[i]), rows[i][2], rows[i][3]);
     }
+    // An item not read yet shows its name and no value.
+    tableitems[1][2][0] = QStringLiteral("13");
+    tablecells[1][2][1] = QStringLiteral("Vehicle Speed");
+    tablecells[1][2][2] = QStringLiteral("0");
+    tablecells[1][2][3] = QStringLiteral("MPH");
+    f.MSHFlexGrid1[2]->setTextMatrix(2, 1, QStringLiteral("made up"));
     f.Command5[6]->setEnabled(false);
 
     f.displaytable2array();
 
     EXPECT_EQ(f.MSHFlexGrid1[2]->TextMatrix(0, 0), "");
     EXPECT_EQ(f.MSHFlexGrid1[2]->TextMatrix(1, 1), "800.0 RPM");
+    EXPECT_EQ(f.MSHFlexGrid1[2]->TextMatrix(2, 0), "Vehicle Speed");
+    EXPECT_EQ(f.MSHFlexGrid1[2]->TextMatrix(2, 1), "");
     EXPECT_EQ(f.MSHFlexGrid1[3]->TextMatrix(0, 1), "OBDII_CA");
     EXPECT_EQ(f.MSHFlexGrid1[3]->TextMatrix(12, 0), "Counter");
     EXPECT_EQ(f.MSHFlexGrid1[3]->TextMatrix(12, 1), "7 ");

@@ -1,0 +1,229 @@
+// What the pages show is true, with the real control on the simulated car in
+// virtual time: a loaded configuration shows no value before its items are
+// read, and a value that stops answering stays on screen greyed until it
+// reads again.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "korvexa/files/config/config_io.h"
+#include "korvexa/files/config/config_state.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/live/live_state.h"
+#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/pages/page_model.h"
+#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/agauge.h"
+#include "platform/controls/flexgrid.h"
+#include "tests/korvexa/live/live_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using namespace korvexa;
+
+constexpr int32_t kCurrentTime = 2;  // computed, unit "."
+
+class CurrentValuesTest : public LiveTest {
+protected:
+    // Runs the loop of main tab `tab` for `passes` passes, then stops it.
+    void runPasses(int tab, int passes) {
+        int seen = cyclecnt, n = 0;
+        onYield = [&, seen, passes]() mutable {
+            if (cyclecnt == seen) return;
+            seen = cyclecnt;
+            if (++n == passes) haltflag = true;
+        };
+        theform1().SSTab1->setTab(tab);
+        onYield = nullptr;
+        theform1().SSTab1->setTab(0);
+        haltflag = false;
+    }
+    // An item as the item lists place it, with the texts a load writes.
+    static void place(const ItemRef& item, int32_t code) {
+        item.code() = QString::number(code);
+        item.cells()[0] = item.code();
+        *item.speed() = 4;
+        item.units() = 1;
+    }
+    QTemporaryDir dir;
+};
+
+// The configuration file holds items, not values: after File > Open Config
+// File every value cell, readout and needle is empty, the items' names and
+// captions show, and the slots count as filled. The first passes bring the
+// values.
+TEST_F(CurrentValuesTest, ALoadedConfigurationShowsNoValueUntilItsItemsAreRead) {
+    startAndConnect();
+    form1& f = theform1();
+    const int32_t rows[] = {kLoad, kCoolant, kCurrentTime};
+    for (int r = 0; r < 3; ++r) place(*ItemRef::table(0, r), rows[r]);
+    place(*ItemRef::gauge(4, 0), kCoolant);
+    place(*ItemRef::gauge(4, 1), kEngineSpeed);
+    gauge4type[1] = GaugeTachometer;
+    place(*ItemRef::gauge(4, 2), kCurrentTime);
+    place(*ItemRef::gauge(4, 4), kVehicleSpeed);  // page 1, never on show
+    const QString path = dir.filePath(QStringLiteral("car.kxc"));
+    ASSERT_TRUE(saveConfigFile(path));
+    // Whatever the pages showed before goes with the load.
+    f.Tachometer[1]->setValue(4.5);
+    cfgchanged = false;
+    ui->fileAnswers.push_back(path);
+    f.mnuOpenCFG_Click();
+    ASSERT_EQ(f.CFGfile, path);
+
+    const TablePageView table = *TablePageView::of(0);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_FALSE(table.gridOfRow(r)->TextMatrix(r, 0).isEmpty()) << "the item's name";
+        EXPECT_EQ(table.gridOfRow(r)->TextMatrix(r, 1), QString());
+    }
+    for (int s : {0, 2}) {
+        SCOPED_TRACE(s);
+        const GaugeSlotView v = *GaugeSlotView::of(4, s);
+        EXPECT_FALSE(v.caption()->text().isEmpty());
+        EXPECT_EQ(v.readout()->text(), QString());
+        EXPECT_TRUE(v.setupButton()->isEnabled()) << "a slot with an item, unit or no unit";
+    }
+    EXPECT_TRUE(kx::Visible(f.Tachometer[1]));
+    EXPECT_FALSE(f.Tachometer[1]->HasValue()) << "no needle before a reading";
+
+    runPasses(1, 2);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        const QString shown = table.gridOfRow(r)->TextMatrix(r, 1);
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.startsWith(tablelast[0][r][1].trimmed())) << shown.toStdString();
+        EXPECT_FALSE(table.gridOfRow(r)->CellDimmed(r, 1));
+    }
+    runPasses(2, 2);
+    EXPECT_FALSE(GaugeSlotView::of(4, 0)->readout()->text().isEmpty());
+    EXPECT_EQ(GaugeSlotView::of(4, 2)->readout()->text(), gauge4last[2][1]);
+    EXPECT_TRUE(f.Tachometer[1]->HasValue());
+    EXPECT_DOUBLE_EQ(f.Tachometer[1]->Value(), gauge4last[1][1].toDouble() / 1000.0);
+
+    // A slot not read yet is not an empty slot: the disconnect puts no
+    // placeholder into it.
+    f.connected_DblClick();
+    EXPECT_EQ(GaugeSlotView::of(4, 4)->readout()->text(), QString());
+    EXPECT_FALSE(GaugeSlotView::of(4, 4)->caption()->text().isEmpty());
+}
+
+// Coolant stops answering (its replies echo another PID): from the pass in
+// which it was due and got no reading its row keeps the last value, greyed,
+// while the other row stays live; once it answers again it is current again.
+TEST_F(CurrentValuesTest, ATableValueThatStopsAnsweringIsGreyedUntilItReadsAgain) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kCoolant);
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    rig->sim.clearLog();
+    int phase = 0;
+    size_t mark = 0;
+    int passes = 0, seen = cyclecnt, markPass = 0;
+    QString kept, keptLast;
+    bool dimmedAtOnce = false, staleChecked = false, currentAgain = false;
+    onYield = [&] {
+        if (cyclecnt != seen) {
+            seen = cyclecnt;
+            ++passes;
+        }
+        const size_t polls = pidRequests(0x05);
+        if (phase == 0 && polls >= 3) {
+            EXPECT_FALSE(grid->CellDimmed(1, 1));
+            kept = grid->TextMatrix(1, 1);
+            keptLast = tablelast[0][1][1];
+            rig->sim.apply("fault pid 05 wrong-echo");
+            mark = polls;
+            phase = 1;
+        } else if (phase == 1 && polls > mark) {
+            // Right after the first poll that got no reading.
+            dimmedAtOnce = grid->CellDimmed(1, 1);
+            markPass = passes;
+            phase = 2;
+        } else if (phase == 2 && passes >= markPass + 3) {
+            EXPECT_EQ(grid->TextMatrix(1, 1), kept) << "the last value stays";
+            EXPECT_EQ(tablelast[0][1][1], keptLast);
+            EXPECT_TRUE(grid->CellDimmed(1, 1));
+            EXPECT_FALSE(grid->CellDimmed(0, 1)) << "engine speed still reads";
+            staleChecked = true;
+            rig->sim.scenario().faults.clear();
+            markPass = passes;
+            phase = 3;
+        } else if (phase == 3 && passes >= markPass + 2) {
+            currentAgain = !grid->CellDimmed(1, 1);
+            f.SSTab1->setTab(0);
+        }
+    };
+    f.SSTab1->setTab(1);
+
+    EXPECT_TRUE(dimmedAtOnce) << "greyed from the first pass without a reading";
+    EXPECT_TRUE(staleChecked);
+    EXPECT_TRUE(currentAgain);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0) << "no reading is no lost communication";
+}
+
+// The same on a gauge page: the digital readout and the tachometer's needle
+// keep their last values, greyed, and are current again after a reading.
+TEST_F(CurrentValuesTest, GaugeValuesThatStopAnsweringAreGreyedUntilTheyReadAgain) {
+    startAndConnect();
+    form1& f = theform1();
+    addGaugeSlot(0, kCoolant);
+    addGaugeSlot(1, kEngineSpeed);
+    addGaugeSlot(2, kVehicleSpeed);
+    gauge4type[1] = GaugeTachometer;
+    GaugeSlotView::of(4, 1)->showKind(GaugeTachometer);
+    const GaugeSlotView readout = *GaugeSlotView::of(4, 0), other = *GaugeSlotView::of(4, 2);
+    kx::AGauge* tach = f.Tachometer[1];
+    rig->sim.clearLog();
+    int phase = 0;
+    int passes = 0, seen = cyclecnt, markPass = 0;
+    QString kept;
+    double needle = 0;
+    bool staleChecked = false, currentAgain = false;
+    onYield = [&] {
+        if (cyclecnt != seen) {
+            seen = cyclecnt;
+            ++passes;
+        }
+        if (phase == 0 && pidRequests(0x05) >= 3) {
+            EXPECT_TRUE(readout.valueCurrent());
+            EXPECT_TRUE(tach->Current());
+            rig->sim.apply("fault pid 05 wrong-echo");
+            rig->sim.apply("fault pid 0C wrong-echo");
+            kept = readout.readout()->text();
+            needle = tach->Value();
+            markPass = passes;
+            phase = 1;
+        } else if (phase == 1 && passes >= markPass + 3) {
+            EXPECT_EQ(readout.readout()->text(), kept);
+            EXPECT_FALSE(readout.valueCurrent());
+            EXPECT_FALSE(tach->Current());
+            EXPECT_TRUE(tach->HasValue());
+            EXPECT_EQ(tach->Value(), needle);
+            EXPECT_TRUE(other.valueCurrent()) << "vehicle speed still reads";
+            staleChecked = true;
+            rig->sim.scenario().faults.clear();
+            markPass = passes;
+            phase = 2;
+        } else if (phase == 2 && passes >= markPass + 2) {
+            currentAgain = readout.valueCurrent() && tach->Current();
+            f.SSTab1->setTab(0);
+        }
+    };
+    f.SSTab1->setTab(2);
+
+    EXPECT_TRUE(staleChecked);
+    EXPECT_TRUE(currentAgain);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+}
+
+}  // namespace
+}  // namespace kxtest
