@@ -170,9 +170,12 @@ protected:
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w->window() != f_ || !f_->isEnabled()) return false;
         // The key's first receiver only: a key the focused control passes on
-        // travels up to its parents and is not seen again.
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && focus->window() == f_ ? w != focus : w != f_) return false;
+        // travels up to its parents and is not seen again. The window system
+        // hands a key to the window's own focus control (or to the window),
+        // also while the window is not the active one, as right after a
+        // dialog closes.
+        QWidget* first = f_->focusWidget() ? f_->focusWidget() : f_;
+        if (w != first) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         const int code = kx::vbKeyCode(k);
         if (code == 0) return false;

@@ -297,6 +297,53 @@ TEST_F(KeyboardTest, ThePreviewSeesKeysBeforeTheFocusedControl) {
     f.hide();
 }
 
+// Right after a dialog closes the main window may not be the active window
+// yet, while the window system already hands it keys: they go to the window's
+// own focus control (here the Setup button that opened the dialog). The
+// preview sees them first all the same, so Space records instead of pressing
+// the button.
+TEST_F(KeyboardTest, ThePreviewSeesKeysAlsoWhileTheWindowIsNotActive) {
+    form1& f = theform1();
+    showTab(1);
+    f.show();
+    QApplication::setActiveWindow(nullptr);
+    connectUi();
+    fillRow(0, 2);
+    QTemporaryDir dir;
+    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("table.kxl")));
+    f.mnuLogFile_Click();
+    QPushButton* setup = TablePageView::of(0)->setupButton();
+    setup->setFocus();
+    ASSERT_EQ(f.focusWidget(), setup);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    struct Counter : QObject {
+        int keys = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++keys;
+            return false;
+        }
+    } counter;
+    setup->installEventFilter(&counter);
+
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(setup, &space);
+    EXPECT_EQ(counter.keys, 0);
+    EXPECT_TRUE(f.startlogging);
+    EXPECT_TRUE(logRecorder().hasHeader());
+    // A key the window does not act on still reaches the button.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(setup, &down);
+    EXPECT_EQ(counter.keys, 1);
+    setup->removeEventFilter(&counter);
+
+    // The recording is withdrawn again; nothing is left locked or open.
+    EXPECT_EQ(press(kx::vbKeySpace), 0);
+    EXPECT_FALSE(f.startlogging);
+    EXPECT_FALSE(logRecorder().isOpen());
+    ItemRef::table(0, 2)->code().clear();
+    f.hide();
+}
+
 TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     form1& f = theform1();
     showTab(2);
