@@ -87,7 +87,10 @@ void form1::SSTab3_Click(int) {
             pageselect = false;
             return;
         }
-        cmdConnect->setVisible(false);
+        // The connect button belongs to the Status tab: a page switch made
+        // while that tab is on show (a close puts every tab control back to
+        // its first tab, the Status tab first) leaves it there.
+        if (SSTab1->Tab() != 0) cmdConnect->setVisible(false);
         const bool connectedNow = lblyesno->text() == kYes;
         if (!lbllogname->text().isEmpty() || connectedNow) {
             for (QAction* a : {mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}) a->setEnabled(true);

@@ -491,6 +491,30 @@ TEST_F(ConnectTest, TabOnShowAfterTheConnect) {
     }
 }
 
+// A connect that scans the vehicle closes the configuration, which puts
+// every tab control back to its first tab: the Status tab comes to the front
+// with its connect button, also when another table page was on show.
+TEST_F(ConnectTest, TheStatusTabKeepsItsButtonAfterAConnectFromAnotherTablePage) {
+    form1& f = theform1();
+    for (int page : {0, 3}) {
+        SCOPED_TRACE(page);
+        f.connected_DblClick();
+        f.SSTab1->setTab(1);
+        f.SSTab3->setTab(page);
+        ASSERT_FALSE(kx::Visible(f.cmdConnect));
+        f.mnuConnected->trigger();
+        ASSERT_TRUE(kx::Visible(f.connected));
+        EXPECT_EQ(f.SSTab1->Tab(), 0);
+        EXPECT_EQ(f.SSTab3->Tab(), 0);
+        EXPECT_TRUE(kx::Visible(f.cmdConnect));
+        EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO DISCONNECT");
+        // Away from the Status tab the button is hidden, as before.
+        f.SSTab1->setTab(1);
+        EXPECT_FALSE(kx::Visible(f.cmdConnect));
+        f.SSTab1->setTab(0);
+    }
+}
+
 TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
     form1& f = theform1();
     f.CFGfile = kx::programFolder() + "/file0001.swp";

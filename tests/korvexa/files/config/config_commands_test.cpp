@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "korvexa/connection/connection_state.h"
@@ -321,6 +322,26 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_TRUE(cfgchanged);
     EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), QStringLiteral("Press (F8) to connect"));
+}
+
+// Closing from a table page other than the first shows the Status tab with
+// its connect button, connected or not.
+TEST_F(ConfigCommandsTest, CloseFromAnotherTablePageShowsTheStatusTabWithItsButton) {
+    form1& f = theform1();
+    for (const char* yes : {"NO", "YES"}) {
+        SCOPED_TRACE(yes);
+        f.lblyesno->setText(QStringLiteral("NO"));  // no live loop on the way
+        f.SSTab1->setTab(1);
+        f.SSTab3->setTab(2);
+        ASSERT_FALSE(kx::Visible(f.cmdConnect));
+        f.lblyesno->setText(QLatin1String(yes));
+        cfgchanged = false;
+        f.mnuNewConfig_Click();
+        EXPECT_EQ(f.SSTab1->Tab(), 0);
+        EXPECT_EQ(f.SSTab3->Tab(), 0);
+        EXPECT_TRUE(kx::Visible(f.cmdConnect));
+    }
+    f.lblyesno->setText(QStringLiteral("NO"));
 }
 
 TEST_F(ConfigCommandsTest, SaveWritesAndNamesTheFileOrReportsTheFailure) {
