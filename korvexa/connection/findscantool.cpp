@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <utility>
+
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "korvexa/connection/connection_state.h"
@@ -65,10 +67,12 @@ void findscantool() {
             }
             return;
         }
-        // The control hands over a new list on every call and never frees
-        // the one it handed over before: that one is let go first.
-        VariantClear(&list.variant());
-        quorinClient().GetKorvexa(list);
+        // The control hands over a new list on every call that is answered
+        // and leaves the argument as it was when none is: the second reply
+        // goes into a list of its own and replaces the first only when it came.
+        ResultList second;
+        quorinClient().GetKorvexa(second);
+        if (second.size() > 0) std::swap(list.variant(), second.variant());
         if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
 
         IdentBytes b{};

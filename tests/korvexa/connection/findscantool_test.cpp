@@ -140,6 +140,42 @@ TEST_F(FindScanToolTest, NoIdentificationListReportsAndEmptiesTheTexts) {
     EXPECT_EQ(thefrmSplash().Label5->text(), "");
 }
 
+// The search asks twice. Whichever reply came last is shown: a second
+// request left unanswered keeps the first reply, a second answer replaces it.
+TEST_F(FindScanToolTest, AnUnansweredSecondRequestKeepsTheFirstReply) {
+    startProgram();
+    struct Case {
+        bool secondAnswered;
+        const char* model;
+        const char* firmware;
+        const char* date;
+    };
+    const Case cases[] = {{false, "KX12- 2", "2.03", "11/30/04"}, {true, "KX7- 1", "1.10", "01/02/03"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondAnswered);
+        int n = 0;
+        quorin.setHandler(DISPID_GetKorvexa, [&](std::vector<kxauto::Arg>& a) {
+            const bool answer = n++ == 0 || c.secondAnswered;
+            if (!answer) return kxauto::MethodResult{9, S_OK};
+            const std::vector<uint8_t> bytes = n == 1 ? kxtest::identification(12, 2, 2, 0, 3, 11, 30, 4)
+                                                      : kxtest::identification(7, 1, 1, 1, 0, 1, 2, 3);
+            std::vector<std::u16string> items;
+            for (uint8_t b : bytes) items.push_back(std::u16string(1, char16_t(b)));
+            kxtest::FakeQuorin::fillList(a[0].ref, items);
+            return kxauto::MethodResult{0, S_OK};
+        });
+        ui->clear();
+        findscantool();
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        form1& f = theform1();
+        EXPECT_EQ(f.lblModelNum->text(), c.model);
+        EXPECT_EQ(f.Label28->text(), c.firmware);
+        EXPECT_EQ(thefrmSplash().Label3->text(), c.model);
+        EXPECT_EQ(thefrmSplash().Label5->text(), c.date);
+    }
+}
+
 TEST_F(FindScanToolTest, WhileConnectedOnlyIdentifiesOverTheOpenLink) {
     startProgram();
     form1& f = theform1();
