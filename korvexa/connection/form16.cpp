@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QValidator>
 
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/shell/form1.h"
@@ -17,7 +18,16 @@ namespace korvexa {
 
 namespace {
 const QString kNoVin = QStringLiteral("NO VIN");
-}
+
+// The box takes at most 17 typed characters: an edit that would make the
+// text longer is refused. A text an opener sets is not checked here; the
+// change handler cuts it (with a beep).
+class VinLength : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return input.size() > 17 ? Invalid : Acceptable; }
+};
+}  // namespace
 
 Form16::Form16() {
     setObjectName(QStringLiteral("Form16"));
@@ -39,6 +49,7 @@ Form16::Form16() {
     VINtxt = new QLineEdit(QStringLiteral("NOT DETECTED"), this);
     VINtxt->setObjectName(QStringLiteral("VINtxt"));
     kx::setTwipsGeometry(VINtxt, 1140, 570, 3600, 360);
+    VINtxt->setValidator(new VinLength(VINtxt));
     Label3 = new QLabel(QStringLiteral("This is required for vehicle specific scaling.  If skipped, some "
                                        "parameters my be scaled incorrectly."),
                         this);

@@ -1,6 +1,8 @@
 // Connect and disconnect, the VIN entry dialog and the COM port choice, with
 // the scripted UI and the fake control.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -590,6 +592,28 @@ TEST_F(VinEntryTest, ChangeChecksTheVin) {
         EXPECT_EQ(quorin.count(DISPID_GetVINfromVB), c.calls);
         EXPECT_EQ(ui->count(UiCallKind::Beep), c.beep ? 1 : 0);
     }
+}
+
+// Typed characters stop at 17: an 18th is refused, with no beep and no cut.
+TEST_F(VinEntryTest, TheBoxTakesAtMostSeventeenTypedCharacters) {
+    startProgram();
+    Form16& d = theForm16();
+    d.VINtxt->setText(QString());
+    quorin.setHandler(DISPID_GetVINfromVB, [](std::vector<kxauto::Arg>&) { return MethodResult{0, S_OK}; });
+    ui->clear();
+    const QString typed = kVin + QStringLiteral("9X");
+    for (QChar c : typed) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(d.VINtxt, &key);
+    }
+    EXPECT_EQ(d.VINtxt->text(), kVin);
+    EXPECT_EQ(ui->count(UiCallKind::Beep), 0);
+    EXPECT_TRUE(d.OK->isEnabled());
+    // A character typed into the middle of a full box is refused too.
+    d.VINtxt->setCursorPosition(3);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("Z"));
+    QApplication::sendEvent(d.VINtxt, &key);
+    EXPECT_EQ(d.VINtxt->text(), kVin);
 }
 
 TEST_F(VinEntryTest, NoVinConnectsWithPlaceholderVinAndCancelKeepsLabel) {
