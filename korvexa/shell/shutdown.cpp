@@ -4,6 +4,7 @@
 
 #include "common/quorin_ids.h"
 #include "korvexa/catalogue/item_help.h"
+#include "korvexa/connection/form16.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/editing/form4.h"
@@ -11,6 +12,8 @@
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/form9.h"
+#include "korvexa/pages/graphs/form10.h"
+#include "korvexa/pages/graphs/form5.h"
 #include "korvexa/pages/tables/form8.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
@@ -44,19 +47,21 @@ void form1::Form_Unload(int& Cancel) {
     kx::guard([] {
         if (kx::isLoaded<Form17>()) quorinClient().callQuietly(quorin_ids::DISPID_Disconnect);
     });
-    // The other forms, in order; the dialogs of later subsystems join this list
-    // as they are built. form1 itself is being unloaded by the caller.
+    // The other forms, in order. form1 itself is being unloaded by the caller.
     kx::guard([] {
         kx::unloadForm<form2>();
         kx::unloadForm<form3>();
         kx::unloadForm<form4>();
-        kx::unloadForm<Form7>();
+        kx::unloadForm<Form5>();
         kx::unloadForm<Form6>();
+        kx::unloadForm<Form7>();
         kx::unloadForm<Form8>();
         kx::unloadForm<Form9>();
+        kx::unloadForm<Form10>();
         kx::unloadForm<Form13>();
         kx::unloadForm<Form14>();
         kx::unloadForm<Form15>();
+        kx::unloadForm<Form16>();
         kx::unloadForm<Form17>();
         kx::unloadForm<Form18>();
         kx::unloadForm<Form19>();

@@ -4,9 +4,13 @@
 
 #include <QPushButton>
 
+#include "korvexa/connection/form16.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/files/config/config_state.h"
 #include "korvexa/live/live_state.h"
+#include "korvexa/pages/graphs/form10.h"
+#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/pages/tables/form8.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "korvexa/shell/frmsplash.h"
@@ -85,6 +89,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{true, "YES", {kx::vbNo}, 1, 0},       // No saves nothing
                       SaveCase{true, "YES", {kx::vbYes}, 1, 1}),     // Yes runs the save command
     saveCaseName);
+
+// The dialogs loaded during the run are unloaded with the others, the graph
+// and VIN dialogs among them.
+TEST_F(ShutdownTest, ExitUnloadsEveryLoadedDialog) {
+    startProgram();
+    theForm5();
+    theForm10();
+    theForm16();
+    theForm8();
+    ASSERT_TRUE(kx::isLoaded<Form5>());
+    ASSERT_TRUE(kx::isLoaded<Form10>());
+    ASSERT_TRUE(kx::isLoaded<Form16>());
+    theform1().mnuExit_Click();
+    EXPECT_TRUE(kx::programEnding());
+    EXPECT_FALSE(kx::isLoaded<Form5>());
+    EXPECT_FALSE(kx::isLoaded<Form10>());
+    EXPECT_FALSE(kx::isLoaded<Form16>());
+    EXPECT_FALSE(kx::isLoaded<Form8>());
+    EXPECT_FALSE(kx::isLoaded<form1>());
+}
 
 TEST_F(ShutdownTest, ClosingTheWindowShutsDown) {
     startProgram();
