@@ -57,13 +57,27 @@ QString codeOf(LiveLoop k) {
 
 bool ending(const form1& f) { return f.exitbool || kx::programEnding(); }
 
+// True when a slot of the gauge page on show, in the page's layout, holds an item.
+bool gaugePageOnShowHoldsItem(const form1& f) {
+    const int p = f.SSTab2->Tab();
+    if (p < 0 || p >= kPages) return false;
+    const int layout = GaugesPerPage[p] == 4.0 ? kGauge4PerPage : GaugesPerPage[p] == 8.0 ? kGauge8PerPage : 0;
+    for (int q = 0; q < layout; ++q)
+        if (!ItemRef::gauge(layout, layout * p + q)->code().isEmpty()) return true;
+    return false;
+}
+
 // The loop test, read afresh before every pass: not halted, connected, the
-// loop's main tab on show, no exit under way.
+// loop's main tab on show, no exit under way. The gauge loop runs only for a
+// page that holds an item, whichever command asked for it (the page switches
+// start none for an empty page): an empty page would poll nothing but the
+// MIL, back to back.
 bool loopTest(const form1& f, LiveLoop k) {
     const bool running = !haltflag;
     const bool connected = f.lblyesno->text() == QLatin1String("YES");
     const bool onShow = f.SSTab1->Tab() == mainTabOf(k);
-    return running && connected && onShow && !ending(f);
+    const bool items = k != LiveLoop::Gauge || gaugePageOnShowHoldsItem(f);
+    return running && connected && onShow && items && !ending(f);
 }
 
 // One pass of a loop over the page on show. Errors of a pass are reported

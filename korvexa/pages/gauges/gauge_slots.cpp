@@ -204,14 +204,15 @@ void form1::SSTab2_Click(int16_t&) {
         }
         page.countBox()->setVisible(true);
 
-        // The gauge loop runs when connected and a slot of the page's layout
-        // on show holds an item.
+        // A slot of the page's layout on show holds an item: the record
+        // button is enabled, connected or not, and the gauge loop runs when
+        // connected.
         const double n = items.num_gauges;
-        if (!yes || (n != kGauge4PerPage && n != kGauge8PerPage)) return;
+        if (n != kGauge4PerPage && n != kGauge8PerPage) return;
         for (int q = 0; q < int(n); ++q) {
             if (ItemRef::gauge(int(n), int(n) * p + q)->code().isEmpty()) continue;
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
-            realGauge();
+            if (yes) realGauge();
             return;
         }
     });

@@ -23,6 +23,7 @@
 #include "korvexa/live/live_loops.h"
 #include "korvexa/live/live_state.h"
 #include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/pages/page_model.h"
 #include "korvexa/pages/tables/table_views.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
@@ -433,6 +434,51 @@ TEST_F(LiveLoopsTest, MilFollowsTheCarAfterGaugePassesOnly) {
     f.SSTab1->setTab(2);
     EXPECT_EQ(pidRequests(0x01), 0u);
     EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+}
+
+// A gauge page without items runs no gauge loop, however it is reached: from
+// the table loop through the window's activation (which asks for the loop of
+// the tab on show), from nothing, or when the page on show is emptied.
+TEST_F(LiveLoopsTest, AGaugePageWithoutItemsRunsNoLoopHoweverReached) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    rig->sim.clearLog();
+    // A loop that does run on the empty page is stopped after a few MIL polls.
+    bool switched = false;
+    onYield = [&] {
+        if (!switched && pidRequests(0x0C) >= 3) {
+            switched = true;
+            f.SSTab1->setTab(2);
+            f.Form_Activate();
+        }
+        if (pidRequests(0x01) >= 5) korvexa::haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(pidRequests(0x01), 0u) << pidSequence();
+    EXPECT_FALSE(korvexa::liveLoopRunning());
+
+    // Asked for with no loop running.
+    onYield = [&] {
+        if (pidRequests(0x01) >= 5) korvexa::haltflag = true;
+    };
+    korvexa::haltflag = false;
+    f.realGauge();
+    EXPECT_EQ(pidRequests(0x01), 0u);
+
+    // The loop of a page with an item ends once its last item is deleted.
+    addGaugeSlot(0, kVehicleSpeed);
+    rig->sim.clearLog();
+    onYield = [&] {
+        if (pidRequests(0x0D) == 3) korvexa::ItemRef::gauge(4, 0)->code().clear();
+        if (pidRequests(0x01) >= 10) korvexa::haltflag = true;
+    };
+    korvexa::haltflag = false;
+    f.realGauge();
+    EXPECT_EQ(pidRequests(0x0D), 3u);
+    EXPECT_LE(pidRequests(0x01), 3u);
+    EXPECT_FALSE(korvexa::liveLoopRunning());
 }
 
 TEST_F(LiveLoopsTest, ALoopWantedDuringATroubleCodeReadStartsWhenTheLinkIsFree) {

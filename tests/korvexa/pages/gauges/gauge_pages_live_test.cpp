@@ -45,18 +45,20 @@ TEST_F(GaugePagesLiveTest, ASlotFilledFromItsPopupShowsEngineSpeedOnTheTachomete
     int passes = 0, seen = cyclecnt;
     bool placed = false, analog = false;
     std::vector<std::pair<double, QString>> readings;  // needle, value text
-    onYield = [&] {
+    auto place = [&] {
         Form9& list = theForm9();
-        if (!placed && kx::Visible(&list)) {
-            placed = true;
-            for (int k = 0; k < int(f.newcnt); ++k)
-                if (itemlistarr[k][0] == QString::number(kEngineSpeed)) {
-                    list.GaugeItemEntry->press(kx::vbLeftButton, 0, k);
-                    list.GaugeItemEntry->release(kx::vbLeftButton, 0);
-                }
-            list.OK->click();
-            return;
-        }
+        if (placed || !kx::Visible(&list)) return false;
+        placed = true;
+        for (int k = 0; k < int(f.newcnt); ++k)
+            if (itemlistarr[k][0] == QString::number(kEngineSpeed)) {
+                list.GaugeItemEntry->press(kx::vbLeftButton, 0, k);
+                list.GaugeItemEntry->release(kx::vbLeftButton, 0);
+            }
+        list.OK->click();
+        return true;
+    };
+    onYield = [&] {
+        if (place()) return;
         if (cyclecnt == seen) return;
         seen = cyclecnt;
         ++passes;
@@ -71,6 +73,10 @@ TEST_F(GaugePagesLiveTest, ASlotFilledFromItsPopupShowsEngineSpeedOnTheTachomete
         }
     };
     f.Label9_MouseUp(0, kx::vbRightButton, 0, 0, 0);
+    // The empty page ran no loop: the list is still up when the popup's
+    // handling returns, and its OK runs the page's loop.
+    EXPECT_FALSE(placed);
+    place();
 
     ASSERT_TRUE(placed);
     EXPECT_EQ(gauge4items[0][0], QString::number(kEngineSpeed));

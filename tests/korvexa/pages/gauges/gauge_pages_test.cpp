@@ -142,6 +142,36 @@ TEST_F(GaugePagesTest, APageSwitchShowsThePageInItsLayoutWithOneDisplayPerSlot) 
     EXPECT_EQ(view(8, 0).dial(GaugeMultiPurpose), f().Multi2[0]);
 }
 
+// The page switch enables the record button when the page on show holds an
+// item in its layout, connected or not; the gauge loop it starts only when
+// connected.
+TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
+    struct Case {
+        const char* yes;
+        bool item;
+        bool record;
+        int polls;
+    };
+    const Case cases[] = {{"NO", false, false, 0}, {"NO", true, true, 0}, {"YES", false, false, 0},
+                          {"YES", true, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.yes << " " << c.item);
+        f().lblyesno->setText(QLatin1String(c.yes));
+        f().lbllogname->clear();
+        f().SSTab1->setTab(2);
+        ItemRef::gauge(4, 4)->code() = c.item ? QStringLiteral("12") : QString();
+        f().Command5[6]->setEnabled(false);
+        haltflag = false;
+        quorin.clearCalls();
+        switchTo(1);
+        EXPECT_EQ(f().Command5[6]->isEnabled(), c.record);
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetM22Data), c.polls);
+    }
+    ItemRef::gauge(4, 4)->code().clear();
+    f().lblyesno->setText(QStringLiteral("NO"));
+    f().SSTab1->setTab(0);
+}
+
 TEST_F(GaugePagesTest, HidingRecordsWhatWasOnShowAndPageSelectSkipsOneSwitch) {
     struct Case {
         const char* name;
