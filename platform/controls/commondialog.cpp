@@ -21,14 +21,18 @@ void CommonDialog::showFile(bool save) {
     request.fileName = FileName;
     request.initDir = InitDir;
     request.flags = Flags;
+    if (save) request.defaultExt = DefaultExt;
     const FileDialogResult result = ui().fileDialog(request);
     if (!result.accepted || result.fileName.isEmpty()) {
         if (CancelError) raise(cdlCancel);
         return;
     }
-    if (MaxFileSize > 0 && result.fileName.size() > MaxFileSize) raise(kBufferTooSmall);
-    FileName = result.fileName;
-    FileTitle = QFileInfo(result.fileName).fileName();
+    QString name = result.fileName;
+    if (save && !DefaultExt.isEmpty() && !QFileInfo(name).fileName().contains(QLatin1Char('.')))
+        name += QLatin1Char('.') + DefaultExt;
+    if (MaxFileSize > 0 && name.size() > MaxFileSize) raise(kBufferTooSmall);
+    FileName = name;
+    FileTitle = QFileInfo(name).fileName();
     FilterIndex = result.filterIndex;
 }
 

@@ -33,6 +33,9 @@ public:
     int Flags = 0;
     QString DialogTitle;
     QString InitDir;
+    // Extension (without the dot) a file name chosen in the Save dialog gets
+    // when it has none; empty: the name stays as typed.
+    QString DefaultExt;
     // Maximum file-name length (27), set to 260 at start-up.
     int MaxFileSize = 260;
     // When True, Cancel raises error 32755 (cdlCancel) from Show*.
@@ -47,7 +50,8 @@ public:
     int HelpCommand = 0;
 
     // Shows the Open / Save dialog. On OK: FileName, FileTitle and
-    // FilterIndex take the choice. On Cancel: nothing changes, and with
+    // FilterIndex take the choice (a saved name without an extension with
+    // DefaultExt added). On Cancel: nothing changes, and with
     // CancelError error 32755 is raised. A chosen path longer than
     // MaxFileSize is refused with error 20476 ("Buffer too small").
     void ShowOpen();

@@ -214,6 +214,7 @@ FileDialogResult QtUiServices::fileDialog(const FileDialogRequest& r) {
     if (!r.initDir.isEmpty()) dialog.setDirectory(r.initDir);
     if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
     if (!(r.flags & cdlOFNOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
     result.accepted = true;

@@ -76,6 +76,7 @@ struct FileDialogRequest {
     QString fileName;     // preset file name (may be a full path)
     QString initDir;
     int flags = 0;
+    QString defaultExt;   // Save: added to a name typed without an extension
 };
 
 // The answer: accepted with a full path, or cancelled.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 using namespace kx;
 
 TEST(CommonDialogTest, FileDialogsTakeTheChoiceAndKeepTheirSettings) {
@@ -44,6 +46,42 @@ TEST(CommonDialogTest, FileDialogsTakeTheChoiceAndKeepTheirSettings) {
     EXPECT_EQ(cd.FileName, "/home/u/trip.kxc");
     EXPECT_EQ(cd.property(DISPID_CDL_MaxFileSize).toInt(), 10);
     EXPECT_THROW(cd.setProperty(99, 1), VbError);
+}
+
+// A name saved without an extension gets DefaultExt; a name with one, an
+// Open, or no DefaultExt leave it as chosen.
+TEST(CommonDialogTest, ASavedNameWithoutExtensionGetsTheDefaultExtension) {
+    auto ui = installScriptedUi();
+    struct Case {
+        bool save;
+        const char* ext;
+        const char* chosen;
+        const char* name;
+    };
+    const Case cases[] = {
+        {true, "kxc", "/home/u/myconf", "/home/u/myconf.kxc"},
+        {true, "kxc", "/home/u/myconf.old", "/home/u/myconf.old"},
+        {true, "csv", "/home/u.d/trip", "/home/u.d/trip.csv"},
+        {true, "", "/home/u/myconf", "/home/u/myconf"},
+        {false, "kxc", "/home/u/myconf", "/home/u/myconf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        CommonDialog cd;
+        cd.DefaultExt = QLatin1String(c.ext);
+        ui->fileAnswers = {QLatin1String(c.chosen)};
+        if (c.save) cd.ShowSave();
+        else cd.ShowOpen();
+        EXPECT_EQ(cd.FileName, QLatin1String(c.name));
+        EXPECT_EQ(cd.FileTitle, QFileInfo(QLatin1String(c.name)).fileName());
+    }
+    // The length limit applies to the name with its extension.
+    CommonDialog cd;
+    cd.DefaultExt = "kxc";
+    cd.setProperty(DISPID_CDL_MaxFileSize, 10);
+    ui->fileAnswers = {QString("/tmp/abcde")};
+    EXPECT_THROW(cd.ShowSave(), VbError);
+    EXPECT_TRUE(cd.FileName.isEmpty());
 }
 
 TEST(CommonDialogTest, PrinterAndHelp) {
