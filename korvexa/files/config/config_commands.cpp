@@ -292,6 +292,13 @@ void form1::mnuSaveCFG_Click() {
         d.Filter = QStringLiteral("All Files (*.*)|*.*|Korvexa\u00AE Configuration(*.kxc)|*.kxc");
         d.FilterIndex = 2;
         d.Flags = 42;
+        // A name typed without an extension is saved as a configuration file,
+        // which the Open dialog lists.
+        d.DefaultExt = QStringLiteral("kxc");
+        struct Reset {
+            kx::CommonDialog& d;
+            ~Reset() { d.DefaultExt.clear(); }
+        } reset{d};
         d.ShowSave();
     });
     // The file name was emptied first: an empty one is a Cancel.

@@ -249,6 +249,12 @@ void exportcsv(const QString& path) {
         d.FilterIndex = 2;
         if (d.FileTitle.size() < 4) kx::raise(kx::vbErrInvalidCall);
         d.FileName = d.FileTitle.left(d.FileTitle.size() - 4);
+        // A name without an extension is written as a comma-delimited file.
+        d.DefaultExt = QStringLiteral("csv");
+        struct Reset {
+            kx::CommonDialog& d;
+            ~Reset() { d.DefaultExt.clear(); }
+        } reset{d};
         d.ShowSaveCancelRaises();
         output = d.FileName;
     });

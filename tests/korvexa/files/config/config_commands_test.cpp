@@ -344,6 +344,26 @@ TEST_F(ConfigCommandsTest, CloseFromAnotherTablePageShowsTheStatusTabWithItsButt
     f.lblyesno->setText(QStringLiteral("NO"));
 }
 
+// A name typed without an extension is saved as a .kxc file, so the Open
+// dialog lists it; a name with an extension is kept.
+TEST_F(ConfigCommandsTest, SaveToANameWithoutExtensionWritesAKxcFile) {
+    form1& f = theform1();
+    f.lblVIN->setText(kVin);
+    for (const char* name : {"myconf", "myconf.cfg"}) {
+        SCOPED_TRACE(name);
+        const QString typed = path(QLatin1String(name));
+        const QString saved = typed.contains(QLatin1Char('.')) ? typed : typed + QStringLiteral(".kxc");
+        cfgchanged = true;
+        ui->fileAnswers.push_back(typed);
+        f.mnuSaveCFG_Click();
+        EXPECT_TRUE(QFile::exists(saved));
+        EXPECT_EQ(f.CFGfile, saved);
+        EXPECT_FALSE(cfgchanged);
+        EXPECT_TRUE(theForm6().CommonDialog1.DefaultExt.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("myconf"))));
+}
+
 TEST_F(ConfigCommandsTest, SaveWritesAndNamesTheFileOrReportsTheFailure) {
     form1& f = theform1();
     f.lblVIN->setText(kVin);

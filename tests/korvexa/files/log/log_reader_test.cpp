@@ -220,6 +220,21 @@ TEST_F(LogReaderTest, ExportWritesTheHeaderAndOneLinePerPass) {
                          " 45297.03 ,5.6,89.6, 45297.05 ,21.2,\r\n"));
 }
 
+// A name typed without an extension is written as a .csv file; the common
+// dialog keeps no default extension for the other commands.
+TEST_F(LogReaderTest, ExportToANameWithoutExtensionWritesACsvFile) {
+    OpenFile(writeLog(QStringLiteral("trip1.kxl"), twoPasses()));
+    form1& f = theform1();
+    f.lbllogname->setText(QStringLiteral("trip1.kxl"));
+    theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
+    const QString typed = QDir(home.path()).filePath(QStringLiteral("mytrip"));
+    ui->fileAnswers.push_back(typed);
+    f.mnuLogToComma_Click();
+    EXPECT_TRUE(QFile::exists(typed + QStringLiteral(".csv")));
+    EXPECT_FALSE(QFile::exists(typed));
+    EXPECT_TRUE(theForm6().CommonDialog1.DefaultExt.isEmpty());
+}
+
 // Back in realtime after playback, with the log still named on the bar: the
 // export writes its file and leaves the live pages, the tabs, the bar and the
 // control as they are.
