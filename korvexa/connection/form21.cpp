@@ -4,10 +4,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 
+#include "common/cp1252.h"
+#include "common/parameters.h"
 #include "common/quorin_ids.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/findscantool.h"
+#include "korvexa/connection/frmcomselect.h"
+#include "korvexa/connection/scantool_text.h"
 #include "korvexa/files/log/log_state.h"
 #include "korvexa/files/log/playback_bar.h"
 #include "korvexa/layout/layout.h"
@@ -88,15 +93,63 @@ void Form21::showEvent(QShowEvent* e) {
 // of its three buttons, each of which acts and unloads it.
 void Form21::reject() {}
 
+namespace {
+
+// The port (1 to 9) a search result names: the last port it opened. A search
+// of a port chosen by the user sets no port bits; that port is the one
+// ticked in the port choice. 0 when neither tells.
+int portOfSearch(int32_t result) {
+    for (int n = 9; n >= 1; --n)
+        if (result & (1 << (n + 7))) return n;
+    if (kx::isLoaded<frmComSelect>())
+        for (int n = 1; n <= 9; ++n)
+            if (thefrmComSelect().optCOMPort[n - 1]->isChecked()) return n;
+    return 0;
+}
+
+// The scan tool that answers: the ports are searched, the tool found is
+// asked who it is, and the link is closed again.
+struct AnsweringTool {
+    bool answered = false;
+    int port = 0;  // 1 to 9; 0 when no port can be told
+    QString model;
+};
+
+AnsweringTool answeringTool(const QuorinClient& q) {
+    AnsweringTool tool;
+    const int32_t r = q.callQuietly(DISPID_SetComPort);
+    if ((r & 0xFF) != kxcommon::DecodeNoTool) {
+        ResultList list;
+        IdentBytes b{};
+        bool whole = q.callQuietly(DISPID_GetKorvexa, {list.ref()}) == 0 && list.size() > 8;
+        for (int i = 1; whole && i <= 8; ++i) {
+            const QString c = list.item(i);
+            whole = !c.isEmpty();
+            if (whole) b[size_t(i)] = kxcommon::charToCp1252(c.at(0).unicode());
+        }
+        if (whole) tool = {true, portOfSearch(r), scanToolModelText(b)};
+    }
+    q.callQuietly(DISPID_Disconnect);
+    return tool;
+}
+
+}  // namespace
+
 void Form21::Form_Activate() {
     kx::HandlerScope scope(this);
-    // The link is closed while the dialog is up; each port's line tells what was found.
+    // The link is closed while the dialog is up; each port's line tells what
+    // was found. The tool is looked for on the ports (an identification over
+    // the closed link cannot be answered), and its port's line names it.
     const QuorinClient& q = quorinClient();
     q.callQuietly(DISPID_Disconnect);
     comportmask = q.callQuietly(DISPID_GetComPort);
+    const AnsweringTool tool = (comportmask & (0x1FF << 8)) != 0 ? answeringTool(q) : AnsweringTool{};
     for (int n = 1; n <= 9; ++n) {
         if (!(comportmask & (1 << (n + 7)))) {
             lblInfo[n - 1]->setText(QStringLiteral("No COM port found or in use by another application"));
+        } else if (tool.answered && (n == tool.port || tool.port == 0)) {
+            // A tool whose port cannot be told leaves every line as it was.
+            if (n == tool.port) lblInfo[n - 1]->setText(tool.model);
         } else {
             ResultList list;
             if (q.callQuietly(DISPID_GetKorvexa, {list.ref()}) != 0)

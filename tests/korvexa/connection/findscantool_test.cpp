@@ -211,13 +211,63 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
         d.cmdRetry->click();  // design text: nothing but the unload
     });
     theForm21().Show(1);
-    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_Disconnect, DISPID_GetComPort, DISPID_GetKorvexa,
-                                                      DISPID_GetKorvexa}));
+    // The search finds a tool that does not identify itself: no port's line names one.
+    EXPECT_EQ(quorin.dispids(),
+              (std::vector<int32_t>{DISPID_Disconnect, DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa,
+                                    DISPID_Disconnect, DISPID_GetKorvexa, DISPID_GetKorvexa}));
     const QString none = QStringLiteral("No COM port found or in use by another application");
     const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
     EXPECT_EQ(lines, (std::vector<QString>{noModule, none, noModule, none, none, none, none, none, none}));
     EXPECT_TRUE(stillShown);
     EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+// The tool is asked on the port the search opens, never over the closed
+// link: its line names it while the other openable ports have no module.
+TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
+    struct Case {
+        const char* what;
+        int32_t search;      // SetComPort's result
+        int toolPort;    // the line that names the tool (0: none); the other
+                         // openable ports read "No Korvexa® module found"
+    };
+    const Case cases[] = {
+        {"tool on COM3", (1 << 8) | (1 << 9) | (1 << 10) | 1, 3},
+        {"no tool", (1 << 8) | (1 << 10) | 9, 0},
+    };
+    const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool open = false;
+        quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3
+        quorin.setHandler(DISPID_SetComPort, [&](std::vector<kxauto::Arg>&) {
+            open = (c.search & 0xFF) != 9;
+            return kxauto::MethodResult{c.search, S_OK};
+        });
+        quorin.setHandler(DISPID_Disconnect, [&](std::vector<kxauto::Arg>&) {
+            open = false;
+            return kxauto::MethodResult{};
+        });
+        quorin.setHandler(DISPID_GetKorvexa, [&](std::vector<kxauto::Arg>& a) {
+            if (!open) return kxauto::MethodResult{9, S_OK};
+            std::vector<std::u16string> items;
+            for (uint8_t b : kxtest::identification(12, 2, 1, 0, 5, 8, 1, 2))
+                items.push_back(std::u16string(1, char16_t(b)));
+            kxtest::FakeQuorin::fillList(a[0].ref, items);
+            return kxauto::MethodResult{0, S_OK};
+        });
+        std::vector<QString> lines;
+        ui->modalActions.push_back([&](QWidget*) {
+            for (QLabel* l : theForm21().lblInfo) lines.push_back(l->text());
+            theForm21().cmdRetry->click();
+        });
+        theForm21().Show(1);
+        ASSERT_EQ(lines.size(), 9u);
+        EXPECT_EQ(lines[0], c.toolPort == 1 ? QStringLiteral("KX12- 2") : noModule);
+        EXPECT_EQ(lines[2], c.toolPort == 3 ? QStringLiteral("KX12- 2") : noModule);
+        EXPECT_EQ(lines[1], QStringLiteral("No COM port found or in use by another application"));
+        EXPECT_FALSE(open) << "the link is closed while the dialog is up";
+    }
 }
 
 TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
