@@ -300,7 +300,7 @@ private:
         if (QFileInfo::exists(stateFilePath())) {
             lastCFGfile = stateFileConfiguration();
             f_.CFGfile = lastCFGfile;
-            if (lastCFGfile.isEmpty()) f_.mnuNewConfig_Click();
+            if (lastCFGfile.isEmpty()) closeConfiguration();
             if (namesExistingFile(lastCFGfile)) {
                 vinLine = configurationVinLine(lastCFGfile);
                 theForm16().VINtxt->setText(vinLine);
@@ -319,7 +319,7 @@ private:
                                     kx::vbOKOnly, QStringLiteral("Configurating Error ") + f_.CFGfile);
                     f_.CFGfile.clear();
                     savestatefile();
-                    f_.mnuNewConfig_Click();
+                    closeConfiguration();
                 }
             }
         }
@@ -342,7 +342,7 @@ private:
             return;
         }
 
-        f_.mnuNewConfig_Click();
+        closeConfiguration();
         Form15& wait = theForm15();
         wait.setWindowTitle(QStringLiteral("Checking for Supported Parameters."));
         wait.Label3->setText(QStringLiteral("Getting All Supported Parameters"));
@@ -444,6 +444,17 @@ private:
         }
     }
 
+    // Closes the configuration. The save question comes at the first close of
+    // a connect only: after it the configuration is empty, and asking again
+    // would only repeat the question just answered.
+    void closeConfiguration() {
+        const bool suppressed = SuppressSavePrompt;
+        if (closed_) SuppressSavePrompt = true;
+        f_.mnuNewConfig_Click();
+        SuppressSavePrompt = suppressed;
+        closed_ = true;
+    }
+
     // The live loop runs inside the connect until it stops; the link is then
     // free for the commands run nested inside it (a trouble-code read, Retry).
     void liveLoop(void (form1::*loop)()) {
@@ -472,6 +483,7 @@ private:
     form1& f_;
     int step_ = 0;
     bool vinRead_ = false;  // the vehicle gave a VIN in this connect
+    bool closed_ = false;   // the configuration was closed in this connect
 };
 
 }  // namespace

@@ -365,6 +365,33 @@ TEST_F(ConnectTest, NoVinTypedInVinEntryDialog) {
     EXPECT_EQ(f.lblyesno->text(), "YES");
 }
 
+// A changed configuration, then a car that gives no VIN, connected without
+// one: the connect closes the configuration twice on its way (for the VIN and
+// for the new catalogue), and the save question comes once.
+TEST_F(ConnectTest, TheSaveQuestionComesOnceAConnect) {
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    ASSERT_EQ(f.lblyesno->text(), "YES");
+    cfgchanged = true;
+    f.mnuConnected->trigger();  // disconnect
+    for (auto& row : itemlistarr)
+        for (auto& c : row) c.clear();
+    vinAnswers(QString(), 0);
+    quorin.setHandler(DISPID_GetVINfromVB, [](std::vector<kxauto::Arg>&) { return MethodResult{0, S_OK}; });
+    ui->modalActions.push_back([](QWidget*) { theForm16().Cancel->click(); });
+    ui->msgBoxAnswers.push_back(kx::vbNo);
+    ui->clear();
+    quorin.clearCalls();
+    f.mnuConnected->trigger();
+    int questions = 0;
+    for (const kx::UiCall& c : ui->callsOf(UiCallKind::MsgBox))
+        questions += c.text == QStringLiteral("The configuration has changed, do you wish to save it?");
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+    EXPECT_FALSE(SuppressSavePrompt);
+}
+
 TEST_F(ConnectTest, FirstConnectLoadsMatchingConfiguration) {
     const QString path = writeConfiguration(kVin, 7);
     writeStateFile({"Version 1.11", "", path, kVin});
