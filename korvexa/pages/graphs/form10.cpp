@@ -206,6 +206,9 @@ void Form10::getgraphdata() {
             graphitemrow[p][a] = c.row;
             graphitems[p][a][0] = c.code;
             graphitems[p][a][1] = c.raw;
+            // The item list's units are English; a metric axis labels its
+            // item in the metric units its values come in.
+            if (graphengmet[s] == 0.0) d.units(a, 0.0);
         },
         kx::ErrorText::NumberOnly);
 }

@@ -77,6 +77,10 @@ public:
     // The page the dialog edits.
     int page() const { return page_; }
     QGroupBox* unitsFrame(int a) const;
+    // Puts axis a of the page the dialog edits in the units of the flag (1.0
+    // English, 0.0 metric): the flag, and when the axis holds an item its
+    // unit text in those units, both or neither.
+    void units(int a, double flag);
 
     // The checks of OK: limits, then enabled axes without an item. False
     // after showing the first failure's message.
@@ -90,7 +94,6 @@ protected:
 private:
     void apply();
     void rebuild(int p);
-    void units(int a, double flag);
     int page_ = 0;
     bool filling_ = false;
     bool untickedByUser_[4] = {};

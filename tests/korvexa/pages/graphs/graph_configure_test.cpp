@@ -316,6 +316,35 @@ TEST_F(GraphItemListTest, TheChoiceGoesOnTheAxisOfThePageTheDialogEdits) {
     EXPECT_TRUE(cfgchanged);
 }
 
+// The item list holds English units. An item placed on a metric axis is
+// labelled in metric units at once, with no option clicked; an English axis
+// keeps the list's unit.
+TEST_F(GraphItemListTest, AnItemOnAMetricAxisIsLabelledInMetricUnits) {
+    for (double flag : {0.0, 1.0}) {
+        SCOPED_TRACE(flag);
+        itemList();
+        Form5& d = theForm5();
+        d.fillFrom(1);
+        graphengmet[5] = flag;
+        d.Check1[1]->setChecked(true);
+        d.tndx = 1;
+        engOrMet.clear();
+        choose(2);
+        theForm10().OK->click();
+        EXPECT_EQ(graphitems[1][1][0], QStringLiteral("102"));
+        EXPECT_EQ(graphengmet[5], flag);
+        EXPECT_EQ(graphunits[5], flag == 0.0 ? QStringLiteral("km/h") : QStringLiteral("u2"));
+        if (flag == 0.0) {
+            // Scale-only: nothing went to the vehicle.
+            ASSERT_EQ(engOrMet.size(), 1u);
+            EXPECT_EQ(engOrMet[0], (std::array<int32_t, 4>{0, 102, 1, 2}));
+        } else {
+            EXPECT_TRUE(engOrMet.empty());
+        }
+    }
+    graphengmet[5] = 1.0;
+}
+
 TEST_F(GraphItemListTest, AnItemThatIsNoNumberIsRefusedAndItsAxisUnticked) {
     itemList();
     axis0(0);
