@@ -1,12 +1,15 @@
 #include "korvexa/catalogue/frmprint.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 
 #include <cmath>
 
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/shell/form6.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -26,8 +29,29 @@ constexpr int kNamesPrinted = 150;
 constexpr int kNamesPerColumn = 50;
 constexpr int kNameWidth = 45;
 
+// A name label: its text as far as it fits the label's width in whole
+// letters, so a name wider than its column ends at its last whole letter
+// instead of inside one.
+class NameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRect box = contentsRect();
+        const QFontMetrics m(font());
+        QString t = text();
+        while (!t.isEmpty() && m.horizontalAdvance(t) > box.width()) t.chop(1);
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(box, int(alignment()) | Qt::TextSingleLine, t);
+    }
+};
+
+template <class L = QLabel>
 QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font) {
-    auto* l = new QLabel(parent);
+    auto* l = new L(parent);
     l->setObjectName(name);
     l->setFont(font);
     l->setAttribute(Qt::WA_TranslucentBackground);
@@ -73,8 +97,10 @@ frmPrint::frmPrint() {
     lblLogo2 = makeLabel(this, QStringLiteral("lblLogo2"), labelFont(QStringLiteral("Arial"), 14.25));
     lblNotice = makeLabel(this, QStringLiteral("lblNotice"), labelFont(QStringLiteral("Arial"), 9.75));
     lblVIN = makeLabel(this, QStringLiteral("lblVIN"), labelFont(QStringLiteral("Arial Narrow"), 14.25));
+    // The names in the form's own face, MS Sans Serif 8.25, as designed: a
+    // wider face would cut the longer names at their column's edge.
     for (int i = 0; i < kNameLabels; ++i) {
-        lblName[i] = makeLabel(this, QStringLiteral("lblName(%1)").arg(i), QFont());
+        lblName[i] = makeLabel<NameLabel>(this, QStringLiteral("lblName(%1)").arg(i), kx::dialogFont(8.25));
         kx::setTwipsGeometry(lblName[i], 0, 0, 1000, 195);
     }
 }

@@ -1,6 +1,8 @@
 // The printout of the supported parameters: the page laid out, the names cut
 // and placed in three columns, and the printer dialog's Cancel.
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "korvexa/catalogue/frmprint.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/shell/form1.h"
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/twips.h"
@@ -57,6 +60,32 @@ TEST_F(PrintoutTest, OnePageOfAHundredAndFiftyNamesInThreeColumns) {
         EXPECT_NEAR(kx::twipsWidth(p.lblName[c.label]), c.width, 15);
         EXPECT_NEAR(kx::twipsTop(p.lblName[c.label]), 1440 + c.row * h, 15 * (c.row + 1));
     }
+}
+
+// The names are in the form's face, MS Sans Serif 8.25, in which the
+// catalogue's longer names fit their column; a name still wider than its
+// column ends at its last whole letter, never inside one.
+TEST_F(PrintoutTest, NamesFitTheirColumnsOrEndAtAWholeLetter) {
+    supportedarr[0][2] = QStringLiteral("Engine Coolant Temperature at startup");
+    supportedarr[50][2] = QString(60, QLatin1Char('W'));
+    ui->printerAnswers.push_back(true);
+    frmPrint& p = thefrmPrint();
+    const QFont face = kx::dialogFont(8.25);
+    EXPECT_EQ(p.lblName[0]->font().family(), face.family());
+    EXPECT_EQ(p.lblName[0]->font().pointSizeF(), 8.25);
+    EXPECT_LE(p.lblName[0]->fontMetrics().horizontalAdvance(p.lblName[0]->text()), p.lblName[0]->width());
+    EXPECT_EQ(p.lblName[50]->text(), QString(45, QLatin1Char('W')));  // the caption keeps 45
+
+    // The too-wide name shows exactly the W's that fit whole: its image is
+    // that of the label holding only those.
+    QLabel* wide = p.lblName[50];
+    int n = 45;
+    while (n > 0 && wide->fontMetrics().horizontalAdvance(QString(n, QLatin1Char('W'))) > wide->width()) --n;
+    ASSERT_LT(n, 45);
+    ASSERT_GT(n, 0);
+    const QImage cut = wide->grab().toImage();
+    wide->setText(QString(n, QLatin1Char('W')));
+    EXPECT_EQ(cut, wide->grab().toImage());
 }
 
 // The VIN line names the VIN in use: the vehicle's, or the one typed when
