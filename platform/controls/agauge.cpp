@@ -4,6 +4,7 @@
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -181,6 +182,22 @@ QString markText(double v) {
 
 }  // namespace
 
+QString captionLines(const QString& caption, const QFontMetricsF& metrics, double width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+        } else {
+            lines << line;
+            line = word;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
 void paintAGauge(QPainter& p, const QRectF& rect, const AGaugeModel& model) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -236,7 +253,7 @@ void paintAGauge(QPainter& p, const QRectF& rect, const AGaugeModel& model) {
     p.setFont(captionFont);
     p.setPen(Qt::white);
     const QRectF captionBox(c.x() - r * 0.55, c.y() + r * 0.55, r * 1.1, r * 0.36);
-    p.drawText(captionBox, Qt::AlignCenter | Qt::TextWordWrap, model.Caption());
+    p.drawText(captionBox, Qt::AlignCenter, captionLines(model.Caption(), QFontMetricsF(captionFont), captionBox.width()));
 
     // Needle (none before a value) and hub.
     if (model.HasValue()) {

@@ -11,6 +11,7 @@
 
 #include <map>
 
+class QFontMetricsF;
 class QPainter;
 
 namespace kx {
@@ -86,6 +87,11 @@ private:
 // from three o'clock: 225 at Min, -45 at Max (a 270 degree sweep); values
 // outside the range rest on the end stops.
 double needleAngle(const AGaugeModel& model);
+
+// The caption broken into lines at its blanks only, each line as full as
+// the width allows: a unit such as "(km/h)" is never split, and a word wider
+// than the width stands on a line of its own.
+QString captionLines(const QString& caption, const QFontMetricsF& metrics, double width);
 
 // Draws the dial into rect: face, scale with numbered marks, caption, and the
 // needle when the gauge holds a value (grey when that value is not current).

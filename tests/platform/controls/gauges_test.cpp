@@ -3,6 +3,8 @@
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/vberror.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -156,6 +158,23 @@ TEST(AGaugeTest, DrawsTheNeedleAtTheValuesAngle) {
     // The dial face is dark, the corner outside it untouched.
     EXPECT_LT(top.pixelColor(100, 160).lightness(), 128);
     EXPECT_EQ(top.pixelColor(2, 2), QColor(Qt::white));
+}
+
+// The dial's caption breaks at blanks only: never inside a unit.
+TEST(AGaugeTest, CaptionBreaksAtBlanksOnly) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    const QFontMetricsF m(font);
+    const QString caption = QStringLiteral("Vehicle Speed (km/h)");
+    const double all = m.horizontalAdvance(caption);
+    const double firstWord = m.horizontalAdvance(QStringLiteral("Vehicle"));
+    // Wide enough: one line; a little less: the unit goes down whole.
+    EXPECT_EQ(captionLines(caption, m, all + 1), caption);
+    EXPECT_EQ(captionLines(caption, m, all - 1), QStringLiteral("Vehicle Speed\n(km/h)"));
+    EXPECT_EQ(captionLines(caption, m, firstWord + 1), QStringLiteral("Vehicle\nSpeed\n(km/h)"));
+    // A word wider than the line stands alone, whole; blanks collapse.
+    EXPECT_EQ(captionLines(QStringLiteral("RPM  X 1000"), m, 1), QStringLiteral("RPM\nX\n1000"));
+    EXPECT_EQ(captionLines(QString(), m, 100), QString());
 }
 
 TEST(PesgoaTest, PropertiesByIdentifierWithIndicesAndTheOperationLog) {
