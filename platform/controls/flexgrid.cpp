@@ -170,7 +170,9 @@ int FlexGridModel::colAtX(double x) const {
     if (x < 0) return -1;
     double left = 0;
     for (int c = 0; c < cols_; ++c) {
-        left += colWidth_[static_cast<std::size_t>(c)] + 14 * GridLineWidth;
+        const double w = colWidth_[static_cast<std::size_t>(c)];
+        if (w <= 0) continue;  // a column of width 0 is hidden
+        left += w + 14 * GridLineWidth;
         if (x < left) return c;
     }
     return -1;
@@ -311,6 +313,7 @@ void MSHFlexGrid::paintEvent(QPaintEvent*) {
         const int y1 = twipsToPixels(top + pitch);
         double left = 0;
         for (int c = 0; c < model_.Cols(); ++c) {
+            if (model_.ColWidth(c) <= 0) continue;  // hidden, with its lines
             const double w = model_.ColWidth(c) + line;
             const QRect cell(twipsToPixels(left), y0, twipsToPixels(left + w) - twipsToPixels(left),
                              y1 - y0);

@@ -59,6 +59,13 @@ TEST_F(FlexGridTest, RowRuleAndSelectionFromCode) {
     EXPECT_EQ(m.colAtX(2027), 0);
     EXPECT_EQ(m.colAtX(2029), 1);
     EXPECT_EQ(m.colAtX(4000), -1);
+    // A column of width 0 is hidden: it takes no room and no click.
+    grid->setColWidth(0, 0);
+    const double second = m.ColWidth(1) + 28;
+    EXPECT_EQ(m.colAtX(0), 1);
+    EXPECT_EQ(m.colAtX(second - 1), 1);
+    EXPECT_EQ(m.colAtX(second + 1), -1);
+    grid->setColWidth(0, 2000);
     // Setting the cell from code raises nothing.
     grid->setRow(3);
     grid->setRowSel(3);
