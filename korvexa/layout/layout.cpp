@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -74,6 +75,10 @@ void placeTroubleCodes(form1& f, const DtcSettings& d) {
     g0->setColWidth(0, d.grid0Col0);
     g0->setColWidth(1, d.grid0Col1);
     g1->setColWidth(0, d.grid1Col0);
+    // The pending grid uses column 0 only; its column 1 takes what is left
+    // of the stored grid's two columns, so both grids end at one edge (in
+    // most cases column 0 spans both already and column 1 is hidden).
+    g1->setColWidth(1, std::max(0.0, d.grid0Col0 + d.grid0Col1 - d.grid1Col0));
 }
 
 void setTableGrids(form1& f, const TableGridSettings& s) {

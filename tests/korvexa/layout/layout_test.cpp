@@ -12,6 +12,7 @@
 #include "korvexa/layout/layout.h"
 #include "korvexa/pages/gauges/gauges_model.h"
 #include "korvexa/shell/form1.h"
+#include "platform/controls/flexgrid.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/twips.h"
 #include "tests/korvexa/program_fixture.h"
@@ -318,6 +319,14 @@ TEST_P(ScreenTest, LogNameClearOfItsCaptionAndTheBar) {
     const int fileText = f.Label8->x() + f.Label8->fontMetrics().horizontalAdvance(f.Label8->text());
     EXPECT_GT(f.lbllogname->x(), fileText);
     EXPECT_LE(f.lbllogname->geometry().right(), f.Command5[0]->x());
+}
+
+// The two Trouble Codes grids end at one edge: the pending grid's columns
+// together are as wide as the stored grid's.
+TEST_P(ScreenTest, TroubleCodesGridsEndAtOneEdge) {
+    form1& f = start();
+    auto columns = [](const kx::MSHFlexGrid* g) { return g->ColWidth(0) + g->ColWidth(1); };
+    EXPECT_EQ(columns(f.MSHFlexGrid2[1]), columns(f.MSHFlexGrid2[0]));
 }
 
 // The window cannot be made smaller than its layout: the tabs, the page
