@@ -1,6 +1,7 @@
 #include "korvexa/layout/layout.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -225,6 +226,23 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
             setPt(kx::setTwipsLeft, EngineLight, edge);
             edge = static_cast<float>(edge + 50.0);
             for (QWidget* x : {connected, connected2, unconnected}) setPt(kx::setTwipsLeft, x, edge);
+            // "Rec.", the record number, "of" and the record count can be
+            // wider in this font than the row leaves them: each starts a blank
+            // after the widest text of the one before (a record number has at
+            // most five digits), and the MIL label and pictures after them.
+            auto clearOf = [](QLabel* before, const QString& widest, std::initializer_list<QWidget*> next) {
+                const QFontMetrics m(before->font());
+                const int end = before->x() + m.horizontalAdvance(widest) + m.horizontalAdvance(QLatin1Char(' '));
+                for (QWidget* x : next)
+                    if (x->x() < end) x->move(end, x->y());
+            };
+            const QString widestRecord = QStringLiteral("99999");
+            clearOf(Label13, Label13->text(), {Label21});
+            clearOf(Label21, widestRecord, {Label11});
+            clearOf(Label11, Label11->text(), {Label23});
+            clearOf(Label23, widestRecord, {EngineLight});
+            if (const int end = EngineLight->geometry().right() + 1; connected->x() < end)
+                for (QWidget* x : {connected, connected2, unconnected}) x->move(end, x->y());
 
             // Table grids.
             for (kx::MSHFlexGrid* grid : MSHFlexGrid1) {

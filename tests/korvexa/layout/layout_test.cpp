@@ -149,8 +149,10 @@ TEST_F(LayoutTest, PlaybackBarEdgesAreFixed) {
     EXPECT_EQ(L(f.Command5[1]), px(2480));
     EXPECT_EQ(L(f.Command5[6]), px(4380));
     EXPECT_EQ(L(f.Label13), px(4800));
-    EXPECT_EQ(L(f.Label21), px(5184));
-    EXPECT_EQ(L(f.Label11), px(5684));
+    // The record number and "of" stand at their edges, or further right
+    // where the text before them needs it (RecordNumbersStandApartFromTheirWords).
+    EXPECT_GE(L(f.Label21), px(5184));
+    EXPECT_GE(L(f.Label11), px(5684));
     EXPECT_EQ(L(f.unconnected), px(7884));
     EXPECT_EQ(T(f.connected), px(T(f.Label8) - 160));
 }
@@ -319,6 +321,34 @@ TEST_P(ScreenTest, LogNameClearOfItsCaptionAndTheBar) {
     const int fileText = f.Label8->x() + f.Label8->fontMetrics().horizontalAdvance(f.Label8->text());
     EXPECT_GT(f.lbllogname->x(), fileText);
     EXPECT_LE(f.lbllogname->geometry().right(), f.Command5[0]->x());
+}
+
+// "Rec.", the record number, "of" and the record count stand apart, a blank
+// at least between each text and the next, for a record number of five
+// digits (a log holds at most 99,999 records); the MIL label after them.
+TEST_P(ScreenTest, RecordNumbersStandApartFromTheirWords) {
+    form1& f = start();
+    f.show();
+    const QString widest = QStringLiteral("99999");
+    struct Pair {
+        QLabel* before;
+        QString text;
+        QWidget* next;
+    };
+    const Pair pairs[] = {{f.Label13, f.Label13->text(), f.Label21},
+                          {f.Label21, widest, f.Label11},
+                          {f.Label11, f.Label11->text(), f.Label23},
+                          {f.Label23, widest, f.EngineLight}};
+    for (const Pair& p : pairs) {
+        const QFontMetrics m(p.before->font());
+        EXPECT_GE(p.next->x(), p.before->x() + m.horizontalAdvance(p.text) + m.horizontalAdvance(QLatin1Char(' ')))
+            << p.next->objectName().toStdString();
+        // The number's own label holds five digits.
+        if (p.text == widest) {
+            EXPECT_LE(m.horizontalAdvance(widest), p.before->width());
+        }
+    }
+    EXPECT_GT(f.connected->x(), f.EngineLight->geometry().right());
 }
 
 // The two Trouble Codes grids end at one edge: the pending grid's columns
