@@ -447,6 +447,18 @@ void place8buttons(double& s0, double& s1, double& s2, double& s3, double& s4, d
                 putTop(help, getTop(b));
                 putLeft(help, getLeft(b) + 1100);
             }
+            // A row of buttons ends above the item names of the row below it
+            // (positions 1 and 2 name the middle and bottom rows): where the
+            // gap leaves less than the buttons' height, the page's buttons
+            // all take the height that fits.
+            auto name = [&](int pos) { return kx::element(f.Label4, slotIndex(sl[pos])); };
+            int height = button(0)->height();
+            height = std::min(height, name(1)->y() - button(0)->y() - 1);
+            height = std::min(height, name(2)->y() - button(1)->y() - 1);
+            if (height > 0 && height < button(0)->height())
+                for (int pos = 0; pos < 8; ++pos)
+                    for (QPushButton* b : {button(pos), kx::element(f.Command7, slotIndex(sl[pos]))})
+                        b->resize(b->width(), height);
         },
         kx::ErrorText::NumberOnly);
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -205,6 +206,10 @@ void form1::buildGaugePages() {
             const double left = (k >= 2 ? 6000 : 240);
             const double top = (k % 2 == 1 ? 3850 : 360);
             Label3[s] = makeLabel(gp, indexed("Label3", s), QString(), left, top - 240, 4800, 250);
+            // An item name in the form's face, its text at the top of its
+            // label, clear of the readout below it.
+            Label3[s]->setFont(kx::dialogFont(8.25));
+            Label3[s]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             Label9[s] = makeLabel(gp, indexed("Label9", s), QString(), left, top, 4800, 2300);
             Label9[s]->setAlignment(Qt::AlignCenter);
             Label9[s]->setFrameShape(QFrame::Box);
@@ -234,6 +239,8 @@ void form1::buildGaugePages() {
             const double left = 240 + column * 3800;
             const double top = 360 + row * 2300;
             Label4[s] = makeLabel(gp, indexed("Label4", s), QString(), left, top - 240, 2700, 250);
+            Label4[s]->setFont(kx::dialogFont(8.25));
+            Label4[s]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             Label10[s] = makeLabel(gp, indexed("Label10", s), QString(), left, top, 2700, 2300);
             Label10[s]->setAlignment(Qt::AlignCenter);
             Label10[s]->setFrameShape(QFrame::Box);

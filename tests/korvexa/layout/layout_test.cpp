@@ -351,6 +351,35 @@ TEST_P(ScreenTest, RecordNumbersStandApartFromTheirWords) {
     EXPECT_GT(f.connected->x(), f.EngineLight->geometry().right());
 }
 
+// The eight-gauge buttons of a row end above the item names of the row
+// below; the item names' text stands clear of the readouts under them.
+TEST_P(ScreenTest, EightGaugeButtonsClearOfTheNextRowsNames) {
+    form1& f = start();
+    for (int p = 0; p < 5; ++p) {
+        SCOPED_TRACE(p);
+        const int s = 8 * p;
+        // Rows: top (positions 0, 3, 5), middle (1, 6), bottom (2, 4, 7).
+        const int rows[2][3] = {{0, 3, 5}, {1, 6, -1}};
+        const int below[2] = {1, 2};
+        for (int r = 0; r < 2; ++r)
+            for (int pos : rows[r]) {
+                if (pos < 0) continue;
+                const int name = f.Label4[s + below[r]]->y();
+                EXPECT_LT(f.Command2[s + pos]->geometry().bottom(), name) << pos;
+                EXPECT_LT(f.Command7[s + pos]->geometry().bottom(), name) << pos;
+            }
+        for (int pos = 0; pos < 8; ++pos) {
+            QLabel* name = f.Label4[s + pos];
+            EXPECT_TRUE(name->alignment() & Qt::AlignTop);
+            EXPECT_LE(name->y() + name->fontMetrics().height(), f.Label10[s + pos]->y()) << pos;
+        }
+    }
+    for (int s = 0; s < 20; ++s) {
+        QLabel* name = f.Label3[s];
+        EXPECT_LE(name->y() + name->fontMetrics().height(), f.Label9[s]->y()) << s;
+    }
+}
+
 // The two Trouble Codes grids end at one edge: the pending grid's columns
 // together are as wide as the stored grid's.
 TEST_P(ScreenTest, TroubleCodesGridsEndAtOneEdge) {
