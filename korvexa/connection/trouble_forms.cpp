@@ -155,7 +155,9 @@ void Form14::reject() {
 Form15::Form15() {
     setObjectName(QStringLiteral("Form15"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 5400, 1800);
+    // As high as its two lines need: centred on the screen, it stays clear
+    // of the Status tab's connect button below the screen's middle.
+    kx::setTwipsGeometry(this, 0, 0, 5400, 1500);
     setFixedSize(size());
     kx::centreOnScreen(this);
     Label3 = label(this, "Label3", QString(), 240, 360, 4920, 300);
