@@ -213,6 +213,13 @@ void setPortOpener(std::shared_ptr<kxserial::PortOpener> o) { openerSlot() = std
 
 void setClock(std::shared_ptr<kxserial::Clock> c) { clockSlot() = std::move(c); }
 
+void resetLinkState() {
+    closePort();
+    state() = LinkState{};
+    openerSlot().reset();
+    clockSlot().reset();
+}
+
 kxserial::Clock& clock() {
     static WatchedClock watched;
     auto& c = clockSlot();

@@ -31,6 +31,9 @@ LinkState& state();
 // test sets others (before the first call into the link).
 void setPortOpener(std::shared_ptr<kxserial::PortOpener> opener);
 void setClock(std::shared_ptr<kxserial::Clock> clock);
+// The link as at load: the port closed, the state's values of load, and the
+// POSIX opener and the real clock again.
+void resetLinkState();
 // The clock set, and the open port or a closed stand-in on which every
 // operation is harmless; both watched, so that a call's long waits are told
 // to the host (call_watch.h).

@@ -21,4 +21,9 @@ char* moduleInfoText() {
     return text;
 }
 
+void resetVehicleState() {
+    vinState() = VinState{};
+    std::memset(moduleInfoText(), 0, kModuleInfoSize);
+}
+
 }  // namespace quorin::link

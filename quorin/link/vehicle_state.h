@@ -22,4 +22,7 @@ char storedVinChar(int position);
 constexpr int kModuleInfoSize = 32;
 char* moduleInfoText();
 
+// VinState and ModuleInfoText as at load.
+void resetVehicleState();
+
 }  // namespace quorin::link

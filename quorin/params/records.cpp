@@ -53,6 +53,12 @@ void emit(SAFEARRAY* array, VARIANT* target, int32_t end, bool zeroBlank) {
 RecordBuffers& recordBuffers() { return g_buffers; }
 ParamState& paramState() { return g_state; }
 
+void resetRecords() {
+    g_buffers = RecordBuffers{};
+    g_state = ParamState{};
+    forgetLastResultArray();
+}
+
 void setRecordText(RecordField field, std::string_view text) {
     Slot s = slot(field);
     size_t n = text.size() < s.width - 1 ? text.size() : s.width - 1;

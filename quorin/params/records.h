@@ -34,6 +34,9 @@ struct ParamState {
 
 RecordBuffers& recordBuffers();
 ParamState& paramState();
+// The RecordBuffers, the counters and flags, and the last ResultArray as at
+// load (the arrays handed over belong to their callers and stay).
+void resetRecords();
 
 // Writes one record text, cut to the buffer's width.
 void setRecordText(RecordField field, std::string_view text);

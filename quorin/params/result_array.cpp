@@ -17,6 +17,8 @@ SAFEARRAY* createResultArray(uint32_t count) {
 
 SAFEARRAY* lastResultArray() { return g_lastResultArray; }
 
+void forgetLastResultArray() { g_lastResultArray = nullptr; }
+
 void discardResultArray(SAFEARRAY* array) {
     if (!array) return;
     if (g_lastResultArray == array) g_lastResultArray = nullptr;

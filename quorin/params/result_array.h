@@ -13,6 +13,8 @@ namespace quorin::params {
 SAFEARRAY* createResultArray(uint32_t count);
 // The array the running call created last (nullptr before the first).
 SAFEARRAY* lastResultArray();
+// No last ResultArray any more (the array itself is left to its owner).
+void forgetLastResultArray();
 // Destroys an array that was never handed to a caller; it stops being the last
 // ResultArray.
 void discardResultArray(SAFEARRAY* array);

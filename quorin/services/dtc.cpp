@@ -352,6 +352,8 @@ DtcState& dtcState() {
     return state;
 }
 
+void resetDtcState() { dtcState() = DtcState{}; }
+
 std::string FormatDtc(uint16_t code) {
     static const char kLetters[4] = {'P', 'C', 'B', 'U'};
     char text[8];

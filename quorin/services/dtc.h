@@ -37,6 +37,8 @@ struct DtcState {
 };
 
 DtcState& dtcState();
+// The lists and the selected entry as at load.
+void resetDtcState();
 
 // The five-character SAE J2012 text of a trouble code ("P0300").
 std::string FormatDtc(uint16_t code);

@@ -119,6 +119,11 @@ int32_t group3(SAFEARRAY* array, VARIANT* returnData, uint32_t code, uint32_t ki
 
 PollSettings& pollSettings() { return g_poll; }
 
+void resetPollState() {
+    g_poll = PollSettings{};
+    g_emitted = false;
+}
+
 int pollGroup(int32_t family, uint32_t code) {
     const uint32_t top = code >> 28;
     const uint32_t kind = (code >> 20) & 0xF;

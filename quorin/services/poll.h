@@ -18,6 +18,8 @@ struct PollSettings {
 };
 
 PollSettings& pollSettings();
+// The pending poll as at load.
+void resetPollState();
 
 // The decoder group GetM22Data chooses for a ParameterCode in a protocol
 // family: 1, 2 or 3, or 0 when the code falls into none.

@@ -23,7 +23,7 @@ using params::paramState;
 
 namespace {
 
-SupportedScanCalls g_calls = {
+constexpr SupportedScanCalls kRealCalls = {
     params::ScanMode01,
     tables::DecodeFamily1Mode22,
     tables::ScanFamily1Mode22,
@@ -36,6 +36,7 @@ SupportedScanCalls g_calls = {
     params::ScanFamily3Command36,
     tables::ScanFamily3Command22,
 };
+SupportedScanCalls g_calls = kRealCalls;
 
 // The computed parameters follow the scale-only flag and raw value of the pending poll.
 void scanComputed(const SupportedScanCalls& c, SAFEARRAY* array, VARIANT* returnData) {
@@ -69,6 +70,8 @@ bool scanFamily1(SAFEARRAY* array, VARIANT* returnData) {
 }  // namespace
 
 SupportedScanCalls& supportedScanCalls() { return g_calls; }
+
+void restoreSupportedScanCalls() { g_calls = kRealCalls; }
 
 int32_t GetSupported(VARIANT* returnData) {
     SAFEARRAY* array = params::createResultArray(ResultSizeGetSupported);

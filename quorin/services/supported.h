@@ -35,6 +35,8 @@ struct SupportedScanCalls {
     decltype(&tables::ScanFamily3Command22) ScanFamily3Command22;
 };
 SupportedScanCalls& supportedScanCalls();
+// Every entry the real function again.
+void restoreSupportedScanCalls();
 
 // The codes of the two family 1 probes.
 constexpr kxcommon::ParameterCode kFamily1Mode22ProbeCode = 0x01E00004;

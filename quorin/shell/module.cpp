@@ -2,7 +2,14 @@
 
 #include "common/quorin_ids.h"
 #include "platform/automation/class_factory.h"
+#include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
+#include "quorin/params/records.h"
+#include "quorin/services/dtc.h"
+#include "quorin/services/poll.h"
+#include "quorin/services/supported.h"
 #include "quorin/shell/control.h"
+#include "quorin/tables/decoders.h"
 #include "quorin/shell/proppage.h"
 
 namespace quorin::shell {
@@ -36,5 +43,15 @@ HRESULT getClassObject(const GUID* clsid, const GUID* iid, void** out) {
 }
 
 HRESULT canUnloadNow() { return CQuorinApp::instance().inUse() ? S_FALSE : S_OK; }
+
+void resetModuleState() {
+    link::resetLinkState();
+    link::resetVehicleState();
+    params::resetRecords();
+    tables::resetCategoryWords();
+    services::resetPollState();
+    services::restoreSupportedScanCalls();
+    services::resetDtcState();
+}
 
 }  // namespace quorin::shell

@@ -31,4 +31,12 @@ HRESULT getClassObject(const GUID* clsid, const GUID* iid, void** out);
 // DllCanUnloadNow: S_OK when no object and no lock is alive, else S_FALSE.
 HRESULT canUnloadNow();
 
+// Every process-wide state of the services back to its value at load, as if
+// the library had been unloaded and loaded again: the port closed, the link
+// on the POSIX ports and the real clock, the vehicle state, the records and
+// counters, the category words, the trouble-code lists and the pending poll.
+// Objects and server locks are left alone. For hosts that run many sessions
+// in one process and need each to start as a fresh load (tests, fuzzing).
+void resetModuleState();
+
 }  // namespace quorin::shell

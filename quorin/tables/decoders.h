@@ -36,4 +36,14 @@ void ScanFamily2Mode22(SAFEARRAY* array, VARIANT* target);
 void ScanFamily3Command14(SAFEARRAY* array, VARIANT* target);
 void ScanFamily3Command22(SAFEARRAY* array, VARIANT* target);
 
+// Every table's category words back to zero, as at load.
+void resetCategoryWords();
+// The same for one table file each (resetCategoryWords calls them all).
+void resetFamily1Mode22AWords();
+void resetFamily1Mode22BWords();
+void resetFamily1DataPacketWords();
+void resetFamily2Mode22AWords();
+void resetFamily2Mode22BWords();
+void resetFamily3CommandWords();
+
 }  // namespace quorin::tables

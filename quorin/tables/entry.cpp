@@ -3,6 +3,7 @@
 #include "quorin/link/link.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
+#include "quorin/tables/decoders.h"
 
 namespace quorin::tables {
 
@@ -35,6 +36,15 @@ void runScanList(SAFEARRAY* array, VARIANT* target, const ParameterCode* codes, 
         if (zeroBlank) EmitParameterRecordZeroBlank(array, target, st.RecordWriteIndex);
         else EmitParameterRecord(array, target, st.RecordWriteIndex);
     }
+}
+
+void resetCategoryWords() {
+    resetFamily1Mode22AWords();
+    resetFamily1Mode22BWords();
+    resetFamily1DataPacketWords();
+    resetFamily2Mode22AWords();
+    resetFamily2Mode22BWords();
+    resetFamily3CommandWords();
 }
 
 }  // namespace quorin::tables

@@ -559,4 +559,6 @@ int32_t DecodeFamily1Mode22(ParameterCode code, int32_t units, int32_t& failureC
     return DecodeFamily1Mode22Continued(code, units, failureCounter, scaleOnly, raw);
 }
 
+void resetFamily1Mode22AWords() { categoryWords.fill(0); }
+
 }  // namespace quorin::tables

@@ -562,4 +562,10 @@ int32_t DecodeFamily1Mode22Continued(ParameterCode code, int32_t units, int32_t&
     return kxcommon::DecodeOk;
 }
 
+void resetFamily1Mode22BWords() {
+    for (uint32_t& w : gCategoryWords) w = 0;
+    gShiftDelayWord = 0;
+    gGearBoxRatioWord = 0;
+}
+
 }  // namespace quorin::tables

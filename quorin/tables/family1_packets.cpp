@@ -570,4 +570,8 @@ int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& fail
     return kxcommon::DecodeOk;
 }
 
+void resetFamily1DataPacketWords() {
+    for (uint32_t& w : g_words) w = 0;
+}
+
 }  // namespace quorin::tables

@@ -591,4 +591,8 @@ int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureC
     return kxcommon::DecodeOk;
 }
 
+void resetFamily2Mode22AWords() {
+    for (uint32_t& w : g_words) w = 0;
+}
+
 }  // namespace quorin::tables

@@ -457,4 +457,8 @@ int32_t DecodeFamily2Mode22Continued(ParameterCode code, int32_t units, int32_t&
     return kxcommon::DecodeOk;
 }
 
+void resetFamily2Mode22BWords() {
+    for (uint32_t& w : g_words) w = 0;
+}
+
 }  // namespace quorin::tables

@@ -426,4 +426,9 @@ void ScanFamily3Command22(SAFEARRAY* array, VARIANT* target) {
                 [](ParameterCode code, int32_t& failures) { return DecodeFamily3Command22(code, 1, failures, 0, 0.0f); });
 }
 
+void resetFamily3CommandWords() {
+    for (uint32_t& w : g_words14) w = 0;
+    for (uint32_t& w : g_words22) w = 0;
+}
+
 }  // namespace quorin::tables

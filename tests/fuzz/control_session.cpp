@@ -7,10 +7,8 @@
 #include "platform/automation/dispatch.h"
 #include "platform/serial/clock.h"
 #include "quorin/link/link.h"
-#include "quorin/params/records.h"
-#include "quorin/services/dtc.h"
-#include "quorin/link/vehicle_state.h"
 #include "quorin/shell/control.h"
+#include "quorin/shell/module.h"
 
 namespace kxfuzz {
 
@@ -24,7 +22,8 @@ struct Rig {
     kxserial::TestPort& port = opener.add(1);
     kxauto::DispatchClient control{new quorin::shell::CQuorinCtrl()};
 
-    Rig() {
+    // The control's link on this rig's port and clock.
+    void install() {
         quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&opener, [](kxserial::PortOpener*) {}));
         quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&clock, [](kxserial::Clock*) {}));
     }
@@ -81,18 +80,15 @@ void runControlSession(uint32_t steps, const Answer& answer) {
     Rig& r = rig();
     const kxauto::DispatchClient& q = r.control;
 
-    // A fresh start: nothing left on the port, the control's state cleared.
+    // A fresh start: nothing left on the port, the control's state as at load,
+    // on the test port in virtual time.
     r.clock.advance(3600000);
     r.port.reopen();
     r.port.stopRepeating();
     r.port.purge(true, true);
     r.port.close();
-    quorin::link::Disconnect();
-    quorin::link::state().ProtocolFamily = 0;
-    quorin::link::state().InterfaceModelCode = 0;
-    quorin::link::vinState() = {};
-    quorin::services::dtcState() = {};
-    quorin::params::paramState() = {};
+    quorin::shell::resetModuleState();
+    r.install();
     r.port.setResponder([&answer, &r](kxserial::TestPort& port, const std::vector<uint8_t>& written) {
         answer(port, written, r.clock.nowMs());
     });
