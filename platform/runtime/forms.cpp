@@ -220,6 +220,18 @@ int addEndHook(std::function<void()> hook) {
 
 void removeEndHook(int id) { endHooks().erase(id); }
 
+void discardAllForms() {
+    // Deleting a form forgets it (and any form among its children).
+    while (!registry().empty()) {
+        Form* form = registry().back().form;
+        form->unloaded_ = true;
+        if (QWidget* w = form->widget()) w->hide();
+        delete form;
+    }
+    lastActivated() = nullptr;
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void resetProgramEnd() {
     endingFlag() = false;
     std::vector<Form*> standIns;

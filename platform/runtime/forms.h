@@ -105,6 +105,7 @@ private:
     friend void finishDeferredUnload(Form* form);
     friend void noteWindowActivation(Form* form);
     friend void resetProgramEnd();
+    friend void discardAllForms();
     friend void detail::runLoad(Form* form);
     int handlerDepth_ = 0;
     int modalDepth_ = 0;
@@ -208,6 +209,10 @@ int addEndHook(std::function<void()> hook);
 void removeEndHook(int id);
 // Tests: forget that End ran (and the stand-ins built since).
 void resetProgramEnd();
+// Tests: every form (loaded, stand-in, or unloaded and waiting for its
+// deletion) deleted at once, without its Unload event; no active form. Only
+// with no handler of any form on the stack.
+void discardAllForms();
 
 // --- VB-shaped widget helpers --------------------------------------------------
 
