@@ -35,9 +35,21 @@ struct Started {
     kxserial::VirtualClock clock{36000000};
     kxserial::TestPortOpener opener{clock};
     kxsim::Simulator car{kxsim::loadScenario(kxsim::scenarioPath("default"))};
+
+    // The program folder, and the control's link on the simulated tool in
+    // virtual time: set again for every input, as a test run that replays
+    // the seeds in one process puts its own in place between them.
+    void install() {
+        qputenv("KORVEXA_HOME", program.home.toUtf8());
+        quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&opener, [](kxserial::PortOpener*) {}));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&clock, [](kxserial::Clock*) {}));
+    }
 };
 
+// The process's QApplication: the test run's own when the seeds are replayed
+// as tests, else one made here.
 QApplication& application() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char arg0[] = "kxfuzz";
@@ -52,7 +64,6 @@ Started& start(const QByteArray* stateFile) {
         auto* st = new Started;
         if (!st->home.isValid()) std::abort();
         st->program.home = st->home.path();
-        qputenv("KORVEXA_HOME", st->program.home.toUtf8());
         st->program.ui = kx::installScriptedUi();
         kx::setDpiOverride(96);
         kx::setTimeSource([st] { return st->now; });
@@ -68,9 +79,7 @@ Started& start(const QByteArray* stateFile) {
 
         // The real control, with the simulated tool and car on COM1 in virtual time.
         kxsim::attach(st->opener.add(1), st->car);
-        quorin::link::setPortOpener(
-            std::shared_ptr<kxserial::PortOpener>(&st->opener, [](kxserial::PortOpener*) {}));
-        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&st->clock, [](kxserial::Clock*) {}));
+        st->install();
         korvexa::setQuorinFactory([](kxauto::DispatchClient& out) {
             out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
             return S_OK;
@@ -124,6 +133,10 @@ void Program::restart() const {
     korvexa::theform1();
 }
 
-Program& program(const QByteArray* stateFile) { return start(stateFile).program; }
+Program& program(const QByteArray* stateFile) {
+    Started& s = start(stateFile);
+    s.install();
+    return s.program;
+}
 
 }  // namespace kxfuzz

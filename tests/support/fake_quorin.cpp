@@ -1,4 +1,4 @@
-#include "tests/korvexa/fake_quorin.h"
+#include "tests/support/fake_quorin.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tests/korvexa/inprocess_quorin.h"
+#include "tests/support/inprocess_quorin.h"
 
 #include "common/quorin_ids.h"
 #include "korvexa/shell/form17.h"

@@ -1,4 +1,4 @@
-#include "tests/korvexa/live/live_fixture.h"
+#include "tests/support/live_fixture.h"
 
 #include <QLabel>
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 #include "tools/kxsim/rig.h"
 
 namespace kxtest {

@@ -1,9 +1,12 @@
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/pages/page_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
 #include "korvexa/shell/frmsplash.h"
@@ -15,16 +18,26 @@
 
 namespace kxtest {
 
-QApplication& application() {
-    static int argc = 1;
-    static char arg0[] = "korvexa_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+void resetProgramGlobals();  // program_globals.cpp
+
+void resetProgram() {
+    kx::discardAllForms();
+    kx::resetProgramEnd();
+    korvexa::logRecorder().close();
+    korvexa::setQuorinFactory({});
+    kx::setUi(nullptr);
+    kx::setYieldHook({});
+    kx::resetTimeSource();
+    kx::setDpiOverride(0);
+    kx::setScreenMetricsOverride(std::nullopt);
+    kx::setSystemFontHeightOverride(std::nullopt);
+    resetProgramGlobals();
+    korvexa::clearReadings();
 }
 
 void ProgramTest::SetUp() {
     application();
+    resetProgram();
     ASSERT_TRUE(home.isValid());
     qputenv("KORVEXA_HOME", home.path().toUtf8());
     ui = kx::installScriptedUi();
@@ -41,12 +54,7 @@ void ProgramTest::SetUp() {
     scanToolPresent();
 }
 
-void ProgramTest::TearDown() {
-    kx::setYieldHook({});
-    kx::resetTimeSource();
-    kx::setScreenMetricsOverride(std::nullopt);
-    kx::setSystemFontHeightOverride(std::nullopt);
-}
+void ProgramTest::TearDown() { resetProgram(); }
 
 void ProgramTest::startProgram() {
     kx::ScreenMetrics m;

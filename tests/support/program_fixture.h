@@ -1,6 +1,7 @@
 // The program under test: scripted UI services, the fake control in place of
 // Quorin1, virtual time for the waits, a fixed screen and system font, and a
-// temporary program folder.
+// temporary program folder. Set-up and tear-down both bring the program back
+// to the state of a process that has not started it yet (resetProgram).
 #pragma once
 
 #include <QApplication>
@@ -11,7 +12,8 @@
 #include <memory>
 
 #include "platform/runtime/ui_services.h"
-#include "tests/korvexa/fake_quorin.h"
+#include "tests/support/fake_quorin.h"
+#include "tests/support/qt_app.h"
 
 namespace kxtest {
 
@@ -40,6 +42,10 @@ protected:
     double screenWidth = 15360;
 };
 
-QApplication& application();
+// The program as before its start: every form deleted without its Unload
+// event, End forgotten, Quorin1 from the registry again, the runtime's UI
+// services, time, yield, screen and font overrides back to their defaults, an
+// open recording closed, and every global of the program at its start value.
+void resetProgram();
 
 }  // namespace kxtest

@@ -16,7 +16,7 @@
 #include "platform/controls/datacontrol.h"
 #include "platform/controls/flexgrid.h"
 #include "quorin/params/mode01.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

@@ -14,8 +14,8 @@
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/listbox.h"
-#include "tests/korvexa/inprocess_quorin.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/inprocess_quorin.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

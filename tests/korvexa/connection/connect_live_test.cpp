@@ -13,7 +13,7 @@
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/shell/form1.h"
-#include "tests/korvexa/live/live_fixture.h"
+#include "tests/support/live_fixture.h"
 
 namespace kxtest {
 namespace {

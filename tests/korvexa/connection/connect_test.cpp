@@ -27,7 +27,7 @@
 #include "platform/runtime/folders.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/timing.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using namespace quorin_ids;

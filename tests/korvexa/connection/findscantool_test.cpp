@@ -17,7 +17,7 @@
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/frmsplash.h"
 #include "korvexa/shell/shell_state.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using namespace quorin_ids;

@@ -15,7 +15,7 @@
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/shell/form1.h"
 #include "platform/runtime/forms.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using namespace quorin_ids;

@@ -19,7 +19,7 @@
 #include "korvexa/shell/form1.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
-#include "tests/korvexa/live/live_fixture.h"
+#include "tests/support/live_fixture.h"
 
 namespace kxtest {
 namespace {

@@ -23,7 +23,7 @@
 #include "korvexa/shell/form6.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

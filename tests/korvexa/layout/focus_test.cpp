@@ -7,7 +7,7 @@
 #include "korvexa/layout/focus.h"
 #include "korvexa/pages/gauges/form9.h"
 #include "korvexa/shell/form1.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 

@@ -15,7 +15,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/twips.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 

@@ -18,7 +18,7 @@
 #include "korvexa/shell/form1.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/timing.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace kxtest {
 namespace {

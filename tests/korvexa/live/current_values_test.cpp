@@ -21,7 +21,7 @@
 #include "korvexa/shell/form1.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
-#include "tests/korvexa/live/live_fixture.h"
+#include "tests/support/live_fixture.h"
 
 namespace kxtest {
 namespace {

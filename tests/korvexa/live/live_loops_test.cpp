@@ -31,7 +31,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"
-#include "tests/korvexa/live/live_fixture.h"
+#include "tests/support/live_fixture.h"
 
 namespace kxtest {
 namespace {

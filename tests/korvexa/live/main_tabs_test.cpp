@@ -16,7 +16,7 @@
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/shell_state.h"
 #include "platform/controls/pesgoa.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace kxtest {
 namespace {

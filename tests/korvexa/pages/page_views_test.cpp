@@ -13,7 +13,7 @@
 #include "korvexa/shell/quorin_client.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "korvexa/shell/form17.h"
 #include "platform/runtime/forms.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

@@ -26,7 +26,7 @@
 #include "korvexa/shell/form1.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace kxtest {
 namespace {

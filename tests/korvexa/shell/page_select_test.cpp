@@ -9,7 +9,7 @@
 #include "korvexa/pages/page_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/shell_state.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace kxtest {
 namespace {

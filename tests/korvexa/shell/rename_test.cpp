@@ -11,7 +11,7 @@
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/shell_state.h"
 #include "platform/runtime/twips.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

@@ -16,7 +16,7 @@
 #include "korvexa/shell/frmsplash.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using namespace quorin_ids;

@@ -10,7 +10,7 @@
 #include "korvexa/shell/frmsplash.h"
 #include "korvexa/shell/shell_state.h"
 #include "platform/runtime/forms.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using namespace quorin_ids;

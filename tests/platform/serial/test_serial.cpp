@@ -10,6 +10,7 @@ using namespace kxserial;
 
 TEST(ComName, MapsToEnvironmentOrTtyS) {
     unsetenv("QUORIN_COM3");
+    unsetenv("QUORIN_COM9");
     setenv("QUORIN_COM1", "/dev/ttyUSB0", 1);
     setenv("QUORIN_COM2", "", 1);  // empty: not set
     struct Case { const char* name; const char* path; } cases[] = {

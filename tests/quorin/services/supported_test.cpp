@@ -117,7 +117,10 @@ constexpr char kMode01[] = "ScanMode01", kF1M22[] = "ScanFamily1Mode22", kF1Pack
                kF3C14[] = "ScanFamily3Command14", kF3C36[] = "ScanFamily3Command36",
                kF3C22[] = "ScanFamily3Command22";
 
+// The stand-ins in place of the real lists and probes, with nothing seen yet.
 void installStandIns() {
+    g_calls.clear();
+    g_emits.clear();
     auto& c = supportedScanCalls();
     install<kMode01>(c.ScanMode01);
     install<kF1M22>(c.ScanFamily1Mode22);

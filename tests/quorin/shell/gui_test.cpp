@@ -13,15 +13,12 @@
 #include "quorin/shell/control.h"
 #include "quorin/shell/module.h"
 #include "quorin/shell/proppage.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
-int argc = 1;
-char arg0[] = "quorin_shell_gui_test";
-char* argv[] = {arg0, nullptr};
-
 TEST(QuorinWindows, AboutBoxShowsTheDialogModallyUntilOk) {
-    QApplication app(argc, argv);
+    kxtest::application();
     void* factory = nullptr;
     ASSERT_EQ(quorin::shell::getClassObject(&quorin_ids::CLSID_Quorin, &IID_IClassFactory, &factory),
               S_OK);
@@ -48,7 +45,7 @@ TEST(QuorinWindows, AboutBoxShowsTheDialogModallyUntilOk) {
 }
 
 TEST(QuorinWindows, PropertyPageIsMadeOnDemandWithItsCaptionAndText) {
-    QApplication app(argc, argv);
+    kxtest::application();
     void* factory = nullptr;
     ASSERT_EQ(quorin::shell::getClassObject(&quorin_ids::CLSID_QuorinPropPage, &IID_IClassFactory,
                                             &factory),

@@ -21,7 +21,7 @@
 #include "korvexa/shell/form6.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/vberror.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 

@@ -20,7 +20,7 @@
 #include "platform/serial/test_port.h"
 #include "quorin/link/link.h"
 #include "quorin/shell/control.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 

@@ -21,7 +21,7 @@
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
 #include "platform/runtime/vberror.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 

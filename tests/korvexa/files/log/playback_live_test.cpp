@@ -22,7 +22,7 @@
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/quorin_client.h"
 #include "platform/controls/flexgrid.h"
-#include "tests/korvexa/live/live_fixture.h"
+#include "tests/support/live_fixture.h"
 
 using namespace korvexa;
 using kxtest::kCoolant;

@@ -37,7 +37,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/forms.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 

@@ -30,7 +30,7 @@
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
 #include "platform/runtime/timing.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

@@ -21,7 +21,7 @@
 #include "korvexa/pages/page_model.h"
 #include "korvexa/shell/form1.h"
 #include "platform/controls/pesgoa.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 

@@ -27,7 +27,7 @@
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

@@ -17,7 +17,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
-#include "tests/korvexa/live/live_fixture.h"
+#include "tests/support/live_fixture.h"
 
 namespace kxtest {
 namespace {

@@ -14,7 +14,7 @@
 #include "korvexa/shell/shell_state.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
-#include "tests/korvexa/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 using namespace korvexa;
 using kx::UiCallKind;

@@ -1,0 +1,100 @@
+// The main of every test executable. Besides running the tests it makes each
+// test start from the same environment, whatever the caller's shell holds and
+// whatever the tests before it set:
+// - none of the caller's KX_*, QUORIN_* or KORVEXA_* variables;
+// - a fresh empty folder per test: KORVEXA_HOME is its home/, KX_REGISTRY its
+//   registry.reg (not yet written), removed after the test;
+// - QUORIN_COM1 to QUORIN_COM9 name paths that do not exist, so no test
+//   reaches a serial port of the machine unless it points one somewhere;
+// - QT_QPA_PLATFORM offscreen unless the caller chose a platform.
+// A test sets what it needs on top; the hooks of EachTest run around it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/each_test.h"
+
+extern char** environ;
+
+namespace kxtest {
+
+namespace {
+
+struct Hooks {
+    std::vector<std::function<void()>> before;
+    std::vector<std::function<void()>> after;
+};
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+bool ownedByTheTests(const std::string& name) {
+    for (const char* prefix : {"KX_", "QUORIN_", "KORVEXA_"})
+        if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+void clearOwnedVariables() {
+    std::vector<std::string> names;
+    for (char** e = environ; e && *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        std::string name = eq ? std::string(*e, size_t(eq - *e)) : std::string(*e);
+        if (ownedByTheTests(name)) names.push_back(std::move(name));
+    }
+    for (const std::string& n : names) ::unsetenv(n.c_str());
+}
+
+class Isolation : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        namespace fs = std::filesystem;
+        clearOwnedVariables();
+        std::string pattern = (fs::temp_directory_path() / "kxtest-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) folder_ = pattern;
+        const fs::path dir = folder_;
+        std::error_code ec;
+        fs::create_directory(dir / "home", ec);
+        ::setenv("KORVEXA_HOME", (dir / "home").c_str(), 1);
+        ::setenv("KX_REGISTRY", (dir / "registry.reg").c_str(), 1);
+        for (int n = 1; n <= 9; ++n)
+            ::setenv(("QUORIN_COM" + std::to_string(n)).c_str(), (dir / "no-port").c_str(), 1);
+        for (const auto& h : hooks().before) h();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        for (auto it = hooks().after.rbegin(); it != hooks().after.rend(); ++it) (*it)();
+        clearOwnedVariables();
+        if (!folder_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder_, ec);
+            folder_.clear();
+        }
+    }
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
+EachTest::EachTest(std::function<void()> before, std::function<void()> after) {
+    if (before) hooks().before.push_back(std::move(before));
+    if (after) hooks().after.push_back(std::move(after));
+}
+
+}  // namespace kxtest
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    kxtest::clearOwnedVariables();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::Isolation);
+    return RUN_ALL_TESTS();
+}
