@@ -21,6 +21,10 @@ namespace kxtest {
 void resetProgramGlobals();  // program_globals.cpp
 
 void resetProgram() {
+    // The splash's timer as the program sets it (taken before a test could
+    // change it: the first reset comes before the first test's body).
+    static const int splashInterval = korvexa::frmSplash::timerInterval;
+    korvexa::frmSplash::timerInterval = splashInterval;
     kx::discardAllForms();
     kx::resetProgramEnd();
     korvexa::logRecorder().close();
