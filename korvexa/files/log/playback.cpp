@@ -297,7 +297,7 @@ void form1::stepforward() {
 }
 
 void form1::stepbackward() {
-    kx::trap(QStringLiteral("88 - "), [this] {
+    kx::trap(QStringLiteral("88 - "), [] {
         // Record 0 is no record to show: refused as at the first one.
         if (currec <= 1) {
             refuse(kAtBeginning);

@@ -348,7 +348,7 @@ void form1::mnuConfigure2_Click() {
 }
 
 void form1::mnuDeleteGauge_Click() {
-    kx::trap(QStringLiteral("37 - "), [this] {
+    kx::trap(QStringLiteral("37 - "), [] {
         const Form9& list = theForm9();
         const double slot = list.num_gauges == kGauge4PerPage ? theform4().ndx1 : theform4().ndx2;
         const std::optional<GaugeSlotView> v = slotFromVariables(list.num_gauges, slot);
@@ -401,10 +401,12 @@ void form1::connectGaugeHandlers() {
                                                       {Speedometer[s], &form1::Speedometer_MouseDown},
                                                       {MultiPurpose[s], &form1::MultiPurpose_MouseDown},
                                                       {Temperature[s], &form1::Temperature_MouseDown}};
-        for (const auto& [g, h] : dials)
-            connect(g, &kx::AGauge::MouseDown, this, [this, run, s, h](int b, int k, float x, float y) {
+        for (const auto& dial : dials) {
+            const Dial h = dial.second;
+            connect(dial.first, &kx::AGauge::MouseDown, this, [this, run, s, h](int b, int k, float x, float y) {
                 run([=, this] { (this->*h)(s, int16_t(b), int16_t(k), x, y); });
             });
+        }
     }
     for (int s = 0; s < kGauge8Slots; ++s) {
         Label10[s]->installEventFilter(
@@ -418,10 +420,12 @@ void form1::connectGaugeHandlers() {
                                                       {Speed2[s], &form1::Speed2_MouseDown},
                                                       {Multi2[s], &form1::Multi2_MouseDown},
                                                       {temp2[s], &form1::temp2_MouseDown}};
-        for (const auto& [g, h] : dials)
-            connect(g, &kx::AGauge::MouseDown, this, [this, run, s, h](int b, int k, float x, float y) {
+        for (const auto& dial : dials) {
+            const Dial h = dial.second;
+            connect(dial.first, &kx::AGauge::MouseDown, this, [this, run, s, h](int b, int k, float x, float y) {
                 run([=, this] { (this->*h)(s, int16_t(b), int16_t(k), x, y); });
             });
+        }
     }
     for (int p = 0; p < kPages; ++p)
         connect(gaugeCountBox(p), &QComboBox::activated, this, [this, run, p] { run([this, p] { countBoxClick(p); }); });
@@ -434,8 +438,10 @@ void form1::connectGaugeHandlers() {
         {mnu2Speedometer, &form1::mnu2Speedometer_Click}, {mnu2MultiPurpose, &form1::mnu2MultiPurpose_Click},
         {mnu2Temperature, &form1::mnu2Temperature_Click}, {mnuConfigure2, &form1::mnuConfigure2_Click},
         {mnuDeleteGauge, &form1::mnuDeleteGauge_Click}};
-    for (const auto& [a, h] : entries)
-        connect(a, &QAction::triggered, this, [this, run, h] { run([this, h] { (this->*h)(); }); });
+    for (const auto& entry : entries) {
+        const Menu h = entry.second;
+        connect(entry.first, &QAction::triggered, this, [this, run, h] { run([this, h] { (this->*h)(); }); });
+    }
 
     // The category entries open the gauge item list when listtarget names it.
     ItemDialogs& d = itemDialogs();
