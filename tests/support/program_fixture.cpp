@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/files/log/log_writer.h"
+#include "korvexa/pages/gauges/gauge_pages.h"
+#include "korvexa/pages/graphs/graph_build.h"
 #include "korvexa/pages/page_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form17.h"
@@ -18,7 +21,7 @@
 
 namespace kxtest {
 
-void resetProgramGlobals();  // program_globals.cpp
+void resetProgramGlobals();  // program_globals.cpp, with programGlobals()
 
 void resetProgram() {
     // The splash's timer as the program sets it (taken before a test could
@@ -28,6 +31,9 @@ void resetProgram() {
     kx::discardAllForms();
     kx::resetProgramEnd();
     korvexa::logRecorder().close();
+    korvexa::itemDialogs() = korvexa::ItemDialogs{};
+    korvexa::graphPopupConfigure() = {};
+    korvexa::graphPlayback() = korvexa::GraphPlaybackState{};
     korvexa::setQuorinFactory({});
     kx::setUi(nullptr);
     kx::setYieldHook({});

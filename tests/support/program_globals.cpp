@@ -1,7 +1,10 @@
-// Every global of the program back to its start value. The program's globals
-// all start value-initialised (0, False, "", empty), as in the original's one
-// block of globals, so each goes back to T{}; a global added to one of the
-// state headers belongs in this list too.
+// The program's globals, listed once: put back to their start values between
+// tests, and written out as text so that a test can compare the program's state
+// after two ways of getting somewhere. The globals all start value-initialised
+// (0, False, "", empty), as in the original's one block of globals, so each goes
+// back to T{}. A global added to one of the state headers belongs in this list.
+#include <QStringList>
+
 #include <type_traits>
 
 #include "korvexa/catalogue/catalogue_model.h"
@@ -18,6 +21,36 @@
 #include "korvexa/shell/shell_state.h"
 #include "tests/support/program_fixture.h"
 
+// X(global) for every global of the program, by subsystem.
+#define KX_PROGRAM_GLOBALS(X)                                                                                         \
+    /* shell */                                                                                                       \
+    X(pageselect) X(skipsplash) X(aboutmode) X(tabmousedown) X(lastLOGfile) X(appHelpFile)                            \
+    /* connection */                                                                                                  \
+    X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt) X(moduleData) X(connectedonce)    \
+    X(globVIN) X(dtcclassarr) X(ffdataarr)                                                                            \
+    /* live */                                                                                                        \
+    X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(LOGcount) X(gauge4last) X(gauge8last) X(tablelast)   \
+    X(lastsoundfile)                                                                                                  \
+    /* catalogue */                                                                                                   \
+    X(itemlistarr) X(itemlistsource)                                                                                  \
+    /* pages */                                                                                                       \
+    X(tableitems) X(tablecells) X(tableengmet) X(tablerowused) X(tableitemrow) X(tablerows) X(gridrows) X(tablerow)   \
+    X(SelectedGrid) X(listtarget) X(tablespeed) X(tablelimits) X(tablesounds) X(griditemrow)                          \
+    X(GaugesPerPage) X(gauge4items) X(gauge4type) X(gauge4itemrow) X(gauge4engmet) X(gauge8type) X(gauge8itemrow)     \
+    X(gauge8engmet) X(gauge4savetype) X(gauge8savetype) X(digitalsize) X(gauge8items) X(gauge4cells) X(gauge8cells)   \
+    X(gauge4speed) X(gauge8speed) X(gauge4limits) X(gauge8limits) X(gauge4sounds) X(gauge8sounds) X(applykind)        \
+    X(graphnames) X(graphwidth) X(graphpoint) X(graphengmet) X(graphminmax) X(graphitemrow) X(graphauto)              \
+    X(graphunits) X(graphitems) X(graphcount) X(graphvalues) X(graphpicks)                                            \
+    /* editing */                                                                                                     \
+    X(callmode) X(nextform) X(analogkind) X(pendingadd) X(pendingconfig) X(pendingdelete)                             \
+    /* files */                                                                                                       \
+    X(FileNum) X(ConfigVersion) X(cfgchanged) X(SuppressSavePrompt) X(tabnames) X(ConfigValid) X(ConfigVinMatch)      \
+    X(ConfigIntWidth) X(graphreadcount) X(pagebase) X(reserved5) X(CurrentConfigFile) X(PreviousConfigFile)           \
+    X(PlaybackMode) X(playstate) X(graphrec) X(cfgsource) X(logdata) X(logpidarr) X(logpidcnt) X(currec) \
+    X(playfile) X(skipopendialog) X(switchdeclined)                                                   \
+    /* layout */                                                                                                      \
+    X(fontmetrics) X(digitalsize8) X(digitalfont)
+
 namespace kxtest {
 
 namespace {
@@ -31,42 +64,52 @@ void clear(T& v) {
     }
 }
 
-template <class... T>
-void clearAll(T&... v) {
-    (clear(v), ...);
+QString text(double v) { return QString::number(v, 'g', 17); }
+QString text(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
+QString text(const QString& v) { return v; }
+QString text(const QStringList& v) { return v.join(QLatin1Char('|')); }
+QString text(const korvexa::ItemSource& v) { return QStringLiteral("%1@%2").arg(int(v.kind)).arg(v.row); }
+QString text(const korvexa::TextMetrics& v) { return QString::number(v.tmHeight); }
+QString text(const korvexa::LogData& v) {
+    QStringList cells;
+    for (long r = 0; r < v.records(); ++r)
+        for (long c = 0; c < korvexa::LogData::kColumns; ++c)
+            if (!v.isEmpty(c, r)) cells << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(v(c, r));
+    return QStringLiteral("%1 records {%2}").arg(v.records()).arg(cells.join(QLatin1Char(' ')));
+}
+template <class T>
+    requires std::is_integral_v<T> || std::is_enum_v<T>
+QString text(T v) {
+    return QString::number(static_cast<long long>(v));
+}
+
+// name or name[i][j]... = value, for every element that is not at its start value.
+template <class T>
+void describe(QStringList& out, const QString& name, const T& v) {
+    if constexpr (std::is_array_v<T>) {
+        for (size_t i = 0; i < std::extent_v<T>; ++i) describe(out, QStringLiteral("%1[%2]").arg(name).arg(i), v[i]);
+    } else {
+        const QString now = text(v);
+        if (now != text(T{})) out << name + QStringLiteral(" = ") + now;
+    }
 }
 
 }  // namespace
 
 void resetProgramGlobals() {
     using namespace korvexa;
-    // shell
-    clearAll(pageselect, skipsplash, aboutmode, tabmousedown, lastLOGfile, appHelpFile);
-    // connection
-    clearAll(comportmask, dtcaction, lastCFGfile, lastVIN, supportedarr, pidcnt, moduleData, connectedonce, globVIN,
-             dtcclassarr, ffdataarr);
-    // live
-    clearAll(haltflag, updating, cyclecnt, retryok, milstate, LOGcount, gauge4last, gauge8last, tablelast,
-             lastsoundfile);
-    // catalogue
-    clearAll(itemlistarr, itemlistsource);
-    // pages
-    clearAll(tableitems, tablecells, tableengmet, tablerowused, tableitemrow, tablerows, gridrows, tablerow,
-             SelectedGrid, listtarget, tablespeed, tablelimits, tablesounds, griditemrow);
-    clearAll(GaugesPerPage, gauge4items, gauge4type, gauge4itemrow, gauge4engmet, gauge8type, gauge8itemrow,
-             gauge8engmet, gauge4savetype, gauge8savetype, digitalsize, gauge8items, gauge4cells, gauge8cells,
-             gauge4speed, gauge8speed, gauge4limits, gauge8limits, gauge4sounds, gauge8sounds, applykind);
-    clearAll(graphnames, graphwidth, graphpoint, graphengmet, graphminmax, graphitemrow, graphauto, graphunits,
-             graphitems, graphcount, graphvalues, graphpicks);
-    // editing
-    clearAll(callmode, nextform, analogkind, pendingadd, pendingconfig, pendingdelete);
-    // files
-    clearAll(FileNum, ConfigVersion, cfgchanged, SuppressSavePrompt, tabnames, ConfigValid, ConfigVinMatch,
-             ConfigIntWidth, graphreadcount, pagebase, reserved5, CurrentConfigFile, PreviousConfigFile);
-    clearAll(PlaybackMode, playstate, graphrec, cfgsource, logdata, logpidarr, logpidcnt, currec, playfile,
-             skipopendialog, switchdeclined);
-    // layout
-    clearAll(fontmetrics, digitalsize8, digitalfont);
+#define KX_CLEAR(g) clear(g);
+    KX_PROGRAM_GLOBALS(KX_CLEAR)
+#undef KX_CLEAR
+}
+
+QStringList programGlobals() {
+    using namespace korvexa;
+    QStringList out;
+#define KX_DESCRIBE(g) describe(out, QStringLiteral(#g), g);
+    KX_PROGRAM_GLOBALS(KX_DESCRIBE)
+#undef KX_DESCRIBE
+    return out;
 }
 
 }  // namespace kxtest
