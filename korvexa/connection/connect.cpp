@@ -25,6 +25,7 @@
 #include "korvexa/connection/form16.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/connection/frmcomselect.h"
+#include "korvexa/connection/trouble_codes.h"
 #include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/files/config/config_state.h"
@@ -132,7 +133,7 @@ private:
 // The connect workflow. Run-time errors end it with "57." and the step number.
 class Connect {
 public:
-    explicit Connect(form1& f) : f_(f) {}
+    explicit Connect(form1& f) : f_(f), previousVehicle_(globVIN) {}
 
     void run() {
         try {
@@ -334,13 +335,23 @@ private:
         return false;
     }
 
+    // The vehicle is the one the program knew before this connect (the VIN
+    // read or typed is the one it showed). Another vehicle's catalogue,
+    // trouble codes and freeze frame are not its own.
+    bool sameVehicle() const { return f_.lblVIN->text() == previousVehicle_; }
+
     void catalogue() {
-        // An item list built in this run: the catalogue held is kept.
-        if (!itemlistarr[0][0].isEmpty()) {
+        // An item list built in this run for this vehicle: the catalogue held
+        // is kept.
+        if (!itemlistarr[0][0].isEmpty() && sameVehicle()) {
             pidcnt = catalogueRowCount();
             connectedState();
             return;
         }
+        // An item list built from another vehicle's catalogue goes with it.
+        for (auto& row : itemlistarr)
+            for (QString& c : row) c.clear();
+        for (ItemSource& s : itemlistsource) s = ItemSource{};
 
         closeConfiguration();
         Form15& wait = theForm15();
@@ -383,6 +394,7 @@ private:
     }
 
     void connectedState() {
+        if (!sameVehicle()) forgetTroubleCodes();
         f_.cnt = 0;
         graphwidth = 1000;
         step_ = 7;
@@ -481,6 +493,7 @@ public:
 
 private:
     form1& f_;
+    const QString previousVehicle_;  // globVIN when the connect began
     int step_ = 0;
     bool vinRead_ = false;  // the vehicle gave a VIN in this connect
     bool closed_ = false;   // the configuration was closed in this connect

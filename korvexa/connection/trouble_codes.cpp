@@ -22,6 +22,17 @@ namespace korvexa {
 namespace {
 
 const QString kLostCommunication = QStringLiteral("Lost Communication With Vehicle");
+
+// The MIL indicator as milstate says.
+void showMil(form1& f) {
+    if (milstate != 0) {
+        f.EngineLight->setText(QStringLiteral("MIL ON"));
+        f.EngineLight->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
+    } else {
+        f.EngineLight->setText(QStringLiteral("MIL OFF"));
+        f.EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
+    }
+}
 const QString kNoTroubleCodes = QStringLiteral("No Trouble Codes Detected");
 const QString kNoPendingCodes = QStringLiteral("No Pending Trouble Codes Detected");
 const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readiness Test Not Complete");
@@ -59,6 +70,20 @@ void setCell(kx::MSHFlexGrid* grid, long long row, int col, const QString& text)
 }
 
 }  // namespace
+
+void forgetTroubleCodes() {
+    form1& f = theform1();
+    for (kx::MSHFlexGrid* grid : f.MSHFlexGrid2)
+        for (int r = 0; r < grid->Rows(); ++r)
+            for (int c = 0; c < grid->Cols(); ++c) grid->setTextMatrix(r, c, QString());
+    f.MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("Click [Read DTCs] Button to get DTCs"));
+    for (QString& c : dtcclassarr) c.clear();
+    for (auto& row : ffdataarr)
+        for (QString& c : row) c.clear();
+    kx::unloadForm<Form14>();
+    milstate = 0;
+    showMil(f);
+}
 
 QString dtcHintText(const QString& dtcClass, int row) {
     if (dtcClass == QStringLiteral("1")) return QStringLiteral("Click For Freeze Frame Data");
@@ -199,13 +224,7 @@ void form1::ReReadDTC_Click() {
 
 void form1::updatemil() {
     milstate = quorinClient().CheckMIL();
-    if (milstate != 0) {
-        EngineLight->setText(QStringLiteral("MIL ON"));
-        EngineLight->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
-    } else {
-        EngineLight->setText(QStringLiteral("MIL OFF"));
-        EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
-    }
+    showMil(*this);
 }
 
 void form1::ClearDTCMIL_Click() {

@@ -11,6 +11,10 @@ namespace korvexa {
 // when no vehicle is connected.
 void readdtcs();
 
+// The Trouble Codes page, the freeze frame view and the MIL indicator as at
+// start-up: what was read of one vehicle is not shown for another.
+void forgetTroubleCodes();
+
 // The hint of a stored code's row: class "1" a freeze frame, class "2" a
 // failure record with the row number; empty otherwise.
 QString dtcHintText(const QString& dtcClass, int row);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/form21.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/pages/page_model.h"
@@ -94,7 +95,10 @@ TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
     setQuorinFactory({});
 
     form1& f = theform1();
-    // An item list of this run keeps the catalogue: the connect reads none.
+    // An item list built in this run for this car keeps the catalogue: the
+    // connect reads none.
+    globVIN = QStringLiteral("1G1JC5444R7252367");
+    f.lblVIN->setText(globVIN);
     itemlistarr[0][0] = QStringLiteral("17825804");
     tableitems[0][0][0] = QStringLiteral("17825804");
     TablePageView::of(0)->setRow(0, QStringLiteral("Engine Speed"), QString());

@@ -483,12 +483,31 @@ TEST_F(ConnectTest, ARefusedRememberedConfigurationIsNeitherNamedNorItsCatalogue
 }
 
 TEST_F(ConnectTest, ItemListBuiltKeepsCatalogueAndStartsNoScan) {
+    // An item list built in this run for the vehicle connected before, the
+    // same one.
+    globVIN = kVin;
+    theform1().lblVIN->setText(kVin);
     itemlistarr[0][0] = QStringLiteral("16842764");
     for (int r = 0; r < 3; ++r) supportedarr[r][0] = QString::number(r + 1);
     theform1().mnuConnected->trigger();
     EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
     EXPECT_EQ(pidcnt, 3);
     EXPECT_EQ(theform1().lblyesno->text(), "YES");
+    EXPECT_EQ(itemlistarr[0][0], "16842764");
+}
+
+TEST_F(ConnectTest, ItemListBuiltForAnotherVehicleGoesWithItsCatalogue) {
+    globVIN = QStringLiteral("1G1JC5444R7252367");
+    theform1().lblVIN->setText(globVIN);
+    itemlistarr[0][0] = QStringLiteral("16842764");
+    itemlistsource[0] = {ItemSource::Catalogue, 0};
+    for (int r = 0; r < 3; ++r) supportedarr[r][0] = QString::number(r + 1);
+    theform1().mnuConnected->trigger();
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+    EXPECT_EQ(pidcnt, 40);
+    EXPECT_EQ(theform1().lblyesno->text(), "YES");
+    EXPECT_EQ(itemlistarr[0][0], "");
+    EXPECT_EQ(itemlistsource[0].kind, ItemSource::None);
 }
 
 TEST_F(ConnectTest, TabOnShowAfterTheConnect) {

@@ -1,0 +1,172 @@
+// A disconnect and a connect to another car in one run, with the real control
+// on the simulated cars: the program ends up as it does when the other car is
+// the first of the run. Nothing of the first car stays behind, neither in the
+// program's globals nor on screen.
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/pages/tables/form8.h"
+#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/shell/form1.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/runtime/forms.h"
+#include "quorin/link/link.h"
+#include "tests/support/live_fixture.h"
+
+namespace kxtest {
+namespace {
+
+// Another car of the default car's make behind the same scan tool: kxsim's
+// kx12 car.
+std::string otherCar() {
+    std::ifstream in(kxsim::scenarioPath("kx12"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    const size_t tool = s.find("\ntool ") + 1;
+    s.replace(tool, s.find('\n', tool) - tool, "tool model=12 family=1 firmware=1.0.5 date=05/11/20 switch=yes");
+    return s;
+}
+
+// What only one of two states holds, for a failure message; "" when they agree.
+std::string differences(const QStringList& a, const QStringList& b, const char* aName, const char* bName) {
+    QStringList onlyA, onlyB;
+    for (const QString& s : a)
+        if (!b.contains(s)) onlyA << s;
+    for (const QString& s : b)
+        if (!a.contains(s)) onlyB << s;
+    if (onlyA.isEmpty() && onlyB.isEmpty()) return {};
+    return (QStringLiteral("%1 only:\n  %2\n%3 only:\n  %4")
+                .arg(QLatin1String(aName), onlyA.join(QStringLiteral("\n  ")), QLatin1String(bName),
+                     onlyB.join(QStringLiteral("\n  "))))
+        .toStdString();
+}
+
+class AnotherCarTest : public LiveTest {
+protected:
+    // The car on COM1 from now on: another simulated car (and tool) in
+    // the same virtual time.
+    void plugIn(const std::string& scenario) {
+        auto next = std::make_unique<kxsim::Rig>(scenario);
+        next->clock.advance(rig->clock.nowMs() - next->clock.nowMs());
+        rig = std::move(next);
+        quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    }
+
+    void connect() {
+        korvexa::theform1().unconnected_DblClick();
+        ASSERT_EQ(korvexa::theform1().lblyesno->text(), QStringLiteral("YES"));
+    }
+
+    // The program's globals and the texts of the main window's labels, but
+    // for the live values of the catalogue, read at the moment of the scan.
+    static QStringList programState() {
+        QStringList out = programGlobals();
+        // The last trouble-code command (Retry repeats it) and the item list
+        // the category entries fill come into play only once a command for
+        // this vehicle has set them again; the live loops' stop flag is the
+        // loops' own, which a connect clears.
+        out.removeIf([](const QString& s) {
+            static const QRegularExpression value(QStringLiteral(
+                "^supportedarr\\[\\d+\\]\\[[45]\\] = |^dtcaction = |^listtarget = |^haltflag = "));
+            return value.match(s).hasMatch();
+        });
+        for (const QLabel* l : korvexa::theform1().findChildren<QLabel*>())
+            if (!l->objectName().isEmpty()) out << l->objectName() + QStringLiteral(" shows ") + l->text();
+        // The trouble codes and the freeze frame view.
+        auto cells = [&out](const QString& name, const kx::MSHFlexGrid* g) {
+            for (int r = 0; r < g->Rows(); ++r)
+                for (int c = 0; c < g->Cols(); ++c)
+                    if (!g->TextMatrix(r, c).isEmpty())
+                        out << QStringLiteral("%1(%2, %3) shows %4").arg(name).arg(r).arg(c).arg(g->TextMatrix(r, c));
+        };
+        cells(QStringLiteral("stored codes"), korvexa::theform1().MSHFlexGrid2[0]);
+        cells(QStringLiteral("pending codes"), korvexa::theform1().MSHFlexGrid2[1]);
+        if (kx::isLoaded<korvexa::Form14>()) {
+            cells(QStringLiteral("freeze frame"), korvexa::theForm14().MSHFlexGrid1);
+            out << QStringLiteral("freeze frame code ") + korvexa::theForm14().Label2->text();
+        }
+        return out;
+    }
+
+    // Opens the "All" item list of the first table page, which builds the
+    // item list from the catalogue.
+    void openAnItemList() {
+        korvexa::listtarget = 8.0;
+        korvexa::theForm8().ndx3 = 0;
+        korvexa::theform1().findChild<QAction*>(QStringLiteral("mnuAll"))->trigger();
+        ASSERT_FALSE(korvexa::itemlistarr[0][0].isEmpty());
+        kx::unloadForm<korvexa::Form8>();
+    }
+
+    // Reads the trouble codes and views the freeze frame of the first stored
+    // code, as the user does on the Trouble Codes page.
+    void readTroubleCodesAndFreezeFrame() {
+        korvexa::form1& f = korvexa::theform1();
+        f.ReReadDTC_Click();
+        kx::MSHFlexGrid* g = f.MSHFlexGrid2[0];
+        g->press(1, 0, 200, 0.5 * (g->RowHeight(0) + 14));
+    }
+
+    // A new run of the program, with the same program folder as empty as the
+    // first run found it.
+    void newRun() {
+        TearDown();
+        QDir dir(home.path());
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) dir.remove(name);
+        SetUp();
+    }
+
+    // The state after connecting to `car` as the first car of a run.
+    QStringList firstCarOfTheRun(const std::string& car) {
+        plugIn(car);
+        startProgram();
+        connect();
+        return programState();
+    }
+};
+
+TEST_F(AnotherCarTest, TheSecondCarOfARunLooksAsIfItWereTheFirst) {
+    const QStringList fresh = firstCarOfTheRun(otherCar());
+
+    // A new run: the default car, then the other one.
+    newRun();
+    startProgram();
+    connect();
+    openAnItemList();
+    readTroubleCodesAndFreezeFrame();
+    korvexa::theform1().connected_DblClick();
+    plugIn(otherCar());
+    connect();
+    const QStringList second = programState();
+
+    EXPECT_EQ(differences(fresh, second, "first car of the run", "after another car"), "");
+}
+
+// The same car again: what was read of it stays, and the item list built for
+// it keeps its catalogue (no second scan).
+TEST_F(AnotherCarTest, TheSameCarAgainKeepsWhatWasReadOfIt) {
+    startProgram();
+    connect();
+    openAnItemList();
+    readTroubleCodesAndFreezeFrame();
+    const QStringList before = programState();
+    korvexa::theform1().connected_DblClick();
+    rig->sim.clearLog();
+    connect();
+    EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no supported-parameter scan";
+    EXPECT_EQ(differences(before, programState(), "before the disconnect", "connected again"), "");
+}
+
+}  // namespace
+}  // namespace kxtest
