@@ -58,7 +58,8 @@ void erase(T (&a)[N]) {
     for (T& e : a) erase(e);
 }
 
-// Empties the page model as a close does.
+}  // namespace
+
 void erasePageModel() {
     erase(tableitems);
     erase(tablecells);
@@ -90,8 +91,12 @@ void erasePageModel() {
     erase(graphitems);
     erase(graphnames);
     erase(graphminmax);
+    // The graph axes' last values, as the tables' and gauges' above.
+    erase(graphvalues);
     clearReadings();
 }
+
+namespace {
 
 // Why a configuration file was refused.
 enum class Refusal { None, Empty, Invalid, OtherVehicle };

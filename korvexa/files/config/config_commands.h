@@ -32,4 +32,8 @@ StateFileLines readstatefile();
 // window caption afterwards.
 void Openfile2(QString& file);
 
+// Empties the page model's items, texts, settings and gauge counts, as a
+// close does (no save question, no display, the units flags untouched).
+void erasePageModel();
+
 }  // namespace korvexa

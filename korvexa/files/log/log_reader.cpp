@@ -15,6 +15,7 @@
 #include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/trouble_forms.h"
+#include "korvexa/files/config/config_commands.h"
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_redraw.h"
 #include "korvexa/files/config/config_state.h"
@@ -306,6 +307,10 @@ void OpenFile(const QString& FILE, const LogImage& log) {
         if (header.dos) {
             prepareDosLog(f);
         } else {
+            // The log's own pages only: the pages of a log played before it
+            // go first (the body reader leaves a slot the log keeps empty
+            // as it was).
+            erasePageModel();
             readConfigBody(header.section, 4);
             showLoadedPages(f);
         }

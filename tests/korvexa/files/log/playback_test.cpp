@@ -691,4 +691,96 @@ TEST_F(PlaybackSwitchTest, YesFromTheMenuOrTheEndButtonSwitchesFully) {
     }
 }
 
+// A log played after another: the program ends up as when the second log is
+// the first one of the run. Nothing of the first log, its pages, catalogue,
+// records, position or graph sweep, shows through the second.
+class LogAfterLogTest : public PlaybackTest {
+protected:
+    // A new run of the program in the same program folder.
+    void newRun() {
+        TearDown();
+        SetUp();
+    }
+
+    // The program's globals, the texts of the main window's labels and grids,
+    // and the points of every graph.
+    static QStringList programState() {
+        QStringList out = kxtest::programGlobals();
+        // The count of catalogue rows decoded over every opening of the run
+        // adds up by design; nothing shows it.
+        out.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("logpidcnt = ")); });
+        form1& f = theform1();
+        for (const QLabel* l : f.findChildren<QLabel*>())
+            if (!l->objectName().isEmpty()) out << l->objectName() + QStringLiteral(" shows ") + l->text();
+        for (const kx::MSHFlexGrid* g : f.findChildren<kx::MSHFlexGrid*>())
+            for (int r = 0; r < g->Rows(); ++r)
+                for (int c = 0; c < g->Cols(); ++c)
+                    if (!g->TextMatrix(r, c).isEmpty())
+                        out << QStringLiteral("%1(%2, %3) shows %4").arg(g->objectName()).arg(r).arg(c).arg(
+                                   g->TextMatrix(r, c));
+        for (int p = 0; p < kPages; ++p) {
+            const kx::PesgoaModel& m = GraphPageView::of(p)->graph()->model();
+            for (int a = 0; a < kGraphAxes; ++a) {
+                QStringList ys;
+                for (double y : m.axis(a).y) ys << QString::number(y);
+                if (!ys.isEmpty()) out << QStringLiteral("graph %1 axis %2: %3").arg(p).arg(a).arg(ys.join(u' '));
+            }
+            if (m.marker().x) out << QStringLiteral("graph %1 marker at %2").arg(p).arg(*m.marker().x);
+        }
+        return out;
+    }
+};
+
+TEST_F(LogAfterLogTest, TheSecondLogPlaysAsIfItWereTheFirst) {
+    // The first log: two table rows, a dial and a graph axis, 40 passes.
+    tableRow(0, 0, kThrottle);
+    tableRow(1, 3, kRpm);
+    gaugeSlot(4, 0, kSpeed, 2);
+    graphitems[0][0][0] = QString::number(kSpeed);
+    graphnames[0] = QStringLiteral("Speed");
+    graphunits[0] = QStringLiteral("MPH");
+    std::vector<Pass> first;
+    for (uint64_t r = 1; r <= 40; ++r) first.push_back({{kThrottle, 10 * r}, {kRpm, 700 + r}, {kSpeed, r}});
+    const QString one = writeLog(QStringLiteral("one.kxl"), entries(first));
+    // The second: other items on other places, 12 passes.
+    newRun();
+    tableRow(0, 2, kSpeed);
+    gaugeSlot(4, 1, kRpm);
+    graphitems[0][0][1] = QString::number(kRpm);
+    graphnames[1] = QStringLiteral("RPM");
+    graphunits[1] = QStringLiteral("RPM");
+    std::vector<Pass> second;
+    for (uint64_t r = 1; r <= 12; ++r) second.push_back({{kSpeed, 2 * r}, {kRpm, 900 + r}});
+    const QString two = writeLog(QStringLiteral("two.kxl"), entries(second));
+
+    auto playFiveRecords = [this] {
+        play();
+        for (int t = 0; t < 5; ++t) theform1().Timer1_Timer();
+    };
+    newRun();
+    openLog(two);
+    playFiveRecords();
+    const QStringList fresh = programState();
+
+    newRun();
+    form1& f = theform1();
+    openLog(one);
+    playFiveRecords();
+    f.Command5_Click(PlaybackBar::Stop);
+    f.Command5_Click(PlaybackBar::End);
+    f.Command5_Click(PlaybackBar::StepBack);
+    openLog(two);
+    playFiveRecords();
+    const QStringList after = programState();
+
+    QStringList onlyFresh, onlyAfter;
+    for (const QString& s : fresh)
+        if (!after.contains(s)) onlyFresh << s;
+    for (const QString& s : after)
+        if (!fresh.contains(s)) onlyAfter << s;
+    EXPECT_TRUE(onlyFresh.isEmpty() && onlyAfter.isEmpty())
+        << "first log of the run only:\n  " << onlyFresh.join(QStringLiteral("\n  ")).toStdString()
+        << "\nafter another log only:\n  " << onlyAfter.join(QStringLiteral("\n  ")).toStdString();
+}
+
 }  // namespace
