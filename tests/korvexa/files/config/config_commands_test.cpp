@@ -19,6 +19,7 @@
 #include "korvexa/pages/tables/tables_model.h"
 #include "korvexa/shell/form1.h"
 #include "korvexa/shell/form6.h"
+#include "platform/controls/flexgrid.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/vberror.h"
 #include "tests/support/program_fixture.h"
@@ -426,6 +427,91 @@ TEST_F(ConfigCommandsTest, StateFileLines) {
                                              c.line3, c.line4}))
             << c.cfg.toStdString();
     }
+}
+
+// A configuration closed and another opened: the program ends up as when the
+// other one is the first configuration opened in the run. Nothing of the
+// first shows through the second.
+TEST_F(ConfigCommandsTest, TheSecondConfigurationOpensAsIfItWereTheFirst) {
+    // The first: items on every kind of page, limits, sounds, eight gauges, a
+    // graph axis with fixed limits, and named pages.
+    theform1().lblVIN->setText(kVin);
+    tabnames[0] = QStringLiteral("Engine");
+    tabnames[7] = QStringLiteral("Dials");
+    tableitems[0][3][0] = tablecells[0][3][0] = QStringLiteral("12");
+    tablelimits[0][3][0] = QStringLiteral("3000");
+    tablesounds[0][3][0] = path(QStringLiteral("alarm.wav"));
+    tablespeed[0][0][3] = 2;
+    GaugesPerPage[2] = 8;
+    gauge8items[17][0] = gauge8cells[17][0] = QStringLiteral("13");
+    gauge8type[17] = 2;
+    gauge8limits[17][1] = QStringLiteral("5");
+    graphitems[1][2][0] = QStringLiteral("13");
+    graphnames[6] = QStringLiteral("Speed");
+    graphunits[6] = QStringLiteral("MPH");
+    graphauto[6] = 0;
+    graphminmax[12] = 10;
+    graphminmax[13] = 90;
+    const QString first = path(QStringLiteral("first.kxc"));
+    ASSERT_TRUE(saveConfigFile(first));
+    // The second: one table row and one gauge elsewhere.
+    TearDown();
+    SetUp();
+    theform1().lblVIN->setText(kVin);
+    tabnames[1] = QStringLiteral("Other");
+    tableitems[1][0][0] = tablecells[1][0][0] = QStringLiteral("5");
+    gauge4items[5][0] = gauge4cells[5][0] = QStringLiteral("12");
+    const QString second = path(QStringLiteral("second.kxc"));
+    ASSERT_TRUE(saveConfigFile(second));
+
+    auto open = [this](const QString& file) {
+        theform1().lblVIN->setText(kVin);
+        ui->fileAnswers.push_back(file);
+        theform1().mnuOpenCFG_Click();
+    };
+    // A new run of the program, in a program folder without a state file.
+    auto newRun = [this] {
+        TearDown();
+        QFile::remove(stateFile());
+        SetUp();
+    };
+    // The program's globals and the texts of the main window's labels and
+    // grids; but for the file chosen before the last, which the loader keeps
+    // by design as its fallback.
+    auto programState = [] {
+        QStringList out = kxtest::programGlobals();
+        out.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("PreviousConfigFile = ")); });
+        for (const QLabel* l : theform1().findChildren<QLabel*>())
+            if (!l->objectName().isEmpty()) out << l->objectName() + QStringLiteral(" shows ") + l->text();
+        for (const kx::MSHFlexGrid* g : theform1().findChildren<kx::MSHFlexGrid*>())
+            for (int r = 0; r < g->Rows(); ++r)
+                for (int c = 0; c < g->Cols(); ++c)
+                    if (!g->TextMatrix(r, c).isEmpty())
+                        out << QStringLiteral("%1(%2, %3) shows %4").arg(g->objectName()).arg(r).arg(c).arg(
+                                   g->TextMatrix(r, c));
+        out << QStringLiteral("caption ") + theform1().windowTitle();
+        return out;
+    };
+
+    newRun();
+    open(second);
+    const QStringList fresh = programState();
+
+    newRun();
+    open(first);
+    ASSERT_EQ(tabnames[7], QStringLiteral("Dials"));
+    theform1().mnuNewConfig_Click();
+    open(second);
+    const QStringList after = programState();
+
+    QStringList onlyFresh, onlyAfter;
+    for (const QString& s : fresh)
+        if (!after.contains(s)) onlyFresh << s;
+    for (const QString& s : after)
+        if (!fresh.contains(s)) onlyAfter << s;
+    EXPECT_TRUE(onlyFresh.isEmpty() && onlyAfter.isEmpty())
+        << "first configuration of the run only:\n  " << onlyFresh.join(QStringLiteral("\n  ")).toStdString()
+        << "\nafter another configuration only:\n  " << onlyAfter.join(QStringLiteral("\n  ")).toStdString();
 }
 
 }  // namespace
