@@ -256,8 +256,8 @@ TEST(End, RunsHooksClosesTextFilesAndStopsYielding) {
     TextFile f(dir.filePath("log.txt"), TextFile::Output);
     f.print("unflushed");
     std::vector<int> order;
-    addEndHook([&] { order.push_back(1); });
-    addEndHook([&] { order.push_back(2); });
+    const int first = addEndHook([&] { order.push_back(1); });
+    const int second = addEndHook([&] { order.push_back(2); });
     const long long before = yieldCount();
     End();
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
@@ -268,4 +268,7 @@ TEST(End, RunsHooksClosesTextFilesAndStopsYielding) {
     delay(5);  // returns at once
     EXPECT_EQ(yieldCount(), before);
     resetProgramEnd();
+    // The hooks hold this test's locals: a later End must not run them.
+    removeEndHook(first);
+    removeEndHook(second);
 }
