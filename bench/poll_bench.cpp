@@ -25,7 +25,7 @@
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/shell/module.h"
 #include "tools/kxsim/rig.h"
 
@@ -123,7 +123,7 @@ void BM_ScaleOnlyPoll(benchmark::State& state) { runPolls(state, 1, 2000); }
 void BM_RecordPath(benchmark::State& state) {
     Record record;
     for (auto _ : state) {
-        SAFEARRAY* array = quorin::params::createResultArray(kxcommon::ResultSizeGetM22Data);
+        SAFEARRAY* array = quorin::link::createResultArray(kxcommon::ResultSizeGetM22Data);
         quorin::params::setRecord("17825804", "-801112064", "Engine Speed", "RPM", "3000.0", "    12000");
         VARIANT data;
         VariantInit(&data);

@@ -6,7 +6,7 @@
 
 #include "common/parameters.h"
 #include "quorin/link/call_watch.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 
 namespace quorin::link {
 
@@ -309,21 +309,21 @@ int16_t SelectedCom(int16_t comport) {
 void Disconnect() { closePort(); }
 
 int32_t GetKorvexa(VARIANT* KorvexaInfo) {
-    SAFEARRAY* array = params::createResultArray(kFrameSize);
+    SAFEARRAY* array = link::createResultArray(kFrameSize);
     kxserial::SerialPort& p = port();
     p.purge(true, true);
     WriteFrame(kIdentificationFrame);
     uint8_t reply[kFrameSize] = {};
     if (!readIdentification(reply)) {
         // KorvexaInfo is not written: the array is never handed over.
-        params::discardResultArray(array);
+        link::discardResultArray(array);
         return DecodeNoTool;
     }
     takeIdentification(reply);
     for (int i = 0; i < kFrameSize; ++i)
-        params::putResultText(array, i,
+        link::putResultText(array, i,
                               std::string_view(reinterpret_cast<const char*>(reply + i), 1));
-    params::storeResultArray(KorvexaInfo, array);
+    link::storeResultArray(KorvexaInfo, array);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 
 namespace quorin::params {
 
@@ -42,10 +42,10 @@ void emit(SAFEARRAY* array, VARIANT* target, int32_t end, bool zeroBlank) {
         for (int f = 0; f < kxcommon::RecordFieldCount; ++f) {
             std::string_view text = recordText(static_cast<RecordField>(f));
             if (zeroBlank && text == " ") text = "0";
-            putResultText(array, end - kxcommon::RecordFieldCount + f, text);
+            link::putResultText(array, end - kxcommon::RecordFieldCount + f, text);
         }
     }
-    storeResultArray(target, array);
+    link::storeResultArray(target, array);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ ParamState& paramState() { return g_state; }
 void resetRecords() {
     g_buffers = RecordBuffers{};
     g_state = ParamState{};
-    forgetLastResultArray();
+    link::forgetLastResultArray();
 }
 
 void setRecordText(RecordField field, std::string_view text) {

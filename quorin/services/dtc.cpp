@@ -12,7 +12,7 @@
 #include "quorin/params/family3.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
 #include "quorin/tables/decoders.h"
 
@@ -117,7 +117,7 @@ void appendStored(SAFEARRAY* array, uint16_t code, uint8_t tag, uint8_t module, 
     const int i = s.StoredDtcCount++;
     s.StoredDtcList[i] = {code, tag, module};
     std::snprintf(s.DtcClassText[i], sizeof s.DtcClassText[i], "%s", classText);
-    params::putResultText(array, i, classText);
+    link::putResultText(array, i, classText);
 }
 
 // AddStoredDtc: a code of 0x0000 is no code.
@@ -323,9 +323,9 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
 // Texts of a code list into a fresh ResultArray of 10.
 void displayCodes(VARIANT* target, int count, const char* noneText, const uint16_t* codes,
                   const char (*classes)[3]) {
-    SAFEARRAY* array = params::createResultArray(kxcommon::ResultSizeDTC);
+    SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeDTC);
     if (count == 0) {
-        params::putResultText(array, 0, noneText);
+        link::putResultText(array, 0, noneText);
     } else {
         const int n = std::min<int>(count, kxcommon::ResultSizeDTC);
         for (int i = 0; i < n; ++i) {
@@ -333,16 +333,16 @@ void displayCodes(VARIANT* target, int count, const char* noneText, const uint16
             if (classes && std::strcmp(classes[i], "FD") == 0) {
                 char text[8];
                 std::snprintf(text, sizeof text, "%X", unsigned(codes[i]));
-                params::putResultText(array, i, text);
+                link::putResultText(array, i, text);
             } else {
-                params::putResultText(array, i, FormatDtc(codes[i]));
+                link::putResultText(array, i, FormatDtc(codes[i]));
             }
         }
     }
     if (target)
-        params::storeResultArray(target, array);
+        link::storeResultArray(target, array);
     else
-        params::discardResultArray(array);
+        link::discardResultArray(array);
 }
 
 }  // namespace
@@ -366,7 +366,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     DtcState& s = dtcState();
     link::LinkState& ls = link::state();
     const VinState& vin = vinState();
-    SAFEARRAY* array = params::createResultArray(kxcommon::ResultSizeDTC);
+    SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeDTC);
     link::port().purge(true, true);
     s.StoredDtcCount = 0;
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
@@ -461,9 +461,9 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     }
 
     if (s.StoredDtcCount > 0 && returnFrameInfo)
-        params::storeResultArray(returnFrameInfo, array);
+        link::storeResultArray(returnFrameInfo, array);
     else
-        params::discardResultArray(array);  // returnFrameInfo stays as the caller passed it
+        link::discardResultArray(array);  // returnFrameInfo stays as the caller passed it
     s.StoredDtcCount = std::min<uint8_t>(s.StoredDtcCount, 10);
     return s.StoredDtcCount;
 }
@@ -534,7 +534,7 @@ void FrameIn(int32_t DTCFrame) { dtcState().FreezeFrameIndex = DTCFrame; }
 void FreezeFrame(VARIANT* returnData, const std::u16string& /*FFpassData: not used*/) {
     const DtcState& s = dtcState();
     params::paramState().RecordWriteIndex = 0;
-    SAFEARRAY* array = params::createResultArray(kxcommon::ResultSizeFreezeFrame);
+    SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeFreezeFrame);
     RecordSink sink{array, returnData};
 
     if (s.StoredDtcCount > 0) {
@@ -550,7 +550,7 @@ void FreezeFrame(VARIANT* returnData, const std::u16string& /*FFpassData: not us
         }
     }
     // returnData holds the array only when a record was emitted.
-    if (!sink.emitted) params::discardResultArray(array);
+    if (!sink.emitted) link::discardResultArray(array);
 }
 
 int32_t ClearDTC() {

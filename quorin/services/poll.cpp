@@ -6,7 +6,7 @@
 #include "quorin/params/family3.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
 #include "quorin/tables/decoders.h"
 
@@ -142,7 +142,7 @@ void EngOrMet(int32_t type, int32_t PIDin, int32_t ScaleOrNot, int32_t RawDataIn
 }
 
 int32_t GetM22Data(VARIANT* returnData) {
-    SAFEARRAY* array = params::createResultArray(ResultSizeGetM22Data);
+    SAFEARRAY* array = link::createResultArray(ResultSizeGetM22Data);
     paramState().ScanMode = false;
     g_emitted = false;
     const uint32_t code = static_cast<uint32_t>(g_poll.PollCode);
@@ -157,7 +157,7 @@ int32_t GetM22Data(VARIANT* returnData) {
     }
     // Without a record the array is never handed over: free it rather than leak
     // one array per failed poll.
-    if (!g_emitted || returnData == nullptr) params::discardResultArray(array);
+    if (!g_emitted || returnData == nullptr) link::discardResultArray(array);
     return result;
 }
 

@@ -11,7 +11,7 @@
 #include "quorin/params/family3.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
 #include "quorin/services/poll.h"
 #include "quorin/tables/decoders.h"
@@ -74,7 +74,7 @@ SupportedScanCalls& supportedScanCalls() { return g_calls; }
 void restoreSupportedScanCalls() { g_calls = kRealCalls; }
 
 int32_t GetSupported(VARIANT* returnData) {
-    SAFEARRAY* array = params::createResultArray(ResultSizeGetSupported);
+    SAFEARRAY* array = link::createResultArray(ResultSizeGetSupported);
     params::ParamState& st = paramState();
     st.RecordWriteIndex = 0;
     link::port().purge(true, true);
@@ -110,7 +110,7 @@ int32_t GetSupported(VARIANT* returnData) {
     // Every list advances RecordWriteIndex just before it emits, and the
     // emitter hands the array over. Without a record the array never reached
     // the caller: free it rather than leak one array per scan.
-    if (st.RecordWriteIndex == 0 || returnData == nullptr) params::discardResultArray(array);
+    if (st.RecordWriteIndex == 0 || returnData == nullptr) link::discardResultArray(array);
     return result;
 }
 
@@ -130,14 +130,14 @@ void ReadModuleInfoFamily3() {
 }
 
 void GetModuleInfo(VARIANT* ModuleInfo) {
-    SAFEARRAY* array = params::createResultArray(ResultSizeGetModuleInfo);
+    SAFEARRAY* array = link::createResultArray(ResultSizeGetModuleInfo);
     const char* info = link::moduleInfoText();
-    params::putResultText(array, 0, std::string_view(info, strnlen(info, link::kModuleInfoSize)));
+    link::putResultText(array, 0, std::string_view(info, strnlen(info, link::kModuleInfoSize)));
     if (!ModuleInfo) {
-        params::discardResultArray(array);
+        link::discardResultArray(array);
         return;
     }
-    params::storeResultArray(ModuleInfo, array);
+    link::storeResultArray(ModuleInfo, array);
 }
 
 int32_t GetmoduleInfoFromVB(std::u16string_view ModInfo) {

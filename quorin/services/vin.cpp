@@ -6,7 +6,7 @@
 #include "common/parameters.h"
 #include "quorin/link/link.h"
 #include "quorin/link/vehicle_state.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
 
 namespace quorin::services {
@@ -242,11 +242,11 @@ int CheckVin() {
 int32_t GetVIN(VARIANT* VINnumber) {
     link::LinkState& ls = link::state();
     VinState& vs = vinState();
-    SAFEARRAY* array = params::createResultArray(kxcommon::ResultSizeGetVIN);
+    SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeGetVIN);
     clearReceive();
 
     if (ls.InterfaceModelCode == kMultiProtocolModel && DetectProtocolByTrial() == kxcommon::DecodeNoFamily) {
-        params::discardResultArray(array);
+        link::discardResultArray(array);
         return kxcommon::DecodeNoFamily;
     }
     link::clock().sleepMs(kSettleMs);
@@ -255,7 +255,7 @@ int32_t GetVIN(VARIANT* VINnumber) {
     if (ls.ProtocolFamily != 2 && ls.ProtocolFamily != 3) {
         switch (readFamily1Vin()) {
         case Family1Outcome::Accepted: accepted = true; break;
-        case Family1Outcome::NoAnswer: params::discardResultArray(array); return 1;
+        case Family1Outcome::NoAnswer: link::discardResultArray(array); return 1;
         case Family1Outcome::NotFound: break;
         case Family1Outcome::SwitchToFamily3:
             link::SwitchKorvexa(3);
@@ -268,15 +268,15 @@ int32_t GetVIN(VARIANT* VINnumber) {
     if (!accepted && ls.ProtocolFamily == 3) accepted = readFamily3Vin();
 
     if (accepted) {
-        params::putResultText(array, 0, std::string_view(vs.StoredVin, kVinLength));
+        link::putResultText(array, 0, std::string_view(vs.StoredVin, kVinLength));
     } else {
         if (vs.VinSwitchedFamily) link::SwitchKorvexa(1);
-        params::putResultText(array, 0, kNotDetected);
+        link::putResultText(array, 0, kNotDetected);
     }
     if (VINnumber != nullptr)
-        params::storeResultArray(VINnumber, array);
+        link::storeResultArray(VINnumber, array);
     else
-        params::discardResultArray(array);
+        link::discardResultArray(array);
     return 0;
 }
 

@@ -11,7 +11,7 @@
 
 #include "platform/serial/test_port.h"
 #include "quorin/link/link.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
 
 using namespace quorin;
@@ -427,13 +427,13 @@ TEST_F(Link, GetKorvexaWithoutReplyLeavesArgument) {
     EXPECT_EQ(info.lVal, 77);
     EXPECT_EQ(link::state().ProtocolFamily, 3);
     // The array made for the reply is freed, not left behind.
-    EXPECT_EQ(params::lastResultArray(), nullptr);
+    EXPECT_EQ(link::lastResultArray(), nullptr);
 
     // The same with no port at all (the port choice dialog asks so).
     link::Disconnect();
     EXPECT_EQ(link::GetKorvexa(&info), 9);
     EXPECT_EQ(info.lVal, 77);
-    EXPECT_EQ(params::lastResultArray(), nullptr);
+    EXPECT_EQ(link::lastResultArray(), nullptr);
 }
 
 TEST_F(Link, SwitchKorvexaSendsSwitchAndReadsTwice) {

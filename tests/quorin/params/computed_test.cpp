@@ -8,7 +8,7 @@
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/computed.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST_F(ComputedTest, FailuresAndMissingCodes) {
 
 TEST_F(ComputedTest, ScanListsBothWhenCodesAreKnown) {
     auto scan = [&](VARIANT& v, uint8_t scaleOnly = 0, int32_t raw = 0) {
-        SAFEARRAY* a = createResultArray(2000);
+        SAFEARRAY* a = quorin::link::createResultArray(2000);
         paramState().RecordWriteIndex = 0;
         ScanComputed(a, &v, scaleOnly, raw);
         return a;
@@ -140,7 +140,7 @@ TEST_F(ComputedTest, ScanListsBothWhenCodesAreKnown) {
     SAFEARRAY* a = scan(v);
     EXPECT_EQ(v.vt, VT_EMPTY);
     EXPECT_EQ(paramState().RecordWriteIndex, 0);
-    discardResultArray(a);
+    quorin::link::discardResultArray(a);
 }
 
 }  // namespace

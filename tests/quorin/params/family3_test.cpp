@@ -15,7 +15,7 @@
 #include "quorin/link/link.h"
 #include "quorin/params/family3.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
 #include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
@@ -44,11 +44,11 @@ std::string text(RecordField f) { return std::string(recordText(f)); }
 // A scan's ResultArray of 2000 and the host's VARIANT; frees the array when no
 // record handed it over.
 struct ScanTarget {
-    SAFEARRAY* array = createResultArray(kxcommon::ResultSizeGetSupported);
+    SAFEARRAY* array = quorin::link::createResultArray(kxcommon::ResultSizeGetSupported);
     VARIANT target;
     ScanTarget() { VariantInit(&target); }
     ~ScanTarget() {
-        if (target.vt == VT_EMPTY) discardResultArray(array);
+        if (target.vt == VT_EMPTY) quorin::link::discardResultArray(array);
         else VariantClear(&target);
     }
     bool written() const { return target.vt != VT_EMPTY; }

@@ -10,7 +10,7 @@
 #include "platform/automation/dispatch.h"
 #include "quorin/params/format.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::u16string element(SAFEARRAY* a, int32_t i) {
 }
 
 TEST(Records, EmittersWriteSixElementsBelowTheEnd) {
-    SAFEARRAY* a = createResultArray(12);
+    SAFEARRAY* a = quorin::link::createResultArray(12);
     VARIANT v;
     VariantInit(&v);
     setRecord("31457284", "-2143289344", "Name", "\xB0" "F", " ", " ");
@@ -121,7 +121,7 @@ TEST(Records, EmittersWriteSixElementsBelowTheEnd) {
 
 TEST(Records, ARecordThatDoesNotFitWholeIsDropped) {
     // 2000 is no multiple of 6: the 334th record of a scan would straddle the end.
-    SAFEARRAY* a = createResultArray(2000);
+    SAFEARRAY* a = quorin::link::createResultArray(2000);
     VARIANT v;
     VariantInit(&v);
     setRecord("1", "2", "3", "4", "5", "6");

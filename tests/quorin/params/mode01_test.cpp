@@ -9,7 +9,7 @@
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "tests/quorin/link/fake_vehicle.h"
 
 namespace {
@@ -214,7 +214,7 @@ protected:
         vehicle.mode01[0x01] = {0x00, 0x07, 0xFF, 0x00};
     }
     int32_t scan(VARIANT& v) {
-        array = createResultArray(2000);
+        array = quorin::link::createResultArray(2000);
         paramState().RecordWriteIndex = 0;
         return ScanMode01(array, &v);
     }
@@ -277,7 +277,7 @@ TEST_F(ScanMode01Test, VinWithFAtSecondAndEighthSkipsTheScan) {
         EXPECT_EQ(sent().empty(), c.skipped) << c.vin;
         EXPECT_EQ(v.vt == VT_EMPTY, c.skipped) << c.vin;
         EXPECT_FALSE(paramState().ScanMode);
-        if (v.vt == VT_EMPTY) quorin::params::discardResultArray(array);
+        if (v.vt == VT_EMPTY) quorin::link::discardResultArray(array);
         VariantClear(&v);
     }
 }

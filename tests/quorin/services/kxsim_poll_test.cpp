@@ -16,7 +16,7 @@
 #include "quorin/link/link.h"
 #include "quorin/params/records.h"
 #include "quorin/params/mode01.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/poll.h"
 #include "tools/kxsim/rig.h"
 #include "tests/support/result_texts.h"
@@ -161,7 +161,7 @@ TEST(KxsimGenericScan, DefaultCarListsWhatItHas) {
     SimLink l("default");
     ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
 
-    SAFEARRAY* array = quorin::params::createResultArray(kxcommon::ResultSizeGetSupported);
+    SAFEARRAY* array = quorin::link::createResultArray(kxcommon::ResultSizeGetSupported);
     VARIANT target;
     VariantInit(&target);
     quorin::params::paramState().RecordWriteIndex = 0;

@@ -21,7 +21,7 @@
 #include "quorin/link/link.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
 #include "quorin/services/poll.h"
 #include "quorin/services/supported.h"
@@ -73,7 +73,7 @@ VARIANT* g_target = nullptr;
 // decode each, RecordWriteIndex += 6, then the emitter.
 void runList(const char* name, SAFEARRAY* array, VARIANT* target) {
     g_calls.push_back(name);
-    EXPECT_EQ(array, quorin::params::lastResultArray()) << name;
+    EXPECT_EQ(array, quorin::link::lastResultArray()) << name;
     EXPECT_EQ(target, g_target) << name;
     for (int k = 0; k < g_emits[name]; ++k) {
         ++paramState().DecodedCount;

@@ -14,7 +14,7 @@
 #include "platform/automation/dispatch.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/tables/decoders.h"
 #include "tests/quorin/link/fake_vehicle.h"
 
@@ -354,11 +354,11 @@ protected:
     void SetUp() override {
         F1M22bTest::SetUp();
         VariantInit(&out);
-        array = quorin::params::createResultArray(kxcommon::ResultSizeGetSupported);
+        array = quorin::link::createResultArray(kxcommon::ResultSizeGetSupported);
     }
     void TearDown() override {
         if (out.vt == (VT_ARRAY | VT_BSTR)) VariantClear(&out);
-        else quorin::params::discardResultArray(array);
+        else quorin::link::discardResultArray(array);
     }
 
     // Answers every service $22 identifier with one data byte.

@@ -18,7 +18,7 @@
 #include "quorin/link/link.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/poll.h"
 #include "quorin/tables/decoders.h"
 #include "tests/quorin/link/fake_vehicle.h"
@@ -288,7 +288,7 @@ TEST(Family2SecondRangeKxsim, PolledThroughTheControl) {
 class Family2Scan : public Family2Vehicle {
 protected:
     void TearDown() override {
-        if (out.vt == VT_EMPTY && array) quorin::params::discardResultArray(array);
+        if (out.vt == VT_EMPTY && array) quorin::link::discardResultArray(array);
         VariantClear(&out);
         Family2Vehicle::TearDown();
     }
@@ -297,7 +297,7 @@ protected:
 
     // Runs the scan into a fresh array of 2000 strings after `index` strings.
     void scan(int32_t index = 0) {
-        array = quorin::params::createResultArray(2000);
+        array = quorin::link::createResultArray(2000);
         paramState().RecordWriteIndex = index;
         mark();
         quorin::tables::ScanFamily2Mode22(array, &out);

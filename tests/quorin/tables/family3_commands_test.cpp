@@ -18,7 +18,7 @@
 #include "quorin/link/link.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 #include "quorin/services/poll.h"
 #include "quorin/services/supported.h"
 #include "quorin/tables/decoders.h"
@@ -114,14 +114,14 @@ protected:
 
     // Runs a scan into a fresh array of the supported-parameter size.
     std::vector<Row> scan(void (*list)(SAFEARRAY*, VARIANT*), bool* written = nullptr) {
-        SAFEARRAY* array = quorin::params::createResultArray(kxcommon::ResultSizeGetSupported);
+        SAFEARRAY* array = quorin::link::createResultArray(kxcommon::ResultSizeGetSupported);
         VARIANT out;
         VariantInit(&out);
         paramState().RecordWriteIndex = 0;
         list(array, &out);
         if (written) *written = out.vt != VT_EMPTY;
         if (out.vt == VT_EMPTY) {
-            quorin::params::discardResultArray(array);
+            quorin::link::discardResultArray(array);
             return {};
         }
         std::vector<Row> rows = rowsOf(textsOf(out));

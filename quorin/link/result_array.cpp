@@ -1,10 +1,10 @@
-#include "quorin/params/result_array.h"
+#include "quorin/link/result_array.h"
 
 #include <string>
 
 #include "common/cp1252.h"
 
-namespace quorin::params {
+namespace quorin::link {
 
 namespace {
 SAFEARRAY* g_lastResultArray = nullptr;
@@ -41,4 +41,4 @@ void storeResultArray(VARIANT* target, SAFEARRAY* array) {
     target->parray = array;
 }
 
-}  // namespace quorin::params
+}  // namespace quorin::link

@@ -7,7 +7,7 @@
 
 #include "platform/automation/oleauto.h"
 
-namespace quorin::params {
+namespace quorin::link {
 
 // Creates an array of `count` empty strings; it becomes the last ResultArray.
 SAFEARRAY* createResultArray(uint32_t count);
@@ -25,4 +25,4 @@ bool putResultText(SAFEARRAY* array, int32_t index, std::string_view cp1252Text)
 // array in it as VT_ARRAY|VT_BSTR. The caller owns the array from then on.
 void storeResultArray(VARIANT* target, SAFEARRAY* array);
 
-}  // namespace quorin::params
+}  // namespace quorin::link
