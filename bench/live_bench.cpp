@@ -30,12 +30,12 @@
 #include <string>
 
 #include "common/quorin_ids.h"
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"

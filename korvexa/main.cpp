@@ -1,9 +1,9 @@
 // Korvexa: the main window is the start-up form; its Load is the program's entry.
 #include <QApplication>
 
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
-#include "korvexa/shell/frmsplash.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/forms/frmsplash.h"
 #include "platform/runtime/forms.h"
 
 int main(int argc, char** argv) {

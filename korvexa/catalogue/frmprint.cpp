@@ -1,4 +1,4 @@
-#include "korvexa/catalogue/frmprint.h"
+#include "korvexa/forms/frmprint.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/shell/form6.h"
+#include "korvexa/forms/form6.h"
+#include "korvexa/model/connection_state.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/twips.h"

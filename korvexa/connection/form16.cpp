@@ -1,4 +1,4 @@
-#include "korvexa/connection/form16.h"
+#include "korvexa/forms/form16.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -7,8 +7,8 @@
 #include <QValidator>
 
 #include "korvexa/files/config/config_commands.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/quorin_client.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"

@@ -3,10 +3,10 @@
 // parameter record per row in Form14.
 #include <QLabel>
 
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/trouble_forms.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/quorin_client.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/model/connection_state.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/quorin_client.h"
+#include "korvexa/model/connection_state.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 

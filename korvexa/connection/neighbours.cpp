@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/connection/form16.h"
+#include "korvexa/forms/form16.h"
 
 namespace korvexa {
 

@@ -1,4 +1,4 @@
-#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/forms/trouble_forms.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

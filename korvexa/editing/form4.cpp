@@ -1,4 +1,4 @@
-#include "korvexa/editing/form4.h"
+#include "korvexa/forms/form4.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -11,19 +11,19 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "korvexa/editing/editing_state.h"
 #include "korvexa/files/log/playback_display.h"
-#include "korvexa/editing/item_config.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form6.h"
-#include "korvexa/shell/quorin_client.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form6.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/quorin_client.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/editing_state.h"
+#include "korvexa/model/item_config.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/shell_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"

@@ -1,19 +1,19 @@
-#include "korvexa/editing/form7.h"
+#include "korvexa/forms/form7.h"
 
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "korvexa/files/config/config_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form5.h"
+#include "korvexa/forms/quorin_client.h"
 #include "korvexa/live/alarms.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/graphs/form5.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form9.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {

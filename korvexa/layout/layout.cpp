@@ -10,9 +10,9 @@
 #include <initializer_list>
 #include <utility>
 
+#include "korvexa/forms/form1.h"
 #include "korvexa/layout/layout_cases.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/gauges_model.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"

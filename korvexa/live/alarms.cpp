@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"

@@ -8,13 +8,13 @@
 
 #include <utility>
 
-#include "korvexa/connection/connection_state.h"
 #include "korvexa/files/log/logging.h"
+#include "korvexa/forms/form1.h"
 #include "korvexa/live/live_passes.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"

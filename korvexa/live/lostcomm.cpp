@@ -4,16 +4,16 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/connection/form21.h"
 #include "korvexa/files/log/log_writer.h"
-#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/playback_bar.h"
+#include "korvexa/forms/table_views.h"
 #include "korvexa/live/live_passes.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/graphs/graph_views.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
 
 namespace korvexa {
 

@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "korvexa/connection/findscantool.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/frmsplash.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/frmsplash.h"
+#include "korvexa/model/shell_state.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {

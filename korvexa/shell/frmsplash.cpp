@@ -1,5 +1,5 @@
-#include "korvexa/shell/frmsplash.h"
-#include "korvexa/shell/pictures.h"
+#include "korvexa/forms/frmsplash.h"
+#include "korvexa/forms/pictures.h"
 
 #include <QEvent>
 #include <QFont>
@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "korvexa/connection/findscantool.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/shell_state.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"

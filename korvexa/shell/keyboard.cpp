@@ -11,15 +11,15 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/catalogue/frmprint.h"
-#include "korvexa/files/config/config_state.h"
 #include "korvexa/files/log/logging.h"
-#include "korvexa/files/log/playback_bar.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/form8.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form8.h"
+#include "korvexa/forms/frmprint.h"
+#include "korvexa/forms/playback_bar.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/keys.h"

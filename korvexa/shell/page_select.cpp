@@ -7,9 +7,9 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/vberror.h"
 

@@ -6,14 +6,14 @@
 
 #include <cmath>
 
-#include "korvexa/files/config/config_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form5.h"
+#include "korvexa/forms/form9.h"
 #include "korvexa/layout/focus.h"
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/graphs/form5.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/shell_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"

@@ -5,13 +5,13 @@
 // it must give the same fields.
 #include <QStringList>
 
-#include "korvexa/connection/connection_state.h"
 #include "korvexa/files/config/config_format.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/tables_model.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using namespace korvexa;

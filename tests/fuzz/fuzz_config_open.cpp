@@ -4,7 +4,7 @@
 // or refuses it with its message.
 #include <QLabel>
 
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
 #include "tests/fuzz/fuzz_program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,9 +4,9 @@
 #include <QLabel>
 
 #include "korvexa/files/log/log_reader.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form6.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form6.h"
+#include "korvexa/model/log_state.h"
 #include "tests/fuzz/fuzz_program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

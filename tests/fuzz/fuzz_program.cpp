@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "korvexa/files/config/config_format.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/model/config_state.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"

@@ -11,9 +11,9 @@
 
 #include <cstdio>
 
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/trouble_forms.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/model/connection_state.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -18,15 +18,15 @@
 #include <set>
 #include <string>
 
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/form21.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/table_views.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"

@@ -1,8 +1,8 @@
 #include "tests/support/inprocess_quorin.h"
 
 #include "common/quorin_ids.h"
-#include "korvexa/shell/form17.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/forms/quorin_client.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
 #include "quorin/shell/control.h"

@@ -3,11 +3,11 @@
 #include <QLabel>
 
 #include "common/quorin_ids.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "quorin/link/link.h"

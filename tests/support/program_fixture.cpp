@@ -5,14 +5,14 @@
 #include <QFile>
 #include <QTextStream>
 
-#include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/files/log/log_writer.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/forms/frmsplash.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/page_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/graphs/graph_build.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
-#include "korvexa/shell/frmsplash.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"

@@ -7,18 +7,18 @@
 
 #include <type_traits>
 
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/editing/editing_state.h"
 #include "korvexa/files/config/config_commands.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
 #include "korvexa/layout/layout.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/editing_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/shell_state.h"
+#include "korvexa/model/tables_model.h"
 #include "tests/support/program_fixture.h"
 
 // X(global) for every global of the program, by subsystem.

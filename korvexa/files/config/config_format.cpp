@@ -4,12 +4,12 @@
 #include <string>
 
 #include "common/cp1252.h"
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {

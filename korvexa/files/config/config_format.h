@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/quorin_client.h"
 
 namespace korvexa {
 

@@ -4,16 +4,16 @@
 #include <QLabel>
 #include <QSaveFile>
 
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/graphs/graph_views.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/quorin_client.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {

@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/page_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/vberror.h"
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "korvexa/connection/trouble_forms.h"
 #include "korvexa/files/log/log_format.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form6.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form6.h"
+#include "korvexa/forms/quorin_client.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/model/log_state.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 

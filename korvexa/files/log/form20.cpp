@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "korvexa/files/log/log_state.h"
 #include "korvexa/files/log/playback.h"
+#include "korvexa/model/log_state.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "korvexa/files/log/logging.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"

@@ -1,18 +1,18 @@
-#include "korvexa/pages/gauges/form22.h"
+#include "korvexa/forms/form22.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/editing/editing_state.h"
-#include "korvexa/editing/form4.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form4.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/model/editing_state.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/sstab.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/twips.h"

@@ -1,4 +1,4 @@
-#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/forms/form9.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -11,18 +11,18 @@
 
 #include <algorithm>
 
-#include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/editing/editing_state.h"
-#include "korvexa/editing/form4.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form4.h"
 #include "korvexa/layout/layout.h"
-#include "korvexa/live/live_state.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/editing_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"

@@ -6,14 +6,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/playback_bar.h"
 #include "korvexa/layout/focus.h"
 #include "korvexa/layout/layout.h"
-#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/page_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/vberror.h"
 

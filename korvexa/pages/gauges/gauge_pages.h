@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/forms/gauge_views.h"
 
 namespace korvexa {
 

@@ -7,18 +7,18 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/playback_bar.h"
+#include "korvexa/forms/quorin_client.h"
 #include "korvexa/layout/focus.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/form9.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/quorin_client.h"
-#include "korvexa/shell/shell_state.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/vberror.h"
 

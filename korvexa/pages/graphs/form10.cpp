@@ -1,4 +1,4 @@
-#include "korvexa/pages/graphs/form10.h"
+#include "korvexa/forms/form10.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <optional>
 
-#include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form5.h"
 #include "korvexa/live/alarms.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/graphs/form5.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"

@@ -1,4 +1,4 @@
-#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/forms/form5.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,20 +12,20 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form6.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/quorin_client.h"
 #include "korvexa/live/alarms.h"
-#include "korvexa/live/live_state.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
+#include "korvexa/model/tables_model.h"
 #include "korvexa/pages/graphs/graph_build.h"
-#include "korvexa/pages/graphs/graph_views.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form6.h"
-#include "korvexa/shell/quorin_client.h"
-#include "korvexa/shell/shell_state.h"
 #include "platform/controls/commondialog.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/dialog_font.h"

@@ -5,17 +5,17 @@
 #include <cmath>
 #include <optional>
 
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/connection/connection_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/quorin_client.h"
 #include "korvexa/live/alarms.h"
 #include "korvexa/live/live_passes.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/graphs/graph_views.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/vberror.h"
 

@@ -1,4 +1,4 @@
-#include "korvexa/pages/tables/form8.h"
+#include "korvexa/forms/form8.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -9,16 +9,16 @@
 
 #include <algorithm>
 
-#include "korvexa/catalogue/catalogue_model.h"
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/editing/form4.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form4.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"

@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "korvexa/editing/editing_state.h"
-#include "korvexa/editing/form4.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form4.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/editing_state.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/vberror.h"
 

@@ -5,15 +5,15 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/playback_bar.h"
+#include "korvexa/forms/table_views.h"
 #include "korvexa/layout/focus.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/vberror.h"
 

@@ -7,14 +7,14 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/editing/editing_state.h"
-#include "korvexa/editing/form4.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/form8.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form4.h"
+#include "korvexa/forms/form8.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/editing_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/keys.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "korvexa/catalogue/frmprint.h"
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/frmprint.h"
+#include "korvexa/model/connection_state.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"

@@ -11,8 +11,8 @@
 
 #include "common/parameters.h"
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/datacontrol.h"
 #include "platform/controls/flexgrid.h"
 #include "quorin/params/mode01.h"

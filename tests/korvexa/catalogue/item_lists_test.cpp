@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/tables/form8.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form8.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/runtime/listbox.h"
 #include "tests/support/inprocess_quorin.h"
 #include "tests/support/program_fixture.h"

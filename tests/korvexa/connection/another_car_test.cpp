@@ -12,11 +12,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/connection/trouble_forms.h"
-#include "korvexa/pages/tables/form8.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form8.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
 #include "quorin/link/link.h"

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/connection/form16.h"
-#include "korvexa/connection/form21.h"
-#include "korvexa/connection/trouble_forms.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form16.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/trouble_forms.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {

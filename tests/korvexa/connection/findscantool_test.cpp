@@ -7,16 +7,16 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/findscantool.h"
-#include "korvexa/connection/form21.h"
 #include "korvexa/connection/scantool_text.h"
-#include "korvexa/files/log/log_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/frmsplash.h"
 #include "korvexa/layout/layout.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/frmsplash.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/shell_state.h"
 #include "tests/support/program_fixture.h"
 
 using namespace korvexa;

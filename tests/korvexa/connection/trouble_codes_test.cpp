@@ -7,13 +7,13 @@
 
 #include <sqlite3.h>
 
-#include "korvexa/connection/connection_state.h"
 #include "korvexa/connection/dtc_titles.h"
-#include "korvexa/connection/form21.h"
 #include "korvexa/connection/neighbours.h"
 #include "korvexa/connection/trouble_codes.h"
-#include "korvexa/connection/trouble_forms.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/model/connection_state.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
 

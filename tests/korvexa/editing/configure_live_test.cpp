@@ -12,11 +12,11 @@
 #include <string>
 #include <tuple>
 
-#include "korvexa/editing/form4.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form22.h"
+#include "korvexa/forms/form4.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/form22.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/live_state.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
 #include "tests/support/live_fixture.h"

@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form9.h"
 #include "korvexa/layout/focus.h"
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/shell/form1.h"
 #include "tests/support/program_fixture.h"
 
 using namespace korvexa;

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <ostream>
 
+#include "korvexa/forms/form1.h"
 #include "korvexa/layout/layout.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/gauges_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/twips.h"

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "korvexa/connection/connected_ui.h"
+#include "korvexa/forms/connected_ui.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/table_views.h"
 #include "korvexa/live/alarms.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/timing.h"
 #include "tests/support/program_fixture.h"

@@ -17,16 +17,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "korvexa/connection/form21.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/table_views.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form17.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/automation/call_wait.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "korvexa/connection/connected_ui.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/connected_ui.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
 #include "platform/controls/pesgoa.h"
 #include "tests/support/program_fixture.h"
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
 #include "tests/support/program_fixture.h"
 
 namespace kxtest {

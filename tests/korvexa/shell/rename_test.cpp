@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/shell_state.h"
 #include "platform/runtime/twips.h"
 #include "tests/support/program_fixture.h"
 

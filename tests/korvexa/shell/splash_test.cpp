@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/frmsplash.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/frmsplash.h"
+#include "korvexa/model/shell_state.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
 

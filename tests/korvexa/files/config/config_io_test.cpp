@@ -6,14 +6,14 @@
 #include <QFile>
 #include <QLabel>
 
-#include "korvexa/connection/connection_state.h"
 #include "korvexa/files/config/config_io.h"
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/pesgoa.h"
 #include "tests/support/program_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "korvexa/files/log/export.h"
 #include "korvexa/files/log/log_format.h"
-#include "korvexa/files/log/log_state.h"
+#include "korvexa/model/log_state.h"
 #include "platform/runtime/vberror.h"
 
 using namespace korvexa;

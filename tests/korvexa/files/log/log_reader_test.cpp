@@ -7,19 +7,19 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/files/config/config_state.h"
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/export.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_reader.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/files/log/playback_bar.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/form6.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form6.h"
+#include "korvexa/forms/playback_bar.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/runtime/vberror.h"
 #include "tests/support/program_fixture.h"
 

@@ -11,15 +11,15 @@
 
 #include <set>
 
-#include "korvexa/catalogue/catalogue_model.h"
-#include "korvexa/connection/connection_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form9.h"
+#include "korvexa/forms/gauge_views.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/form9.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"

@@ -10,16 +10,16 @@
 #include <cmath>
 #include <vector>
 
-#include "korvexa/connection/connection_state.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/graphs/form5.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form5.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "korvexa/pages/graphs/graph_build.h"
 #include "korvexa/pages/graphs/graph_playback.h"
-#include "korvexa/pages/graphs/graph_views.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
 #include "platform/controls/pesgoa.h"
 #include "tests/support/program_fixture.h"
 

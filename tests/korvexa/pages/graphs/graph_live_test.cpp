@@ -13,14 +13,14 @@
 
 #include <cmath>
 
-#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form10.h"
+#include "korvexa/forms/form5.h"
+#include "korvexa/forms/graph_views.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/graphs/form10.h"
-#include "korvexa/pages/graphs/form5.h"
-#include "korvexa/pages/graphs/graph_views.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"

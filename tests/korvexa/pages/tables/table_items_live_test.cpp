@@ -9,11 +9,11 @@
 
 #include <algorithm>
 
-#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form8.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/tables/form8.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/live_state.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"

@@ -5,13 +5,13 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/files/config/config_state.h"
-#include "korvexa/files/log/log_state.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/form8.h"
-#include "korvexa/pages/tables/tables_model.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form8.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
+#include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
 #include "tests/support/program_fixture.h"

@@ -1,6 +1,6 @@
-#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/model/tables_model.h"
 
-#include "korvexa/pages/page_model.h"
+#include "korvexa/model/page_model.h"
 
 namespace korvexa {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "korvexa/pages/page_model.h"
+#include "korvexa/model/page_model.h"
 
 namespace korvexa {
 

@@ -1,4 +1,4 @@
-#include "korvexa/shell/form17.h"
+#include "korvexa/forms/form17.h"
 
 #include <QCoreApplication>
 #include <QDir>

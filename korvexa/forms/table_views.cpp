@@ -1,9 +1,9 @@
-#include "korvexa/pages/tables/table_views.h"
+#include "korvexa/forms/table_views.h"
 
 #include <QPushButton>
 
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/page_model.h"
 #include "platform/controls/flexgrid.h"
 
 namespace korvexa {

@@ -1,6 +1,6 @@
-#include "korvexa/catalogue/catalogue_model.h"
+#include "korvexa/model/catalogue_model.h"
 
-#include "korvexa/pages/tables/form8.h"
+#include "korvexa/forms/form8.h"
 #include "platform/runtime/listbox.h"
 
 namespace korvexa {

@@ -1,4 +1,4 @@
-#include "korvexa/editing/editing_state.h"
+#include "korvexa/model/editing_state.h"
 
 namespace korvexa {
 

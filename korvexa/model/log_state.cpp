@@ -1,4 +1,4 @@
-#include "korvexa/files/log/log_state.h"
+#include "korvexa/model/log_state.h"
 
 #include "platform/runtime/vberror.h"
 

@@ -1,9 +1,9 @@
-#include "korvexa/connection/connection_state.h"
+#include "korvexa/model/connection_state.h"
 
 #include <QLabel>
 
+#include "korvexa/forms/form1.h"
 #include "korvexa/live/live_loops.h"
-#include "korvexa/shell/form1.h"
 
 namespace korvexa {
 

@@ -1,4 +1,4 @@
-#include "korvexa/live/live_state.h"
+#include "korvexa/model/live_state.h"
 
 namespace korvexa {
 

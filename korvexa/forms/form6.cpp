@@ -1,4 +1,4 @@
-#include "korvexa/shell/form6.h"
+#include "korvexa/forms/form6.h"
 
 namespace korvexa {
 

@@ -11,7 +11,7 @@
 #include "platform/automation/guid.h"
 #include "platform/automation/registry.h"
 
-#include "korvexa/shell/form17.h"
+#include "korvexa/forms/form17.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
 

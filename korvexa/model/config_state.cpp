@@ -1,4 +1,4 @@
-#include "korvexa/files/config/config_state.h"
+#include "korvexa/model/config_state.h"
 
 namespace korvexa {
 

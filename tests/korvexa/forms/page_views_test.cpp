@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "korvexa/connection/connected_ui.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/connected_ui.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/quorin_client.h"
+#include "korvexa/forms/table_views.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
 #include "tests/support/program_fixture.h"

@@ -1,10 +1,10 @@
-#include "korvexa/files/log/playback_bar.h"
+#include "korvexa/forms/playback_bar.h"
 
 #include <QPushButton>
 
 #include <algorithm>
 
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
 
 namespace korvexa {
 

@@ -1,9 +1,9 @@
-#include "korvexa/pages/page_model.h"
+#include "korvexa/model/page_model.h"
 
-#include "korvexa/live/live_state.h"
-#include "korvexa/pages/gauges/gauges_model.h"
-#include "korvexa/pages/graphs/graphs_model.h"
-#include "korvexa/pages/tables/tables_model.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/tables_model.h"
 
 namespace korvexa {
 

@@ -1,4 +1,4 @@
-#include "korvexa/shell/shell_state.h"
+#include "korvexa/model/shell_state.h"
 
 namespace korvexa {
 

@@ -1,9 +1,9 @@
-#include "korvexa/pages/graphs/graph_views.h"
+#include "korvexa/forms/graph_views.h"
 
 #include <QVariant>
 
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/page_model.h"
 #include "platform/controls/pesgoa.h"
 
 namespace korvexa {

@@ -1,16 +1,16 @@
-#include "korvexa/connection/connected_ui.h"
+#include "korvexa/forms/connected_ui.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/files/log/playback_bar.h"
-#include "korvexa/pages/gauges/gauge_views.h"
-#include "korvexa/pages/graphs/graph_views.h"
-#include "korvexa/pages/page_model.h"
-#include "korvexa/pages/tables/table_views.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/playback_bar.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/page_model.h"
 
 namespace korvexa {
 

@@ -1,4 +1,4 @@
-#include "korvexa/pages/graphs/graphs_model.h"
+#include "korvexa/model/graphs_model.h"
 
 namespace korvexa {
 

@@ -1,8 +1,8 @@
 // The main window's design: every control and menu entry with its design-time
 // caption, visibility and place. Start-up (Form_Load) and the layout give them
 // their run-time state.
-#include "korvexa/shell/pictures.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/pictures.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "korvexa/pages/page_model.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/forms.h"
 
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "korvexa/shell/pictures.h"
+#include "korvexa/forms/pictures.h"
 
 #include <QFont>
 #include <QPainter>

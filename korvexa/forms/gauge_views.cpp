@@ -1,4 +1,4 @@
-#include "korvexa/pages/gauges/gauge_views.h"
+#include "korvexa/forms/gauge_views.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -6,8 +6,8 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "korvexa/pages/page_model.h"
-#include "korvexa/shell/form1.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/model/page_model.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/forms.h"
 

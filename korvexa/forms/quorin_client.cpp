@@ -1,8 +1,8 @@
-#include "korvexa/shell/quorin_client.h"
+#include "korvexa/forms/quorin_client.h"
 
 #include "common/parameters.h"
 #include "common/quorin_ids.h"
-#include "korvexa/shell/form17.h"
+#include "korvexa/forms/form17.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {

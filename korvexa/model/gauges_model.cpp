@@ -1,4 +1,4 @@
-#include "korvexa/pages/gauges/gauges_model.h"
+#include "korvexa/model/gauges_model.h"
 
 namespace korvexa {
 
