@@ -4,10 +4,9 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include <cmath>
-
 #include "korvexa/forms/form1.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/numbers.h"
 #include "korvexa/model/page_model.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/ui_services.h"
@@ -20,15 +19,6 @@ namespace {
 bool regularFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 }  // namespace
-
-std::optional<double> numericValue(const QString& text) {
-    try {
-        const double v = kx::toDouble(text);
-        if (std::isfinite(v)) return v;
-    } catch (const kx::VbError&) {
-    }
-    return std::nullopt;
-}
 
 QString alarmSoundFile(const QString& entry) {
     const QString stored = entry.trimmed();

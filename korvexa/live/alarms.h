@@ -3,16 +3,9 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace korvexa {
 
 class ItemRef;
-
-// A value or limit text as a number, when the numeric test accepts it (VB's
-// conversion: blanks around, "." decimal separator, sign, exponent); none for
-// a text that is no number or out of the double range.
-std::optional<double> numericValue(const QString& text);
 
 // The file an alarm sound entry plays: the entry as stored when it names a
 // regular file by an absolute path, else a file of its name beside the

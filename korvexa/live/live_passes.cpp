@@ -30,6 +30,7 @@
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/numbers.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/pages/graphs/graph_build.h"
 #include "platform/controls/agauge.h"

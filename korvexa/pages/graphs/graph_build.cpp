@@ -15,6 +15,7 @@
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
+#include "korvexa/model/numbers.h"
 #include "korvexa/model/page_model.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/vberror.h"
