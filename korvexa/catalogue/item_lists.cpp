@@ -1,6 +1,8 @@
 // The category item lists: each entry of the "Add Items" and "Select Item"
 // submenus builds the item list of its category and opens the item dialog
 // that listtarget names.
+#include "korvexa/catalogue/item_lists.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +46,19 @@ void noItems() {
 }
 
 }  // namespace
+
+std::vector<kx::ListBox*> itemListBoxes() {
+    std::vector<kx::ListBox*> boxes{theForm8().TableItemEntry};
+    const ItemDialogs& d = itemDialogs();
+    for (const auto& box : {d.gaugeBox, d.graphBox})
+        if (box)
+            if (kx::ListBox* b = box()) boxes.push_back(b);
+    return boxes;
+}
+
+void addItemListName(const QString& name) {
+    for (kx::ListBox* box : itemListBoxes()) box->AddItem(name);
+}
 
 void fillitemlist(const ItemCategory& category) {
     form1& f = theform1();

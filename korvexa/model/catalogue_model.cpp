@@ -1,8 +1,5 @@
 #include "korvexa/model/catalogue_model.h"
 
-#include "korvexa/forms/form8.h"
-#include "platform/runtime/listbox.h"
-
 namespace korvexa {
 
 QString itemlistarr[251][6];
@@ -25,19 +22,6 @@ const ItemCategory kItemCategories[11] = {
 ItemDialogs& itemDialogs() {
     static ItemDialogs dialogs;
     return dialogs;
-}
-
-std::vector<kx::ListBox*> itemListBoxes() {
-    std::vector<kx::ListBox*> boxes{theForm8().TableItemEntry};
-    const ItemDialogs& d = itemDialogs();
-    for (const auto& box : {d.gaugeBox, d.graphBox})
-        if (box)
-            if (kx::ListBox* b = box()) boxes.push_back(b);
-    return boxes;
-}
-
-void addItemListName(const QString& name) {
-    for (kx::ListBox* box : itemListBoxes()) box->AddItem(name);
 }
 
 }  // namespace korvexa

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 namespace kx {
 class ListBox;
@@ -41,10 +40,6 @@ struct ItemCategory {
 // "Show All Items", then the ten categories in the order of their bits.
 extern const ItemCategory kItemCategories[11];
 
-// The list boxes of the item dialogs, in the order table, gauge, graph (the
-// boxes of dialogs not built are left out).
-std::vector<kx::ListBox*> itemListBoxes();
-
 // The gauge and graph item dialogs: how a category entry opens them. Until a
 // dialog installs its own, its entries are empty and a category entry aimed
 // at it fills the list and opens nothing.
@@ -59,13 +54,5 @@ struct ItemDialogs {
     std::function<void(const QString& caption)> showGraph;
 };
 ItemDialogs& itemDialogs();
-
-// Adds one name as the next entry of every item list box (the log reader,
-// one per playback catalogue row).
-void addItemListName(const QString& name);
-
-// fillitemlist: builds the item list of one category entry and opens the item
-// dialog that listtarget names (see kItemCategories).
-void fillitemlist(const ItemCategory& category);
 
 }  // namespace korvexa

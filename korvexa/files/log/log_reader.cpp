@@ -12,6 +12,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "korvexa/catalogue/item_lists.h"
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_redraw.h"
