@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/model/connection_state.h"
 #include "platform/runtime/dialog_font.h"

@@ -10,6 +10,7 @@
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/page_model.h"
 
 namespace korvexa {
@@ -43,6 +44,11 @@ void setConnectedUi(form1& f, bool on) {
         f.mnuOpenLog->setEnabled(true);
         for (QAction* a : {f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}) a->setEnabled(false);
     }
+}
+
+QString vinInUse() {
+    if (globVIN.isEmpty() || globVIN == QLatin1String("VIN Not Detected")) return theform1().lblVIN->text();
+    return globVIN;
 }
 
 }  // namespace korvexa

@@ -3,6 +3,8 @@
 // pages' Setup buttons).
 #pragma once
 
+#include <QString>
+
 namespace korvexa {
 
 class form1;
@@ -10,5 +12,9 @@ class form1;
 // connected: what the connect shows once the vehicle answers; otherwise what
 // the disconnect shows.
 void setConnectedUi(form1& f, bool connected);
+
+// The VIN in use as the program names it: globVIN, or the caption of the
+// Status tab's VIN label while globVIN is empty or "VIN Not Detected".
+QString vinInUse();
 
 }  // namespace korvexa

@@ -1,8 +1,5 @@
 #include "korvexa/model/connection_state.h"
 
-#include <QLabel>
-
-#include "korvexa/forms/form1.h"
 #include "korvexa/live/live_loops.h"
 
 namespace korvexa {
@@ -20,11 +17,6 @@ QString ffdataarr[101][7];
 
 namespace {
 bool exchangeUnderWay = false;
-}
-
-QString vinInUse() {
-    if (globVIN.isEmpty() || globVIN == QLatin1String("VIN Not Detected")) return theform1().lblVIN->text();
-    return globVIN;
 }
 
 VehicleExchange::VehicleExchange() : owns_(!exchangeUnderWay) { exchangeUnderWay = true; }

@@ -28,9 +28,6 @@ extern QStringList moduleData;
 extern bool connectedonce;
 // The VIN in use.
 extern QString globVIN;
-// The VIN in use as the program names it: globVIN, or the caption of the
-// Status tab's VIN label while globVIN is empty or "VIN Not Detected".
-QString vinInUse();
 // Class texts of the last trouble-code reading ("0", "1", "2", "FD"), entries 0 to 10.
 extern QString dtcclassarr[11];
 // The records of the last freeze frame view: row j holds record j, columns

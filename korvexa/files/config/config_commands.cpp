@@ -14,6 +14,7 @@
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_redraw.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form6.h"
