@@ -565,6 +565,8 @@ void form1::connectHandlers() {
     connectGaugeHandlers();
     // Graph pages: page tabs, Setup buttons, the graph item list.
     connectGraphHandlers();
+    // The live loops' part in a graph point and in a release of the link.
+    connectLiveHandlers();
     // Keys, page selection, recording and the Page menu commands.
     installKeyPreview();
     connectCommandHandlers();

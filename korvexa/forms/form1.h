@@ -430,6 +430,8 @@ private:
     void analogKindCommand(int kind);
     // Graph pages (pages/graphs/)
     void connectGraphHandlers();
+    // Live loops (live/): what the pages and the link release call of them.
+    void connectLiveHandlers();
     // Key preview, page selection, recording and the Page menu commands.
     void installKeyPreview();
     void connectCommandHandlers();

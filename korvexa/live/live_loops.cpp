@@ -10,11 +10,13 @@
 
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/live/alarms.h"
 #include "korvexa/live/live_passes.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
+#include "korvexa/pages/graphs/graph_build.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"
@@ -215,6 +217,13 @@ void form1::realGauge() {
 void form1::realGraph() {
     kx::HandlerScope scope(this);
     startLiveLoop(LiveLoop::Graph);
+}
+
+void form1::connectLiveHandlers() {
+    LiveGraphPoint& point = liveGraphPoint();
+    point.pass = [](form1& f, int page) { graphPass(f, page); };
+    point.blink = [] { blinkconnected(); };
+    VehicleExchange::onRelease() = [] { liveLinkReleased(); };
 }
 
 }  // namespace korvexa

@@ -1,7 +1,5 @@
 #include "korvexa/model/connection_state.h"
 
-#include "korvexa/live/live_loops.h"
-
 namespace korvexa {
 
 int32_t comportmask = 0;
@@ -25,9 +23,14 @@ VehicleExchange::~VehicleExchange() {
     if (!owns_) return;
     exchangeUnderWay = false;
     // A live loop asked for while the link was held starts now.
-    liveLinkReleased();
+    if (const std::function<void()>& released = onRelease()) released();
 }
 
 bool VehicleExchange::busy() { return exchangeUnderWay; }
+
+std::function<void()>& VehicleExchange::onRelease() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 }  // namespace korvexa

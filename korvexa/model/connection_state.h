@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace korvexa {
 
@@ -50,6 +51,9 @@ public:
     bool owns() const { return owns_; }
     // True while an exchange is under way.
     static bool busy();
+    // What the release of the link sets going: the live loops install the
+    // start of a loop left pending when the main window is built.
+    static std::function<void()>& onRelease();
 
 private:
     bool owns_;

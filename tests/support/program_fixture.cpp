@@ -10,6 +10,7 @@
 #include "korvexa/forms/form17.h"
 #include "korvexa/forms/frmsplash.h"
 #include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/graphs/graph_build.h"
@@ -34,6 +35,8 @@ void resetProgram() {
     korvexa::itemDialogs() = korvexa::ItemDialogs{};
     korvexa::graphPopupConfigure() = {};
     korvexa::graphPlayback() = korvexa::GraphPlaybackState{};
+    korvexa::liveGraphPoint() = korvexa::LiveGraphPoint{};
+    korvexa::VehicleExchange::onRelease() = {};
     korvexa::setQuorinFactory({});
     kx::setUi(nullptr);
     kx::setYieldHook({});

@@ -8,8 +8,6 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/quorin_client.h"
-#include "korvexa/live/alarms.h"
-#include "korvexa/live/live_passes.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/graphs_model.h"
@@ -158,6 +156,11 @@ void beginSetUp(kx::Pesgoa* g) {
 }
 
 }  // namespace
+
+LiveGraphPoint& liveGraphPoint() {
+    static LiveGraphPoint hooks;
+    return hooks;
+}
 
 GraphPlaybackState& graphPlayback() {
     static GraphPlaybackState s;
@@ -356,8 +359,9 @@ void CreateGraph2(int x, double& subsets) {
             haltflag = false;
             if (subsets != 0) {
                 const int t = f.SSTab4->Tab();
-                if (validPage(t)) graphPass(f, t);
-                blinkconnected();
+                const LiveGraphPoint& live = liveGraphPoint();
+                if (validPage(t) && live.pass) live.pass(f, t);
+                if (live.blink) live.blink();
                 graphpoint += 1;
                 moveMarker(g, graphpoint);
             }

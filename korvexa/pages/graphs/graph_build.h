@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 
 namespace kx {
 class Pesgoa;
@@ -62,6 +63,15 @@ void getCase();
 void makegraph(int p, double& subs);
 // The next point of page x and the marker.
 void CreateGraph2(int x, double& subsets);
+
+// The live loops' share of a live point of a graph page: one pass over the
+// page's axes (poll, record, plot) and the activity blink. The live loops
+// install both when the main window is built.
+struct LiveGraphPoint {
+    std::function<void(form1& f, int page)> pass;
+    std::function<void()> blink;
+};
+LiveGraphPoint& liveGraphPoint();
 
 // Playback: the current record as the next point of the page on show.
 void getplayback(double subs);
