@@ -9,6 +9,7 @@
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/quorin_client.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -30,40 +31,27 @@ public:
 }  // namespace
 
 Form16::Form16() {
-    setObjectName(QStringLiteral("Form16"));
-    setWindowTitle(QStringLiteral("Enter VIN"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 6000, 2900);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
-    Label1 = new QLabel(QStringLiteral("Please Enter VIN:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    kx::setTwipsGeometry(Label1, 120, 120, 5760, 300);
+    kx::makeFixedDialog(this, QStringLiteral("Form16"), QStringLiteral("Enter VIN"), 6000, 2900);
+    Label1 = kx::makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Please Enter VIN:"), 120, 120, 5760, 300);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->setAlignment(Qt::AlignCenter);
-    Label2 = new QLabel(QStringLiteral("VIN:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    kx::setTwipsGeometry(Label2, 480, 600, 600, 300);
+    Label2 = kx::makeLabel(this, QStringLiteral("Label2"), QStringLiteral("VIN:"), 480, 600, 600, 300);
     VINtxt = new QLineEdit(QStringLiteral("NOT DETECTED"), this);
     VINtxt->setObjectName(QStringLiteral("VINtxt"));
     kx::setTwipsGeometry(VINtxt, 1140, 570, 3600, 360);
     VINtxt->setValidator(new VinLength(VINtxt));
-    Label3 = new QLabel(QStringLiteral("This is required for vehicle specific scaling.  If skipped, some "
-                                       "parameters my be scaled incorrectly."),
-                        this);
-    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3 = kx::makeLabel(this, QStringLiteral("Label3"),
+                           QStringLiteral("This is required for vehicle specific scaling.  If skipped, some "
+                                          "parameters my be scaled incorrectly."),
+                           240, 1080, 5520, 600);
     Label3->setWordWrap(true);
-    kx::setTwipsGeometry(Label3, 240, 1080, 5520, 600);
-    OK = new QPushButton(QStringLiteral("Connect Using VIN"), this);
-    OK->setObjectName(QStringLiteral("OK"));
-    kx::setTwipsGeometry(OK, 240, 1920, 2600, 450);
+    OK = kx::makeButton(this, QStringLiteral("OK"), QStringLiteral("Connect Using VIN"), 240, 1920, 2600, 450);
     OK->setDefault(true);
     OK->setEnabled(false);
-    Cancel = new QPushButton(QStringLiteral("Connect Without Using VIN"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
-    kx::setTwipsGeometry(Cancel, 3120, 1920, 2640, 450);
+    Cancel = kx::makeButton(this, QStringLiteral("Cancel"), QStringLiteral("Connect Without Using VIN"), 3120, 1920,
+                            2640, 450);
 
     auto run = [this](void (Form16::*h)()) {
         kx::HandlerScope scope(this);

@@ -23,6 +23,7 @@
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -30,51 +31,33 @@ using namespace quorin_ids;
 
 namespace korvexa {
 
-namespace {
-QLabel* label(QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
-              double h) {
-    auto* lbl = new QLabel(text, parent);
-    lbl->setObjectName(name);
-    kx::setTwipsGeometry(lbl, l, t, w, h);
-    return lbl;
-}
-}  // namespace
-
 Form21::Form21() {
-    setObjectName(QStringLiteral("Form21"));
-    setWindowTitle(QStringLiteral("Lost Communictaion"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // Wider than the start-up splash, which it covers when a search fails.
-    kx::setTwipsGeometry(this, 0, 0, 7800, 5700);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
-    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Unable to communicate with vehicle."),
-                   120, 120, 7560, 300);
+    kx::makeFixedDialog(this, QStringLiteral("Form21"), QStringLiteral("Lost Communictaion"), 7800, 5700);
+    Label1 = kx::makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Unable to communicate with vehicle."), 120,
+                           120, 7560, 300);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->setAlignment(Qt::AlignCenter);
-    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Check these possiblities:"), 120, 540,
-                   7560, 255);
-    Label3 = label(this, QStringLiteral("Label3"),
-                   QStringLiteral("1.  Check to make sure ignition is in the ON position."), 240, 840, 7440,
-                   255);
-    Label4 = label(this, QStringLiteral("Label4"),
-                   QStringLiteral("2.  Check the cables to the vehicle, to the Korvexa, and to the computer "
-                                  "and make sure there is a good connection."),
-                   240, 1140, 7440, 510);
+    Label2 =
+        kx::makeLabel(this, QStringLiteral("Label2"), QStringLiteral("Check these possiblities:"), 120, 540, 7560, 255);
+    Label3 =
+        kx::makeLabel(this, QStringLiteral("Label3"),
+                      QStringLiteral("1.  Check to make sure ignition is in the ON position."), 240, 840, 7440, 255);
+    Label4 = kx::makeLabel(this, QStringLiteral("Label4"),
+                           QStringLiteral("2.  Check the cables to the vehicle, to the Korvexa, and to the computer "
+                                          "and make sure there is a good connection."),
+                           240, 1140, 7440, 510);
     Label4->setWordWrap(true);
     for (int n = 0; n < 9; ++n) {
-        lblCom[n] = label(this, QStringLiteral("lblCom(%1)").arg(n), QStringLiteral("COM%1:").arg(n + 1), 240,
-                          1800 + n * 330, 800, 255);
-        lblInfo[n] = label(this, QStringLiteral("lblInfo(%1)").arg(n), QString(), 1100, 1800 + n * 330, 6500,
-                           255);
+        lblCom[n] = kx::makeLabel(this, QStringLiteral("lblCom(%1)").arg(n), QStringLiteral("COM%1:").arg(n + 1), 240,
+                                  1800 + n * 330, 800, 255);
+        lblInfo[n] =
+            kx::makeLabel(this, QStringLiteral("lblInfo(%1)").arg(n), QString(), 1100, 1800 + n * 330, 6500, 255);
     }
     auto button = [this](const char* name, const QString& caption, double left) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        kx::setTwipsGeometry(b, left, 5000, 2000, 450);
-        return b;
+        return kx::makeButton(this, QLatin1String(name), caption, left, 5000, 2000, 450);
     };
     cmdRetry = button("cmdRetry", QStringLiteral("Retry"), 240);
     cmdplayback = button("cmdplayback", QStringLiteral("Play Back Mode"), 2900);

@@ -7,6 +7,7 @@
 
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/model/connection_state.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -18,25 +19,19 @@ frmComSelect::frmComSelect() {
     setWindowTitle(QStringLiteral("COM Selection"));
     kx::setTwipsGeometry(this, 0, 0, 3600, 4500);
     kx::centreOnScreen(this);
-    Label1 = new QLabel(QStringLiteral("Select COM Port"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    kx::setTwipsGeometry(Label1, 240, 120, 3000, 300);
-    fraComSelect = new QGroupBox(QStringLiteral("COM Port"), this);
-    fraComSelect->setObjectName(QStringLiteral("fraComSelect"));
-    kx::setTwipsGeometry(fraComSelect, 240, 480, 3000, 3200);
+    Label1 = kx::makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Select COM Port"), 240, 120, 3000, 300);
+    fraComSelect =
+        kx::makeFrame(this, QStringLiteral("fraComSelect"), QStringLiteral("COM Port"), 240, 480, 3000, 3200);
     for (int n = 0; n < 9; ++n) {
-        optCOMPort[n] = new QRadioButton(QStringLiteral("COM%1").arg(n + 1), fraComSelect);
-        optCOMPort[n]->setObjectName(QStringLiteral("optCOMPort(%1)").arg(n));
-        kx::setTwipsGeometry(optCOMPort[n], 120 + (n / 5) * 1400, 300 + (n % 5) * 330, 1200, 300);
+        optCOMPort[n] =
+            kx::makeOption(fraComSelect, QStringLiteral("optCOMPort(%1)").arg(n), QStringLiteral("COM%1").arg(n + 1),
+                           120 + (n / 5) * 1400, 300 + (n % 5) * 330, 1200, 300);
         optCOMPort[n]->setEnabled(false);
     }
-    optAutoFind = new QRadioButton(QStringLiteral("Auto Detect"), fraComSelect);
-    optAutoFind->setObjectName(QStringLiteral("optAutoFind"));
-    kx::setTwipsGeometry(optAutoFind, 120, 2700, 2000, 300);
+    optAutoFind = kx::makeOption(fraComSelect, QStringLiteral("optAutoFind"), QStringLiteral("Auto Detect"), 120, 2700,
+                                 2000, 300);
     optAutoFind->setChecked(true);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    kx::setTwipsGeometry(cmdOK, 1200, 3840, 1200, 400);
+    cmdOK = kx::makeButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), 1200, 3840, 1200, 400);
     connect(cmdOK, &QPushButton::clicked, this, [this] {
         kx::HandlerScope scope(this);
         kx::guard([this] { cmdOK_Click(); });

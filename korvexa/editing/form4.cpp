@@ -26,6 +26,7 @@
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/dialog_font.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
@@ -37,6 +38,9 @@ namespace {
 
 using kx::dialogFont;
 
+// The dialog's buttons leave Enter to OK, whichever has the focus.
+constexpr kx::FocusEnter kEnterToDefault = kx::FocusEnter::LeftToDefault;
+
 // A caption wider than its control's designed width widens the control to
 // the right, so that no caption is cut off in the fonts at hand.
 void fitCaptions(QWidget* dialog) {
@@ -45,41 +49,6 @@ void fitCaptions(QWidget* dialog) {
         const int wanted = w->sizeHint().width();
         if (wanted > w->width()) w->resize(wanted, w->height());
     }
-}
-
-template <class W>
-W* make(QWidget* parent, const char* name, double l, double t, double w, double h) {
-    auto* c = new W(parent);
-    c->setObjectName(QLatin1String(name));
-    kx::setTwipsGeometry(c, l, t, w, h);
-    return c;
-}
-
-QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, double l, double t, double w, double h) {
-    auto* f = make<QGroupBox>(parent, name, l, t, w, h);
-    f->setTitle(caption);
-    return f;
-}
-
-QRadioButton* option(QWidget* parent, const char* name, const QString& caption, double l, double t, double w,
-                     double h) {
-    auto* o = make<QRadioButton>(parent, name, l, t, w, h);
-    o->setText(caption);
-    return o;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& caption, double l, double t, double w, double h) {
-    auto* lbl = make<QLabel>(parent, name, l, t, w, h);
-    lbl->setText(caption);
-    return lbl;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, double l, double t, double w,
-                    double h) {
-    auto* b = make<QPushButton>(parent, name, l, t, w, h);
-    b->setText(caption);
-    b->setAutoDefault(false);
-    return b;
 }
 
 // Speed code of the options: 1 x slow + 2 x medium + 4 x fast.
@@ -124,46 +93,42 @@ void applyKind(const form4& d, const ItemRef& slot) {
 }  // namespace
 
 form4::form4() {
-    setObjectName(QStringLiteral("form4"));
-    setWindowTitle(QStringLiteral("Configure Item"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    kx::makeFixedDialog(this, QStringLiteral("form4"), QStringLiteral("Configure Item"), 7050, 4095);
     setFont(dialogFont(9.75));
-    kx::setTwipsGeometry(this, 0, 0, 7050, 4095);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
 
-    Frame3 = frame(this, "Frame3", QStringLiteral("Gauge Type"), 120, 240, 2175, 1335);
-    analog = option(Frame3, "analog", QStringLiteral("Analog"), 360, 480, 1335, 240);
-    digital = option(Frame3, "digital", QStringLiteral("Digital (default)"), 360, 960, 1695, 240);
-    Frame1 = frame(this, "Frame1", QStringLiteral("Units Displayed"), 2400, 240, 2175, 1335);
-    english = option(Frame1, "english", QStringLiteral("English (default)"), 240, 480, 1815, 240);
-    metric = option(Frame1, "metric", QStringLiteral("Metric"), 240, 960, 1575, 240);
+    Frame3 = kx::makeFrame(this, "Frame3", QStringLiteral("Gauge Type"), 120, 240, 2175, 1335);
+    analog = kx::makeOption(Frame3, "analog", QStringLiteral("Analog"), 360, 480, 1335, 240);
+    digital = kx::makeOption(Frame3, "digital", QStringLiteral("Digital (default)"), 360, 960, 1695, 240);
+    Frame1 = kx::makeFrame(this, "Frame1", QStringLiteral("Units Displayed"), 2400, 240, 2175, 1335);
+    english = kx::makeOption(Frame1, "english", QStringLiteral("English (default)"), 240, 480, 1815, 240);
+    metric = kx::makeOption(Frame1, "metric", QStringLiteral("Metric"), 240, 960, 1575, 240);
     english->setChecked(true);
-    Frame2 = frame(this, "Frame2", QStringLiteral("Update Speed"), 4680, 240, 2175, 1335);
-    fast = option(Frame2, "fast", QStringLiteral(" Fast (default)"), 480, 480, 1575, 225);
-    medium = option(Frame2, "medium", QStringLiteral("Medium"), 480, 720, 1575, 225);
-    slow = option(Frame2, "slow", QStringLiteral("Slow"), 480, 960, 1455, 225);
+    Frame2 = kx::makeFrame(this, "Frame2", QStringLiteral("Update Speed"), 4680, 240, 2175, 1335);
+    fast = kx::makeOption(Frame2, "fast", QStringLiteral(" Fast (default)"), 480, 480, 1575, 225);
+    medium = kx::makeOption(Frame2, "medium", QStringLiteral("Medium"), 480, 720, 1575, 225);
+    slow = kx::makeOption(Frame2, "slow", QStringLiteral("Slow"), 480, 960, 1455, 225);
     fast->setChecked(true);
 
-    Frame4 = frame(this, "Frame4", QStringLiteral("Alarm Levels"), 120, 1680, 6735, 1695);
-    Label1 = label(Frame4, "Label1", QStringLiteral("Enable"), 120, 360, 495, 255);
+    Frame4 = kx::makeFrame(this, "Frame4", QStringLiteral("Alarm Levels"), 120, 1680, 6735, 1695);
+    Label1 = kx::makeLabel(Frame4, "Label1", QStringLiteral("Enable"), 120, 360, 495, 255);
     Label1->setFont(dialogFont(8.25));
-    Check1 = make<QCheckBox>(Frame4, "Check1", 240, 600, 255, 255);
-    Label2 = label(Frame4, "Label2", QStringLiteral("Upper:"), 720, 600, 735, 255);
-    Text1 = make<QLineEdit>(Frame4, "Text1", 1440, 480, 1335, 375);
-    Label4 = label(Frame4, "Label4", QStringLiteral("Sound:"), 3000, 600, 735, 255);
-    Text3 = make<QLineEdit>(Frame4, "Text3", 3720, 480, 1455, 375);
-    Command1[0] = button(Frame4, "Command1(0)", QStringLiteral("Browse"), 5400, 480, 1215, 375);
-    Check2 = make<QCheckBox>(Frame4, "Check2", 240, 1200, 255, 255);
-    Label3 = label(Frame4, "Label3", QStringLiteral("Lower:"), 720, 1200, 735, 255);
-    Text2 = make<QLineEdit>(Frame4, "Text2", 1440, 1080, 1335, 375);
-    Label5 = label(Frame4, "Label5", QStringLiteral("Sound:"), 3000, 1200, 735, 255);
-    Text4 = make<QLineEdit>(Frame4, "Text4", 3720, 1080, 1455, 375);
+    Check1 = kx::makeControl<QCheckBox>(Frame4, "Check1", 240, 600, 255, 255);
+    Label2 = kx::makeLabel(Frame4, "Label2", QStringLiteral("Upper:"), 720, 600, 735, 255);
+    Text1 = kx::makeControl<QLineEdit>(Frame4, "Text1", 1440, 480, 1335, 375);
+    Label4 = kx::makeLabel(Frame4, "Label4", QStringLiteral("Sound:"), 3000, 600, 735, 255);
+    Text3 = kx::makeControl<QLineEdit>(Frame4, "Text3", 3720, 480, 1455, 375);
+    Command1[0] =
+        kx::makeButton(Frame4, "Command1(0)", QStringLiteral("Browse"), 5400, 480, 1215, 375, kEnterToDefault);
+    Check2 = kx::makeControl<QCheckBox>(Frame4, "Check2", 240, 1200, 255, 255);
+    Label3 = kx::makeLabel(Frame4, "Label3", QStringLiteral("Lower:"), 720, 1200, 735, 255);
+    Text2 = kx::makeControl<QLineEdit>(Frame4, "Text2", 1440, 1080, 1335, 375);
+    Label5 = kx::makeLabel(Frame4, "Label5", QStringLiteral("Sound:"), 3000, 1200, 735, 255);
+    Text4 = kx::makeControl<QLineEdit>(Frame4, "Text4", 3720, 1080, 1455, 375);
     for (QLineEdit* t : {Text1, Text2, Text3, Text4}) t->setFont(dialogFont(8.25));
     Text3->setReadOnly(true);
     Text4->setReadOnly(true);
     // The lower Browse button sits on the dialog itself, over the frame's lower row.
-    Command1[1] = button(this, "Command1(1)", QStringLiteral("Browse"), 5520, 2760, 1215, 375);
+    Command1[1] = kx::makeButton(this, "Command1(1)", QStringLiteral("Browse"), 5520, 2760, 1215, 375, kEnterToDefault);
     for (QWidget* w : {static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Check1),
                        static_cast<QWidget*>(Label2), static_cast<QWidget*>(Text1), static_cast<QWidget*>(Label4),
                        static_cast<QWidget*>(Text3), static_cast<QWidget*>(Command1[0]),
@@ -172,10 +137,11 @@ form4::form4() {
                        static_cast<QWidget*>(Command1[1])})
         w->setEnabled(false);
 
-    ConfigOK = button(this, "ConfigOK", QStringLiteral("OK"), 600, 3600, 975, 375);
+    ConfigOK = kx::makeButton(this, "ConfigOK", QStringLiteral("OK"), 600, 3600, 975, 375, kEnterToDefault);
     ConfigOK->setDefault(true);
-    ConfigCancel = button(this, "ConfigCancel", QStringLiteral("Cancel"), 3120, 3600, 975, 375);
-    ConfigHelp = button(this, "ConfigHelp", QStringLiteral("Help"), 5520, 3600, 975, 375);
+    ConfigCancel =
+        kx::makeButton(this, "ConfigCancel", QStringLiteral("Cancel"), 3120, 3600, 975, 375, kEnterToDefault);
+    ConfigHelp = kx::makeButton(this, "ConfigHelp", QStringLiteral("Help"), 5520, 3600, 975, 375, kEnterToDefault);
     fitCaptions(this);
 
     auto run = [this](auto body) {

@@ -15,6 +15,7 @@
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/runtime/dialog_font.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -23,16 +24,6 @@ namespace korvexa {
 namespace {
 
 using kx::dialogFont;
-
-template <class W>
-W* make(QWidget* parent, const char* name, const QString& caption, double l, double t, double w, double h,
-        const QFont& font) {
-    auto* c = new W(caption, parent);
-    c->setObjectName(QLatin1String(name));
-    c->setFont(font);
-    kx::setTwipsGeometry(c, l, t, w, h);
-    return c;
-}
 
 // A 32-bit integer of a Double, none outside the range.
 std::optional<int32_t> int32Of(double v) {
@@ -50,31 +41,33 @@ void selectGraphConfigureUnits(bool english) {
 }  // namespace
 
 Form7::Form7() {
-    setObjectName(QStringLiteral("Form7"));
-    setWindowTitle(QStringLiteral("English/Metric"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 4710, 3885);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
-    Label1 = make<QLabel>(this, "Label1", QStringLiteral("Select Choice"), 960, 240, 2775, 375, dialogFont(12, true));
+    kx::makeFixedDialog(this, QStringLiteral("Form7"), QStringLiteral("English/Metric"), 4710, 3885);
+    Label1 = kx::makeLabel(this, "Label1", QStringLiteral("Select Choice"), 960, 240, 2775, 375);
+    Label1->setFont(dialogFont(12, true));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Option1 = make<QRadioButton>(this, "Option1", QStringLiteral("English"), 1680, 720, 1095, 375, dialogFont(9.75));
-    Option2 = make<QRadioButton>(this, "Option2", QStringLiteral("Metric"), 1680, 1080, 1095, 495, dialogFont(9.75));
+    Option1 = kx::makeOption(this, "Option1", QStringLiteral("English"), 1680, 720, 1095, 375);
+    Option1->setFont(dialogFont(9.75));
+    Option2 = kx::makeOption(this, "Option2", QStringLiteral("Metric"), 1680, 1080, 1095, 495);
+    Option2->setFont(dialogFont(9.75));
     // Neither option is preset.
     auto* group = new QButtonGroup(this);
     group->addButton(Option1);
     group->addButton(Option2);
-    Label3 = make<QLabel>(this, "Label3", QStringLiteral("WARNING"), 0, 1800, 4695, 375, dialogFont(12, true));
+    Label3 = kx::makeLabel(this, "Label3", QStringLiteral("WARNING"), 0, 1800, 4695, 375);
+    Label3->setFont(dialogFont(12, true));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label2 = make<QLabel>(this, "Label2",
-                          QStringLiteral("All Parameters in all Tables, all Gauges and all Graphs will change to "
-                                         "either English or Metric."),
-                          0, 2280, 4695, 495, dialogFont(8.25, true));
+    Label2 = kx::makeLabel(this, "Label2",
+                           QStringLiteral("All Parameters in all Tables, all Gauges and all Graphs will change to "
+                                          "either English or Metric."),
+                           0, 2280, 4695, 495);
+    Label2->setFont(dialogFont(8.25, true));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setWordWrap(true);
-    Command1 = make<QPushButton>(this, "Command1", QStringLiteral("OK"), 120, 3360, 855, 375, dialogFont(9.75));
+    Command1 = kx::makeButton(this, "Command1", QStringLiteral("OK"), 120, 3360, 855, 375);
+    Command1->setFont(dialogFont(9.75));
     Command1->setDefault(true);
-    Command2 = make<QPushButton>(this, "Command2", QStringLiteral("Cancel"), 3600, 3360, 855, 375, dialogFont(9.75));
+    Command2 = kx::makeButton(this, "Command2", QStringLiteral("Cancel"), 3600, 3360, 855, 375);
+    Command2->setFont(dialogFont(9.75));
     connect(Command1, &QPushButton::clicked, this, [this] { kx::guard([this] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this, [this] { kx::guard([this] { Command2_Click(); }); });
 }

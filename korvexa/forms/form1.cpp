@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "platform/runtime/dialog_font.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -25,22 +26,6 @@ namespace korvexa {
 const QString kStandardTitle = QStringLiteral("Korvexa\u00AE for Windows - Tellmar Electronics");
 
 namespace {
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, double l, double t,
-                  double w, double h) {
-    auto* lbl = new QLabel(caption, parent);
-    lbl->setObjectName(name);
-    kx::setTwipsGeometry(lbl, l, t, w, h);
-    return lbl;
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, double l,
-                        double t, double w, double h) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    kx::setTwipsGeometry(b, l, t, w, h);
-    return b;
-}
 
 // The page tab controls of the table, gauge and graph pages: five tabs whose
 // strip runs along the bottom edge, below the page's grids, slots or graph,
@@ -124,17 +109,17 @@ form1::~form1() = default;
 
 void form1::buildStatusTab() {
     QWidget* page = SSTab1->page(0);
-    Image2 = makeLabel(page, QStringLiteral("Image2"), QString(), 4200, 600, 3600, 1140);
+    Image2 = kx::makeLabel(page, QStringLiteral("Image2"), QString(), 4200, 600, 3600, 1140);
     Image2->setPixmap(namePlate(240, 76, 2, 2, 14, 40));
     Image2->setScaledContents(true);
     QFont title(QStringLiteral("Arial"));
     title.setPointSizeF(13.5);
     title.setBold(true);
-    Label2 = makeLabel(page, QStringLiteral("Label2"),
-                       QStringLiteral("OBD-II Diagnostic Scanner Version 1.11"), 2400, 1900, 7200, 360);
+    Label2 = kx::makeLabel(page, QStringLiteral("Label2"), QStringLiteral("OBD-II Diagnostic Scanner Version 1.11"),
+                           2400, 1900, 7200, 360);
     Label2->setFont(title);
     Label2->setAlignment(Qt::AlignCenter);
-    Label1 = makeLabel(page, QStringLiteral("Label1"), QStringLiteral("For Windows "), 2400, 2300, 7200, 300);
+    Label1 = kx::makeLabel(page, QStringLiteral("Label1"), QStringLiteral("For Windows "), 2400, 2300, 7200, 300);
     Label1->setFont(title);
     Label1->setAlignment(Qt::AlignCenter);
 
@@ -157,17 +142,17 @@ void form1::buildStatusTab() {
     plain.setPointSizeF(12);
     plain.setBold(true);
     for (const Pair& p : pairs) {
-        *p.caption = makeLabel(page, QLatin1String(p.captionName), QString::fromUtf8(p.captionText),
-                               3000, top, 3000, 300);
+        *p.caption =
+            kx::makeLabel(page, QLatin1String(p.captionName), QString::fromUtf8(p.captionText), 3000, top, 3000, 300);
         (*p.caption)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         (*p.caption)->setFont(plain);
-        *p.value = makeLabel(page, QLatin1String(p.valueName), QString::fromUtf8(p.valueText), 6000,
-                             top, 4000, 300);
+        *p.value =
+            kx::makeLabel(page, QLatin1String(p.valueName), QString::fromUtf8(p.valueText), 6000, top, 4000, 300);
         (*p.value)->setFont(plain);
         top += 450;
     }
-    cmdConnect = makeButton(page, QStringLiteral("cmdConnect"), QStringLiteral("CLICK HERE TO CONNECT"),
-                            4200, 5000, 3600, 600);
+    cmdConnect = kx::makeButton(page, QStringLiteral("cmdConnect"), QStringLiteral("CLICK HERE TO CONNECT"), 4200, 5000,
+                                3600, 600);
 }
 
 void form1::buildTablePages() {
@@ -184,8 +169,8 @@ void form1::buildTablePages() {
             MSHFlexGrid1[g]->setColWidth(0, 3600);
             MSHFlexGrid1[g]->setColWidth(1, 1900);
         }
-        Command3[p] = makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 975, 375);
-        Command8[p] = makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 330, 375);
+        Command3[p] = kx::makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 975, 375);
+        Command8[p] = kx::makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 330, 375);
     }
 }
 
@@ -205,12 +190,12 @@ void form1::buildGaugePages() {
             const int s = 4 * p + k;
             const double left = (k >= 2 ? 6000 : 240);
             const double top = (k % 2 == 1 ? 3850 : 360);
-            Label3[s] = makeLabel(gp, indexed("Label3", s), QString(), left, top - 240, 4800, 250);
+            Label3[s] = kx::makeLabel(gp, indexed("Label3", s), QString(), left, top - 240, 4800, 250);
             // An item name in the form's face, its text at the top of its
             // label, clear of the readout below it.
             Label3[s]->setFont(kx::dialogFont(8.25));
             Label3[s]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            Label9[s] = makeLabel(gp, indexed("Label9", s), QString(), left, top, 4800, 2300);
+            Label9[s] = kx::makeLabel(gp, indexed("Label9", s), QString(), left, top, 4800, 2300);
             Label9[s]->setAlignment(Qt::AlignCenter);
             Label9[s]->setFrameShape(QFrame::Box);
             Label9[s]->setWordWrap(true);
@@ -225,10 +210,10 @@ void form1::buildGaugePages() {
             Speedometer[s] = gauge("Speedometer", kx::GaugeDial::Speedometer);
             MultiPurpose[s] = gauge("MultiPurpose", kx::GaugeDial::MultiPurpose);
             Temperature[s] = gauge("Temperature", kx::GaugeDial::Temperature);
-            Command1[s] = makeButton(gp, indexed("Command1", s), QStringLiteral("Configure"), left + 2300,
-                                     top + 2350, 1200, 375);
-            Command6[s] = makeButton(gp, indexed("Command6", s), QStringLiteral("?"), left + 1850, top + 2350,
-                                     375, 375);
+            Command1[s] = kx::makeButton(gp, indexed("Command1", s), QStringLiteral("Configure"), left + 2300,
+                                         top + 2350, 1200, 375);
+            Command6[s] =
+                kx::makeButton(gp, indexed("Command6", s), QStringLiteral("?"), left + 1850, top + 2350, 375, 375);
         }
         // Eight-gauge slots: three columns (positions 0-2, 3-4, 5-7) of three
         // rows around the gauge-count box; hidden until a page shows eight.
@@ -238,10 +223,10 @@ void form1::buildGaugePages() {
             const int row = k < 3 ? k : (k == 3 ? 0 : (k == 4 ? 2 : k - 5));
             const double left = 240 + column * 3800;
             const double top = 360 + row * 2300;
-            Label4[s] = makeLabel(gp, indexed("Label4", s), QString(), left, top - 240, 2700, 250);
+            Label4[s] = kx::makeLabel(gp, indexed("Label4", s), QString(), left, top - 240, 2700, 250);
             Label4[s]->setFont(kx::dialogFont(8.25));
             Label4[s]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            Label10[s] = makeLabel(gp, indexed("Label10", s), QString(), left, top, 2700, 2300);
+            Label10[s] = kx::makeLabel(gp, indexed("Label10", s), QString(), left, top, 2700, 2300);
             Label10[s]->setAlignment(Qt::AlignCenter);
             Label10[s]->setFrameShape(QFrame::Box);
             Label10[s]->setWordWrap(true);
@@ -256,10 +241,10 @@ void form1::buildGaugePages() {
             Speed2[s] = gauge("Speed2", kx::GaugeDial::Speedometer);
             Multi2[s] = gauge("Multi2", kx::GaugeDial::MultiPurpose);
             temp2[s] = gauge("temp2", kx::GaugeDial::Temperature);
-            Command2[s] = makeButton(gp, indexed("Command2", s), QStringLiteral("Configure"), left + 1400,
-                                     top + 2350, 1200, 375);
-            Command7[s] = makeButton(gp, indexed("Command7", s), QStringLiteral("?"), left + 950, top + 2350,
-                                     375, 375);
+            Command2[s] = kx::makeButton(gp, indexed("Command2", s), QStringLiteral("Configure"), left + 1400,
+                                         top + 2350, 1200, 375);
+            Command7[s] =
+                kx::makeButton(gp, indexed("Command7", s), QStringLiteral("?"), left + 950, top + 2350, 375, 375);
             for (QWidget* w : {static_cast<QWidget*>(Label4[s]), static_cast<QWidget*>(Label10[s]),
                                static_cast<QWidget*>(Command2[s]), static_cast<QWidget*>(Command7[s])})
                 w->setVisible(false);
@@ -267,11 +252,11 @@ void form1::buildGaugePages() {
         *combos[p] = new QComboBox(gp);
         (*combos[p])->setObjectName(QLatin1String(comboNames[p]));
         kx::setTwipsGeometry(*combos[p], 5600, 6650, 700, 315);
-        *comboLabels[p] = makeLabel(gp, QLatin1String(comboLabelNames[p]), QStringLiteral("# Of Gauges:"),
-                                    4200, 6650, 1350, 315);
+        *comboLabels[p] =
+            kx::makeLabel(gp, QLatin1String(comboLabelNames[p]), QStringLiteral("# Of Gauges:"), 4200, 6650, 1350, 315);
         // The caption stands beside its box, its text against it.
         (*comboLabels[p])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        Image1[p] = makeLabel(gp, indexed("Image1", p), QString(), 300, 6550, 1200, 500);
+        Image1[p] = kx::makeLabel(gp, indexed("Image1", p), QString(), 300, 6550, 1200, 500);
         Image1[p]->setPixmap(namePlate(240, 76, 2, 2, 14, 40));
         Image1[p]->setScaledContents(true);
     }
@@ -286,18 +271,18 @@ void form1::buildGraphPages() {
         Pesgoa1[p] = new kx::Pesgoa(gp);
         Pesgoa1[p]->setObjectName(indexed("Pesgoa1", p));
         kx::setTwipsGeometry(Pesgoa1[p], 120, 120, 11200, 6000);
-        Command4[p] = makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 975, 375);
+        Command4[p] = kx::makeButton(gp, indexed("Command4", p), QStringLiteral("Configure"), 10000, 6600, 975, 375);
     }
 }
 
 void form1::buildTroubleCodesTab() {
     QWidget* page = SSTab1->page(4);
-    Label16 = makeLabel(page, QStringLiteral("Label16"), QStringLiteral("Diagnostic Trouble Codes"), 300,
-                        500, 11000, 255);
+    Label16 = kx::makeLabel(page, QStringLiteral("Label16"), QStringLiteral("Diagnostic Trouble Codes"), 300, 500,
+                            11000, 255);
     // The layout puts this title 210 twips above its grid: it is that high,
     // its text standing on its bottom edge, so the grid cuts none of it.
-    Label18 = makeLabel(page, QStringLiteral("Label18"), QStringLiteral("Pending Diagnostic Trouble Codes"),
-                        300, 3900, 11000, 210);
+    Label18 = kx::makeLabel(page, QStringLiteral("Label18"), QStringLiteral("Pending Diagnostic Trouble Codes"), 300,
+                            3900, 11000, 210);
     for (QLabel* title : {Label16, Label18}) title->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     for (int i = 0; i < 2; ++i) {
         // Ten rows, the ones the page writes; the rest of the grid's area
@@ -308,40 +293,40 @@ void form1::buildTroubleCodesTab() {
         MSHFlexGrid2[i]->setColWidth(0, 8000);
         MSHFlexGrid2[i]->setColWidth(1, 2800);
     }
-    ReReadDTC = makeButton(page, QStringLiteral("ReReadDTC"), QStringLiteral("Read DTCs"), 300, 7100, 2200, 400);
-    ClearDTCMIL = makeButton(page, QStringLiteral("ClearDTCMIL"), QStringLiteral("Clear DTC and MIL"), 2700,
-                             7100, 2200, 400);
+    ReReadDTC = kx::makeButton(page, QStringLiteral("ReReadDTC"), QStringLiteral("Read DTCs"), 300, 7100, 2200, 400);
+    ClearDTCMIL =
+        kx::makeButton(page, QStringLiteral("ClearDTCMIL"), QStringLiteral("Clear DTC and MIL"), 2700, 7100, 2200, 400);
 }
 
 void form1::buildBars() {
     QWidget* c = centralWidget();
     const double top = 8000;
-    Label8 = makeLabel(c, QStringLiteral("Label8"), QStringLiteral("File:"), 120, top, 450, 255);
-    lbllogname = makeLabel(c, QStringLiteral("lbllogname"), QString(), 600, top, 1500, 255);
+    Label8 = kx::makeLabel(c, QStringLiteral("Label8"), QStringLiteral("File:"), 120, top, 450, 255);
+    lbllogname = kx::makeLabel(c, QStringLiteral("lbllogname"), QString(), 600, top, 1500, 255);
     const char* bar[7] = {"|<", ">|", ">", "<", ">>", "[]", "O"};
     const char* tips[7] = {"Go to beginning", "Go to end", "Play", "Step back", "Step forward", "Stop",
                            "Record"};
     for (int i = 0; i < 7; ++i) {
-        Command5[i] = makeButton(c, indexed("Command5", i), QLatin1String(bar[i]), 2100 + i * 380, top - 40,
-                                 360, 330);
+        Command5[i] =
+            kx::makeButton(c, indexed("Command5", i), QLatin1String(bar[i]), 2100 + i * 380, top - 40, 360, 330);
         Command5[i]->setToolTip(QLatin1String(tips[i]));
     }
-    Label13 = makeLabel(c, QStringLiteral("Label13"), QStringLiteral("Rec."), 4800, top, 500, 255);
-    Label21 = makeLabel(c, QStringLiteral("Label21"), QString(), 5300, top, 700, 255);
-    Label11 = makeLabel(c, QStringLiteral("Label11"), QStringLiteral("of"), 6050, top, 300, 255);
-    Label23 = makeLabel(c, QStringLiteral("Label23"), QString(), 6400, top, 700, 255);
-    EngineLight = makeLabel(c, QStringLiteral("EngineLight"), QStringLiteral("MIL OFF"), 7200, top, 900, 255);
+    Label13 = kx::makeLabel(c, QStringLiteral("Label13"), QStringLiteral("Rec."), 4800, top, 500, 255);
+    Label21 = kx::makeLabel(c, QStringLiteral("Label21"), QString(), 5300, top, 700, 255);
+    Label11 = kx::makeLabel(c, QStringLiteral("Label11"), QStringLiteral("of"), 6050, top, 300, 255);
+    Label23 = kx::makeLabel(c, QStringLiteral("Label23"), QString(), 6400, top, 700, 255);
+    EngineLight = kx::makeLabel(c, QStringLiteral("EngineLight"), QStringLiteral("MIL OFF"), 7200, top, 900, 255);
     EngineLight->setAlignment(Qt::AlignCenter);
     EngineLight->setAutoFillBackground(true);
     EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
     const QString connectedTip = QStringLiteral("Connected:  Double Click to Disconnect");
-    connected = makeLabel(c, QStringLiteral("connected"), QString(), 8200, top - 40, 300, 300);
+    connected = kx::makeLabel(c, QStringLiteral("connected"), QString(), 8200, top - 40, 300, 300);
     connected->setPixmap(lampPicture(QColor(0, 200, 0)));
     connected->setToolTip(connectedTip);
-    connected2 = makeLabel(c, QStringLiteral("connected2"), QString(), 8200, top - 40, 300, 300);
+    connected2 = kx::makeLabel(c, QStringLiteral("connected2"), QString(), 8200, top - 40, 300, 300);
     connected2->setPixmap(lampPicture(QColor(0, 110, 0)));
     connected2->setToolTip(connectedTip);
-    unconnected = makeLabel(c, QStringLiteral("unconnected"), QString(), 8200, top - 40, 300, 300);
+    unconnected = kx::makeLabel(c, QStringLiteral("unconnected"), QString(), 8200, top - 40, 300, 300);
     unconnected->setPixmap(lampPicture(QColor(200, 0, 0)));
     unconnected->setToolTip(QStringLiteral("Disconnected:  Double Click to Connect"));
     connected->setVisible(false);

@@ -17,6 +17,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/model/shell_state.h"
 #include "platform/runtime/timing.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -26,14 +27,6 @@ namespace korvexa {
 int frmSplash::timerInterval = 5000;
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, double l, double t, double w,
-              double h) {
-    auto* lbl = new QLabel(text, parent);
-    lbl->setObjectName(QString::fromLatin1(name));
-    kx::setTwipsGeometry(lbl, l, t, w, h);
-    return lbl;
-}
 
 QFont makeFont(const QString& family, double points, bool bold, bool underline = false) {
     QFont f(family);
@@ -74,7 +67,7 @@ frmSplash::frmSplash() {
     Frame1->setFrameShape(QFrame::Box);
     kx::setTwipsGeometry(Frame1, 120, 120, 7080, 4020);
 
-    imgLogo = label(Frame1, "imgLogo", QString(), 1800, 360, 3660, 1140);
+    imgLogo = kx::makeLabel(Frame1, "imgLogo", QString(), 1800, 360, 3660, 1140);
     imgLogo->setPixmap(namePlate(366, 114, 4, 10, 18, 58));
     imgLogo->setScaledContents(true);
 
@@ -83,7 +76,7 @@ frmSplash::frmSplash() {
     lblProductName->setFont(makeFont(QStringLiteral("Arial"), 32.25, true));
     sizeToText(lblProductName, 2520, 1140);
 
-    lblWebLink = label(Frame1, "lblWebLink", kx::kMakerWebAddress, 2640, 1560, 2172, 252);
+    lblWebLink = kx::makeLabel(Frame1, "lblWebLink", kx::kMakerWebAddress, 2640, 1560, 2172, 252);
     lblWebLink->setFont(makeFont(QStringLiteral("MS Sans Serif"), 8.25, true, true));
     lblWebLink->setStyleSheet(QStringLiteral("color: rgb(0, 0, 192);"));
     lblWebLink->setCursor(Qt::PointingHandCursor);
@@ -101,12 +94,12 @@ frmSplash::frmSplash() {
     lblVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sizeToText(lblVersion, 5430, 2760);
 
-    Label1 = label(Frame1, "Label1", QStringLiteral("Model #:"), 120, 2400, 1335, 255);
-    Label3 = label(Frame1, "Label3", QString(), 1560, 2400, 1095, 255);
-    Label2 = label(Frame1, "Label2", QStringLiteral("Firmware Version:"), 120, 2640, 1335, 255);
-    Label4 = label(Frame1, "Label4", QString(), 1560, 2640, 855, 255);
-    Label6 = label(Frame1, "Label6", QStringLiteral("Date:"), 120, 2880, 1335, 255);
-    Label5 = label(Frame1, "Label5", QString(), 1560, 2880, 1335, 255);
+    Label1 = kx::makeLabel(Frame1, "Label1", QStringLiteral("Model #:"), 120, 2400, 1335, 255);
+    Label3 = kx::makeLabel(Frame1, "Label3", QString(), 1560, 2400, 1095, 255);
+    Label2 = kx::makeLabel(Frame1, "Label2", QStringLiteral("Firmware Version:"), 120, 2640, 1335, 255);
+    Label4 = kx::makeLabel(Frame1, "Label4", QString(), 1560, 2640, 855, 255);
+    Label6 = kx::makeLabel(Frame1, "Label6", QStringLiteral("Date:"), 120, 2880, 1335, 255);
+    Label5 = kx::makeLabel(Frame1, "Label5", QString(), 1560, 2880, 1335, 255);
     // The small font of the maker lines; each caption ends where its box
     // ends, next to its value, and is as wide as its text needs.
     for (QLabel* l : {Label1, Label3, Label2, Label4, Label6, Label5})
@@ -117,11 +110,11 @@ frmSplash::frmSplash() {
     }
     for (QLabel* l : {Label1, Label3, Label2, Label4, Label6, Label5}) l->setVisible(false);
 
-    lblCompany = label(Frame1, "lblCompany", QStringLiteral("Tellmar Electronics"), 240, 3360, 3735, 255);
+    lblCompany = kx::makeLabel(Frame1, "lblCompany", QStringLiteral("Tellmar Electronics"), 240, 3360, 3735, 255);
     lblCompany->setFont(makeFont(QStringLiteral("Arial"), 8.25, false));
-    lblCopyright = label(Frame1, "lblCopyright",
-                         QStringLiteral("Copyright \u00A9 Tellmar Electronics. All rights reserved."),
-                         240, 3600, 3735, 255);
+    lblCopyright = kx::makeLabel(Frame1, "lblCopyright",
+                                 QStringLiteral("Copyright \u00A9 Tellmar Electronics. All rights reserved."), 240,
+                                 3600, 3735, 255);
     lblCopyright->setFont(makeFont(QStringLiteral("Arial"), 8.25, false));
     lblCopyright->setAlignment(Qt::AlignCenter);
 

@@ -29,6 +29,7 @@
 #include "platform/controls/commondialog.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/dialog_font.h"
+#include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -41,17 +42,8 @@ const QString kCheckTitle = QStringLiteral("Check Min/Max");
 
 using kx::dialogFont;
 
-template <class W>
-W* make(QWidget* parent, const QString& name, double l, double t, double w, double h) {
-    auto* c = new W(parent);
-    c->setObjectName(name);
-    kx::setTwipsGeometry(c, l, t, w, h);
-    return c;
-}
-
 QLabel* heading(QWidget* parent, const QString& text, double l, double t, double w) {
-    auto* h = make<QLabel>(parent, QString(), l, t, w, 255);
-    h->setText(text);
+    auto* h = kx::makeLabel(parent, QString(), text, l, t, w, 255);
     h->setFont(dialogFont(8.25, true));
     h->setAlignment(Qt::AlignCenter);
     return h;
@@ -84,16 +76,10 @@ std::optional<int> limitValue(const QString& text) {
 }
 
 Form5::Form5() {
-    setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("Graph Configure"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 9075, 3990);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
+    kx::makeFixedDialog(this, QStringLiteral("Form5"), QStringLiteral("Graph Configure"), 9075, 3990);
     const QFont plain = dialogFont(9.75);
 
-    Frame1 = make<QGroupBox>(this, QStringLiteral("Frame1"), 120, 60, 8835, 3300);
-    Frame1->setTitle(QStringLiteral("Graph Options"));
+    Frame1 = kx::makeFrame(this, QStringLiteral("Frame1"), QStringLiteral("Graph Options"), 120, 60, 8835, 3300);
     Frame1->setFont(dialogFont(9.75, true));
 
     heading(Frame1, QStringLiteral("Enable"), 60, 540, 720);
@@ -108,11 +94,11 @@ Form5::Form5() {
     QGroupBox** frames[4] = {&Frame2, &Frame3, &Frame4, &Frame5};
     for (int a = 0; a < 4; ++a) {
         const double top = kRowTop + a * kRowStep;
-        Check1[a] = make<QCheckBox>(Frame1, QStringLiteral("Check1_%1").arg(a), 300, top + 60, 255, 255);
-        Command5[a] = make<QPushButton>(Frame1, QStringLiteral("Command5_%1").arg(a), 720, top, 1215, kRowHeight);
-        Command5[a]->setText(QStringLiteral("Select Item"));
+        Check1[a] = kx::makeControl<QCheckBox>(Frame1, QStringLiteral("Check1_%1").arg(a), 300, top + 60, 255, 255);
+        Command5[a] = kx::makeButton(Frame1, QStringLiteral("Command5_%1").arg(a), QStringLiteral("Select Item"), 720,
+                                     top, 1215, kRowHeight);
         Command5[a]->setFont(plain);
-        Text9[a] = make<QLineEdit>(Frame1, QStringLiteral("Text9_%1").arg(a), 2040, top, 2400, kRowHeight);
+        Text9[a] = kx::makeControl<QLineEdit>(Frame1, QStringLiteral("Text9_%1").arg(a), 2040, top, 2400, kRowHeight);
         Text9[a]->setReadOnly(true);
         Text9[a]->setFrame(false);
         Text9[a]->setFocusPolicy(Qt::NoFocus);
@@ -120,35 +106,32 @@ Form5::Form5() {
         QPalette face = Text9[a]->palette();
         face.setColor(QPalette::Base, face.color(QPalette::Button));
         Text9[a]->setPalette(face);
-        Check2[a] = make<QCheckBox>(Frame1, QStringLiteral("Check2_%1").arg(a), 4680, top + 60, 255, 255);
+        Check2[a] = kx::makeControl<QCheckBox>(Frame1, QStringLiteral("Check2_%1").arg(a), 4680, top + 60, 255, 255);
         Check2[a]->setChecked(true);
         for (int k = 0; k < 2; ++k) {
             QLineEdit*& box = Text1[2 * a + k];
-            box = make<QLineEdit>(Frame1, QStringLiteral("Text1_%1").arg(2 * a + k), 5160 + k * 840, top, 780,
-                                  kRowHeight);
+            box = kx::makeControl<QLineEdit>(Frame1, QStringLiteral("Text1_%1").arg(2 * a + k), 5160 + k * 840, top,
+                                             780, kRowHeight);
             box->setFont(plain);
             setLimitBoxState(box, false);
         }
         QGroupBox*& f = *frames[a];
-        f = make<QGroupBox>(Frame1, QStringLiteral("Frame%1").arg(a + 2), 6900, top - 60, 1800, kRowHeight + 120);
+        f = kx::makeControl<QGroupBox>(Frame1, QStringLiteral("Frame%1").arg(a + 2), 6900, top - 60, 1800,
+                                       kRowHeight + 120);
         f->setFlat(true);
         f->setStyleSheet(QStringLiteral("QGroupBox { border: 0; }"));
-        English[a] = make<QRadioButton>(f, QStringLiteral("English_%1").arg(a), 360, 90, 300, 255);
-        Metric[a] = make<QRadioButton>(f, QStringLiteral("Metric_%1").arg(a), 1260, 90, 300, 255);
+        English[a] = kx::makeControl<QRadioButton>(f, QStringLiteral("English_%1").arg(a), 360, 90, 300, 255);
+        Metric[a] = kx::makeControl<QRadioButton>(f, QStringLiteral("Metric_%1").arg(a), 1260, 90, 300, 255);
         English[a]->setChecked(true);
         f->setEnabled(false);
     }
 
-    OK = make<QPushButton>(this, QStringLiteral("OK"), 2400, 3480, 1095, 375);
-    OK->setText(QStringLiteral("OK"));
+    OK = kx::makeButton(this, QStringLiteral("OK"), QStringLiteral("OK"), 2400, 3480, 1095, 375);
     OK->setDefault(true);
-    Default = make<QPushButton>(this, QStringLiteral("Default"), 3990, 3480, 1095, 375);
-    Default->setText(QStringLiteral("Default"));
+    Default = kx::makeButton(this, QStringLiteral("Default"), QStringLiteral("Default"), 3990, 3480, 1095, 375);
     Default->setToolTip(QStringLiteral("Default = Blank"));
-    Help = make<QPushButton>(this, QStringLiteral("Help"), 5580, 3480, 1095, 375);
-    Help->setText(QStringLiteral("Help"));
-    Cancel = make<QPushButton>(this, QStringLiteral("Cancel"), 7200, 3480, 1095, 375);
-    Cancel->setText(QStringLiteral("Cancel"));
+    Help = kx::makeButton(this, QStringLiteral("Help"), QStringLiteral("Help"), 5580, 3480, 1095, 375);
+    Cancel = kx::makeButton(this, QStringLiteral("Cancel"), QStringLiteral("Cancel"), 7200, 3480, 1095, 375);
     Cancel->setVisible(false);
     for (QPushButton* b : {OK, Default, Help, Cancel}) b->setFont(plain);
 
