@@ -433,9 +433,8 @@ private:
 
         switch (f_.SSTab1->Tab()) {
             case 0:
-                for (QAction* a : {f_.mnuChangeTabName, f_.mnuStartStop, f_.mnuAddItem, f_.mnuDeleteItems,
-                                   f_.mnuConfigItem})
-                    a->setEnabled(false);
+                kx::setEnabled(
+                    {f_.mnuChangeTabName, f_.mnuStartStop, f_.mnuAddItem, f_.mnuDeleteItems, f_.mnuConfigItem}, false);
                 break;
             case 1: liveLoop(&form1::realTable); break;
             case 2: {

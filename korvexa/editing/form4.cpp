@@ -129,13 +129,9 @@ form4::form4() {
     Text4->setReadOnly(true);
     // The lower Browse button sits on the dialog itself, over the frame's lower row.
     Command1[1] = kx::makeButton(this, "Command1(1)", QStringLiteral("Browse"), 5520, 2760, 1215, 375, kEnterToDefault);
-    for (QWidget* w : {static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Check1),
-                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Text1), static_cast<QWidget*>(Label4),
-                       static_cast<QWidget*>(Text3), static_cast<QWidget*>(Command1[0]),
-                       static_cast<QWidget*>(Check2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Text2),
-                       static_cast<QWidget*>(Label5), static_cast<QWidget*>(Text4),
-                       static_cast<QWidget*>(Command1[1])})
-        w->setEnabled(false);
+    kx::setEnabled({Frame4, Label1, Check1, Label2, Text1, Label4, Text3, Command1[0], Check2, Label3, Text2, Label5,
+                    Text4, Command1[1]},
+                   false);
 
     ConfigOK = kx::makeButton(this, "ConfigOK", QStringLiteral("OK"), 600, 3600, 975, 375, kEnterToDefault);
     ConfigOK->setDefault(true);
@@ -155,8 +151,7 @@ form4::form4() {
     connect(ConfigOK, &QPushButton::clicked, this, [this, run] { run([this] { ConfigOK_Click(); }); });
     connect(ConfigCancel, &QPushButton::clicked, this, [this, run] { run([this] { ConfigCancel_Click(); }); });
     connect(ConfigHelp, &QPushButton::clicked, this, [this, run] { run([this] { ConfigHelp_Click(); }); });
-    for (QWidget* w : {static_cast<QWidget*>(analog), static_cast<QWidget*>(english), static_cast<QWidget*>(metric)})
-        w->installEventFilter(this);
+    for (QWidget* w : kx::Controls{analog, english, metric}) w->installEventFilter(this);
 }
 
 form4& theform4() { return kx::formInstance<form4>(); }
@@ -241,17 +236,11 @@ void form4StartupState() {
     d.digital->setChecked(true);
     d.analog->setEnabled(false);
     d.digital->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(d.Frame4), static_cast<QWidget*>(d.Label2),
-                       static_cast<QWidget*>(d.Label3), static_cast<QWidget*>(d.Label4),
-                       static_cast<QWidget*>(d.Label5), static_cast<QWidget*>(d.Text1), static_cast<QWidget*>(d.Text2),
-                       static_cast<QWidget*>(d.Text3), static_cast<QWidget*>(d.Text4),
-                       static_cast<QWidget*>(d.Command1[0]), static_cast<QWidget*>(d.Command1[1])})
-        w->setEnabled(false);
+    kx::setEnabled({d.Frame4, d.Label2, d.Label3, d.Label4, d.Label5, d.Text1, d.Text2, d.Text3, d.Text4, d.Command1[0],
+                    d.Command1[1]},
+                   false);
     d.fast->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(d.Frame1), static_cast<QWidget*>(d.english),
-                       static_cast<QWidget*>(d.metric), static_cast<QWidget*>(d.Frame2), static_cast<QWidget*>(d.fast),
-                       static_cast<QWidget*>(d.medium), static_cast<QWidget*>(d.slow)})
-        w->setEnabled(false);
+    kx::setEnabled({d.Frame1, d.english, d.metric, d.Frame2, d.fast, d.medium, d.slow}, false);
 }
 
 void configuregauge(double& slot) {
@@ -287,24 +276,15 @@ void configuregauge(double& slot) {
             }
         }
         if (numeric) {
-            for (QWidget* w : {static_cast<QWidget*>(d.analog), static_cast<QWidget*>(d.Label1),
-                               static_cast<QWidget*>(d.Frame4)})
-                w->setEnabled(true);
+            kx::setEnabled({d.analog, d.Label1, d.Frame4}, true);
         } else {
             d.analog->setEnabled(false);
             d.digital->setChecked(true);
         }
-        for (QWidget* w : {static_cast<QWidget*>(d.Frame4), static_cast<QWidget*>(d.digital),
-                           static_cast<QWidget*>(d.Check1), static_cast<QWidget*>(d.Check2)})
-            w->setEnabled(true);
+        kx::setEnabled({d.Frame4, d.digital, d.Check1, d.Check2}, true);
         const bool connectedNow = f.lblyesno->text() == QLatin1String("YES");
-        if (connectedNow)
-            for (QWidget* w : {static_cast<QWidget*>(d.Frame1), static_cast<QWidget*>(d.english),
-                               static_cast<QWidget*>(d.metric)})
-                w->setEnabled(true);
-        for (QWidget* w : {static_cast<QWidget*>(d.Frame2), static_cast<QWidget*>(d.fast),
-                           static_cast<QWidget*>(d.medium), static_cast<QWidget*>(d.slow)})
-            w->setEnabled(connectedNow);
+        if (connectedNow) kx::setEnabled({d.Frame1, d.english, d.metric}, true);
+        kx::setEnabled({d.Frame2, d.fast, d.medium, d.slow}, connectedNow);
         d.setWindowTitle(QStringLiteral("Configure ") + GaugeSlotView::of(f, layout, item->slot())->caption()->text());
         d.Show();
     });
@@ -348,10 +328,7 @@ void form4::Check1_Click() {
         QStringLiteral("4 - 2 - "),
         [this] {
             const bool on = Check1->isChecked();
-            for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label4),
-                               static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text3),
-                               static_cast<QWidget*>(Command1[0])})
-                w->setEnabled(on);
+            kx::setEnabled({Label2, Label4, Text1, Text3, Command1[0]}, on);
         },
         kx::ErrorText::NumberOnly);
 }
@@ -361,10 +338,7 @@ void form4::Check2_Click() {
         QStringLiteral("4 - 3 - "),
         [this] {
             const bool on = Check2->isChecked();
-            for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label5),
-                               static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text4),
-                               static_cast<QWidget*>(Command1[1])})
-                w->setEnabled(on);
+            kx::setEnabled({Label3, Label5, Text2, Text4, Command1[1]}, on);
         },
         kx::ErrorText::NumberOnly);
 }

@@ -19,7 +19,7 @@ void setConnectedUi(form1& f, bool on) {
     f.mnuConnected->setText(on ? QStringLiteral("Disconnect From Vehicle") : QStringLiteral("Connect To Vehicle"));
     f.cmdConnect->setText(on ? QStringLiteral("CLICK HERE TO DISCONNECT") : QStringLiteral("CLICK HERE TO CONNECT"));
     f.mnuSetComPort->setEnabled(!on);
-    for (QAction* a : {f.mnuOpenCFG, f.mnuSaveCFG, f.mnuNewConfig, f.mnuLogFile, f.mnuStartStop}) a->setEnabled(on);
+    kx::setEnabled({f.mnuOpenCFG, f.mnuSaveCFG, f.mnuNewConfig, f.mnuLogFile, f.mnuStartStop}, on);
     f.SSTab1->setTabEnabled(4, on);
     f.connected->setVisible(on);
     f.unconnected->setVisible(!on);
@@ -33,8 +33,7 @@ void setConnectedUi(form1& f, bool on) {
         for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->setupButton()->setEnabled(on);
 
     if (on) {
-        for (QAction* a : {f.mnuDTCs, f.mnuPage->menuAction(), f.mnuLog->menuAction(), f.mnuDTCcodes})
-            a->setEnabled(true);
+        kx::setEnabled({f.mnuDTCs, f.mnuPage->menuAction(), f.mnuLog->menuAction(), f.mnuDTCcodes}, true);
         // Units can be switched whenever a vehicle is connected.
         f.mnuEnglishorMetric->setEnabled(true);
         for (int p = 0; p < kPages; ++p) TablePageView::of(f, p)->helpButton()->setEnabled(false);
@@ -42,7 +41,7 @@ void setConnectedUi(form1& f, bool on) {
         f.connected2->setVisible(false);
         PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
         f.mnuOpenLog->setEnabled(true);
-        for (QAction* a : {f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}) a->setEnabled(false);
+        kx::setEnabled({f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}, false);
     }
 }
 

@@ -245,9 +245,7 @@ void form1::buildGaugePages() {
                                          top + 2350, 1200, 375);
             Command7[s] =
                 kx::makeButton(gp, indexed("Command7", s), QStringLiteral("?"), left + 950, top + 2350, 375, 375);
-            for (QWidget* w : {static_cast<QWidget*>(Label4[s]), static_cast<QWidget*>(Label10[s]),
-                               static_cast<QWidget*>(Command2[s]), static_cast<QWidget*>(Command7[s])})
-                w->setVisible(false);
+            kx::setVisible({Label4[s], Label10[s], Command2[s], Command7[s]}, false);
         }
         *combos[p] = new QComboBox(gp);
         (*combos[p])->setObjectName(QLatin1String(comboNames[p]));
@@ -499,7 +497,7 @@ void form1::buildMenus() {
     // The configuration commands check a file against the connected
     // vehicle: they start as a disconnect leaves them, and a connect enables
     // them.
-    for (QAction* a : {mnuOpenCFG, mnuNewConfig, mnuSaveCFG}) a->setEnabled(false);
+    kx::setEnabled({mnuOpenCFG, mnuNewConfig, mnuSaveCFG}, false);
 }
 
 void form1::connectHandlers() {

@@ -191,13 +191,8 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
             setPt(kx::setTwipsLeft, Label8, 6);
             setPt(kx::setTwipsTop, Label8, getHeight(SSTab1) / pt + 10);
             const double row = getTop(Label8) / pt;
-            for (QWidget* x : {static_cast<QWidget*>(lbllogname), static_cast<QWidget*>(Command5[0]),
-                               static_cast<QWidget*>(Command5[1]), static_cast<QWidget*>(Command5[2]),
-                               static_cast<QWidget*>(Command5[3]), static_cast<QWidget*>(Command5[4]),
-                               static_cast<QWidget*>(Command5[5]), static_cast<QWidget*>(Command5[6]),
-                               static_cast<QWidget*>(Label13), static_cast<QWidget*>(Label21),
-                               static_cast<QWidget*>(Label11), static_cast<QWidget*>(Label23),
-                               static_cast<QWidget*>(EngineLight)})
+            for (QWidget* x : kx::Controls{lbllogname, Command5[0], Command5[1], Command5[2], Command5[3], Command5[4],
+                                           Command5[5], Command5[6], Label13, Label21, Label11, Label23, EngineLight})
                 setPt(kx::setTwipsTop, x, row);
             for (QWidget* x : {connected, connected2, unconnected}) setPt(kx::setTwipsTop, x, row - 8);
             float edge = 6.0f * 3.5f;
@@ -356,12 +351,9 @@ void place4gauge(double& slot) {
         [&slot] {
             form1& f = theform1();
             const int s = slotIndex(slot);
-            for (QWidget* x : {static_cast<QWidget*>(kx::element(f.Label3, s)),
-                               static_cast<QWidget*>(kx::element(f.Label9, s)),
-                               static_cast<QWidget*>(kx::element(f.Tachometer, s)),
-                               static_cast<QWidget*>(kx::element(f.Temperature, s)),
-                               static_cast<QWidget*>(kx::element(f.Speedometer, s)),
-                               static_cast<QWidget*>(kx::element(f.MultiPurpose, s))})
+            for (QWidget* x : kx::Controls{kx::element(f.Label3, s), kx::element(f.Label9, s),
+                                           kx::element(f.Tachometer, s), kx::element(f.Temperature, s),
+                                           kx::element(f.Speedometer, s), kx::element(f.MultiPurpose, s)})
                 putLeft(x, getWidth(f.Label9[0]) + 1750);
         },
         kx::ErrorText::NumberOnly);

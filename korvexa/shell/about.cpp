@@ -36,8 +36,7 @@ void form1::mnuAbout_Click() {
         findscantool();
         if (!lblModelNum->text().isEmpty()) {
             frmSplash& s = thefrmSplash();
-            for (QLabel* l : {s.Label1, s.Label3, s.Label2, s.Label4, s.Label5, s.Label6})
-                l->setVisible(true);
+            kx::setVisible({s.Label1, s.Label3, s.Label2, s.Label4, s.Label5, s.Label6}, true);
         }
         thefrmSplash().Show(0);
         thefrmSplash().Timer1->stop();

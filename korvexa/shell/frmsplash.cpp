@@ -108,7 +108,7 @@ frmSplash::frmSplash() {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         captionToTextWidth(l);
     }
-    for (QLabel* l : {Label1, Label3, Label2, Label4, Label6, Label5}) l->setVisible(false);
+    kx::setVisible({Label1, Label3, Label2, Label4, Label6, Label5}, false);
 
     lblCompany = kx::makeLabel(Frame1, "lblCompany", QStringLiteral("Tellmar Electronics"), 240, 3360, 3735, 255);
     lblCompany->setFont(makeFont(QStringLiteral("Arial"), 8.25, false));

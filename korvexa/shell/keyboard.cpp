@@ -89,7 +89,7 @@ void rowPopupKey(form1& f) {
     SelectedGrid = *g;
     f.helpndx = *g;
     const bool item = !f.MSHFlexGrid1[*g]->TextMatrix(tableGridRow(tablerow), 0).isEmpty();
-    for (QAction* a : {f.mnuConfigureItem, f.mnuDeleteItem, f.mnuHelp2}) a->setEnabled(item);
+    kx::setEnabled({f.mnuConfigureItem, f.mnuDeleteItem, f.mnuHelp2}, item);
     if (!item) f.mnuItemList->menuAction()->setVisible(true);
     f.mnuItemList->menuAction()->setEnabled(!item);
     kx::ui().popupMenu(f.mnuChoose3);

@@ -46,10 +46,6 @@ void disconnectedLogSettings(form1& f) {
     f.mnuStartStop->setEnabled(false);
 }
 
-void enable(std::initializer_list<QAction*> actions, bool on) {
-    for (QAction* a : actions) a->setEnabled(on);
-}
-
 // True when a slot of gauge page p in the layout holds an item.
 bool gaugePageHoldsItem(int p, int layout) {
     for (int q = 0; q < layout; ++q) {
@@ -109,23 +105,17 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
             }
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
             mnuLog->menuAction()->setEnabled(true);
-            enable({mnuLogFile, mnuStartStop, mnuChangeTabName, mnuItemHelp, mnuAddItem, mnuDeleteItems,
-                    mnuConfigItem},
-                   false);
+            kx::setEnabled(
+                {mnuLogFile, mnuStartStop, mnuChangeTabName, mnuItemHelp, mnuAddItem, mnuDeleteItems, mnuConfigItem},
+                false);
             for (int16_t tab : {1, 2, 3, 4}) settabstops(tab);
             for (int p = 0; p < kPages; ++p) setTabStop(gaugeCountBox(p), false);
-            for (QWidget* w : {static_cast<QWidget*>(SSTab2), static_cast<QWidget*>(SSTab3),
-                               static_cast<QWidget*>(SSTab4)})
-                setTabStop(w, false);
+            for (QWidget* w : kx::Controls{SSTab2, SSTab3, SSTab4}) setTabStop(w, false);
             setTabStop(SSTab1, true);
             setTabStop(cmdConnect, true);
             setTabIndex(SSTab1, 0);
             setTabIndex(cmdConnect, 1);
-            for (QWidget* w : {static_cast<QWidget*>(lblVIN), static_cast<QWidget*>(lblyesno),
-                               static_cast<QWidget*>(Image2), static_cast<QWidget*>(cmdConnect),
-                               static_cast<QWidget*>(Label14), static_cast<QWidget*>(Label15),
-                               static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2)})
-                w->setVisible(true);
+            kx::setVisible({lblVIN, lblyesno, Image2, cmdConnect, Label14, Label15, Label1, Label2}, true);
             return;
         }
 
@@ -134,22 +124,20 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
         const bool logNamed = !lbllogname->text().isEmpty();
         if (!no) {
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
-            enable({mnuLogFile, mnuStartStop}, true);
+            kx::setEnabled({mnuLogFile, mnuStartStop}, true);
             if (t != 4 && logNamed) {
                 PlaybackBar(*this).setEnabled(PlaybackBar::Begin, true);
                 mnuLog->menuAction()->setEnabled(true);
             }
         } else {
             disconnectedLogSettings(*this);
-            if (!logNamed) enable({mnuAddItem, mnuDeleteItems, mnuConfigItem}, false);
-            else if (yes || PlaybackMode) enable({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
+            if (!logNamed)
+                kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, false);
+            else if (yes || PlaybackMode)
+                kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
         }
         mnuLog->menuAction()->setEnabled(true);
-        for (QWidget* w : {static_cast<QWidget*>(lblVIN), static_cast<QWidget*>(lblyesno),
-                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
-                           static_cast<QWidget*>(Image2), static_cast<QWidget*>(cmdConnect),
-                           static_cast<QWidget*>(Label15)})
-            w->setVisible(false);
+        kx::setVisible({lblVIN, lblyesno, Label1, Label2, Image2, cmdConnect, Label15}, false);
 
         switch (t) {
             case 1: {
@@ -215,7 +203,7 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
                 SSTab1->HelpContextID = 80;
                 haltflag = false;
                 if (no) disconnectedLogSettings(*this);
-                enable({mnuClearDTCandMIL, mnuItemHelp}, false);
+                kx::setEnabled({mnuClearDTCandMIL, mnuItemHelp}, false);
                 const int p = SSTab4->Tab();
                 for (int g = 0; g < kPages; ++g) GraphPageView::of(*this, g)->setupButton()->setVisible(g == p);
                 const std::optional<GraphPageView> page = GraphPageView::of(*this, p);
@@ -237,17 +225,13 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
                 if (no) disconnectedLogSettings(*this);
                 for (int16_t tab : {0, 1, 2, 3}) settabstops(tab);
                 PlaybackBar(*this).setEnabled(PlaybackBar::Begin, false);
-                for (QWidget* w : {static_cast<QWidget*>(SSTab2), static_cast<QWidget*>(SSTab3),
-                                   static_cast<QWidget*>(SSTab4)})
-                    setTabStop(w, false);
+                for (QWidget* w : kx::Controls{SSTab2, SSTab3, SSTab4}) setTabStop(w, false);
                 setTabStop(SSTab1, true);
                 setTabIndex(SSTab1, 0);
                 setTabIndex(ClearDTCMIL, 1);
                 setTabIndex(ReReadDTC, 2);
-                enable({mnuChangeTabName, mnuItemHelp, mnuAddItem, mnuDeleteItems, mnuConfigItem}, false);
-                for (QWidget* w : {static_cast<QWidget*>(Label14), static_cast<QWidget*>(Label15),
-                                   static_cast<QWidget*>(lblyesno)})
-                    w->setVisible(false);
+                kx::setEnabled({mnuChangeTabName, mnuItemHelp, mnuAddItem, mnuDeleteItems, mnuConfigItem}, false);
+                kx::setVisible({Label14, Label15, lblyesno}, false);
                 PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
                 mnuLog->menuAction()->setEnabled(false);
                 mnuClearDTCandMIL->setEnabled(true);

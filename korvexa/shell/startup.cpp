@@ -216,8 +216,7 @@ void form1::Form_Load() {
         kx::setTwipsTop(Label5, b + 12 * u);
         kx::setTwipsTop(Label25, b + 15 * u);
         kx::setTwipsTop(cmdConnect, b + 18 * u);
-        for (QWidget* w : {static_cast<QWidget*>(Image2), static_cast<QWidget*>(cmdConnect),
-                           static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1)})
+        for (QWidget* w : kx::Controls{Image2, cmdConnect, Label2, Label1})
             kx::setTwipsLeft(w, std::floor((W - kx::twipsWidth(w)) / 2) + X);
         const std::pair<QLabel*, QLabel*> pairs[] = {
             {Label14, lblVIN}, {Label15, lblyesno}, {Label5, lblModelNum}, {Label25, Label28}};

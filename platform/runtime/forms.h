@@ -41,10 +41,12 @@
 // processing (delay, modal dialogs, live loops), open a HandlerScope first.
 #pragma once
 
+#include <QAction>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <typeinfo>
 #include <vector>
 
@@ -223,5 +225,23 @@ inline void setVisible(QWidget* w, bool visible) { w->setVisible(visible); }
 // A control's own Enabled flag (not whether its parent is enabled).
 inline bool Enabled(const QWidget* w) { return w->testAttribute(Qt::WA_ForceDisabled) == false; }
 inline void setEnabled(QWidget* w, bool enabled) { w->setEnabled(enabled); }
+
+// Controls of any kinds, to act on together: kx::setEnabled({Frame1, english},
+// true), or for (QWidget* w : kx::Controls{Label1, Label2}) ...
+using Controls = std::initializer_list<QWidget*>;
+inline void setEnabled(Controls controls, bool enabled) {
+    for (QWidget* w : controls) w->setEnabled(enabled);
+}
+inline void setVisible(Controls controls, bool visible) {
+    for (QWidget* w : controls) w->setVisible(visible);
+}
+// Menu entries likewise.
+using Actions = std::initializer_list<QAction*>;
+inline void setEnabled(Actions actions, bool enabled) {
+    for (QAction* a : actions) a->setEnabled(enabled);
+}
+inline void setVisible(Actions actions, bool visible) {
+    for (QAction* a : actions) a->setVisible(visible);
+}
 
 }  // namespace kx

@@ -99,7 +99,7 @@ void switchToPlayback(const QString& path, const QString& title) {
         PlaybackMode = true;
         currec = 0;
         f.exitbool = false;
-        for (QAction* a : {f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}) a->setEnabled(false);
+        kx::setEnabled({f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}, false);
         if (namedKxl(title)) f.lbllogname->setText(title);
         playfile = path;
         // Connected, the recording just ended may have added to the log.
@@ -118,7 +118,7 @@ void switchToPlayback(const QString& path, const QString& title) {
         kx::trap(QStringLiteral("20 - 1 - "), body);
     } else if (!kx::trapSilently(body)) {
         // A failure ends the command quietly, the configuration menus usable.
-        for (QAction* a : {f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}) a->setEnabled(true);
+        kx::setEnabled({f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG}, true);
         haltflag = false;
     }
 }

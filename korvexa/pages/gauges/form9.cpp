@@ -35,10 +35,6 @@ namespace {
 
 using kx::dialogFont;
 
-void enable(std::initializer_list<QWidget*> widgets, bool on) {
-    for (QWidget* w : widgets) w->setEnabled(on);
-}
-
 // The numeric test of a slot that holds an item: a text item cannot go
 // analog, and its slot shows the readout alone.
 void numericTest(const GaugeSlotView& v, const QString& code) {
@@ -193,7 +189,7 @@ void Form9::OK_Click() {
         }
         form4& d = theform4();
         if (!playback) {
-            enable({d.Frame4, d.Check1, d.Check2, d.Text1}, true);
+            kx::setEnabled({d.Frame4, d.Check1, d.Check2, d.Text1}, true);
             Hide();
             if (f.fromgauge == 1 && playstate == PlayState::Playing && kx::Visible(f.unconnected))
                 playstate = PlayState::Stopped;
@@ -207,7 +203,7 @@ void Form9::OK_Click() {
             }
             f.newcnt = 0;
         } else {
-            enable({d.Frame4, d.Check1, d.Check2, d.Label1, d.Frame1, d.english, d.metric}, true);
+            kx::setEnabled({d.Frame4, d.Check1, d.Check2, d.Label1, d.Frame1, d.english, d.metric}, true);
             Hide();
             // The readouts of the Configure Item dialog's slots decide what it
             // offers: a value that is not a number cannot go analog.
@@ -254,7 +250,7 @@ void Form9::placeConnected(int entry) {
     write(item);
     if (const std::optional<ItemRef> twin = item.twin()) write(*twin);
     form4& d = theform4();
-    enable({d.Frame1, d.english, d.metric, d.Frame2, d.fast, d.medium, d.slow}, true);
+    kx::setEnabled({d.Frame1, d.english, d.metric, d.Frame2, d.fast, d.medium, d.slow}, true);
     numericTest(*v, item.code());
 }
 

@@ -245,10 +245,7 @@ void form1::display4gauge(double& first, double& last) {
             for (int q = 0; q < kGauge8PerPage; ++q) eightShown = eightShown || kx::Visible(page.slot(8, q)->caption());
             if (eightShown)
                 for (int q = 0; q < kGauge8PerPage; ++q) page.slot(8, q)->hide();
-            if (no || eightShown)
-                for (QWidget* w : {static_cast<QWidget*>(v->readout()), static_cast<QWidget*>(v->caption()),
-                                   static_cast<QWidget*>(v->setupButton()), static_cast<QWidget*>(v->helpButton())})
-                    w->setVisible(true);
+            if (no || eightShown) kx::setVisible({v->readout(), v->caption(), v->setupButton(), v->helpButton()}, true);
             if (!item.cells()[0].isEmpty()) {
                 showTexts(*v, item);
                 // A value not read yet leaves the readout empty; the slot
@@ -271,9 +268,7 @@ void form1::display8gauge(double& whichtab) {
         if (!page || whichtab != double(page->page())) return;
         for (int k = 0; k < kGauge8PerPage; ++k) {
             const GaugeSlotView v = *page->slot(8, k);
-            for (QWidget* w : {static_cast<QWidget*>(v.caption()), static_cast<QWidget*>(v.readout()),
-                               static_cast<QWidget*>(v.setupButton()), static_cast<QWidget*>(v.helpButton())})
-                w->setVisible(true);
+            kx::setVisible({v.caption(), v.readout(), v.setupButton(), v.helpButton()}, true);
             double slot = v.slot();
             display8(slot);
         }

@@ -63,8 +63,7 @@ void prepareSlot(form1& f, const GaugeSlotView& v) {
     const ItemRef item = *ItemRef::gauge(v.layout(), v.slot());
     const bool logging = f.LOGGING;
     if (item.code().isEmpty()) {
-        for (QAction* a : {f.mnuAnalogGauge->menuAction(), f.mnuDigitalGauge, f.mnuConfigure2, f.mnuDeleteGauge})
-            a->setEnabled(false);
+        kx::setEnabled({f.mnuAnalogGauge->menuAction(), f.mnuDigitalGauge, f.mnuConfigure2, f.mnuDeleteGauge}, false);
         d.Frame4->setEnabled(false);
         return;
     }

@@ -158,12 +158,10 @@ void form1::SSTab2_Click(int16_t&) {
         if (!lbllogname->text().isEmpty() || yes) {
             mnuLog->menuAction()->setEnabled(true);
             mnuChangeTabName->setEnabled(true);
-            if (yes || PlaybackMode)
-                for (QAction* a : {mnuAddItem, mnuDeleteItems, mnuConfigItem}) a->setEnabled(true);
+            if (yes || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
         }
-        if (yes)
-            for (QAction* a : {mnuLogFile, mnuStartStop}) a->setEnabled(true);
+        if (yes) kx::setEnabled({mnuLogFile, mnuStartStop}, true);
         const int p = SSTab2->Tab();
         if (p < 0 || p >= kPages) return;
         const GaugePageView page = *GaugePageView::of(*this, p);

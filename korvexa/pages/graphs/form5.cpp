@@ -262,7 +262,7 @@ void Form5::Command5_Click(int a) {
             tndx = a;
             f.mnuItemList->menuAction()->setVisible(true);
             f.mnuItemList->menuAction()->setEnabled(true);
-            for (QAction* e : {f.mnuDeleteItem, f.mnuConfigureItem, f.mnuHelp2}) e->setEnabled(false);
+            kx::setEnabled({f.mnuDeleteItem, f.mnuConfigureItem, f.mnuHelp2}, false);
             listtarget = 10.0;
             kx::ui().popupMenu(f.mnuChoose3);
         },

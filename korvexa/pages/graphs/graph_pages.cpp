@@ -44,9 +44,8 @@ void form1::SSTab4_Click(int16_t) {
     updating = false;
     const bool yes = lblyesno->text() == QLatin1String("YES");
     if (!lbllogname->text().isEmpty() || yes) {
-        for (QAction* a : {mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}) a->setEnabled(true);
-        if (yes || PlaybackMode)
-            for (QAction* a : {mnuAddItem, mnuDeleteItems, mnuConfigItem}) a->setEnabled(true);
+        kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
+        if (yes || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
     }
     if (const std::optional<GraphPageView> page = GraphPageView::of(*this, SSTab4->Tab()))
         page->setupButton()->setVisible(true);

@@ -268,9 +268,7 @@ void Form8::OK_Click() {
                 if (tablePageIndex(f.SSTab3->Tab())) f.realTable();
             } else {
                 form4& d = theform4();
-                for (QWidget* w : {static_cast<QWidget*>(d.Frame1), static_cast<QWidget*>(d.english),
-                                   static_cast<QWidget*>(d.metric)})
-                    w->setEnabled(true);
+                kx::setEnabled({d.Frame1, d.english, d.metric}, true);
                 kx::unloadForm<Form8>();
                 if (playstate == PlayState::Playing) playstate = PlayState::Stopped;
             }

@@ -27,9 +27,7 @@ void form1::mnuConfigureItem_Click() {
         callmode = CallMode::TableRow;
         haltflag = true;
         form4& d = theform4();
-        for (QWidget* w : {static_cast<QWidget*>(d.Frame3), static_cast<QWidget*>(d.analog),
-                           static_cast<QWidget*>(d.digital)})
-            w->setEnabled(false);
+        kx::setEnabled({d.Frame3, d.analog, d.digital}, false);
         theForm9().num_gauges = 0;
         // The row: grid MSndx when it belongs to the page on show, else the
         // page's left grid; a grid row outside 0-12 counts as 0.
@@ -40,13 +38,9 @@ void form1::mnuConfigureItem_Click() {
         const int row = tableGridRow(tablerow);
         const QString name = MSHFlexGrid1[grid]->TextMatrix(row, 0);
         if (!name.isEmpty())
-            for (QWidget* w : {static_cast<QWidget*>(d.Frame1), static_cast<QWidget*>(d.english),
-                               static_cast<QWidget*>(d.metric), static_cast<QWidget*>(d.Frame2),
-                               static_cast<QWidget*>(d.fast), static_cast<QWidget*>(d.medium),
-                               static_cast<QWidget*>(d.slow), static_cast<QWidget*>(d.Frame4),
-                               static_cast<QWidget*>(d.Label1), static_cast<QWidget*>(d.Check1),
-                               static_cast<QWidget*>(d.Check2)})
-                w->setEnabled(true);
+            kx::setEnabled({d.Frame1, d.english, d.metric, d.Frame2, d.fast, d.medium, d.slow, d.Frame4, d.Label1,
+                            d.Check1, d.Check2},
+                           true);
         d.openItem(*ItemRef::tableGrid(grid, row));
         d.setWindowTitle(QStringLiteral("Configure Item - ") + name);
         d.Show();

@@ -93,9 +93,8 @@ void form1::SSTab3_Click(int) {
         if (SSTab1->Tab() != 0) cmdConnect->setVisible(false);
         const bool connectedNow = lblyesno->text() == kYes;
         if (!lbllogname->text().isEmpty() || connectedNow) {
-            for (QAction* a : {mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}) a->setEnabled(true);
-            if (connectedNow || PlaybackMode)
-                for (QAction* a : {mnuAddItem, mnuDeleteItems, mnuConfigItem}) a->setEnabled(true);
+            kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
+            if (connectedNow || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
         }
         const int p = SSTab3->Tab();

@@ -85,8 +85,8 @@ void form1::MSHFlexGrid1_MouseDown(int Index, int16_t Button, int16_t, float, fl
             add = true;
         }
         mnuItemList->menuAction()->setEnabled(add);
-        for (QAction* a : {mnuDeleteItem, mnuConfigureItem, mnuHelp2}) a->setEnabled(others);
-        for (QAction* a : {mnuItemList->menuAction(), mnuDeleteItem, mnuConfigureItem, mnuHelp2}) a->setVisible(true);
+        kx::setEnabled({mnuDeleteItem, mnuConfigureItem, mnuHelp2}, others);
+        kx::setVisible({mnuItemList->menuAction(), mnuDeleteItem, mnuConfigureItem, mnuHelp2}, true);
 
         if (Button != kx::vbRightButton) return;
         playstate = PlayState::Stopped;
@@ -142,7 +142,7 @@ void form1::MSHFlexGrid1_EnterCell(int Index) {
         const bool item = !name.isEmpty() && name != kSetupPlaceholder && name != kConnectPlaceholder;
         if (const std::optional<TablePageView> page = TablePageView::of(*this, SSTab3->Tab()))
             page->helpButton()->setEnabled(item);
-        for (QAction* a : {mnuConfigItem, mnuDeleteItems, mnuItemHelp}) a->setEnabled(item);
+        kx::setEnabled({mnuConfigItem, mnuDeleteItems, mnuItemHelp}, item);
     });
 }
 

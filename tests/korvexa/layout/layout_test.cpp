@@ -396,9 +396,7 @@ TEST_P(ScreenTest, WindowNoSmallerThanItsLayout) {
     f.resize(100, 100);
     kxtest::application().processEvents();
     QWidget* client = f.centralWidget();
-    for (QWidget* w : {static_cast<QWidget*>(f.SSTab1), static_cast<QWidget*>(f.Label8),
-                       static_cast<QWidget*>(f.Command5[6]), static_cast<QWidget*>(f.EngineLight),
-                       static_cast<QWidget*>(f.unconnected)})
+    for (QWidget* w : kx::Controls{f.SSTab1, f.Label8, f.Command5[6], f.EngineLight, f.unconnected})
         EXPECT_TRUE(client->rect().contains(w->geometry())) << w->objectName().toStdString();
 }
 

@@ -86,8 +86,7 @@ TEST_F(MainTabsTest, EachTabSetsItsHelpMenusAndButtons) {
         EXPECT_EQ(f.mnuAddItem->isEnabled(), c.addItem != 0);
         EXPECT_FALSE(f.Command5[6]->isEnabled()) << "no page holds an item";
         EXPECT_FALSE(updating);
-        for (QWidget* w : {static_cast<QWidget*>(f.lblVIN), static_cast<QWidget*>(f.lblyesno),
-                           static_cast<QWidget*>(f.cmdConnect)})
+        for (QWidget* w : kx::Controls{f.lblVIN, f.lblyesno, f.cmdConnect})
             EXPECT_EQ(kx::Visible(w), c.statusLabels) << w->objectName().toStdString();
     }
     // The Status tab asked the scan tool who it is, once.
