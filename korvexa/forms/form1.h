@@ -25,6 +25,8 @@ class QTimer;
 
 namespace korvexa {
 
+struct FactorSet;
+
 class form1 : public QMainWindow, public kx::Form {
     Q_OBJECT
 public:
@@ -197,9 +199,7 @@ public:
     void mnuDeleteItems_Click();
     void mnuConfigItem_Click();
     // Screen layout (layout/)
-    void putstuff(double a, double b, double c, double d, double e, double f, double g, double h,
-                  double i, double j, double k, double l, double m, double n, double o, double p,
-                  double q, const QString& newfont, double newsize, double z);
+    void putstuff(const FactorSet& factors, const QString& newfont, double newsize);
 
     // ---- public variables ------------------------------------------------------
     bool exitbool = false;        // shut-down has begun

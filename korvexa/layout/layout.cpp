@@ -143,9 +143,7 @@ void layoutFrame(LayoutCase (*choose)(double)) {
             placeTroubleCodes(f, cs.dtc);
             setTableGrids(f, cs.grids);
             setGaugeDisplay(f, cs.gauges);
-            const auto& v = c.factors->aq;
-            f.putstuff(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
-                       v[13], v[14], v[15], v[16], digitalfont, digitalsize, c.factors->z);
+            f.putstuff(*c.factors, digitalfont, digitalsize);
             for (QLabel* picture : f.Image1) {
                 putTop(picture, getTop(f.Label9[0]) + cs.pictureDy);
                 putLeft(picture, getLeft(f.Label9[0]) + cs.pictureDx);
@@ -162,9 +160,7 @@ void layoutlargefonts() { layoutFrame(&largeFontCase); }
 
 // Sizes and places the tab controls, the playback bar and the controls of the
 // table, gauge and graph pages from the work area and one factor set.
-void form1::putstuff(double a, double b, double c, double d, double e, double f, double g, double h,
-                     double i, double j, double k, double l, double m, double n, double o, double p,
-                     double q, const QString& newfont, double newsize, double z) {
+void form1::putstuff(const FactorSet& factors, const QString& newfont, double newsize) {
     kx::trap(
         QStringLiteral("76 - "),
         [&] {
@@ -178,11 +174,11 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
             };
 
             // Tab controls.
-            setPt(kx::setTwipsHeight, SSTab1, H() * a);
-            setPt(kx::setTwipsWidth, SSTab1, W() * b);
+            setPt(kx::setTwipsHeight, SSTab1, H() * factors.mainTabsHeight);
+            setPt(kx::setTwipsWidth, SSTab1, W() * factors.mainTabsWidth);
             for (kx::SSTab* t : {SSTab2, SSTab3, SSTab4}) {
-                putHeight(t, H() / c);
-                putWidth(t, W() / d);
+                putHeight(t, H() / factors.pageTabsHeightDivisor);
+                putWidth(t, W() / factors.pageTabsWidthDivisor);
             }
 
             // Playback bar, MIL label and status pictures, in one row under
@@ -241,28 +237,28 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
 
             // Table grids.
             for (kx::MSHFlexGrid* grid : MSHFlexGrid1) {
-                putHeight(grid, H() / e);
-                putWidth(grid, W() / f);
+                putHeight(grid, H() / factors.tableGridHeightDivisor);
+                putWidth(grid, W() / factors.tableGridWidthDivisor);
             }
             for (int t = 0; t <= 4; ++t) putLeft(MSHFlexGrid1[2 * t + 1], getWidth(MSHFlexGrid1[2 * t]) + 300);
 
             // Table page buttons.
             for (int t = 0; t <= 4; ++t) {
-                putLeft(Command3[t], W() / g);
+                putLeft(Command3[t], W() / factors.tableButtonLeftDivisor);
                 putLeft(Command8[t], getLeft(Command3[t]) - 345);
-                putTop(Command3[t], H() / h);
+                putTop(Command3[t], H() / factors.tableButtonTopDivisor);
                 putTop(Command8[t], getTop(Command3[t]));
             }
 
             // Four-gauge sizes and fonts.
             for (int s = 0; s <= 19; ++s) {
-                putHeight(Label9[s], H() / i);
-                putWidth(Label9[s], W() / j);
-                putWidth(Label3[s], W() / j);
+                putHeight(Label9[s], H() / factors.gauge4HeightDivisor);
+                putWidth(Label9[s], W() / factors.gauge4WidthDivisor);
+                putWidth(Label3[s], W() / factors.gauge4WidthDivisor);
                 setLabelFont(Label9[s], newfont, newsize);
                 for (kx::AGauge* x : {Tachometer[s], Temperature[s], Speedometer[s], MultiPurpose[s]}) {
-                    putHeight(x, H() / i);
-                    putWidth(x, W() / j);
+                    putHeight(x, H() / factors.gauge4HeightDivisor);
+                    putWidth(x, W() / factors.gauge4WidthDivisor);
                 }
             }
 
@@ -284,10 +280,10 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
             // Four-gauge buttons, even slots first.
             for (int first : {0, 1}) {
                 for (int s = first; s <= 19; s += 2) {
-                    putTop(Command1[s], getTop(Label9[s]) + getHeight(Label9[s]) + k);
-                    putLeft(Command1[s], getLeft(Label9[s]) + l);
-                    putTop(Command6[s], getTop(Label9[s]) + getHeight(Label9[s]) + k);
-                    putLeft(Command6[s], l / z + getLeft(Command1[s]));
+                    putTop(Command1[s], getTop(Label9[s]) + getHeight(Label9[s]) + factors.gauge4ButtonGap);
+                    putLeft(Command1[s], getLeft(Label9[s]) + factors.gauge4ButtonOffset);
+                    putTop(Command6[s], getTop(Label9[s]) + getHeight(Label9[s]) + factors.gauge4ButtonGap);
+                    putLeft(Command6[s], factors.gauge4ButtonOffset / factors.gauge4HelpDivisor + getLeft(Command1[s]));
                 }
             }
 
@@ -311,20 +307,20 @@ void form1::putstuff(double a, double b, double c, double d, double e, double f,
 
             // Graph pages.
             for (int x = 0; x <= 4; ++x) {
-                putHeight(Pesgoa1[x], H() / m);
-                putWidth(Pesgoa1[x], W() / n);
+                putHeight(Pesgoa1[x], H() / factors.graphHeightDivisor);
+                putWidth(Pesgoa1[x], W() / factors.graphWidthDivisor);
                 putTop(Command4[x], getHeight(Pesgoa1[x]) + 150);
-                putLeft(Command4[x], W() / o);
+                putLeft(Command4[x], W() / factors.graphButtonLeftDivisor);
             }
 
             // Eight-gauge sizes and fonts.
             for (int s = 0; s <= 39; ++s) {
-                putWidth(Label4[s], W() / p);
-                putHeight(Label10[s], H() / q);
-                putWidth(Label10[s], W() / p);
+                putWidth(Label4[s], W() / factors.gauge8WidthDivisor);
+                putHeight(Label10[s], H() / factors.gauge8HeightDivisor);
+                putWidth(Label10[s], W() / factors.gauge8WidthDivisor);
                 for (kx::AGauge* x : {Tach2[s], temp2[s], Speed2[s], Multi2[s]}) {
-                    putHeight(x, H() / q * 1.05);
-                    putWidth(x, W() / p * 1.05);
+                    putHeight(x, H() / factors.gauge8HeightDivisor * 1.05);
+                    putWidth(x, W() / factors.gauge8WidthDivisor * 1.05);
                 }
                 setLabelFont(Label10[s], newfont, newsize * 0.7);
                 digitalsize8 = newsize * 0.7;

@@ -3,31 +3,91 @@
 namespace korvexa {
 
 const FactorSet& factorSetA() {
-    static const FactorSet s{'A',
-                             {0.0445, 0.049, 1.168, 1.021, 1.29, 2.3, 1.1, 1.26, 3.8, 2.5, 200, 2300,
-                              1.29, 1.1, 1.1, 3.4, 5.2},
-                             2};
+    static const FactorSet s{.name = 'A',
+                             .mainTabsHeight = 0.0445,
+                             .mainTabsWidth = 0.049,
+                             .pageTabsHeightDivisor = 1.168,
+                             .pageTabsWidthDivisor = 1.021,
+                             .tableGridHeightDivisor = 1.29,
+                             .tableGridWidthDivisor = 2.3,
+                             .tableButtonLeftDivisor = 1.1,
+                             .tableButtonTopDivisor = 1.26,
+                             .gauge4HeightDivisor = 3.8,
+                             .gauge4WidthDivisor = 2.5,
+                             .gauge4ButtonGap = 200,
+                             .gauge4ButtonOffset = 2300,
+                             .graphHeightDivisor = 1.29,
+                             .graphWidthDivisor = 1.1,
+                             .graphButtonLeftDivisor = 1.1,
+                             .gauge8WidthDivisor = 3.4,
+                             .gauge8HeightDivisor = 5.2,
+                             .gauge4HelpDivisor = 2};
     return s;
 }
 const FactorSet& factorSetB() {
-    static const FactorSet s{'B',
-                             {0.043, 0.0485, 1.22, 1.031, 1.4, 2.3, 1.13, 1.36, 4, 2.5, 200, 1800,
-                              1.4, 1.1, 1.13, 3.5, 6},
-                             1.8};
+    static const FactorSet s{.name = 'B',
+                             .mainTabsHeight = 0.043,
+                             .mainTabsWidth = 0.0485,
+                             .pageTabsHeightDivisor = 1.22,
+                             .pageTabsWidthDivisor = 1.031,
+                             .tableGridHeightDivisor = 1.4,
+                             .tableGridWidthDivisor = 2.3,
+                             .tableButtonLeftDivisor = 1.13,
+                             .tableButtonTopDivisor = 1.36,
+                             .gauge4HeightDivisor = 4,
+                             .gauge4WidthDivisor = 2.5,
+                             .gauge4ButtonGap = 200,
+                             .gauge4ButtonOffset = 1800,
+                             .graphHeightDivisor = 1.4,
+                             .graphWidthDivisor = 1.1,
+                             .graphButtonLeftDivisor = 1.13,
+                             .gauge8WidthDivisor = 3.5,
+                             .gauge8HeightDivisor = 6,
+                             .gauge4HelpDivisor = 1.8};
     return s;
 }
 const FactorSet& factorSetC() {
-    static const FactorSet s{'C',
-                             {0.04, 0.048, 1.34, 1.045, 1.6, 2.5, 1.18, 1.55, 5, 2.8, 90, 1000,
-                              1.6, 1.2, 1.18, 3.8, 7.5},
-                             1.05};
+    static const FactorSet s{.name = 'C',
+                             .mainTabsHeight = 0.04,
+                             .mainTabsWidth = 0.048,
+                             .pageTabsHeightDivisor = 1.34,
+                             .pageTabsWidthDivisor = 1.045,
+                             .tableGridHeightDivisor = 1.6,
+                             .tableGridWidthDivisor = 2.5,
+                             .tableButtonLeftDivisor = 1.18,
+                             .tableButtonTopDivisor = 1.55,
+                             .gauge4HeightDivisor = 5,
+                             .gauge4WidthDivisor = 2.8,
+                             .gauge4ButtonGap = 90,
+                             .gauge4ButtonOffset = 1000,
+                             .graphHeightDivisor = 1.6,
+                             .graphWidthDivisor = 1.2,
+                             .graphButtonLeftDivisor = 1.18,
+                             .gauge8WidthDivisor = 3.8,
+                             .gauge8HeightDivisor = 7.5,
+                             .gauge4HelpDivisor = 1.05};
     return s;
 }
 const FactorSet& factorSetD() {
-    static const FactorSet s{'D',
-                             {0.04, 0.048, 1.37, 1.04, 1.68, 2.3, 1.2, 1.62, 5.5, 2.9, 100, 700,
-                              1.7, 1.1, 1.3, 3.8, 7},
-                             0.8};
+    static const FactorSet s{.name = 'D',
+                             .mainTabsHeight = 0.04,
+                             .mainTabsWidth = 0.048,
+                             .pageTabsHeightDivisor = 1.37,
+                             .pageTabsWidthDivisor = 1.04,
+                             .tableGridHeightDivisor = 1.68,
+                             .tableGridWidthDivisor = 2.3,
+                             .tableButtonLeftDivisor = 1.2,
+                             .tableButtonTopDivisor = 1.62,
+                             .gauge4HeightDivisor = 5.5,
+                             .gauge4WidthDivisor = 2.9,
+                             .gauge4ButtonGap = 100,
+                             .gauge4ButtonOffset = 700,
+                             .graphHeightDivisor = 1.7,
+                             .graphWidthDivisor = 1.1,
+                             .graphButtonLeftDivisor = 1.3,
+                             .gauge8WidthDivisor = 3.8,
+                             .gauge8HeightDivisor = 7,
+                             .gauge4HelpDivisor = 0.8};
     return s;
 }
 

@@ -5,15 +5,31 @@
 // Codes tab, the table grids, the analog gauges and the gauge page pictures.
 #pragma once
 
-#include <array>
-
 namespace korvexa {
 
-// Factors a..q and z, in the order putstuff takes them.
+// The factors by which putstuff places the pages from the work area (H high,
+// W wide, in twips). "Divisor" factors give a size or place as H / factor or
+// W / factor.
 struct FactorSet {
     char name;
-    std::array<double, 17> aq;  // a to q
-    double z;
+    double mainTabsHeight;         // SSTab1 Height, in points: H x this
+    double mainTabsWidth;          // SSTab1 Width, in points: W x this
+    double pageTabsHeightDivisor;  // SSTab2 to SSTab4
+    double pageTabsWidthDivisor;
+    double tableGridHeightDivisor;  // the ten table grids
+    double tableGridWidthDivisor;
+    double tableButtonLeftDivisor;  // the table pages' Configure buttons
+    double tableButtonTopDivisor;
+    double gauge4HeightDivisor;  // four-gauge readouts and dials
+    double gauge4WidthDivisor;
+    double gauge4ButtonGap;     // four-gauge Configure buttons: below the readout
+    double gauge4ButtonOffset;  // and right of its left edge, twips
+    double graphHeightDivisor;  // the graphs
+    double graphWidthDivisor;
+    double graphButtonLeftDivisor;  // the graph pages' Configure buttons
+    double gauge8WidthDivisor;      // eight-gauge readouts and dials
+    double gauge8HeightDivisor;
+    double gauge4HelpDivisor;  // four-gauge "?" buttons: gauge4ButtonOffset / this right of Configure
 };
 
 const FactorSet& factorSetA();

@@ -30,14 +30,14 @@ TEST(LayoutCases, ChosenByExactScreenHeight) {
     EXPECT_FALSE(largeFonts(0));
 }
 
-TEST(LayoutCases, FactorSetsInParameterOrder) {
-    EXPECT_EQ(factorSetA().aq[0], 0.0445);
-    EXPECT_EQ(factorSetA().aq[11], 2300);
-    EXPECT_EQ(factorSetA().z, 2);
-    EXPECT_EQ(factorSetB().aq[16], 6);
-    EXPECT_EQ(factorSetC().aq[10], 90);
-    EXPECT_EQ(factorSetD().aq[2], 1.37);
-    EXPECT_EQ(factorSetD().z, 0.8);
+TEST(LayoutCases, FactorSetsNameTheirFactors) {
+    EXPECT_EQ(factorSetA().mainTabsHeight, 0.0445);
+    EXPECT_EQ(factorSetA().gauge4ButtonOffset, 2300);
+    EXPECT_EQ(factorSetA().gauge4HelpDivisor, 2);
+    EXPECT_EQ(factorSetB().gauge8HeightDivisor, 6);
+    EXPECT_EQ(factorSetC().gauge4ButtonGap, 90);
+    EXPECT_EQ(factorSetD().pageTabsHeightDivisor, 1.37);
+    EXPECT_EQ(factorSetD().gauge4HelpDivisor, 0.8);
 }
 
 }  // namespace
