@@ -89,6 +89,11 @@ void noteEngineTorqueCode(int32_t code) {
     if (g_state.EngineTorqueCode == 0) g_state.EngineTorqueCode = code;
 }
 
+void noteEngineCode(EngineMark mark, int32_t code) {
+    if (mark == EngineMark::Speed) noteEngineSpeedCode(code);
+    else if (mark == EngineMark::Torque) noteEngineTorqueCode(code);
+}
+
 void EmitParameterRecord(SAFEARRAY* array, VARIANT* target, int32_t end) {
     emit(array, target, end, false);
 }

@@ -50,6 +50,12 @@ void setRecord(std::string_view code, std::string_view category, std::string_vie
 void noteEngineSpeedCode(int32_t code);
 void noteEngineTorqueCode(int32_t code);
 
+// A table row's mark: its code, once decoded, is noted as the engine speed
+// or the engine torque code.
+enum class EngineMark : uint8_t { None, Speed, Torque };
+// Notes `code` as the mark says (nothing for None).
+void noteEngineCode(EngineMark mark, int32_t code);
+
 // Copies the RecordBuffers into elements end-6 .. end-1 of `array` (a record
 // that does not fit whole is dropped), then stores the array in `target`.
 void EmitParameterRecord(SAFEARRAY* array, VARIANT* target, int32_t end);

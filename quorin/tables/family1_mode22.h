@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/parameters.h"
+#include "quorin/params/records.h"
 
 namespace quorin::tables::family1 {
 
@@ -21,9 +22,7 @@ namespace quorin::tables::family1 {
 // `add` and `offset` of 0 are skipped, so a raw value passes through untouched.
 enum class ConvKind : uint8_t { Linear, Reverse, Whole, Reciprocal };
 
-enum EngineMark : uint8_t { NoEngineMark = 0, EngineSpeedMark = 1, EngineTorqueMark = 2 };
-
-struct Conversion {
+struct Family1Conversion {
     const char* unit;
     const char* format;  // "%...f" applied to the value as a double
     double factor = 1.0;
@@ -33,18 +32,19 @@ struct Conversion {
     ConvKind kind = ConvKind::Linear;
 };
 
-struct Mode22Entry {
+struct Family1Mode22Entry {
     kxcommon::ParameterCode code;
     const char* name;
-    uint32_t mask;          // CategoryMask constant
-    Conversion english;
-    Conversion metric;      // equal to `english` for entries with one set
-    uint8_t count = 1;      // amount added to DecodedCount by a decode
-    uint8_t special = 0;    // 0 plain row; else a handler id of the row's range
-    uint8_t engine = 0;     // EngineMark: the code noted as engine speed or torque
+    uint32_t mask;              // CategoryMask constant
+    Family1Conversion english;
+    Family1Conversion metric;   // equal to `english` for entries with one set
+    uint8_t count = 1;          // amount added to DecodedCount by a decode
+    uint8_t special = 0;        // 0 plain row; else a handler id of the row's range
+    // The code noted as engine speed or torque once decoded.
+    params::EngineMark engine = params::EngineMark::None;
 };
 
-inline double convert(const Conversion& c, float raw) {
+inline double convert(const Family1Conversion& c, float raw) {
     const double r = raw;
     double x;
     switch (c.kind) {

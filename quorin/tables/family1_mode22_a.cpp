@@ -20,7 +20,8 @@ namespace quorin::tables {
 namespace {
 
 using namespace family1;
-using C = Conversion;
+using params::EngineMark;
+using C = Family1Conversion;
 
 // Handlers of the entries that choose by StoredVin or by the raw value.
 enum Special : uint8_t {
@@ -39,14 +40,14 @@ enum Special : uint8_t {
     EngineRunTime,      // hh:mm:ss of raw seconds
 };
 
-constexpr Mode22Entry B(ParameterCode code, const char* name, uint32_t mask, const C& c) {
-    return {code, name, mask, c, c, 1, Plain, NoEngineMark};
+constexpr Family1Mode22Entry B(ParameterCode code, const char* name, uint32_t mask, const C& c) {
+    return {code, name, mask, c, c, 1, Plain, EngineMark::None};
 }
-constexpr Mode22Entry E(ParameterCode code, const char* name, uint32_t mask, const C& english, const C& metric) {
-    return {code, name, mask, english, metric, 2, Plain, NoEngineMark};
+constexpr Family1Mode22Entry E(ParameterCode code, const char* name, uint32_t mask, const C& english, const C& metric) {
+    return {code, name, mask, english, metric, 2, Plain, EngineMark::None};
 }
-constexpr Mode22Entry S(ParameterCode code, const char* name, uint32_t mask, const C& english, const C& metric,
-                        uint8_t count, uint8_t special, uint8_t engine = NoEngineMark) {
+constexpr Family1Mode22Entry S(ParameterCode code, const char* name, uint32_t mask, const C& english, const C& metric,
+                               uint8_t count, uint8_t special, EngineMark engine = EngineMark::None) {
     return {code, name, mask, english, metric, count, special, engine};
 }
 
@@ -196,7 +197,7 @@ constexpr C kEvapFilteredE{"InH2O/s", "%3.3f", 0.009765625};
 constexpr C kEvapFilteredM{"kPa/s", "%3.3f", 0.0024300781464530333};
 
 // clang-format off
-constexpr Mode22Entry kEntries[] = {
+constexpr Family1Mode22Entry kEntries[] = {
     // B1
     B(0x01E0115D, "Medium Resolution Engine Speed Activity", 0x81000000, B1),
     B(0x01E0115E, "CAM Engine Speed Activity", 0x81000000, B1),
@@ -434,7 +435,7 @@ constexpr Mode22Entry kEntries[] = {
     E(0x01E01278, "Average Air Flow When Rear O2 Went Active", 0x80000000, E23e, E23m),
     E(0x01E11251, "Baro Pressure", 0xA0000000, E24e, E24m),
     // Entries with a choice, an enumerated value or the engine-speed mark
-    S(0x01E0000C, "Engine Speed", 0xD0400000, kEngineSpeed, kEngineSpeed, 1, Plain, EngineSpeedMark),
+    S(0x01E0000C, "Engine Speed", 0xD0400000, kEngineSpeed, kEngineSpeed, 1, Plain, EngineMark::Speed),
     S(0x01E01155, "Fuel Level Sensor", 0xC0000000, kFuelLevel, kFuelLevel, 2, FuelLevel),
     S(0x01E011A3, "Calculated Converter Temp", 0x88000000, kConverterTempE, kConverterTempM, 3, ConverterTemp),
     S(0x01E011A6, "Knock Retard", 0x90000000, kKnockRetard, kKnockRetard, 2, KnockRetardVin),
@@ -488,7 +489,7 @@ std::string engineRunTimeText(float raw) {
 }
 
 int32_t decodeEntry(size_t index, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw) {
-    const Mode22Entry& e = kEntries[index];
+    const Family1Mode22Entry& e = kEntries[index];
     uint8_t reply[15] = {};
     const int32_t result = link::RequestFamily1Mode22(uint8_t(e.code >> 8), uint8_t(e.code), reply, scaleOnly, raw);
     if (result != kxcommon::DecodeOk) {
@@ -547,7 +548,7 @@ int32_t decodeEntry(size_t index, int32_t units, int32_t& failureCounter, uint8_
     if (value.empty()) value = valueText(c.format, convert(c, raw));
 
     writeEntryRecord(e.code, categoryWords[index], e.mask, e.name, raw, c.unit, value);
-    if (e.engine == EngineSpeedMark) params::noteEngineSpeedCode(e.code);
+    params::noteEngineCode(e.engine, e.code);
     return kxcommon::DecodeOk;
 }
 

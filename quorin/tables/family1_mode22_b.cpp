@@ -15,9 +15,9 @@
 
 namespace quorin::tables {
 
-using family1::Conversion;
+using family1::Family1Conversion;
 using family1::ConvKind;
-using family1::Mode22Entry;
+using family1::Family1Mode22Entry;
 
 namespace {
 
@@ -25,94 +25,94 @@ namespace {
 constexpr double S(float v) { return v; }
 
 // Presentations shared by both unit settings: {unit, format, factor, add, offset, scale}.
-constexpr Conversion kB1{".", "%3.0f"};
-constexpr Conversion kB2{"Sec", "%1.2f", S(0.025f)};
-constexpr Conversion kB3{"Volts", "%1.2f", S(0.019607844f)};
-constexpr Conversion kB4{"Sec", "%1.2f", 0.03125};
-constexpr Conversion kB5{"%", "%3.0f"};
-constexpr Conversion kB6{"RPM", "%5.0f"};
-constexpr Conversion kB7{"ms", "%4.0f", 4.4484};
-constexpr Conversion kB8{".", "%5.0f"};
-constexpr Conversion kB9{"%", "%3.1f", 0.3921568627450981};
-constexpr Conversion kB10{"Amps", "%1.2f", 0.01953125};
-constexpr Conversion kB11{"ms", "%3.2f", 0.01502403846153846};
-constexpr Conversion kB12{"Sec", "%3.0f", 10};
-constexpr Conversion kB13{"\xB0", "%3.0f", 0.0625};
-constexpr Conversion kB14{"%", "%3.0f", 0.3921568627450981};
-constexpr Conversion kB15{"%", "%3.1f", 0.01953125};
-constexpr Conversion kB16{"Sec", "%2.3f", 0.00078125};
-constexpr Conversion kB17{".", "%5.0f", 40};
-constexpr Conversion kB18{"Amps", "%1.3f", 0.0048828125};
-constexpr Conversion kB19{"%DC", "%3.0f"};
-constexpr Conversion kB20{"%", "%3.2f", 0.01953125};
-constexpr Conversion kB21{"Deg", "%2.1f", 45, 0, 0, 0.00392156862745098};
-constexpr Conversion kB22{"Hz", "%5.0f"};
-constexpr Conversion kB23{"Volts", "%1.2f", 0.02};
-constexpr Conversion kB24{".", "%3.0f", 2};
-constexpr Conversion kB25{"%", "%3.0f", S(0.39215687f)};
-constexpr Conversion kB26{"Deg", "%3.0f", 0.0625};
-constexpr Conversion kB27{"Sec", "%3.0f"};
-constexpr Conversion kB28{"Volts", "%3.3f", 0.00390625};
-constexpr Conversion kB29{"%", "%4.2f", 0.01953125};
-constexpr Conversion kB30{"RPM", "%4.0f", 25};
-constexpr Conversion kB31{"Volts", "%2.1f", S(0.1f)};
-constexpr Conversion kB32{"%", "%3.1f", 0.390625};
-constexpr Conversion kB33{".", "%1.0f"};
-constexpr Conversion kB34{".", "%2.2f", 0.125, -128};
-constexpr Conversion kB35{".", "%1.2f", 0.015625};
-constexpr Conversion kB36{"\xB0", "%2.1f", 0.3515625};
-constexpr Conversion kB37{"RPM", "%4.1f", 0.125};
-constexpr Conversion kB38{".", "%1.2f", 0.00006103515625};
-constexpr Conversion kB39{".", "%3.0f", 1, 1};
-constexpr Conversion kB40{"%", "%3.2f", 0.00152587890625};
-constexpr Conversion kB41{".", "%1.2f", 0.0001220703125};
-constexpr Conversion kB42{"RPM/MPH", "%0.3f", 0.0001220703125};
-constexpr Conversion kB43{".", "%3.3f", 0.00390625};
-constexpr Conversion kB44{"ms", "%2.1f", 0.125};
-constexpr Conversion kB45{"Ratio", "%3.2f", S(0.01f)};
-constexpr Conversion kB46{"%", "%3.0f", 0.390625};
-constexpr Conversion kB47{"ms", "%4.0f", 10};
-constexpr Conversion kB48{"ms", "%5.0f", 100};
-constexpr Conversion kB49{"%", "%3.0f", S(0.1f), -96};
+constexpr Family1Conversion kB1{".", "%3.0f"};
+constexpr Family1Conversion kB2{"Sec", "%1.2f", S(0.025f)};
+constexpr Family1Conversion kB3{"Volts", "%1.2f", S(0.019607844f)};
+constexpr Family1Conversion kB4{"Sec", "%1.2f", 0.03125};
+constexpr Family1Conversion kB5{"%", "%3.0f"};
+constexpr Family1Conversion kB6{"RPM", "%5.0f"};
+constexpr Family1Conversion kB7{"ms", "%4.0f", 4.4484};
+constexpr Family1Conversion kB8{".", "%5.0f"};
+constexpr Family1Conversion kB9{"%", "%3.1f", 0.3921568627450981};
+constexpr Family1Conversion kB10{"Amps", "%1.2f", 0.01953125};
+constexpr Family1Conversion kB11{"ms", "%3.2f", 0.01502403846153846};
+constexpr Family1Conversion kB12{"Sec", "%3.0f", 10};
+constexpr Family1Conversion kB13{"\xB0", "%3.0f", 0.0625};
+constexpr Family1Conversion kB14{"%", "%3.0f", 0.3921568627450981};
+constexpr Family1Conversion kB15{"%", "%3.1f", 0.01953125};
+constexpr Family1Conversion kB16{"Sec", "%2.3f", 0.00078125};
+constexpr Family1Conversion kB17{".", "%5.0f", 40};
+constexpr Family1Conversion kB18{"Amps", "%1.3f", 0.0048828125};
+constexpr Family1Conversion kB19{"%DC", "%3.0f"};
+constexpr Family1Conversion kB20{"%", "%3.2f", 0.01953125};
+constexpr Family1Conversion kB21{"Deg", "%2.1f", 45, 0, 0, 0.00392156862745098};
+constexpr Family1Conversion kB22{"Hz", "%5.0f"};
+constexpr Family1Conversion kB23{"Volts", "%1.2f", 0.02};
+constexpr Family1Conversion kB24{".", "%3.0f", 2};
+constexpr Family1Conversion kB25{"%", "%3.0f", S(0.39215687f)};
+constexpr Family1Conversion kB26{"Deg", "%3.0f", 0.0625};
+constexpr Family1Conversion kB27{"Sec", "%3.0f"};
+constexpr Family1Conversion kB28{"Volts", "%3.3f", 0.00390625};
+constexpr Family1Conversion kB29{"%", "%4.2f", 0.01953125};
+constexpr Family1Conversion kB30{"RPM", "%4.0f", 25};
+constexpr Family1Conversion kB31{"Volts", "%2.1f", S(0.1f)};
+constexpr Family1Conversion kB32{"%", "%3.1f", 0.390625};
+constexpr Family1Conversion kB33{".", "%1.0f"};
+constexpr Family1Conversion kB34{".", "%2.2f", 0.125, -128};
+constexpr Family1Conversion kB35{".", "%1.2f", 0.015625};
+constexpr Family1Conversion kB36{"\xB0", "%2.1f", 0.3515625};
+constexpr Family1Conversion kB37{"RPM", "%4.1f", 0.125};
+constexpr Family1Conversion kB38{".", "%1.2f", 0.00006103515625};
+constexpr Family1Conversion kB39{".", "%3.0f", 1, 1};
+constexpr Family1Conversion kB40{"%", "%3.2f", 0.00152587890625};
+constexpr Family1Conversion kB41{".", "%1.2f", 0.0001220703125};
+constexpr Family1Conversion kB42{"RPM/MPH", "%0.3f", 0.0001220703125};
+constexpr Family1Conversion kB43{".", "%3.3f", 0.00390625};
+constexpr Family1Conversion kB44{"ms", "%2.1f", 0.125};
+constexpr Family1Conversion kB45{"Ratio", "%3.2f", S(0.01f)};
+constexpr Family1Conversion kB46{"%", "%3.0f", 0.390625};
+constexpr Family1Conversion kB47{"ms", "%4.0f", 10};
+constexpr Family1Conversion kB48{"ms", "%5.0f", 100};
+constexpr Family1Conversion kB49{"%", "%3.0f", S(0.1f), -96};
 
 // English (e) and metric (m) presentations.
-constexpr Conversion kE1e{"PSI", "%3.1f", 0.5}, kE1m{"kPa", "%3.0f", 3.4474};
-constexpr Conversion kE2e{"oz/cyl", "%0.3f", 0.00390625, 0, 0.25, 0.035273961949580414},
+constexpr Family1Conversion kE1e{"PSI", "%3.1f", 0.5}, kE1m{"kPa", "%3.0f", 3.4474};
+constexpr Family1Conversion kE2e{"oz/cyl", "%0.3f", 0.00390625, 0, 0.25, 0.035273961949580414},
     kE2m{"g/cyl", "%1.2f", 0.00390625, 0, 0.25};
-constexpr Conversion kE3e{"PSI", "%2.1f", 0.25}, kE3m{"kPa", "%3.0f", 1.7237};
-constexpr Conversion kE4e{"\xB0" "F", "%3.0f", 1.8, 0, -40}, kE4m{"\xB0" "C", "%3.0f", 1, 0, -40};
-constexpr Conversion kE5e{"\xB0" "F", "%3.0f", 1.35, 0, -40}, kE5m{"\xB0" "C", "%3.0f", 0.75, 0, -40};
-constexpr Conversion kE6e{"InHg", "%2.2f", 0.14764993753996142}, kE6m{"kPa", "%3.1f", 0.5};
-constexpr Conversion kE7e{"\xB0" "F", "%3.1f", 0.07032348804500703, 0, 32}, kE7m{"\xB0" "C", "%3.1f", 0.0390625};
-constexpr Conversion kE8e{"FT-LB", "%3.0f", 2}, kE8m{"N-m", "%3.0f", 2.7116};
-constexpr Conversion kE9e{"psi", "%3.0f"}, kE9m{"kPa", "%4.0f", 6.895};
-constexpr Conversion kE10e{"PSI", "%2.1f", 0.25}, kE10m{"kPa", "%3.0f", 1.72375};
-constexpr Conversion kE11e{"PSI", "%3.0f"}, kE11m{"kPa", "%4.0f", 6.895};
-constexpr Conversion kE12e{"PSI", "%3.0f", 0.5}, kE12m{"kPa", "%3.0f", 3.447};
-constexpr Conversion kE13e{"Mi", "%7.1f", S(0.1f)}, kE13m{"km", "%7.1f", 0.1609344};
-constexpr Conversion kE14e{"oz/cyl", "%1.5f", 0.000015259, 0, 0.25, 0.035273961949580414},
+constexpr Family1Conversion kE3e{"PSI", "%2.1f", 0.25}, kE3m{"kPa", "%3.0f", 1.7237};
+constexpr Family1Conversion kE4e{"\xB0" "F", "%3.0f", 1.8, 0, -40}, kE4m{"\xB0" "C", "%3.0f", 1, 0, -40};
+constexpr Family1Conversion kE5e{"\xB0" "F", "%3.0f", 1.35, 0, -40}, kE5m{"\xB0" "C", "%3.0f", 0.75, 0, -40};
+constexpr Family1Conversion kE6e{"InHg", "%2.2f", 0.14764993753996142}, kE6m{"kPa", "%3.1f", 0.5};
+constexpr Family1Conversion kE7e{"\xB0" "F", "%3.1f", 0.07032348804500703, 0, 32}, kE7m{"\xB0" "C", "%3.1f", 0.0390625};
+constexpr Family1Conversion kE8e{"FT-LB", "%3.0f", 2}, kE8m{"N-m", "%3.0f", 2.7116};
+constexpr Family1Conversion kE9e{"psi", "%3.0f"}, kE9m{"kPa", "%4.0f", 6.895};
+constexpr Family1Conversion kE10e{"PSI", "%2.1f", 0.25}, kE10m{"kPa", "%3.0f", 1.72375};
+constexpr Family1Conversion kE11e{"PSI", "%3.0f"}, kE11m{"kPa", "%4.0f", 6.895};
+constexpr Family1Conversion kE12e{"PSI", "%3.0f", 0.5}, kE12m{"kPa", "%3.0f", 3.447};
+constexpr Family1Conversion kE13e{"Mi", "%7.1f", S(0.1f)}, kE13m{"km", "%7.1f", 0.1609344};
+constexpr Family1Conversion kE14e{"oz/cyl", "%1.5f", 0.000015259, 0, 0.25, 0.035273961949580414},
     kE14m{"g/cyl", "%1.5f", 0.000015259, 0, 0.25};
-constexpr Conversion kE15e{"InH2O", "%2.1f", -0.09765625, 0, 7.5},
+constexpr Family1Conversion kE15e{"InH2O", "%2.1f", -0.09765625, 0, 7.5},
     kE15m{"mmHg", "%2.1f", -0.18315018315018314, 0, 13.995};
-constexpr Conversion kE16e{"Gallons", "%2.1f", 0.004127688389245969}, kE16m{"Liters", "%2.1f", 0.015625};
-constexpr Conversion kE17e{"Gallons", "%2.2f", 0.004127688389245969}, kE17m{"Liters", "%3.2f", 0.015625};
-constexpr Conversion kE18e{"FT-LB", "%4.2f", 0.01953125}, kE18m{"N-m", "%4.2f", 0.026480819333497902};
-constexpr Conversion kE19e{"FT-LB", "%4.2f", 0.01953125, 0, 0, 1, ConvKind::Whole},
+constexpr Family1Conversion kE16e{"Gallons", "%2.1f", 0.004127688389245969}, kE16m{"Liters", "%2.1f", 0.015625};
+constexpr Family1Conversion kE17e{"Gallons", "%2.2f", 0.004127688389245969}, kE17m{"Liters", "%3.2f", 0.015625};
+constexpr Family1Conversion kE18e{"FT-LB", "%4.2f", 0.01953125}, kE18m{"N-m", "%4.2f", 0.026480819333497902};
+constexpr Family1Conversion kE19e{"FT-LB", "%4.2f", 0.01953125, 0, 0, 1, ConvKind::Whole},
     kE19m{"N-m", "%4.2f", 0.026480819333497902, 0, 0, 1, ConvKind::Whole};
-constexpr Conversion kE20e{"Gallons", "%3.1f", 0.10359688380573513}, kE20m{"Liters", "%3.1f", S(0.39215687f)};
-constexpr Conversion kE21e{"\xB0" "F", "%3.0f", 2.4, 0, -40}, kE21m{"\xB0" "C", "%3.0f", S(1.3333334f), 0, -40};
-constexpr Conversion kE22e{"lbs/min", "%3.2f", 0.0020668337079803793}, kE22m{"g/s", "%4.2f", 0.015625};
-constexpr Conversion kE23e{"\xB0" "F", "%4.0f", 5.4, 0, 32}, kE23m{"\xB0" "C", "%3.0f", 3};
-constexpr Conversion kE24e{"\xB0" "F", "%3.0f", 0.5}, kE24m{"\xB0" "C", "%3.0f", 0.2777777777777778, -64};
-constexpr Conversion kE25e{"\xB0" "F", "%3.0f", 1.44, 0, -40}, kE25m{"\xB0" "C", "%3.0f", 0.8, 0, -40};
-constexpr Conversion kE26e{"InHg", "%2.1f", 0.07943568886629385}, kE26m{"kPa", "%2.1f", 0.269};
-constexpr Conversion kE27e{"oz/sec", "%1.4f", 0.00003444722846638712}, kE27m{"g/s", "%2.2f", 0.0009765625};
-constexpr Conversion kE28e{"InHg", "%2.2f", 0.10893246187363835, 28},
+constexpr Family1Conversion kE20e{"Gallons", "%3.1f", 0.10359688380573513}, kE20m{"Liters", "%3.1f", S(0.39215687f)};
+constexpr Family1Conversion kE21e{"\xB0" "F", "%3.0f", 2.4, 0, -40}, kE21m{"\xB0" "C", "%3.0f", S(1.3333334f), 0, -40};
+constexpr Family1Conversion kE22e{"lbs/min", "%3.2f", 0.0020668337079803793}, kE22m{"g/s", "%4.2f", 0.015625};
+constexpr Family1Conversion kE23e{"\xB0" "F", "%4.0f", 5.4, 0, 32}, kE23m{"\xB0" "C", "%3.0f", 3};
+constexpr Family1Conversion kE24e{"\xB0" "F", "%3.0f", 0.5}, kE24m{"\xB0" "C", "%3.0f", 0.2777777777777778, -64};
+constexpr Family1Conversion kE25e{"\xB0" "F", "%3.0f", 1.44, 0, -40}, kE25m{"\xB0" "C", "%3.0f", 0.8, 0, -40};
+constexpr Family1Conversion kE26e{"InHg", "%2.1f", 0.07943568886629385}, kE26m{"kPa", "%2.1f", 0.269};
+constexpr Family1Conversion kE27e{"oz/sec", "%1.4f", 0.00003444722846638712}, kE27m{"g/s", "%2.2f", 0.0009765625};
+constexpr Family1Conversion kE28e{"InHg", "%2.2f", 0.10893246187363835, 28},
     kE28m{"kPa", "%3.1f", 0.36900369003690037, 28};
-constexpr Conversion kE29e{"\xB0" "F", "%3.1f", 1.35, 0, -40}, kE29m{"\xB0" "C", "%3.1f", 0.75, 0, -40};
-constexpr Conversion kE30e{"PSI", "%3.0f"}, kE30m{"kPa", "%3.0f", 6.895};
-constexpr Conversion kE31e{"MPH", "%2.1f", 0.125}, kE31m{"km/hr", "%3.0f", 0.20116676725005028};
-constexpr Conversion kE32e{"FT-LB", "%5.0f"}, kE32m{"N-m", "%5.0f", 1.35581794833};
+constexpr Family1Conversion kE29e{"\xB0" "F", "%3.1f", 1.35, 0, -40}, kE29m{"\xB0" "C", "%3.1f", 0.75, 0, -40};
+constexpr Family1Conversion kE30e{"PSI", "%3.0f"}, kE30m{"kPa", "%3.0f", 6.895};
+constexpr Family1Conversion kE31e{"MPH", "%2.1f", 0.125}, kE31m{"km/hr", "%3.0f", 0.20116676725005028};
+constexpr Family1Conversion kE32e{"FT-LB", "%5.0f"}, kE32m{"N-m", "%5.0f", 1.35581794833};
 
 // Handlers of the entries that depart from a plain conversion.
 enum Special : uint8_t {
@@ -131,21 +131,21 @@ enum Special : uint8_t {
     DeliveredTorque,     // 0x01E019DE
 };
 
-constexpr Mode22Entry B(int32_t code, const char* name, uint32_t mask, const Conversion& c,
-                        uint8_t special = Plain) {
-    return Mode22Entry{code, name, mask, c, c, 1, special};
+constexpr Family1Mode22Entry B(int32_t code, const char* name, uint32_t mask, const Family1Conversion& c,
+                               uint8_t special = Plain) {
+    return Family1Mode22Entry{code, name, mask, c, c, 1, special};
 }
-constexpr Mode22Entry E(int32_t code, const char* name, uint32_t mask, const Conversion& en, const Conversion& me,
-                        uint8_t special = Plain) {
-    return Mode22Entry{code, name, mask, en, me, 2, special};
+constexpr Family1Mode22Entry E(int32_t code, const char* name, uint32_t mask, const Family1Conversion& en,
+                               const Family1Conversion& me, uint8_t special = Plain) {
+    return Family1Mode22Entry{code, name, mask, en, me, 2, special};
 }
 // Unit, conversion and count come from the handler.
-constexpr Conversion kByHandler{".", "%3.0f"};
-constexpr Mode22Entry V(int32_t code, const char* name, uint32_t mask, uint8_t special) {
-    return Mode22Entry{code, name, mask, kByHandler, kByHandler, 0, special};
+constexpr Family1Conversion kByHandler{".", "%3.0f"};
+constexpr Family1Mode22Entry V(int32_t code, const char* name, uint32_t mask, uint8_t special) {
+    return Family1Mode22Entry{code, name, mask, kByHandler, kByHandler, 0, special};
 }
 
-const Mode22Entry kEntries[] = {
+const Family1Mode22Entry kEntries[] = {
     // Class B1
     B(0x01E012AB, "Enhanced Evap Fault History", 0x81000000, kB1),
     B(0x01E012B0, "Electronic Throttle Control Indicated Pedal Position", 0x81000000, kB1),
@@ -475,8 +475,8 @@ Shown show(const char* unit, const char* format, double value, int count) {
     return Shown{unit, valueText(format, value), count};
 }
 
-Shown plain(const Mode22Entry& e, int32_t units, float raw) {
-    const Conversion& c = units != 0 ? e.english : e.metric;
+Shown plain(const Family1Mode22Entry& e, int32_t units, float raw) {
+    const Family1Conversion& c = units != 0 ? e.english : e.metric;
     return show(c.unit, c.format, family1::convert(c, raw), e.count);
 }
 
@@ -484,7 +484,7 @@ Shown plain(const Mode22Entry& e, int32_t units, float raw) {
 // the table has no conversion carry the raw value, without unit.
 Shown unscaled(double r) { return show(".", "%3.0f", r, 1); }
 
-Shown shownValue(const Mode22Entry& e, int32_t units, float raw) {
+Shown shownValue(const Family1Mode22Entry& e, int32_t units, float raw) {
     const bool english = units != 0;
     const bool z = vin(3) == 'Z';
     const double r = raw;
@@ -545,7 +545,7 @@ int32_t DecodeFamily1Mode22Continued(ParameterCode code, int32_t units, int32_t&
     size_t index = 0;
     while (index < kEntryCount && kEntries[index].code != code) ++index;
     if (index == kEntryCount) return kxcommon::DecodeNotSupported;
-    const Mode22Entry& e = kEntries[index];
+    const Family1Mode22Entry& e = kEntries[index];
 
     uint8_t reply[15] = {};
     const uint32_t id = static_cast<uint32_t>(code) & 0xFFFF;

@@ -27,6 +27,7 @@ int replyByteOf(int position) {
 namespace {
 
 using namespace family1packets;
+using params::EngineMark;
 
 // The two temperature curves of the intake air sensor: c0 - x c1 + x^2 c2 - x^3 c3.
 enum class Cubic : uint8_t { None, F, C };
@@ -135,8 +136,6 @@ enum class Special : uint8_t {
     ReciprocalSpeed,  // 1966080 / x
 };
 
-enum class Mark : uint8_t { None, EngineSpeed, EngineTorque };
-
 constexpr int8_t kFromCode = -1;  // the byte position the code names
 
 // One handler. `twin` is the layout-2 code that shares it (0 for none);
@@ -150,7 +149,7 @@ struct PacketEntry {
     uint8_t width;
     int8_t position = kFromCode;
     Special special = Special::None;
-    Mark mark = Mark::None;
+    params::EngineMark mark = params::EngineMark::None;
 };
 
 const PacketEntry kEntries[] = {
@@ -236,9 +235,9 @@ const PacketEntry kEntries[] = {
     // class 20
     {0x01F1020F, 0, "TCC Slip", 0x82000000, 20, 2},
     // class 21
-    {0x01F00003, 0x01F20003, "Engine Speed", 0xD0400000, 21, 2, kFromCode, Special::None, Mark::EngineSpeed},
+    {0x01F00003, 0x01F20003, "Engine Speed", 0xD0400000, 21, 2, kFromCode, Special::None, EngineMark::Speed},
     {0x01F00203, 0x01F20203, "Desired Idle", 0x81000000, 21, 2},
-    {0x01F10005, 0, "Engine Speed", 0xD0400000, 21, 2, kFromCode, Special::None, Mark::EngineSpeed},
+    {0x01F10005, 0, "Engine Speed", 0xD0400000, 21, 2, kFromCode, Special::None, EngineMark::Speed},
     {0x01F10013, 0, "Transmission Input Speed", 0x82000000, 21, 2},
     {0x01F10205, 0, "Desired Idle", 0x81000000, 21, 2},
     {0x01F10213, 0, "Transmission Output Speed", 0x82000000, 21, 2},
@@ -250,7 +249,7 @@ const PacketEntry kEntries[] = {
     // class 24
     {0x01F40001, 0, "Turbine Speed", 0x80000000, 24, 1},
     {0x01F40101, 0, "Output Speed", 0x80000000, 24, 1},
-    {0x01F40102, 0, "Engine Speed", 0x80000000, 24, 1, kFromCode, Special::None, Mark::EngineSpeed},
+    {0x01F40102, 0, "Engine Speed", 0x80000000, 24, 1, kFromCode, Special::None, EngineMark::Speed},
     {0x01F40302, 0, "TCC Slip Speed", 0x80000000, 24, 1},
     // class 25
     {0x01F30201, 0, "Intake Air Temperature", 0x80000000, 25, 1},
@@ -369,7 +368,7 @@ const PacketEntry kEntries[] = {
     // class 59
     {0x01F00113, 0x01F20113, "Mass Air Flow", 0xC0000000, 59, 2},
     // class 60
-    {0x01F00014, 0x01F20014, "Engine Torque", 0x80400000, 60, 2, kFromCode, Special::None, Mark::EngineTorque},
+    {0x01F00014, 0x01F20014, "Engine Torque", 0x80400000, 60, 2, kFromCode, Special::None, EngineMark::Torque},
     // class 61
     {0x01F00016, 0x01F20016, "MAF Frequency", 0xC0000000, 61, 2},
     // class 62
@@ -437,7 +436,7 @@ const PacketEntry kEntries[] = {
     {0x01F30008, 0, "Adaptive Spark Compensation (Low RPM)", 0x80000000, 0, 2, kFromCode, Special::AdaptiveSpark},
     {0x01F30208, 0, "Adaptive Spark Compensation (Mid RPM)", 0x80000000, 0, 2, kFromCode, Special::AdaptiveSpark},
     {0x01F30408, 0, "Adaptive Spark Compensation (High RPM)", 0x80000000, 0, 2, kFromCode, Special::AdaptiveSpark},
-    {0x01F30102, 0, "Engine Speed", 0x80000000, 0, 2, kFromCode, Special::ReciprocalSpeed, Mark::EngineSpeed},
+    {0x01F30102, 0, "Engine Speed", 0x80000000, 0, 2, kFromCode, Special::ReciprocalSpeed, EngineMark::Speed},
     // The position the code names (reply bytes 9 and 10), never the frame's length byte.
     {0x01F2030D, 0, "Total Misfire Pass", 0x80800000, 66, 2},
     // x in MPH, converted to km/hr as every other speed of the table.
@@ -565,8 +564,7 @@ int32_t DecodeFamily1DataPacket(ParameterCode code, int32_t units, int32_t& fail
     }
     }
 
-    if (e.mark == Mark::EngineSpeed) params::noteEngineSpeedCode(code);
-    if (e.mark == Mark::EngineTorque) params::noteEngineTorqueCode(code);
+    params::noteEngineCode(e.mark, code);
     return kxcommon::DecodeOk;
 }
 

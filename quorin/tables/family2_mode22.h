@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/parameters.h"
+#include "quorin/params/records.h"
 
 namespace quorin::tables::family2 {
 
@@ -14,7 +15,7 @@ namespace quorin::tables::family2 {
 // double from the single-precision raw value. Factors of 1 are exact; an
 // offset of 0 and a scale of 1 are skipped, so a raw value passes untouched.
 // "raw + raw" of the tables is written as f1 = 2 (the same double exactly).
-struct Conversion {
+struct Family2Conversion {
     const char* unit;
     const char* format;  // "%...f" applied to the value as a double
     double f1 = 1.0;
@@ -24,19 +25,18 @@ struct Conversion {
     double scale = 1.0;
 };
 
-enum class EngineMark : uint8_t { None, Speed, Torque };
-
-struct Mode22Entry {
+struct Family2Mode22Entry {
     kxcommon::ParameterCode code;
     const char* name;
-    uint32_t mask;        // CategoryMask constant
-    Conversion english;
-    Conversion metric;    // equal to `english` for entries with one set
-    uint8_t special = 0;  // 0 plain row; else a handler id of the row's range
-    EngineMark engine = EngineMark::None;
+    uint32_t mask;              // CategoryMask constant
+    Family2Conversion english;
+    Family2Conversion metric;   // equal to `english` for entries with one set
+    uint8_t special = 0;        // 0 plain row; else a handler id of the row's range
+    // The code noted as engine speed or torque once decoded.
+    params::EngineMark engine = params::EngineMark::None;
 };
 
-inline double convert(const Conversion& c, double raw) {
+inline double convert(const Family2Conversion& c, double raw) {
     double x = raw * c.f1 * c.f2 * c.f3;
     if (c.offset != 0.0) x += c.offset;
     if (c.scale != 1.0) x *= c.scale;
@@ -44,7 +44,7 @@ inline double convert(const Conversion& c, double raw) {
 }
 
 // The units flag selects English when non-zero.
-inline const Conversion& conversionFor(const Mode22Entry& e, int32_t units) {
+inline const Family2Conversion& conversionFor(const Family2Mode22Entry& e, int32_t units) {
     return units != 0 ? e.english : e.metric;
 }
 

@@ -18,9 +18,9 @@ namespace quorin::tables {
 
 namespace {
 
-using family2::Conversion;
-using family2::EngineMark;
-using family2::Mode22Entry;
+using family2::Family2Conversion;
+using params::EngineMark;
+using family2::Family2Mode22Entry;
 
 // Handlers of the rows that the plain conversion cannot express.
 enum Special : uint8_t {
@@ -35,19 +35,19 @@ enum Special : uint8_t {
     WholeNumber,       // raw cut toward zero to an unsigned 32-bit number
 };
 
-constexpr Conversion C(const char* unit, const char* format, double f1 = 1.0, double f2 = 1.0, double f3 = 1.0,
-                       double offset = 0.0, double scale = 1.0) {
-    return Conversion{unit, format, f1, f2, f3, offset, scale};
+constexpr Family2Conversion C(const char* unit, const char* format, double f1 = 1.0, double f2 = 1.0, double f3 = 1.0,
+                              double offset = 0.0, double scale = 1.0) {
+    return Family2Conversion{unit, format, f1, f2, f3, offset, scale};
 }
 
-constexpr Mode22Entry B(int32_t code, const char* name, uint32_t mask, Conversion both, uint8_t special = Plain,
-                        EngineMark engine = EngineMark::None) {
-    return Mode22Entry{code, name, mask, both, both, special, engine};
+constexpr Family2Mode22Entry B(int32_t code, const char* name, uint32_t mask, Family2Conversion both,
+                               uint8_t special = Plain, EngineMark engine = EngineMark::None) {
+    return Family2Mode22Entry{code, name, mask, both, both, special, engine};
 }
 
-constexpr Mode22Entry D(int32_t code, const char* name, uint32_t mask, Conversion english, Conversion metric,
-                        EngineMark engine = EngineMark::None) {
-    return Mode22Entry{code, name, mask, english, metric, Plain, engine};
+constexpr Family2Mode22Entry D(int32_t code, const char* name, uint32_t mask, Family2Conversion english,
+                               Family2Conversion metric, EngineMark engine = EngineMark::None) {
+    return Family2Mode22Entry{code, name, mask, english, metric, Plain, engine};
 }
 
 // Windows-1252: 0xB0 degree, 0xB2 superscript two, 0xB3 superscript three.
@@ -56,60 +56,60 @@ constexpr Mode22Entry D(int32_t code, const char* name, uint32_t mask, Conversio
 #define CUBE "\xB3"
 
 // The conversion classes, numbered as the table's classes.
-constexpr Conversion k1 = C("Volts", "%4.2f", 0.015625, 0.0009765625, 5);
-constexpr Conversion k2 = C(".", "%5.0f");
-constexpr Conversion k3 = C(".", "%3.0f");
-constexpr Conversion k4 = C(".", "%8.0f", 65536);
-constexpr Conversion k5 = C("Volts", "%1.3f", 0.005);
-constexpr Conversion k6 = C("%", "%3.0f", 100, 0.0078125, 1, -100);
-constexpr Conversion k7 = C("%", "%3.0f", 100, 0.003921569);
-constexpr Conversion k8e = C("MPH", "%3.0f", 0.621371192237334);
-constexpr Conversion k8m = C("km/hr", "%3.0f");
-constexpr Conversion k9 = C("RPM", "%5.0f", 0.25);
-constexpr Conversion k10e = C("MPH", "%3.0f");
-constexpr Conversion k10m = C("km/hr", "%3.0f", 1.609344);
-constexpr Conversion k11 = C("% enrichment", "%3.0f", 100, 0.0078125, 1, -100);
-constexpr Conversion k12 = C("Volts", "%2.2f", 0.0009765625);
-constexpr Conversion k13 = C("mA", "%3.0f", 1000, 0.00390625);
-constexpr Conversion k14 = C("Counts", "%5.0f");
-constexpr Conversion k15e = C("in", "%1.3f", 0.00015378937007874016);
-constexpr Conversion k15m = C("mm", "%3.2f", 0.00390625);
-constexpr Conversion k16e = C("in", "%2.2f", 0.03937007874015748);
-constexpr Conversion k16m = C("mm", "%3.2f");
-constexpr Conversion k17 = C("Ohms", "%2.2f");
-constexpr Conversion k18 = C("mA", "%4.0f", 10);
-constexpr Conversion k19 = C("%", "%3.1f", 0.000030517578125);
-constexpr Conversion k20 = C("%", "%3.0f", 0.3921568627450981);
-constexpr Conversion k21 = C("%", "%3.1f", 100, 0.000015259022);
-constexpr Conversion k22 = C("%", "%3.1f", 100, 0.003921569);
-constexpr Conversion k23e = C(DEG "F", "%3.0f", 1.8, 1, 1, -40);
-constexpr Conversion k23m = C(DEG "C", "%3.0f", 1, 1, 1, -40);
-constexpr Conversion k24 = C("Hz", "%1.4f", 0.00006103515625);
-constexpr Conversion k25 = C("mS", "%3.2f", 0.010559662090813094);
-constexpr Conversion k26 = C("%", "%1.5f", 0.0030517578125);
-constexpr Conversion k27 = C("Volts", "%2.2f", 0.000244140625);
-constexpr Conversion k28 = C(".", "%1.2f", 0.00006103515625);
-constexpr Conversion k29 = C("RPM", "%4.2f", 0.0625);
-constexpr Conversion kInHg = C("InHg", "%4.2f", 0.07382498311253512);
-constexpr Conversion k30m = C("kPaG", "%5.0f", 0.25);
-constexpr Conversion k31 = C("Sec", "%4.1f", 0.125);
-constexpr Conversion k32 = C("Hertz", "%1.4f", 0.00006103515625);
-constexpr Conversion k33 = C("Volts", "%4.3f", 0.015625, 0.0009765625, 16);
-constexpr Conversion k34 = C("Volts", "%4.3f", 0.015625, 0.0009765625, 5);
-constexpr Conversion k35 = C(".", "%1.4f", 0.0001220703125);
-constexpr Conversion k36 = C("%", "%3.0f", 200, 0.000015259022);
-constexpr Conversion k37 = C("Counts", "%4.0f", 0.015625);
-constexpr Conversion k38 = C("Volts", "%4.0f", 0.015625, 0.0009765625, 5);
-constexpr Conversion k39 = C("%", "%3.1f", 0.0030518043793392844);
-constexpr Conversion k40 = C("Counts", "%3.0f");
-constexpr Conversion k41 = C("G", "%1.2f", 0.01, 1, 1, -1.28);
-constexpr Conversion k42 = C("Ohms", "%6.0f", 1000000, 0.000015259022);
+constexpr Family2Conversion k1 = C("Volts", "%4.2f", 0.015625, 0.0009765625, 5);
+constexpr Family2Conversion k2 = C(".", "%5.0f");
+constexpr Family2Conversion k3 = C(".", "%3.0f");
+constexpr Family2Conversion k4 = C(".", "%8.0f", 65536);
+constexpr Family2Conversion k5 = C("Volts", "%1.3f", 0.005);
+constexpr Family2Conversion k6 = C("%", "%3.0f", 100, 0.0078125, 1, -100);
+constexpr Family2Conversion k7 = C("%", "%3.0f", 100, 0.003921569);
+constexpr Family2Conversion k8e = C("MPH", "%3.0f", 0.621371192237334);
+constexpr Family2Conversion k8m = C("km/hr", "%3.0f");
+constexpr Family2Conversion k9 = C("RPM", "%5.0f", 0.25);
+constexpr Family2Conversion k10e = C("MPH", "%3.0f");
+constexpr Family2Conversion k10m = C("km/hr", "%3.0f", 1.609344);
+constexpr Family2Conversion k11 = C("% enrichment", "%3.0f", 100, 0.0078125, 1, -100);
+constexpr Family2Conversion k12 = C("Volts", "%2.2f", 0.0009765625);
+constexpr Family2Conversion k13 = C("mA", "%3.0f", 1000, 0.00390625);
+constexpr Family2Conversion k14 = C("Counts", "%5.0f");
+constexpr Family2Conversion k15e = C("in", "%1.3f", 0.00015378937007874016);
+constexpr Family2Conversion k15m = C("mm", "%3.2f", 0.00390625);
+constexpr Family2Conversion k16e = C("in", "%2.2f", 0.03937007874015748);
+constexpr Family2Conversion k16m = C("mm", "%3.2f");
+constexpr Family2Conversion k17 = C("Ohms", "%2.2f");
+constexpr Family2Conversion k18 = C("mA", "%4.0f", 10);
+constexpr Family2Conversion k19 = C("%", "%3.1f", 0.000030517578125);
+constexpr Family2Conversion k20 = C("%", "%3.0f", 0.3921568627450981);
+constexpr Family2Conversion k21 = C("%", "%3.1f", 100, 0.000015259022);
+constexpr Family2Conversion k22 = C("%", "%3.1f", 100, 0.003921569);
+constexpr Family2Conversion k23e = C(DEG "F", "%3.0f", 1.8, 1, 1, -40);
+constexpr Family2Conversion k23m = C(DEG "C", "%3.0f", 1, 1, 1, -40);
+constexpr Family2Conversion k24 = C("Hz", "%1.4f", 0.00006103515625);
+constexpr Family2Conversion k25 = C("mS", "%3.2f", 0.010559662090813094);
+constexpr Family2Conversion k26 = C("%", "%1.5f", 0.0030517578125);
+constexpr Family2Conversion k27 = C("Volts", "%2.2f", 0.000244140625);
+constexpr Family2Conversion k28 = C(".", "%1.2f", 0.00006103515625);
+constexpr Family2Conversion k29 = C("RPM", "%4.2f", 0.0625);
+constexpr Family2Conversion kInHg = C("InHg", "%4.2f", 0.07382498311253512);
+constexpr Family2Conversion k30m = C("kPaG", "%5.0f", 0.25);
+constexpr Family2Conversion k31 = C("Sec", "%4.1f", 0.125);
+constexpr Family2Conversion k32 = C("Hertz", "%1.4f", 0.00006103515625);
+constexpr Family2Conversion k33 = C("Volts", "%4.3f", 0.015625, 0.0009765625, 16);
+constexpr Family2Conversion k34 = C("Volts", "%4.3f", 0.015625, 0.0009765625, 5);
+constexpr Family2Conversion k35 = C(".", "%1.4f", 0.0001220703125);
+constexpr Family2Conversion k36 = C("%", "%3.0f", 200, 0.000015259022);
+constexpr Family2Conversion k37 = C("Counts", "%4.0f", 0.015625);
+constexpr Family2Conversion k38 = C("Volts", "%4.0f", 0.015625, 0.0009765625, 5);
+constexpr Family2Conversion k39 = C("%", "%3.1f", 0.0030518043793392844);
+constexpr Family2Conversion k40 = C("Counts", "%3.0f");
+constexpr Family2Conversion k41 = C("G", "%1.2f", 0.01, 1, 1, -1.28);
+constexpr Family2Conversion k42 = C("Ohms", "%6.0f", 1000000, 0.000015259022);
 
 // Fahrenheit from raw + raw, Celsius from (raw + raw - 32) * 5/9.
-constexpr Conversion kTwiceF(const char* format) { return C(DEG "F", format, 2); }
-constexpr Conversion kTwiceC(const char* format) { return C(DEG "C", format, 2, 1, 1, -32, 0.5555555555555556); }
+constexpr Family2Conversion kTwiceF(const char* format) { return C(DEG "F", format, 2); }
+constexpr Family2Conversion kTwiceC(const char* format) { return C(DEG "C", format, 2, 1, 1, -32, 0.5555555555555556); }
 
-constexpr Mode22Entry kTable[] = {
+constexpr Family2Mode22Entry kTable[] = {
     // Class 1.
     B(0x12E0114A, "Air Charge Temperature Volts", 0xA0000000, k1),
     B(0x12E0114B, "Barometric Pressure Input Volts", 0x80000000, k1),
@@ -532,7 +532,7 @@ std::string hex4(uint32_t v) {
 int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly, float raw) {
     const int index = find(code);
     if (index < 0) return DecodeFamily2Mode22Continued(code, units, failureCounter, scaleOnly, raw);
-    const Mode22Entry& e = kTable[index];
+    const Family2Mode22Entry& e = kTable[index];
 
     uint8_t reply[15] = {};
     const int32_t result = link::RequestFamily2Mode22(static_cast<uint8_t>((code >> 8) & 0xFF),
@@ -544,7 +544,7 @@ int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureC
     countDecodes(1);
 
     uint32_t& word = wordOf(code, index);
-    const Conversion& conv = family2::conversionFor(e, units);
+    const Family2Conversion& conv = family2::conversionFor(e, units);
     double value = raw;
 
     switch (e.special) {
@@ -586,8 +586,7 @@ int32_t DecodeFamily2Mode22(ParameterCode code, int32_t units, int32_t& failureC
     }
 
     writeEntryRecord(code, word, e.mask, e.name, raw, conv.unit, valueText(conv.format, family2::convert(conv, value)));
-    if (e.engine == EngineMark::Speed) params::noteEngineSpeedCode(code);
-    else if (e.engine == EngineMark::Torque) params::noteEngineTorqueCode(code);
+    params::noteEngineCode(e.engine, code);
     return kxcommon::DecodeOk;
 }
 

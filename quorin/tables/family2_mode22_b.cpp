@@ -18,8 +18,8 @@ namespace quorin::tables {
 
 namespace {
 
-using family2::Conversion;
-using family2::Mode22Entry;
+using family2::Family2Conversion;
+using family2::Family2Mode22Entry;
 
 // Row handlers of this range.
 enum : uint8_t { kPlainRow = 0, kHexValue = 1, kDriveTime = 2 };
@@ -29,104 +29,104 @@ enum : uint8_t { kPlainRow = 0, kHexValue = 1, kDriveTime = 2 };
 #define SP(x) static_cast<double>(x##f)
 
 // Conversions shared by both unit systems.
-constexpr Conversion k1{"%", "%3.0f"};
-constexpr Conversion k2{"%", "%3.0f", SP(0.0015259022)};
-constexpr Conversion k3{"%", "%3.2f", SP(0.0015259022)};
-constexpr Conversion k4{"%", "%3.0f", SP(0.004)};
-constexpr Conversion k5{"%", "%3.0f", SP(0.39215687)};
-constexpr Conversion k6{"%", "%3.0f", SP(1.5873016)};
-constexpr Conversion k7{"%", "%2.2f", 100.0, SP(0.000015259022)};
-constexpr Conversion k8{"%", "%3.0f", 100.0, SP(0.003921569)};
-constexpr Conversion k9{"%", "%3.0f", 1.0, 1.0, 1.0, -25.0};
-constexpr Conversion k10{"Amps", "%2.1f", 0.25};
-constexpr Conversion k11{"Amps", "%3.2f", 100.0, SP(0.00003051851)};
-constexpr Conversion k12{"Amps", "%3.2f", 1000.0, SP(0.00003051851)};
-constexpr Conversion k13{"Blocks", "%4.0f", 16.0};
-constexpr Conversion k14{"Count", "%3.0f"};
-constexpr Conversion k15{"Counts", "%3.0f"};
-constexpr Conversion k16{"Counts", "%5.0f"};
-constexpr Conversion k17{"Counts", "%4.2f", 0.015625};
-constexpr Conversion k18{"Counts", "%4.2f", SP(0.04)};
-constexpr Conversion k19{"Counts", "%2.1f", SP(0.1)};
-constexpr Conversion k20{"Counts", "%3.1f", 0.5};
-constexpr Conversion k21{"HEX", ""};  // printed by the hexadecimal handler
-constexpr Conversion k22{"Hours", "%5.0f"};
-constexpr Conversion k23{"in HEX", "%3.0f"};
-constexpr Conversion k24{"KOhms", "%3.2f", SP(0.01)};
-constexpr Conversion k25{"ms", "%3.0f"};
-constexpr Conversion k26{"MTU", "%3.0f"};
-constexpr Conversion k27{"Ohms", "%3.2f", SP(0.01)};
-constexpr Conversion k28{"Ohms", "%2.1f", SP(0.1)};
-constexpr Conversion k29{"Ohms", "%4.2f", SP(0.1)};
-constexpr Conversion k30{"Ohms", "%2.2f", SP(0.33333334)};
-constexpr Conversion k31{"Ohms", "%4.0f", 10.0, 1.0, 1.0, -100.0};
-constexpr Conversion k32{"Ohms", "%5.0f", 10.0, 1.0, 1.0, -360.0};
-constexpr Conversion k33{"Ohms", "%4.0f", 10.0, 1.0, 1.0, -510.0};
-constexpr Conversion k34{"Ohms", "%4.0f", 10.0, 1.0, 1.0, -750.0};
-constexpr Conversion k35{"Ohms", "%4.2f", 1000000.0, SP(0.000015259022)};
-constexpr Conversion k36{"RPM", "%5.0f"};
-constexpr Conversion k37{"RPM", "%5.2f", 0.25};
-constexpr Conversion k38{"Sec", "%4.0f", 10.0};
-constexpr Conversion k39{"Volts", "%2.0f"};
-constexpr Conversion k40{"Volts", "%2.1f", SP(0.002)};
-constexpr Conversion k41{"Volts", "%2.1f", SP(0.01)};
-constexpr Conversion k42{"Volts", "%1.1f", SP(0.019607844)};
-constexpr Conversion k43{"Volts", "%1.2f", SP(0.02)};
-constexpr Conversion k44{"Volts", "%2.1f", 0.0625};
-constexpr Conversion k45{"Volts", "%2.2f", 0.0625};
-constexpr Conversion k46{"Volts", "%2.1f", 0.0812};
-constexpr Conversion k47{"Volts", "%2.2f", 0.08968609865470852};
-constexpr Conversion k48{"Volts", "%2.1f", 0.09832841691248771};
-constexpr Conversion k49{"Volts", "%2.0f", SP(0.1)};
-constexpr Conversion k50{"Volts", "%2.1f", SP(0.1)};
-constexpr Conversion k51{"Volts", "%2.1f", SP(0.13725491)};
-constexpr Conversion k52{"Volts", "%3.2f", 4.0, SP(0.001)};
+constexpr Family2Conversion k1{"%", "%3.0f"};
+constexpr Family2Conversion k2{"%", "%3.0f", SP(0.0015259022)};
+constexpr Family2Conversion k3{"%", "%3.2f", SP(0.0015259022)};
+constexpr Family2Conversion k4{"%", "%3.0f", SP(0.004)};
+constexpr Family2Conversion k5{"%", "%3.0f", SP(0.39215687)};
+constexpr Family2Conversion k6{"%", "%3.0f", SP(1.5873016)};
+constexpr Family2Conversion k7{"%", "%2.2f", 100.0, SP(0.000015259022)};
+constexpr Family2Conversion k8{"%", "%3.0f", 100.0, SP(0.003921569)};
+constexpr Family2Conversion k9{"%", "%3.0f", 1.0, 1.0, 1.0, -25.0};
+constexpr Family2Conversion k10{"Amps", "%2.1f", 0.25};
+constexpr Family2Conversion k11{"Amps", "%3.2f", 100.0, SP(0.00003051851)};
+constexpr Family2Conversion k12{"Amps", "%3.2f", 1000.0, SP(0.00003051851)};
+constexpr Family2Conversion k13{"Blocks", "%4.0f", 16.0};
+constexpr Family2Conversion k14{"Count", "%3.0f"};
+constexpr Family2Conversion k15{"Counts", "%3.0f"};
+constexpr Family2Conversion k16{"Counts", "%5.0f"};
+constexpr Family2Conversion k17{"Counts", "%4.2f", 0.015625};
+constexpr Family2Conversion k18{"Counts", "%4.2f", SP(0.04)};
+constexpr Family2Conversion k19{"Counts", "%2.1f", SP(0.1)};
+constexpr Family2Conversion k20{"Counts", "%3.1f", 0.5};
+constexpr Family2Conversion k21{"HEX", ""};  // printed by the hexadecimal handler
+constexpr Family2Conversion k22{"Hours", "%5.0f"};
+constexpr Family2Conversion k23{"in HEX", "%3.0f"};
+constexpr Family2Conversion k24{"KOhms", "%3.2f", SP(0.01)};
+constexpr Family2Conversion k25{"ms", "%3.0f"};
+constexpr Family2Conversion k26{"MTU", "%3.0f"};
+constexpr Family2Conversion k27{"Ohms", "%3.2f", SP(0.01)};
+constexpr Family2Conversion k28{"Ohms", "%2.1f", SP(0.1)};
+constexpr Family2Conversion k29{"Ohms", "%4.2f", SP(0.1)};
+constexpr Family2Conversion k30{"Ohms", "%2.2f", SP(0.33333334)};
+constexpr Family2Conversion k31{"Ohms", "%4.0f", 10.0, 1.0, 1.0, -100.0};
+constexpr Family2Conversion k32{"Ohms", "%5.0f", 10.0, 1.0, 1.0, -360.0};
+constexpr Family2Conversion k33{"Ohms", "%4.0f", 10.0, 1.0, 1.0, -510.0};
+constexpr Family2Conversion k34{"Ohms", "%4.0f", 10.0, 1.0, 1.0, -750.0};
+constexpr Family2Conversion k35{"Ohms", "%4.2f", 1000000.0, SP(0.000015259022)};
+constexpr Family2Conversion k36{"RPM", "%5.0f"};
+constexpr Family2Conversion k37{"RPM", "%5.2f", 0.25};
+constexpr Family2Conversion k38{"Sec", "%4.0f", 10.0};
+constexpr Family2Conversion k39{"Volts", "%2.0f"};
+constexpr Family2Conversion k40{"Volts", "%2.1f", SP(0.002)};
+constexpr Family2Conversion k41{"Volts", "%2.1f", SP(0.01)};
+constexpr Family2Conversion k42{"Volts", "%1.1f", SP(0.019607844)};
+constexpr Family2Conversion k43{"Volts", "%1.2f", SP(0.02)};
+constexpr Family2Conversion k44{"Volts", "%2.1f", 0.0625};
+constexpr Family2Conversion k45{"Volts", "%2.2f", 0.0625};
+constexpr Family2Conversion k46{"Volts", "%2.1f", 0.0812};
+constexpr Family2Conversion k47{"Volts", "%2.2f", 0.08968609865470852};
+constexpr Family2Conversion k48{"Volts", "%2.1f", 0.09832841691248771};
+constexpr Family2Conversion k49{"Volts", "%2.0f", SP(0.1)};
+constexpr Family2Conversion k50{"Volts", "%2.1f", SP(0.1)};
+constexpr Family2Conversion k51{"Volts", "%2.1f", SP(0.13725491)};
+constexpr Family2Conversion k52{"Volts", "%3.2f", 4.0, SP(0.001)};
 
 // English and metric pairs.
-constexpr Conversion k53e{"Gallons", "%5.1f", SP(0.000020833333)};
-constexpr Conversion k53m{"Liters", "%6.0f", 0.0000788627454999448};
-constexpr Conversion k54e{"Gallons", "%3.1f", SP(0.2)};
-constexpr Conversion k54m{"Liters", "%3.0f", 0.7570823568004253};
-constexpr Conversion k55e{"InHg", "%4.1f", 0.029529987507992284};
-constexpr Conversion k55m{"kPaA", "%4.1f", SP(0.1)};
-constexpr Conversion k56e{"InHg", "%5.1f", 0.29529987507992284};
-constexpr Conversion k56m{"kPaA", "%5.0f"};
-constexpr Conversion k57e{"Mi", "%0.4f", SP(0.000125)};
-constexpr Conversion k57m{"km", "%0.4f", 0.00020116799999994622};
-constexpr Conversion k58e{"Mi", "%7.1f", SP(0.002)};
-constexpr Conversion k58m{"km", "%7.1f", 0.0032186879999965496};
-constexpr Conversion k59e{"Mi", "%7.1f", 0.06213711922373339};
-constexpr Conversion k59m{"km", "%7.1f", SP(0.1)};
-constexpr Conversion k60e{"MPH", "%3.0f"};
-constexpr Conversion k60m{"Km/Hr", "%3.0f", 1.609344};
-constexpr Conversion k61e{"MPH", "%3.0f", 0.0078125};
-constexpr Conversion k61m{"Km/Hr", "%3.0f", 0.012572999999996639};
-constexpr Conversion k62e{"uGal", "%5.0f", 2.64172052358};
-constexpr Conversion k62m{"uL/Sec", "%6.0f", 10.0};
-constexpr Conversion k63e{"\xB0" "F", "%4.0f", 0.25};
-constexpr Conversion k63m{"\xB0" "C", "%4.0f", 0.1388888888888889, 1.0, 1.0, -17.7777778};
+constexpr Family2Conversion k53e{"Gallons", "%5.1f", SP(0.000020833333)};
+constexpr Family2Conversion k53m{"Liters", "%6.0f", 0.0000788627454999448};
+constexpr Family2Conversion k54e{"Gallons", "%3.1f", SP(0.2)};
+constexpr Family2Conversion k54m{"Liters", "%3.0f", 0.7570823568004253};
+constexpr Family2Conversion k55e{"InHg", "%4.1f", 0.029529987507992284};
+constexpr Family2Conversion k55m{"kPaA", "%4.1f", SP(0.1)};
+constexpr Family2Conversion k56e{"InHg", "%5.1f", 0.29529987507992284};
+constexpr Family2Conversion k56m{"kPaA", "%5.0f"};
+constexpr Family2Conversion k57e{"Mi", "%0.4f", SP(0.000125)};
+constexpr Family2Conversion k57m{"km", "%0.4f", 0.00020116799999994622};
+constexpr Family2Conversion k58e{"Mi", "%7.1f", SP(0.002)};
+constexpr Family2Conversion k58m{"km", "%7.1f", 0.0032186879999965496};
+constexpr Family2Conversion k59e{"Mi", "%7.1f", 0.06213711922373339};
+constexpr Family2Conversion k59m{"km", "%7.1f", SP(0.1)};
+constexpr Family2Conversion k60e{"MPH", "%3.0f"};
+constexpr Family2Conversion k60m{"Km/Hr", "%3.0f", 1.609344};
+constexpr Family2Conversion k61e{"MPH", "%3.0f", 0.0078125};
+constexpr Family2Conversion k61m{"Km/Hr", "%3.0f", 0.012572999999996639};
+constexpr Family2Conversion k62e{"uGal", "%5.0f", 2.64172052358};
+constexpr Family2Conversion k62m{"uL/Sec", "%6.0f", 10.0};
+constexpr Family2Conversion k63e{"\xB0" "F", "%4.0f", 0.25};
+constexpr Family2Conversion k63m{"\xB0" "C", "%4.0f", 0.1388888888888889, 1.0, 1.0, -17.7777778};
 // The two external temperature sensors: raw x 0.5 - 40 degrees Celsius, and
 // the same temperature in Fahrenheit, (raw x 0.5 - 40) x 1.8 + 32.
-constexpr Conversion k64e{"\xB0" "F", "%2.1f", 0.5, 1.8, 1.0, -40.0};
-constexpr Conversion k64m{"\xB0" "C", "%2.1f", 0.5, 1.0, 1.0, -40.0};
+constexpr Family2Conversion k64e{"\xB0" "F", "%2.1f", 0.5, 1.8, 1.0, -40.0};
+constexpr Family2Conversion k64m{"\xB0" "C", "%2.1f", 0.5, 1.0, 1.0, -40.0};
 // The coolant temperature display: raw x 0.5 - 30 degrees Celsius, and the
 // same temperature in Fahrenheit, (raw x 0.5 - 30) x 1.8 + 32.
-constexpr Conversion k65e{"\xB0" "F", "%3.0f", 0.5, 1.8, 1.0, -22.0};
-constexpr Conversion k65m{"\xB0" "C", "%3.0f", 0.5, 1.0, 1.0, -30.0};
-constexpr Conversion k66e{"\xB0" "F", "%2.0f", 1.8, 1.0, 1.0, -40.0};
-constexpr Conversion k66m{"\xB0" "C", "%2.0f", 1.0, 1.0, 1.0, -40.0};
-constexpr Conversion k67e{"\xB0" "F", "%3.0f", 1.8, 1.0, 1.0, -40.0};
-constexpr Conversion k67m{"\xB0" "C", "%3.0f", 1.0, 1.0, 1.0, -40.0};
-constexpr Conversion k68e{"\xB0" "F", "%2.0f", 3.6, 1.0, 1.0, 32.0};
-constexpr Conversion k68m{"\xB0" "C", "%2.0f", 2.0};
+constexpr Family2Conversion k65e{"\xB0" "F", "%3.0f", 0.5, 1.8, 1.0, -22.0};
+constexpr Family2Conversion k65m{"\xB0" "C", "%3.0f", 0.5, 1.0, 1.0, -30.0};
+constexpr Family2Conversion k66e{"\xB0" "F", "%2.0f", 1.8, 1.0, 1.0, -40.0};
+constexpr Family2Conversion k66m{"\xB0" "C", "%2.0f", 1.0, 1.0, 1.0, -40.0};
+constexpr Family2Conversion k67e{"\xB0" "F", "%3.0f", 1.8, 1.0, 1.0, -40.0};
+constexpr Family2Conversion k67m{"\xB0" "C", "%3.0f", 1.0, 1.0, 1.0, -40.0};
+constexpr Family2Conversion k68e{"\xB0" "F", "%2.0f", 3.6, 1.0, 1.0, 32.0};
+constexpr Family2Conversion k68m{"\xB0" "C", "%2.0f", 2.0};
 
 // Battery module total drive time: value from the reply, unit "Time".
-constexpr Conversion kTime{"Time", ""};
+constexpr Family2Conversion kTime{"Time", ""};
 
 #undef SP
 
 // Grouped by conversion, in code order within each group.
-constexpr Mode22Entry kRows[] = {
+constexpr Family2Mode22Entry kRows[] = {
     // k1
     {0x12E0A514, "Driver's Seat Pedals Rearward/Forward Position", 0x80000000u, k1, k1},
     // k2
@@ -381,7 +381,7 @@ static_assert(kRowCount == 177);
 // One category word per row, zero at load, never cleared.
 uint32_t g_words[kRowCount] = {};
 
-const Mode22Entry* findRow(ParameterCode code, size_t& index) {
+const Family2Mode22Entry* findRow(ParameterCode code, size_t& index) {
     for (size_t i = 0; i < kRowCount; ++i) {
         if (kRows[i].code == code) {
             index = i;
@@ -420,7 +420,7 @@ std::string driveTimeText(int32_t seconds) {
 int32_t DecodeFamily2Mode22Continued(ParameterCode code, int32_t units, int32_t& failureCounter, uint8_t scaleOnly,
                                      float raw) {
     size_t index = 0;
-    const Mode22Entry* row = findRow(code, index);
+    const Family2Mode22Entry* row = findRow(code, index);
     if (!row) return kxcommon::DecodeNotSupported;
 
     uint8_t reply[15] = {};
@@ -433,7 +433,7 @@ int32_t DecodeFamily2Mode22Continued(ParameterCode code, int32_t units, int32_t&
     }
     countDecodes(1);
 
-    const Conversion& conv = family2::conversionFor(*row, units);
+    const Family2Conversion& conv = family2::conversionFor(*row, units);
     switch (row->special) {
     case kDriveTime: {
         // Reply bytes 7 to 10: a signed count of seconds, most significant
