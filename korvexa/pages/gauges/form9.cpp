@@ -25,6 +25,7 @@
 #include "korvexa/pages/gauges/gauge_pages.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
+#include "platform/runtime/list_dialog.h"
 #include "platform/runtime/listbox.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
@@ -62,32 +63,22 @@ std::optional<int> playbackColumn(int entry) {
 }  // namespace
 
 Form9::Form9() {
-    setObjectName(QStringLiteral("Form9"));
-    setWindowTitle(QStringLiteral("Item List"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 4860, 5400);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
-
-    Label1 = new QLabel(QStringLiteral("Select Only One"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(dialogFont(12, true));
-    Label1->setAlignment(Qt::AlignCenter);
-    kx::setTwipsGeometry(Label1, 960, 120, 3015, 375);
-
-    GaugeItemEntry = new kx::ListBox(this);
-    GaugeItemEntry->setObjectName(QStringLiteral("GaugeItemEntry"));
-    kx::setTwipsGeometry(GaugeItemEntry, 120, 480, 4575, 3885);
-
-    OK = new QPushButton(QStringLiteral("OK"), this);
-    OK->setObjectName(QStringLiteral("OK"));
-    OK->setFont(dialogFont(9.75));
-    OK->setDefault(true);
-    kx::setTwipsGeometry(OK, 1920, 4920, 855, 375);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
-    kx::setTwipsGeometry(Cancel, 3840, 4920, 855, 375);
-    Cancel->setVisible(false);
+    const kx::ListDialogControls c = kx::makeListDialog(this, {.name = QStringLiteral("Form9"),
+                                                               .caption = QStringLiteral("Item List"),
+                                                               .width = 4860,
+                                                               .height = 5400,
+                                                               .heading = QStringLiteral("Select Only One"),
+                                                               .headingFont = dialogFont(12, true),
+                                                               .headingBox = {960, 120, 3015, 375},
+                                                               .listName = QStringLiteral("GaugeItemEntry"),
+                                                               .listBox = {120, 480, 4575, 3885},
+                                                               .okFont = dialogFont(9.75),
+                                                               .okBox = {1920, 4920, 855, 375},
+                                                               .cancelBox = {3840, 4920, 855, 375}});
+    Label1 = c.heading;
+    GaugeItemEntry = c.list;
+    OK = c.ok;
+    Cancel = c.cancel;
 
     auto run = [this](auto body) {
         kx::HandlerScope scope(this);

@@ -20,6 +20,7 @@
 #include "korvexa/model/page_model.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
+#include "platform/runtime/list_dialog.h"
 #include "platform/runtime/listbox.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
@@ -55,33 +56,23 @@ Chosen chosenItem(int entry) {
 }  // namespace
 
 Form10::Form10() {
-    setObjectName(QStringLiteral("Form10"));
-    setWindowTitle(QStringLiteral("Item List"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 4860, 4860);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
-
-    Label1 = new QLabel(QStringLiteral("Select Only One"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(dialogFont(12, true));
-    Label1->setAlignment(Qt::AlignCenter);
-    kx::setTwipsGeometry(Label1, 840, 120, 3015, 375);
-
-    GraphItemEntry = new kx::ListBox(this);
-    GraphItemEntry->setObjectName(QStringLiteral("GraphItemEntry"));
-    kx::setTwipsGeometry(GraphItemEntry, 120, 480, 4575, 3660);
-
-    OK = new QPushButton(QStringLiteral("OK"), this);
-    OK->setObjectName(QStringLiteral("OK"));
-    OK->setFont(dialogFont(9.75));
-    OK->setDefault(true);
-    kx::setTwipsGeometry(OK, 1920, 4320, 855, 375);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
+    const kx::ListDialogControls c = kx::makeListDialog(this, {.name = QStringLiteral("Form10"),
+                                                               .caption = QStringLiteral("Item List"),
+                                                               .width = 4860,
+                                                               .height = 4860,
+                                                               .heading = QStringLiteral("Select Only One"),
+                                                               .headingFont = dialogFont(12, true),
+                                                               .headingBox = {840, 120, 3015, 375},
+                                                               .listName = QStringLiteral("GraphItemEntry"),
+                                                               .listBox = {120, 480, 4575, 3660},
+                                                               .okFont = dialogFont(9.75),
+                                                               .okBox = {1920, 4320, 855, 375},
+                                                               .cancelBox = {3840, 4320, 855, 375}});
+    Label1 = c.heading;
+    GraphItemEntry = c.list;
+    OK = c.ok;
+    Cancel = c.cancel;
     Cancel->setFont(dialogFont(9.75));
-    kx::setTwipsGeometry(Cancel, 3840, 4320, 855, 375);
-    Cancel->setVisible(false);
 
     auto run = [this](auto body) {
         kx::HandlerScope scope(this);

@@ -22,6 +22,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/keys.h"
+#include "platform/runtime/list_dialog.h"
 #include "platform/runtime/listbox.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
@@ -60,35 +61,22 @@ QString entryCode(form1& f, int entry) {
 }  // namespace
 
 Form8::Form8() {
-    setObjectName(QStringLiteral("Form8"));
-    setWindowTitle(QStringLiteral("Item List"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    kx::setTwipsGeometry(this, 0, 0, 4890, 5355);
-    setFixedSize(size());
-    kx::centreOnScreen(this);
-
-    Label1 = new QLabel(QStringLiteral("Select To Add Or Remove"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = dialogFont(9.75);
-    bold.setBold(true);
-    Label1->setFont(bold);
-    Label1->setAlignment(Qt::AlignCenter);
-    kx::setTwipsGeometry(Label1, 720, 240, 3375, 375);
-
-    TableItemEntry = new kx::ListBox(this);
-    TableItemEntry->setObjectName(QStringLiteral("TableItemEntry"));
-    kx::setTwipsGeometry(TableItemEntry, 120, 600, 4635, 3885);
-
-    const QFont plain = dialogFont(9.75);
-    OK = new QPushButton(QStringLiteral("OK"), this);
-    OK->setObjectName(QStringLiteral("OK"));
-    OK->setFont(plain);
-    OK->setDefault(true);
-    kx::setTwipsGeometry(OK, 1920, 4800, 855, 375);
-    Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    Cancel->setObjectName(QStringLiteral("Cancel"));
-    kx::setTwipsGeometry(Cancel, 3960, 4920, 855, 375);
-    Cancel->setVisible(false);
+    const kx::ListDialogControls c = kx::makeListDialog(this, {.name = QStringLiteral("Form8"),
+                                                               .caption = QStringLiteral("Item List"),
+                                                               .width = 4890,
+                                                               .height = 5355,
+                                                               .heading = QStringLiteral("Select To Add Or Remove"),
+                                                               .headingFont = dialogFont(9.75, true),
+                                                               .headingBox = {720, 240, 3375, 375},
+                                                               .listName = QStringLiteral("TableItemEntry"),
+                                                               .listBox = {120, 600, 4635, 3885},
+                                                               .okFont = dialogFont(9.75),
+                                                               .okBox = {1920, 4800, 855, 375},
+                                                               .cancelBox = {3960, 4920, 855, 375}});
+    Label1 = c.heading;
+    TableItemEntry = c.list;
+    OK = c.ok;
+    Cancel = c.cancel;
 
     auto run = [this](auto body) {
         kx::HandlerScope scope(this);
