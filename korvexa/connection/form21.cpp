@@ -8,7 +8,6 @@
 
 #include "common/cp1252.h"
 #include "common/parameters.h"
-#include "common/quorin_ids.h"
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/frmcomselect.h"
 #include "korvexa/connection/scantool_text.h"
@@ -26,8 +25,6 @@
 #include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
-
-using namespace quorin_ids;
 
 namespace korvexa {
 
@@ -100,11 +97,11 @@ struct AnsweringTool {
 
 AnsweringTool answeringTool(const QuorinClient& q) {
     AnsweringTool tool;
-    const int32_t r = q.callQuietly(DISPID_SetComPort);
+    const int32_t r = q.SetComPort();
     if ((r & 0xFF) != kxcommon::DecodeNoTool) {
         ResultList list;
         IdentBytes b{};
-        bool whole = q.callQuietly(DISPID_GetKorvexa, {list.ref()}) == 0 && list.size() > 8;
+        bool whole = q.GetKorvexa(list) == 0 && list.size() > 8;
         for (int i = 1; whole && i <= 8; ++i) {
             const QString c = list.item(i);
             whole = !c.isEmpty();
@@ -112,7 +109,7 @@ AnsweringTool answeringTool(const QuorinClient& q) {
         }
         if (whole) tool = {true, portOfSearch(r), scanToolModelText(b)};
     }
-    q.callQuietly(DISPID_Disconnect);
+    q.Disconnect();
     return tool;
 }
 
@@ -123,9 +120,9 @@ void Form21::Form_Activate() {
     // The link is closed while the dialog is up; each port's line tells what
     // was found. The tool is looked for on the ports (an identification over
     // the closed link cannot be answered), and its port's line names it.
-    const QuorinClient& q = quorinClient();
-    q.callQuietly(DISPID_Disconnect);
-    comportmask = q.callQuietly(DISPID_GetComPort);
+    const QuorinClient& q = quorinClient().quietly();
+    q.Disconnect();
+    comportmask = q.GetComPort();
     const AnsweringTool tool = (comportmask & (0x1FF << 8)) != 0 ? answeringTool(q) : AnsweringTool{};
     for (int n = 1; n <= 9; ++n) {
         if (!(comportmask & (1 << (n + 7)))) {
@@ -135,7 +132,7 @@ void Form21::Form_Activate() {
             if (n == tool.port) lblInfo[n - 1]->setText(tool.model);
         } else {
             ResultList list;
-            if (q.callQuietly(DISPID_GetKorvexa, {list.ref()}) != 0)
+            if (q.GetKorvexa(list) != 0)
                 lblInfo[n - 1]->setText(QStringLiteral("No Korvexa\u00AE module found"));
         }
     }
@@ -181,7 +178,7 @@ void Form21::retry() {
 // with the page on show.
 void Form21::resumeAfterLostCommunication() {
     haltflag = false;
-    quorinClient().callQuietly(DISPID_SetComPort);
+    quorinClient().quietly().SetComPort();
     form1& f = theform1();
     const int tab = f.SSTab1->Tab();
     if (tab >= 1 && tab <= 3) {

@@ -42,6 +42,7 @@ std::vector<QString> ResultList::items() const {
 }
 
 int32_t QuorinClient::call(int32_t dispid, std::vector<VARIANT> args) const {
+    if (quiet_) return callQuietly(dispid, std::move(args));
     VARIANT result;
     VariantInit(&result);
     const HRESULT hr = Quorin1().call(dispid, std::move(args), &result);
@@ -112,8 +113,13 @@ void QuorinClient::FreezeFrame(ResultList& list, const QString& t) const {
 int32_t QuorinClient::ClearDTC() const { return call(DISPID_ClearDTC); }
 int32_t QuorinClient::CheckMIL() const { return call(DISPID_CheckMIL); }
 
+const QuorinClient& QuorinClient::quietly() const {
+    static const QuorinClient quiet(true);
+    return quiet;
+}
+
 const QuorinClient& quorinClient() {
-    static const QuorinClient client;
+    static const QuorinClient client(false);
     return client;
 }
 

@@ -61,11 +61,9 @@ struct Decoded {
 
 class QuorinClient {
 public:
-    // A call with its integer result (0 for a method without one); a failed
-    // call is a run-time error.
-    int32_t call(int32_t dispid, std::vector<VARIANT> args = {}) const;
-    // The same, answering 0 for a failed call.
-    int32_t callQuietly(int32_t dispid, std::vector<VARIANT> args = {}) const;
+    // The same client whose named methods answer 0 for a failed call instead
+    // of raising a run-time error.
+    const QuorinClient& quietly() const;
 
     // EngOrMet(units, code, scaleOnly, raw), then GetM22Data. A failed call
     // gives result 2 and no record.
@@ -73,7 +71,8 @@ public:
     // The record of decode, when the call delivered one.
     std::optional<ParameterRecord> decodeRecord(int32_t units, int32_t code, bool scaleOnly, int32_t raw) const;
 
-    // The methods the program calls (each a run-time error when the call fails).
+    // The methods the program calls (each a run-time error when the call
+    // fails, unless called through quietly()).
     void Disconnect() const;
     int32_t SetComPort() const;
     int32_t GetComPort() const;
@@ -96,6 +95,18 @@ public:
     int32_t CheckMIL() const;
     // 1: the control leaves its protocol family for playback (scale-only decoding).
     void PlayBack(int16_t value) const;
+
+private:
+    explicit QuorinClient(bool quiet) : quiet_(quiet) {}
+    friend const QuorinClient& quorinClient();
+
+    // A call with its integer result (0 for a method without one); a failed
+    // call is a run-time error, or answers 0 for the quiet client.
+    int32_t call(int32_t dispid, std::vector<VARIANT> args = {}) const;
+    // A call answering 0 when it fails, whichever the client.
+    int32_t callQuietly(int32_t dispid, std::vector<VARIANT> args = {}) const;
+
+    bool quiet_;
 };
 
 // The client of the control held by Form17.

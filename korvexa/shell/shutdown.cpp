@@ -2,7 +2,6 @@
 // commands that open another subsystem's dialog.
 #include <QLabel>
 
-#include "common/quorin_ids.h"
 #include "korvexa/catalogue/item_help.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form10.h"
@@ -45,7 +44,7 @@ void form1::Form_Unload(int& Cancel) {
     exitbool = true;
     haltflag = true;
     kx::guard([] {
-        if (kx::isLoaded<Form17>()) quorinClient().callQuietly(quorin_ids::DISPID_Disconnect);
+        if (kx::isLoaded<Form17>()) quorinClient().quietly().Disconnect();
     });
     // The other forms, in order. form1 itself is being unloaded by the caller.
     kx::guard([] {
@@ -74,7 +73,7 @@ void form1::Form_Unload(int& Cancel) {
 void form1::mnuExit_Click() {
     kx::HandlerScope scope(this);
     kx::guard([] {
-        if (kx::isLoaded<Form17>()) quorinClient().callQuietly(quorin_ids::DISPID_Disconnect);
+        if (kx::isLoaded<Form17>()) quorinClient().quietly().Disconnect();
     });
     kx::unloadForm<form1>();
 }
