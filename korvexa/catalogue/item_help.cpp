@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/table_views.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
@@ -123,7 +124,7 @@ void tableRowHelp(form1& f) {
     if (const std::optional<int> g = tableGridIndex(f.helpndx)) grid += *g % 2;
     const int row = tableGridRow(tablerow);
     const ItemRef item = *ItemRef::tableGrid(grid, row);
-    showitemhelp(item.code(), f.MSHFlexGrid1[grid]->TextMatrix(row, 0));
+    showitemhelp(item.code(), tableGrid(f, grid)->TextMatrix(row, 0));
 }
 
 }  // namespace

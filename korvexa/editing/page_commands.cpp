@@ -34,7 +34,7 @@ std::optional<int> selectTableGrid(form1& f) {
     const std::optional<int> p = tablePageIndex(f.SSTab3->Tab());
     if (!p) return std::nullopt;
     if (f.MSndx != 2 * *p && f.MSndx != 2 * *p + 1)
-        f.MSndx = f.MSHFlexGrid1[2 * *p]->ColSel() == 1 ? 2 * *p : 2 * *p + 1;
+        f.MSndx = TablePageView::of(f, *p)->grid(0)->ColSel() == 1 ? 2 * *p : 2 * *p + 1;
     return tableGridIndex(f.MSndx);
 }
 
@@ -53,7 +53,7 @@ void tableAdd(form1& f) {
 void tableDelete(form1& f) {
     const std::optional<int> g = selectTableGrid(f);
     if (!g) return;
-    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[*g];
+    kx::MSHFlexGrid* grid = tableGrid(f, *g);
     if (grid->RowSel() > 12 || grid->RowSel() < 0) grid->setRowSel(0);
     f.getrownum(int16_t(*g));
     theForm8().ndx3 = *g;

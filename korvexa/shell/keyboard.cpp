@@ -41,7 +41,7 @@ void gridCheck(form1& f) {
     const std::optional<int> t = tablePageIndex(f.SSTab3->Tab());
     if (!t) return;
     if (f.MSndx == 2 * *t || f.MSndx == 2 * *t + 1) return;
-    f.MSndx = f.MSHFlexGrid1[2 * *t]->ColSel() == 1 ? 2 * *t : 2 * *t + 1;
+    f.MSndx = TablePageView::of(f, *t)->grid(0)->ColSel() == 1 ? 2 * *t : 2 * *t + 1;
 }
 
 // Connected, or a log open for playback.
@@ -64,7 +64,7 @@ void itemHelpKey(form1& f) {
     if (!g) return;
     f.getrownum(int16_t(*g));
     f.helpndx = *g;
-    if (!f.MSHFlexGrid1[*g]->TextMatrix(tableGridRow(tablerow), 0).isEmpty()) f.mnuHelp2_Click();
+    if (!tableGrid(f, *g)->TextMatrix(tableGridRow(tablerow), 0).isEmpty()) f.mnuHelp2_Click();
 }
 
 // The code of the row's own item, as the table page holds it.
@@ -88,7 +88,7 @@ void rowPopupKey(form1& f) {
     theForm8().ndx3 = *g;
     SelectedGrid = *g;
     f.helpndx = *g;
-    const bool item = !f.MSHFlexGrid1[*g]->TextMatrix(tableGridRow(tablerow), 0).isEmpty();
+    const bool item = !tableGrid(f, *g)->TextMatrix(tableGridRow(tablerow), 0).isEmpty();
     kx::setEnabled({f.mnuConfigureItem, f.mnuDeleteItem, f.mnuHelp2}, item);
     if (!item) f.mnuItemList->menuAction()->setVisible(true);
     f.mnuItemList->menuAction()->setEnabled(!item);
@@ -99,7 +99,7 @@ void tableInsertKey(form1& f) {
     gridCheck(f);
     const std::optional<int> start = tableGridIndex(f.MSndx);
     if (!start) return;
-    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[*start];
+    kx::MSHFlexGrid* grid = tableGrid(f, *start);
     if (grid->TextMatrix(0, 0) == kSetupPlaceholder) grid->setTextMatrix(0, 0, QString());
     clampRowSel(grid);
     if (!connectedOrPlaying(f)) {
@@ -113,7 +113,7 @@ void tableInsertKey(form1& f) {
     int row = tableGridRow(tablerow);
     int n = 0;
     int switches = 0;
-    while (!f.MSHFlexGrid1[g]->TextMatrix(row, 0).isEmpty()) {
+    while (!tableGrid(f, g)->TextMatrix(row, 0).isEmpty()) {
         ++n;
         if (switches == 2 && n == rows) {
             f.MSndx = g;
@@ -129,7 +129,7 @@ void tableInsertKey(form1& f) {
         row = n;
     }
     f.MSndx = g;
-    tablerow = tableGridRow(f.MSHFlexGrid1[g]->RowSel());
+    tablerow = tableGridRow(tableGrid(f, g)->RowSel());
     theForm8().ndx3 = g;
     kx::ui().popupMenu(f.mnuItemList);
 }
@@ -140,7 +140,7 @@ void tableDeleteKey(form1& f) {
     const std::optional<int> page = tablePageIndex(f.SSTab3->Tab());
     const std::optional<int> g = tableGridIndex(f.MSndx);
     if (!page || !g) return;
-    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[*g];
+    kx::MSHFlexGrid* grid = tableGrid(f, *g);
     clampRowSel(grid);
     f.getrownum(int16_t(*g));
     theForm8().ndx3 = *g;

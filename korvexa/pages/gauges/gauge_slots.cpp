@@ -169,8 +169,7 @@ void form1::SSTab2_Click(int16_t&) {
         items.num_gauges = kx::toDouble(page.countBox()->currentText());
         disablegaugetabstops(static_cast<int16_t>(p));
         if (p <= 3) {
-            Command6[16]->setVisible(false);
-            Command6[17]->setVisible(false);
+            for (int s : {16, 17}) GaugeSlotView::of(*this, kGauge4PerPage, s)->helpButton()->setVisible(false);
         }
         QAction* entries[kPages] = {mnuUserID1Ga, mnuUserID2Ga, mnuUserID3Ga, mnuUserID4Ga, mnuUserID5Ga};
         for (int k = 0; k < kPages; ++k) entries[k]->setChecked(k == p);

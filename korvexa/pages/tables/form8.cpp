@@ -36,7 +36,7 @@ const QString kNo = QStringLiteral("NO");
 
 int partner(int grid) { return grid % 2 == 0 ? grid + 1 : grid - 1; }
 
-QString nameCell(form1& f, int grid, int row) { return f.MSHFlexGrid1[grid]->TextMatrix(row, 0); }
+QString nameCell(form1& f, int grid, int row) { return tableGrid(f, grid)->TextMatrix(row, 0); }
 
 bool inPlayback(form1& f) { return f.lblyesno->text() == kNo; }
 
@@ -191,7 +191,7 @@ void Form8::place(form1& f, int g, int t, int entry) {
     const int p = g / 2;
     const int r = t + (g % 2) * kGridRows;
     const ItemRef item = *ItemRef::table(p, r);
-    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[g];
+    kx::MSHFlexGrid* grid = tableGrid(f, g);
     const bool playback = inPlayback(f);
     const std::optional<int> column = playbackColumn(entry);
     // The search leaves the cursor at the new row, so the next tick goes on from there.

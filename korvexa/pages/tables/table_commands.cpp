@@ -36,7 +36,7 @@ void form1::mnuConfigureItem_Click() {
         int grid = 2 * *page;
         if (const std::optional<int> g = tableGridIndex(MSndx); g && *g / 2 == *page) grid = *g;
         const int row = tableGridRow(tablerow);
-        const QString name = MSHFlexGrid1[grid]->TextMatrix(row, 0);
+        const QString name = tableGrid(*this, grid)->TextMatrix(row, 0);
         if (!name.isEmpty())
             kx::setEnabled({d.Frame1, d.english, d.metric, d.Frame2, d.fast, d.medium, d.slow, d.Frame4, d.Label1,
                             d.Check1, d.Check2},

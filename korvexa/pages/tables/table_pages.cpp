@@ -105,7 +105,7 @@ void form1::SSTab3_Click(int) {
                 if (k != p) others[n++] = k;
             setndx2(shown, others[0], others[1], others[2], others[3]);
             for (int k = 0; k < kPages; ++k) pageEntry(*this, k)->setChecked(k == p);
-            for (int g = 0; g < kTableGrids; ++g) MSHFlexGrid1[g]->setVisible(g / 2 == p);
+            for (int g = 0; g < kTableGrids; ++g) tableGrid(*this, g)->setVisible(g / 2 == p);
             const TablePageView page = *TablePageView::of(*this, p);
             page.setupButton()->setVisible(true);
             page.helpButton()->setVisible(true);

@@ -44,7 +44,7 @@ void clearSetupPlaceholders(form1& f, int page) {
 // The name cell of the selected row of a grid; "" for a grid index outside 0-9.
 QString selectedName(form1& f, double grid) {
     const std::optional<int> g = tableGridIndex(grid);
-    return g ? f.MSHFlexGrid1[*g]->TextMatrix(tableGridRow(tablerow), 0) : QString();
+    return g ? tableGrid(f, *g)->TextMatrix(tableGridRow(tablerow), 0) : QString();
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void form1::getrownum(int16_t ndx) {
         delay(0.1f);
         const std::optional<int> g = tableGridIndex(ndx);
         if (!g) return;
-        const int row = MSHFlexGrid1[*g]->RowSel();
+        const int row = tableGrid(*this, *g)->RowSel();
         if (row < 0 || row >= kGridRows) return;
         tablerow = row;
         tablerowused[row] = row;
