@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/model/catalogue_model.h"
@@ -23,8 +24,6 @@ namespace korvexa {
 
 namespace {
 
-const QString kYes = QStringLiteral("YES");
-const QString kNo = QStringLiteral("NO");
 
 bool hasBit(const QString& mask, int bit) {
     const int32_t m = int32_t(kx::clng(kx::toDouble(mask)));
@@ -71,10 +70,10 @@ void fillitemlist(const ItemCategory& category) {
     for (long long i = 0; i < n; ++i) {
         const QString* row = nullptr;
         ItemSource::Kind kind = ItemSource::None;
-        if (!kx::at(supportedarr, i)[2].isEmpty() && f.lblyesno->text() == kYes) {
+        if (!kx::at(supportedarr, i)[2].isEmpty() && vehicleConnected(f)) {
             if (category.bit < 0 || hasBit(supportedarr[i][1], category.bit)) row = supportedarr[i];
             kind = ItemSource::Catalogue;
-        } else if (f.lblyesno->text() == kNo) {
+        } else if (!vehicleConnected(f)) {
             const QString* playback = kx::at(logpidarr, i);
             if (category.bit < 0 || playbackRowHasBit(playback[1], category.bit)) row = playback;
             kind = ItemSource::Playback;

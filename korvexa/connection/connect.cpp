@@ -426,7 +426,7 @@ private:
         moduleData = data;
         step_ = 9;
 
-        if (f_.lblyesno->text() == kYes) swapPlaceholders(f_, kNotConnectedText, kConnectedText, true);
+        if (vehicleConnected(f_)) swapPlaceholders(f_, kNotConnectedText, kConnectedText, true);
 
         theForm15().Hide();
         kx::ui().setMousePointer(kx::vbDefault);
@@ -528,7 +528,7 @@ void form1::connected_DblClick() {
             endRecording();
         }
         setConnectedUi(*this, false);
-        if (lblyesno->text() == kNo) swapPlaceholders(*this, kConnectedText, kNotConnectedText, false);
+        if (!vehicleConnected(*this)) swapPlaceholders(*this, kConnectedText, kNotConnectedText, false);
         haltflag = true;
     });
 }

@@ -6,6 +6,7 @@
 #include "common/parameters.h"
 #include "korvexa/connection/dtc_titles.h"
 #include "korvexa/connection/neighbours.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/quorin_client.h"
@@ -109,7 +110,7 @@ void readdtcs() {
             stored->setColAlignment(0, kx::flexAlignLeftCenter);
 
             // Not connected: the page opens the link for the read.
-            if (f.lblyesno->text() == QStringLiteral("NO")) {
+            if (!vehicleConnected(f)) {
                 const int32_t r = quorinClient().SetComPort();
                 comportmask = r;
                 openingFamily = r & 255;
@@ -132,7 +133,7 @@ void readdtcs() {
             }
 
             // Connected.
-            if (f.lblyesno->text() == QStringLiteral("YES")) {
+            if (vehicleConnected(f)) {
                 count = quorinClient().GetDTCs(classes);
                 if (count == 0) {
                     ResultList ident;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "korvexa/files/log/playback_display.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/form9.h"
@@ -282,7 +283,7 @@ void configuregauge(double& slot) {
             d.digital->setChecked(true);
         }
         kx::setEnabled({d.Frame4, d.digital, d.Check1, d.Check2}, true);
-        const bool connectedNow = f.lblyesno->text() == QLatin1String("YES");
+        const bool connectedNow = vehicleConnected(f);
         if (connectedNow) kx::setEnabled({d.Frame1, d.english, d.metric}, true);
         kx::setEnabled({d.Frame2, d.fast, d.medium, d.slow}, connectedNow);
         d.setWindowTitle(QStringLiteral("Configure ") + GaugeSlotView::of(f, layout, item->slot())->caption()->text());
@@ -397,7 +398,7 @@ void form4::ConfigCancel_Click() {
             // The dialog stopped the page it was opened over: connected, that
             // page runs again, as after OK.
             form1& f = theform1();
-            if (f.lblyesno->text() == QLatin1String("YES")) {
+            if (vehicleConnected(f)) {
                 if (f.SSTab1->Tab() == 1) f.realTable();
                 else if (f.SSTab1->Tab() == 2) f.realGauge();
             }
@@ -446,7 +447,7 @@ void form4::ConfigOK_Click() {
             // The page restarts: its live loop when connected. Without a
             // vehicle the pages are redrawn from the playback record by the
             // playback display.
-            if (f.lblyesno->text() == QLatin1String("YES")) {
+            if (vehicleConnected(f)) {
                 if (f.SSTab1->Tab() == 1) f.realTable();
                 else if (f.SSTab1->Tab() == 2) f.realGauge();
             } else {

@@ -45,6 +45,8 @@ void setConnectedUi(form1& f, bool on) {
     }
 }
 
+bool vehicleConnected(const form1& f) { return f.lblyesno->text() == QLatin1String("YES"); }
+
 QString vinInUse() {
     if (globVIN.isEmpty() || globVIN == QLatin1String("VIN Not Detected")) return theform1().lblVIN->text();
     return globVIN;

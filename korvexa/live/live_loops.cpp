@@ -1,5 +1,6 @@
 // The live loops' one driver and the starters realTable, realGauge and
 // realGraph.
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/live/live_loops.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ bool gaugePageOnShowHoldsItem(const form1& f) {
 // MIL, back to back.
 bool loopTest(const form1& f, LiveLoop k) {
     const bool running = !haltflag;
-    const bool connected = f.lblyesno->text() == QLatin1String("YES");
+    const bool connected = vehicleConnected(f);
     const bool onShow = f.SSTab1->Tab() == mainTabOf(k);
     const bool items = k != LiveLoop::Gauge || gaugePageOnShowHoldsItem(f);
     return running && connected && onShow && items && !ending(f);

@@ -1,3 +1,4 @@
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/frmsplash.h"
 #include "korvexa/forms/pictures.h"
 
@@ -136,7 +137,7 @@ frmSplash::frmSplash() {
 void frmSplash::Form_Load() {
     kx::HandlerScope scope(this);
     if (skipsplash || aboutmode) return;
-    if (theform1().lblyesno->text() == QStringLiteral("NO")) {
+    if (!vehicleConnected(theform1())) {
         Show(0);  // not modal
         kx::delay(1);
     }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "korvexa/files/log/logging.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/forms/frmprint.h"
@@ -50,7 +51,7 @@ bool connectedOrPlaying(const form1& f) {
 }
 
 bool connectedOrNamed(const form1& f) {
-    return f.lblyesno->text() == QLatin1String("YES") || !f.lbllogname->text().isEmpty();
+    return vehicleConnected(f) || !f.lbllogname->text().isEmpty();
 }
 
 // A selected row outside the grid's rows counts as row 0.

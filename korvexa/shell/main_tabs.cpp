@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "korvexa/connection/findscantool.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form9.h"
@@ -34,8 +35,6 @@ namespace korvexa {
 
 namespace {
 
-const QString kYes = QStringLiteral("YES");
-const QString kNo = QStringLiteral("NO");
 const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
 
 // The Log settings of a disconnected window.
@@ -94,8 +93,8 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
         }
         updating = false;
         const int t = SSTab1->Tab();
-        const bool yes = lblyesno->text() == kYes;
-        const bool no = lblyesno->text() == kNo;
+        const bool yes = vehicleConnected(*this);
+        const bool no = !vehicleConnected(*this);
 
         if (t == 0) {
             SSTab1->HelpContextID = 40;

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "korvexa/catalogue/item_help.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form10.h"
 #include "korvexa/forms/form16.h"
@@ -34,7 +35,7 @@ void form1::Form_Unload(int& Cancel) {
     kx::HandlerScope scope(this);
     // The shut-down always ends the program, whatever fails on the way.
     kx::guard([this] {
-        if (cfgchanged && lblyesno->text() == QStringLiteral("YES")) {
+        if (cfgchanged && vehicleConnected(*this)) {
             const int answer = kx::ui().msgBox(
                 QStringLiteral("The configuration has changed, do you wish to save it?"), kx::vbYesNo,
                 QStringLiteral("Configuration Change"));

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "korvexa/files/config/config_commands.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form5.h"
@@ -93,7 +94,7 @@ void form1::Form_Load() {
             c->setEditText(text);
         }
 
-        if (lblyesno->text() == QStringLiteral("NO")) {
+        if (!vehicleConnected(*this)) {
             graphrec = 1;
             graphpoint = 1;
             cnt = 1;
@@ -227,7 +228,7 @@ void form1::Form_Load() {
         }
 
         // Placeholders of the empty pages.
-        const QString text = lblyesno->text() != QStringLiteral("YES")
+        const QString text = !vehicleConnected(*this)
                                  ? QStringLiteral("Press (F8) to connect")
                                  : QStringLiteral("Click (Setup) to add parameters");
         for (int p = 0; p < kPages; ++p) {

@@ -234,7 +234,7 @@ void Openfile2(QString& file) {
 
 void form1::mnuNewConfig_Click() {
     kx::trap(QStringLiteral("51 - "), [this] {
-        if (cfgchanged && lblyesno->text() == QLatin1String("YES") && !SuppressSavePrompt) {
+        if (cfgchanged && vehicleConnected(*this) && !SuppressSavePrompt) {
             if (kx::ui().msgBox(QStringLiteral("The configuration has changed, do you wish to save it?"),
                                 kx::vbYesNo, QStringLiteral("Configuration Change")) == kx::vbYes)
                 mnuSaveCFG_Click();
@@ -274,8 +274,8 @@ void form1::mnuNewConfig_Click() {
         resetGraphSettings(*this);
         // The placeholders of the empty pages.
         QString placeholder;
-        if (lblyesno->text() == QLatin1String("YES")) placeholder = QStringLiteral("Click (Setup) to add parameters");
-        else if (lblyesno->text() == QLatin1String("NO")) placeholder = QStringLiteral("Press (F8) to connect");
+        if (vehicleConnected(*this)) placeholder = QStringLiteral("Click (Setup) to add parameters");
+        else if (!vehicleConnected(*this)) placeholder = QStringLiteral("Press (F8) to connect");
         if (!placeholder.isEmpty()) {
             for (int p = 0; p < kPages; ++p) {
                 TablePageView::of(*this, p)->setPlaceholder(placeholder);

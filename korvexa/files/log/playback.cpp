@@ -13,6 +13,7 @@
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/playback_display.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form6.h"
@@ -43,8 +44,6 @@ const QString kAtBeginning = QStringLiteral("You are at the beginning of the fil
 constexpr int kMarkerColour = 0xFFFF00;
 constexpr int kMarkerKind = 5;
 
-bool connectedNow(form1& f) { return f.lblyesno->text() == QLatin1String("YES"); }
-
 void setMarker(int page, double position) {
     kx::Pesgoa* g = GraphPageView::of(page)->graph();
     const QVariantList first{0};
@@ -71,7 +70,7 @@ QString scratchConfigPath() { return kx::programFolder() + QStringLiteral("/file
 void switchToPlayback(const QString& path, const QString& title) {
     form1& f = theform1();
     kx::HandlerScope scope(&f);
-    const bool wasConnected = connectedNow(f);
+    const bool wasConnected = vehicleConnected(f);
     // The log is read and checked before anything switches: one that cannot
     // be read or is refused leaves the program as it was, connected or
     // playing the log open before.
@@ -148,7 +147,7 @@ void form1::mnuOpenLOG_Click() {
         });
         if (!picked) return;
     }
-    if (!connectedNow(*this)) {
+    if (!vehicleConnected(*this)) {
         switchToPlayback(path, title);
         return;
     }
@@ -187,7 +186,7 @@ void form1::Command5_Click(int Index) {
                 return;
             case PlaybackBar::End:
                 clearAndResetMarkers();
-                if (connectedNow(*this) && !kx::Visible(unconnected)) {
+                if (vehicleConnected(*this) && !kx::Visible(unconnected)) {
                     // The log recorded last, after the same question as the menu's.
                     Form20& question = theForm20();
                     question.logPath = LOGPath;
@@ -198,7 +197,7 @@ void form1::Command5_Click(int Index) {
                 goend();
                 return;
             case PlaybackBar::Play:
-                if (connectedNow(*this)) return;
+                if (vehicleConnected(*this)) return;
                 haltflag = false;
                 playstate = PlayState::Stopped;
                 setMarker(int(kx::saturate(theForm5().gndx)), graphpoint + 1);

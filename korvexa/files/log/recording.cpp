@@ -10,6 +10,7 @@
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/logging.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/playback_bar.h"
@@ -67,7 +68,7 @@ void form1::recordButton_Click() {
 
 void form1::stopButton_Click() {
     kx::HandlerScope scope(this);
-    if (lblyesno->text() != QLatin1String("YES")) {
+    if (!vehicleConnected(*this)) {
         // Playback: the clock switches itself off at its next tick.
         haltflag = true;
         return;

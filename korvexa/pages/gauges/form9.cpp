@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "korvexa/catalogue/item_help.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/layout/layout.h"
@@ -168,7 +169,7 @@ void Form9::OK_Click() {
         form1& f = theform1();
         haltflag = false;
         cfgchanged = true;
-        const bool playback = f.lblyesno->text() == QLatin1String("NO");
+        const bool playback = !vehicleConnected(f);
         // The entry carrying the tick is the one chosen; with no tick nothing
         // is placed and the list closes.
         const std::optional<int> entry = tickedEntry();
@@ -215,7 +216,7 @@ void Form9::OK_Click() {
             else if (nextform == NextForm::MainWindow) f.Show();
         }
         Hide();
-        if (f.lblyesno->text() == QLatin1String("YES")) f.realGauge();
+        if (vehicleConnected(f)) f.realGauge();
     });
 }
 

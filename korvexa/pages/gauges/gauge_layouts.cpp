@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/playback_bar.h"
@@ -233,8 +234,8 @@ void form1::setgauge2(double text, double, double, double, double, double, doubl
 
 void form1::display4gauge(double& first, double& last) {
     kx::trap(QStringLiteral("18 - "), [&] {
-        const bool no = lblyesno->text() == QLatin1String("NO");
-        const bool yes = lblyesno->text() == QLatin1String("YES");
+        const bool no = !vehicleConnected(*this);
+        const bool yes = vehicleConnected(*this);
         for (long long s = kx::saturate(first); s <= kx::saturate(last); ++s) {
             const std::optional<GaugeSlotView> v = GaugeSlotView::of(*this, 4, int(s));
             if (!v) kx::raise(kx::vbErrSubscript);
@@ -287,9 +288,9 @@ void form1::display8(double& slot) {
             showTexts(*v, item);
             if (!v->readout()->text().isEmpty() || valueState(item) == ValueState::None) {
                 v->setupButton()->setEnabled(true);
-                if (!lbllogname->text().isEmpty() && lblyesno->text() == QLatin1String("NO"))
+                if (!lbllogname->text().isEmpty() && !vehicleConnected(*this))
                     PlaybackBar(*this).setEnabled(0, 6, true);
-                else if (lblyesno->text() == QLatin1String("YES"))
+                else if (vehicleConnected(*this))
                     PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
             }
         }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/gauge_views.h"
@@ -154,7 +155,7 @@ void form1::SSTab2_Click(int16_t&) {
             pageselect = false;
             return;
         }
-        const bool yes = lblyesno->text() == QLatin1String("YES");
+        const bool yes = vehicleConnected(*this);
         if (!lbllogname->text().isEmpty() || yes) {
             mnuLog->menuAction()->setEnabled(true);
             mnuChangeTabName->setEnabled(true);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "korvexa/catalogue/item_help.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/model/catalogue_model.h"
@@ -43,7 +44,7 @@ struct Chosen {
 Chosen chosenItem(int entry) {
     Chosen c{itemlistarr[entry][0], itemlistarr[entry][5], itemlistarr[entry][4], double(entry)};
     const ItemSource& src = itemlistsource[entry];
-    if (theform1().lblyesno->text() != QLatin1String("YES") && src.kind == ItemSource::Playback && src.row >= 0 &&
+    if (!vehicleConnected(theform1()) && src.kind == ItemSource::Playback && src.row >= 0 &&
         src.row < LogData::kColumns) {
         c.code = logdata(src.row, 0);
         c.raw = logdata(src.row, 1);

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/graph_views.h"
@@ -278,7 +279,7 @@ void Form5::Cancel_Click() {
             // Enable and Auto were only staged: the rows show the model again.
             fillFrom(page_);
             // Connected, the graph loop that the Setup button stopped carries on.
-            if (theform1().lblyesno->text() == QLatin1String("YES")) haltflag = false;
+            if (vehicleConnected(theform1())) haltflag = false;
         },
         kx::ErrorText::NumberOnly);
 }
@@ -406,7 +407,7 @@ void Form5::rebuild(int p) {
     for (double& c : graphcount) c = 0;
     graphcount[p] = namedAxes(p);
     if (graphcount[p] != 0) newgraph(p, graphcount[p]);
-    if (f.lblyesno->text() == QLatin1String("YES")) {
+    if (vehicleConnected(f)) {
         f.exitbool = false;
         haltflag = false;
         f.realGraph();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/quorin_client.h"
@@ -23,13 +24,10 @@ namespace korvexa {
 namespace {
 
 const QString kTitle = QStringLiteral("Korvexa\u00AE Graph");
-const QString kNo = QStringLiteral("NO");
 
 bool validPage(int p) { return p >= 0 && p < kPages; }
 
 kx::Pesgoa* graphOf(int p) { return GraphPageView::of(p)->graph(); }
-
-bool connected() { return theform1().lblyesno->text() != kNo; }
 
 void put(kx::Pesgoa* g, int id, const QVariant& v) { g->setProperty(id, v); }
 void put(kx::Pesgoa* g, int id, int index, const QVariant& v) { g->setProperty(id, QVariantList{vI2(index)}, v); }
@@ -256,7 +254,7 @@ void CreateGraph(int p, double subs, const int whatsub[4]) {
             // Without a vehicle, with a log open: each curve whole from the
             // playback buffer, records 1 to R - 1 at X = 1 to R - 1. A value
             // the control cannot scale leaves its point out.
-            if (!connected() && graphitemrow[p][0] != -1) {
+            if (!vehicleConnected(theform1()) && graphitemrow[p][0] != -1) {
                 const std::optional<double> R = numericValue(theform1().Label23->text());
                 int c = 0;
                 for (int a = 0; a < kGraphAxes; ++a) {
@@ -355,7 +353,7 @@ void CreateGraph2(int x, double& subsets) {
         put(g, 143, QVariant(true));
         f.cnt = 0;
         if (haltflag) return;
-        if (connected()) {
+        if (vehicleConnected(theform1())) {
             haltflag = false;
             if (subsets != 0) {
                 const int t = f.SSTab4->Tab();

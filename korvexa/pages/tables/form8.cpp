@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "korvexa/catalogue/item_help.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/table_views.h"
@@ -32,13 +33,10 @@ namespace korvexa {
 
 namespace {
 
-const QString kNo = QStringLiteral("NO");
 
 int partner(int grid) { return grid % 2 == 0 ? grid + 1 : grid - 1; }
 
 QString nameCell(form1& f, int grid, int row) { return tableGrid(f, grid)->TextMatrix(row, 0); }
-
-bool inPlayback(form1& f) { return f.lblyesno->text() == kNo; }
 
 using kx::dialogFont;
 
@@ -53,7 +51,7 @@ std::optional<int> playbackColumn(int entry) {
 // The code a placement of the entry writes: in playback the code of its own
 // log column, otherwise its item-list row's.
 QString entryCode(form1& f, int entry) {
-    if (inPlayback(f))
+    if (!vehicleConnected(f))
         if (const std::optional<int> c = playbackColumn(entry)) return logdata(*c, 0);
     return itemlistarr[entry][0];
 }
@@ -192,7 +190,7 @@ void Form8::place(form1& f, int g, int t, int entry) {
     const int r = t + (g % 2) * kGridRows;
     const ItemRef item = *ItemRef::table(p, r);
     kx::MSHFlexGrid* grid = tableGrid(f, g);
-    const bool playback = inPlayback(f);
+    const bool playback = !vehicleConnected(f);
     const std::optional<int> column = playbackColumn(entry);
     // The search leaves the cursor at the new row, so the next tick goes on from there.
     ndx3 = g;
@@ -251,7 +249,7 @@ void Form8::OK_Click() {
             form1& f = theform1();
             haltflag = false;
             cfgchanged = true;
-            if (f.lblyesno->text() != kNo) {
+            if (vehicleConnected(f)) {
                 kx::unloadForm<Form8>();
                 if (tablePageIndex(f.SSTab3->Tab())) f.realTable();
             } else {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
@@ -21,8 +22,6 @@ namespace korvexa {
 
 namespace {
 
-const QString kYes = QStringLiteral("YES");
-const QString kNo = QStringLiteral("NO");
 const QString kSetupPlaceholder = QStringLiteral("Click (Setup) to add parameters");
 
 // Writes the stored items of page p into its two grids. Rows without an item
@@ -51,9 +50,9 @@ void displaytablearray(form1& f, int p, const QString& code) {
             page.setValueCurrent(r, reading.state != ValueState::Stale);
             if (r >= kGridRows) continue;
             PlaybackBar bar(f);
-            if (!f.lbllogname->text().isEmpty() && f.lblyesno->text() == kNo)
+            if (!f.lbllogname->text().isEmpty() && !vehicleConnected(f))
                 bar.setEnabled(PlaybackBar::Begin, p == 0 ? PlaybackBar::Stop : PlaybackBar::Record, true);
-            else if (f.lblyesno->text() == kYes)
+            else if (vehicleConnected(f))
                 bar.setEnabled(PlaybackBar::Record, true);
         }
     });
@@ -91,7 +90,7 @@ void form1::SSTab3_Click(int) {
         // while that tab is on show (a close puts every tab control back to
         // its first tab, the Status tab first) leaves it there.
         if (SSTab1->Tab() != 0) cmdConnect->setVisible(false);
-        const bool connectedNow = lblyesno->text() == kYes;
+        const bool connectedNow = vehicleConnected(*this);
         if (!lbllogname->text().isEmpty() || connectedNow) {
             kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
             if (connectedNow || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
@@ -115,9 +114,9 @@ void form1::SSTab3_Click(int) {
                     PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
             // One loop start for every row that holds an item.
             for (int r = 0; r < kTableRows; ++r)
-                if (!tableitems[p][r][0].isEmpty() && lblyesno->text() == kYes) realTable();
+                if (!tableitems[p][r][0].isEmpty() && vehicleConnected(*this)) realTable();
         }
-        if (!tabmousedown && lblyesno->text() == kYes) realTable();
+        if (!tabmousedown && vehicleConnected(*this)) realTable();
     });
 }
 
