@@ -1,9 +1,20 @@
 #include "korvexa/model/catalogue_model.h"
 
+#include <iterator>
+
+#include "korvexa/model/log_state.h"
+
 namespace korvexa {
 
 QString itemlistarr[251][6];
 ItemSource itemlistsource[251];
+
+std::optional<int> entryLogColumn(int entry) {
+    if (entry < 0 || entry >= int(std::size(itemlistsource))) return std::nullopt;
+    const ItemSource& s = itemlistsource[entry];
+    if (s.kind != ItemSource::Playback || s.row < 0 || s.row >= LogData::kColumns) return std::nullopt;
+    return s.row;
+}
 
 const ItemCategory kItemCategories[11] = {
     {"mnuAll", "mnuShowAllItems2", -1, "All - Item List", "44 - "},

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kx {
 class ListBox;
@@ -28,6 +29,10 @@ struct ItemSource {
     int row = -1;
 };
 extern ItemSource itemlistsource[251];
+// The playback catalogue column that list entry 0-250 was copied from; none
+// for an entry from the supported-parameter catalogue, an empty entry, or an
+// entry or column out of range.
+std::optional<int> entryLogColumn(int entry);
 
 // One entry of the "Add Items" and "Select Item" submenus.
 struct ItemCategory {

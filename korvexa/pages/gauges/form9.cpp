@@ -53,14 +53,6 @@ void numericTest(const GaugeSlotView& v, const QString& code) {
     d.digital->setEnabled(true);
 }
 
-// The playback column an entry stands for.
-std::optional<int> playbackColumn(int entry) {
-    if (entry < 0 || entry >= kItemListRows) return std::nullopt;
-    const ItemSource& s = itemlistsource[entry];
-    if (s.kind != ItemSource::Playback || s.row < 0 || s.row >= LogData::kColumns) return std::nullopt;
-    return s.row;
-}
-
 }  // namespace
 
 Form9::Form9() {
@@ -250,7 +242,7 @@ void Form9::placeConnected(int entry) {
 // on the slot of the layout on show only.
 void Form9::placePlayback(int entry) {
     const std::optional<GaugeSlotView> v = slotFromVariables(num_gauges, ndx3);
-    const std::optional<int> column = playbackColumn(entry);
+    const std::optional<int> column = entryLogColumn(entry);
     if (!v || !column) return;
     const ItemRef item = *ItemRef::gauge(v->layout(), v->slot());
     const QString* row = logpidarr[*column];

@@ -43,13 +43,12 @@ struct Chosen {
 
 Chosen chosenItem(int entry) {
     Chosen c{itemlistarr[entry][0], itemlistarr[entry][5], itemlistarr[entry][4], double(entry)};
-    const ItemSource& src = itemlistsource[entry];
-    if (!vehicleConnected(theform1()) && src.kind == ItemSource::Playback && src.row >= 0 &&
-        src.row < LogData::kColumns) {
-        c.code = logdata(src.row, 0);
-        c.raw = logdata(src.row, 1);
-        c.value = logpidarr[src.row][4];
-        c.row = src.row;
+    if (vehicleConnected(theform1())) return c;
+    if (const std::optional<int> column = entryLogColumn(entry)) {
+        c.code = logdata(*column, 0);
+        c.raw = logdata(*column, 1);
+        c.value = logpidarr[*column][4];
+        c.row = *column;
     }
     return c;
 }

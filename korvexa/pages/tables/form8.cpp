@@ -40,19 +40,11 @@ QString nameCell(form1& f, int grid, int row) { return tableGrid(f, grid)->TextM
 
 using kx::dialogFont;
 
-// The playback column an entry stands for, when the list was built from the
-// playback catalogue.
-std::optional<int> playbackColumn(int entry) {
-    const ItemSource& s = itemlistsource[entry];
-    if (s.kind != ItemSource::Playback || s.row < 0 || s.row >= LogData::kColumns) return std::nullopt;
-    return s.row;
-}
-
 // The code a placement of the entry writes: in playback the code of its own
 // log column, otherwise its item-list row's.
 QString entryCode(form1& f, int entry) {
     if (!vehicleConnected(f))
-        if (const std::optional<int> c = playbackColumn(entry)) return logdata(*c, 0);
+        if (const std::optional<int> c = entryLogColumn(entry)) return logdata(*c, 0);
     return itemlistarr[entry][0];
 }
 
@@ -191,7 +183,7 @@ void Form8::place(form1& f, int g, int t, int entry) {
     const ItemRef item = *ItemRef::table(p, r);
     kx::MSHFlexGrid* grid = tableGrid(f, g);
     const bool playback = !vehicleConnected(f);
-    const std::optional<int> column = playbackColumn(entry);
+    const std::optional<int> column = entryLogColumn(entry);
     // The search leaves the cursor at the new row, so the next tick goes on from there.
     ndx3 = g;
     tablerow = t;

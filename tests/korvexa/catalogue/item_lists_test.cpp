@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include <memory>
+#include <optional>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form8.h"
@@ -171,6 +172,29 @@ TEST_F(ItemListsTest, PlaybackCategoryListsItsOwnColumns) {
     EXPECT_EQ(itemlistarr[1][2], "Logged 3");
     EXPECT_EQ(itemlistsource[1].kind, ItemSource::Playback);
     EXPECT_EQ(itemlistsource[1].row, 3);
+}
+
+// An entry stands for a log column only when it was copied from the playback
+// catalogue and both the entry and the column are in range.
+TEST_F(ItemListsTest, AnEntryStandsForALogColumnOnlyWhenCopiedFromOne) {
+    struct Case {
+        int entry;
+        ItemSource source;
+        std::optional<int> column;
+    };
+    const Case cases[] = {
+        {0, {ItemSource::Playback, 0}, 0},
+        {250, {ItemSource::Playback, LogData::kColumns - 1}, LogData::kColumns - 1},
+        {7, {ItemSource::Playback, LogData::kColumns}, std::nullopt},
+        {7, {ItemSource::Playback, -1}, std::nullopt},
+        {7, {ItemSource::Catalogue, 3}, std::nullopt},
+        {7, {ItemSource::None, 3}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        itemlistsource[c.entry] = c.source;
+        EXPECT_EQ(entryLogColumn(c.entry), c.column) << c.entry << " " << c.source.row;
+    }
+    for (int entry : {-1, 251}) EXPECT_EQ(entryLogColumn(entry), std::nullopt) << entry;
 }
 
 TEST_F(ItemListsTest, PreselectionTicksThePagesItemsByCode) {
