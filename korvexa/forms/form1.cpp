@@ -583,6 +583,14 @@ void form1::closeEvent(QCloseEvent* e) {
     handler(this, [] { kx::unloadForm<form1>(); });
 }
 
+void form1::resetRecording() {
+    LOGGING = false;
+    startlogging = false;
+    stoplogging = false;
+    startstopkey = 0;
+    LOGfile.clear();
+}
+
 form1& theform1() { return kx::formInstance<form1>(); }
 
 }  // namespace korvexa

@@ -198,6 +198,9 @@ public:
     void mnuAddItem_Click();
     void mnuDeleteItems_Click();
     void mnuConfigItem_Click();
+    // The recording state all at once: no log running, neither a start nor a
+    // stop requested, no start/stop command counted and no log file named.
+    void resetRecording();
     // Screen layout (layout/)
     void putstuff(const FactorSet& factors, const QString& newfont, double newsize);
 

@@ -109,11 +109,7 @@ void LogRecorder::fail() {
     passOpen_ = false;
     if (kx::isLoaded<form1>()) {
         form1& f = theform1();
-        f.LOGGING = false;
-        f.startlogging = false;
-        f.stoplogging = false;
-        f.startstopkey = 0;
-        f.LOGfile.clear();
+        f.resetRecording();
         if (!kx::programEnding() && loggingLockOn()) releaseLoggingLock(f);
     }
     if (!kx::programEnding()) kx::ui().msgBox(writeFailedText(name), kx::vbOKOnly, kWriteFailedTitle);
@@ -136,12 +132,8 @@ void endRecording() {
     logRecorder().close();
     if (!kx::isLoaded<form1>()) return;
     form1& f = theform1();
-    f.LOGGING = false;
-    f.startlogging = false;
-    f.stoplogging = false;
-    f.startstopkey = 0;
     // The next start asks for a log file again.
-    f.LOGfile.clear();
+    f.resetRecording();
     if (loggingLockOn() && !kx::programEnding()) releaseLoggingLock(f);
 }
 
