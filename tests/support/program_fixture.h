@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/runtime/ui_services.h"
 #include "tests/support/fake_quorin.h"
 #include "tests/support/qt_app.h"
+
+namespace kx {
+class MSHFlexGrid;
+}
 
 namespace kxtest {
 
@@ -52,5 +57,15 @@ void resetProgram();
 // Every global of the program that is not at its start value, one
 // "name[index] = value" a line, in a fixed order.
 QStringList programGlobals();
+
+// Every named label of the main window with its text ("name shows text"), and
+// every cell of its grids that holds a text ("grid(row, col) shows text").
+QStringList mainWindowTexts();
+
+// Each cell of a grid that holds a text, as "name(row, col) shows text".
+void appendGridTexts(QStringList& out, const QString& name, const kx::MSHFlexGrid* grid);
+
+// What only one of two states holds, for a failure message; "" when they agree.
+std::string stateDifferences(const QStringList& a, const QStringList& b, const char* aName, const char* bName);
 
 }  // namespace kxtest

@@ -3,11 +3,13 @@
 // after two ways of getting somewhere. The globals all start value-initialised
 // (0, False, "", empty), as in the original's one block of globals, so each goes
 // back to T{}. A global added to one of the state headers belongs in this list.
+#include <QLabel>
 #include <QStringList>
 
 #include <type_traits>
 
 #include "korvexa/files/config/config_commands.h"
+#include "korvexa/forms/form1.h"
 #include "korvexa/layout/layout.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
@@ -19,6 +21,7 @@
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/shell_state.h"
 #include "korvexa/model/tables_model.h"
+#include "platform/controls/flexgrid.h"
 #include "tests/support/program_fixture.h"
 
 // X(global) for every global of the program, by subsystem.
@@ -110,6 +113,35 @@ QStringList programGlobals() {
     KX_PROGRAM_GLOBALS(KX_DESCRIBE)
 #undef KX_DESCRIBE
     return out;
+}
+
+void appendGridTexts(QStringList& out, const QString& name, const kx::MSHFlexGrid* grid) {
+    for (int r = 0; r < grid->Rows(); ++r)
+        for (int c = 0; c < grid->Cols(); ++c)
+            if (!grid->TextMatrix(r, c).isEmpty())
+                out << QStringLiteral("%1(%2, %3) shows %4").arg(name).arg(r).arg(c).arg(grid->TextMatrix(r, c));
+}
+
+QStringList mainWindowTexts() {
+    QStringList out;
+    const korvexa::form1& f = korvexa::theform1();
+    for (const QLabel* l : f.findChildren<QLabel*>())
+        if (!l->objectName().isEmpty()) out << l->objectName() + QStringLiteral(" shows ") + l->text();
+    for (const kx::MSHFlexGrid* g : f.findChildren<kx::MSHFlexGrid*>()) appendGridTexts(out, g->objectName(), g);
+    return out;
+}
+
+std::string stateDifferences(const QStringList& a, const QStringList& b, const char* aName, const char* bName) {
+    QStringList onlyA, onlyB;
+    for (const QString& s : a)
+        if (!b.contains(s)) onlyA << s;
+    for (const QString& s : b)
+        if (!a.contains(s)) onlyB << s;
+    if (onlyA.isEmpty() && onlyB.isEmpty()) return {};
+    return (QStringLiteral("%1 only:\n  %2\n%3 only:\n  %4")
+                .arg(QLatin1String(aName), onlyA.join(QStringLiteral("\n  ")), QLatin1String(bName),
+                     onlyB.join(QStringLiteral("\n  "))))
+        .toStdString();
 }
 
 }  // namespace kxtest

@@ -37,20 +37,6 @@ std::string otherCar() {
     return s;
 }
 
-// What only one of two states holds, for a failure message; "" when they agree.
-std::string differences(const QStringList& a, const QStringList& b, const char* aName, const char* bName) {
-    QStringList onlyA, onlyB;
-    for (const QString& s : a)
-        if (!b.contains(s)) onlyA << s;
-    for (const QString& s : b)
-        if (!a.contains(s)) onlyB << s;
-    if (onlyA.isEmpty() && onlyB.isEmpty()) return {};
-    return (QStringLiteral("%1 only:\n  %2\n%3 only:\n  %4")
-                .arg(QLatin1String(aName), onlyA.join(QStringLiteral("\n  ")), QLatin1String(bName),
-                     onlyB.join(QStringLiteral("\n  "))))
-        .toStdString();
-}
-
 class AnotherCarTest : public LiveTest {
 protected:
     // The car on COM1 from now on: another simulated car (and tool) in
@@ -84,16 +70,10 @@ protected:
         for (const QLabel* l : korvexa::theform1().findChildren<QLabel*>())
             if (!l->objectName().isEmpty()) out << l->objectName() + QStringLiteral(" shows ") + l->text();
         // The trouble codes and the freeze frame view.
-        auto cells = [&out](const QString& name, const kx::MSHFlexGrid* g) {
-            for (int r = 0; r < g->Rows(); ++r)
-                for (int c = 0; c < g->Cols(); ++c)
-                    if (!g->TextMatrix(r, c).isEmpty())
-                        out << QStringLiteral("%1(%2, %3) shows %4").arg(name).arg(r).arg(c).arg(g->TextMatrix(r, c));
-        };
-        cells(QStringLiteral("stored codes"), korvexa::theform1().MSHFlexGrid2[0]);
-        cells(QStringLiteral("pending codes"), korvexa::theform1().MSHFlexGrid2[1]);
+        appendGridTexts(out, QStringLiteral("stored codes"), korvexa::theform1().MSHFlexGrid2[0]);
+        appendGridTexts(out, QStringLiteral("pending codes"), korvexa::theform1().MSHFlexGrid2[1]);
         if (kx::isLoaded<korvexa::Form14>()) {
-            cells(QStringLiteral("freeze frame"), korvexa::theForm14().MSHFlexGrid1);
+            appendGridTexts(out, QStringLiteral("freeze frame"), korvexa::theForm14().MSHFlexGrid1);
             out << QStringLiteral("freeze frame code ") + korvexa::theForm14().Label2->text();
         }
         return out;
@@ -150,7 +130,7 @@ TEST_F(AnotherCarTest, TheSecondCarOfARunLooksAsIfItWereTheFirst) {
     connect();
     const QStringList second = programState();
 
-    EXPECT_EQ(differences(fresh, second, "first car of the run", "after another car"), "");
+    EXPECT_EQ(stateDifferences(fresh, second, "first car of the run", "after another car"), "");
 }
 
 // The same car again: what was read of it stays, and the item list built for
@@ -165,7 +145,7 @@ TEST_F(AnotherCarTest, TheSameCarAgainKeepsWhatWasReadOfIt) {
     rig->sim.clearLog();
     connect();
     EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no supported-parameter scan";
-    EXPECT_EQ(differences(before, programState(), "before the disconnect", "connected again"), "");
+    EXPECT_EQ(stateDifferences(before, programState(), "before the disconnect", "connected again"), "");
 }
 
 }  // namespace

@@ -481,14 +481,7 @@ TEST_F(ConfigCommandsTest, TheSecondConfigurationOpensAsIfItWereTheFirst) {
     auto programState = [] {
         QStringList out = kxtest::programGlobals();
         out.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("PreviousConfigFile = ")); });
-        for (const QLabel* l : theform1().findChildren<QLabel*>())
-            if (!l->objectName().isEmpty()) out << l->objectName() + QStringLiteral(" shows ") + l->text();
-        for (const kx::MSHFlexGrid* g : theform1().findChildren<kx::MSHFlexGrid*>())
-            for (int r = 0; r < g->Rows(); ++r)
-                for (int c = 0; c < g->Cols(); ++c)
-                    if (!g->TextMatrix(r, c).isEmpty())
-                        out << QStringLiteral("%1(%2, %3) shows %4").arg(g->objectName()).arg(r).arg(c).arg(
-                                   g->TextMatrix(r, c));
+        out << kxtest::mainWindowTexts();
         out << QStringLiteral("caption ") + theform1().windowTitle();
         return out;
     };
@@ -504,14 +497,8 @@ TEST_F(ConfigCommandsTest, TheSecondConfigurationOpensAsIfItWereTheFirst) {
     open(second);
     const QStringList after = programState();
 
-    QStringList onlyFresh, onlyAfter;
-    for (const QString& s : fresh)
-        if (!after.contains(s)) onlyFresh << s;
-    for (const QString& s : after)
-        if (!fresh.contains(s)) onlyAfter << s;
-    EXPECT_TRUE(onlyFresh.isEmpty() && onlyAfter.isEmpty())
-        << "first configuration of the run only:\n  " << onlyFresh.join(QStringLiteral("\n  ")).toStdString()
-        << "\nafter another configuration only:\n  " << onlyAfter.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_EQ(kxtest::stateDifferences(fresh, after, "first configuration of the run", "after another configuration"),
+              "");
 }
 
 }  // namespace

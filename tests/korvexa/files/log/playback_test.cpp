@@ -709,15 +709,7 @@ protected:
         // The count of catalogue rows decoded over every opening of the run
         // adds up by design; nothing shows it.
         out.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("logpidcnt = ")); });
-        form1& f = theform1();
-        for (const QLabel* l : f.findChildren<QLabel*>())
-            if (!l->objectName().isEmpty()) out << l->objectName() + QStringLiteral(" shows ") + l->text();
-        for (const kx::MSHFlexGrid* g : f.findChildren<kx::MSHFlexGrid*>())
-            for (int r = 0; r < g->Rows(); ++r)
-                for (int c = 0; c < g->Cols(); ++c)
-                    if (!g->TextMatrix(r, c).isEmpty())
-                        out << QStringLiteral("%1(%2, %3) shows %4").arg(g->objectName()).arg(r).arg(c).arg(
-                                   g->TextMatrix(r, c));
+        out << kxtest::mainWindowTexts();
         for (int p = 0; p < kPages; ++p) {
             const kx::PesgoaModel& m = GraphPageView::of(p)->graph()->model();
             for (int a = 0; a < kGraphAxes; ++a) {
@@ -773,14 +765,7 @@ TEST_F(LogAfterLogTest, TheSecondLogPlaysAsIfItWereTheFirst) {
     playFiveRecords();
     const QStringList after = programState();
 
-    QStringList onlyFresh, onlyAfter;
-    for (const QString& s : fresh)
-        if (!after.contains(s)) onlyFresh << s;
-    for (const QString& s : after)
-        if (!fresh.contains(s)) onlyAfter << s;
-    EXPECT_TRUE(onlyFresh.isEmpty() && onlyAfter.isEmpty())
-        << "first log of the run only:\n  " << onlyFresh.join(QStringLiteral("\n  ")).toStdString()
-        << "\nafter another log only:\n  " << onlyAfter.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_EQ(kxtest::stateDifferences(fresh, after, "first log of the run", "after another log"), "");
 }
 
 }  // namespace
