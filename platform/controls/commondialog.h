@@ -75,4 +75,18 @@ private:
     void showFile(bool save);
 };
 
+// Sets a dialog's DefaultExt for as long as it lives, so that a Save dialog
+// gives a name typed without an extension the one its filter lists; the
+// extension is cleared again however the dialog ends.
+class DefaultExtension {
+public:
+    DefaultExtension(CommonDialog& d, const QString& ext) : d_(d) { d_.DefaultExt = ext; }
+    ~DefaultExtension() { d_.DefaultExt.clear(); }
+    DefaultExtension(const DefaultExtension&) = delete;
+    DefaultExtension& operator=(const DefaultExtension&) = delete;
+
+private:
+    CommonDialog& d_;
+};
+
 }  // namespace kx

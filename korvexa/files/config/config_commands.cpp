@@ -300,11 +300,7 @@ void form1::mnuSaveCFG_Click() {
         d.Flags = 42;
         // A name typed without an extension is saved as a configuration file,
         // which the Open dialog lists.
-        d.DefaultExt = QStringLiteral("kxc");
-        struct Reset {
-            kx::CommonDialog& d;
-            ~Reset() { d.DefaultExt.clear(); }
-        } reset{d};
+        const kx::DefaultExtension ext(d, QStringLiteral("kxc"));
         d.ShowSave();
     });
     // The file name was emptied first: an empty one is a Cancel.

@@ -250,11 +250,7 @@ void exportcsv(const QString& path) {
         if (d.FileTitle.size() < 4) kx::raise(kx::vbErrInvalidCall);
         d.FileName = d.FileTitle.left(d.FileTitle.size() - 4);
         // A name without an extension is written as a comma-delimited file.
-        d.DefaultExt = QStringLiteral("csv");
-        struct Reset {
-            kx::CommonDialog& d;
-            ~Reset() { d.DefaultExt.clear(); }
-        } reset{d};
+        const kx::DefaultExtension ext(d, QStringLiteral("csv"));
         d.ShowSaveCancelRaises();
         output = d.FileName;
     });
