@@ -10,6 +10,7 @@
 #include "korvexa/model/page_model.h"
 #include "platform/controls/agauge.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/vberror.h"
 
 namespace korvexa {
 
@@ -19,6 +20,20 @@ std::optional<GaugeSlotView> GaugeSlotView::of(form1& f, int layout, int slot) {
     if (layout == kGauge4PerPage && slot >= 0 && slot < kGauge4Slots) return GaugeSlotView(f, layout, slot);
     if (layout == kGauge8PerPage && slot >= 0 && slot < kGauge8Slots) return GaugeSlotView(f, layout, slot);
     return std::nullopt;
+}
+
+GaugeSlotView GaugeSlotView::element(form1& f, int layout, long long slot) {
+    const int count = layout == kGauge4PerPage ? kGauge4Slots : kGauge8Slots;
+    if (slot < 0 || slot >= count)
+        kx::raise(kx::vbErrControlArrayElement, QStringLiteral("Control array element '%1' doesn't exist").arg(slot));
+    return GaugeSlotView(f, layout, static_cast<int>(slot));
+}
+
+std::vector<GaugeSlotView> GaugeSlotView::all(form1& f, int layout) {
+    const int count = layout == kGauge4PerPage ? kGauge4Slots : kGauge8Slots;
+    std::vector<GaugeSlotView> out;
+    for (int s = 0; s < count; ++s) out.push_back(GaugeSlotView(f, layout, s));
+    return out;
 }
 
 QPushButton* GaugeSlotView::setupButton() const {
@@ -129,6 +144,12 @@ std::optional<GaugePageView> GaugePageView::of(int page) { return of(theform1(),
 std::optional<GaugePageView> GaugePageView::of(form1& f, int page) {
     if (page < 0 || page >= kPages) return std::nullopt;
     return GaugePageView(f, page);
+}
+
+std::vector<GaugePageView> GaugePageView::all(form1& f) {
+    std::vector<GaugePageView> pages;
+    for (int p = 0; p < kPages; ++p) pages.push_back(GaugePageView(f, p));
+    return pages;
 }
 
 QComboBox* GaugePageView::countBox() const { return f_->gaugeCountBox(page_); }

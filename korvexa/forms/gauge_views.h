@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -34,6 +35,11 @@ public:
     // Slot of layout 4 (0-19) or 8 (0-39) of the main window; none out of range.
     static std::optional<GaugeSlotView> of(int layout, int slot);
     static std::optional<GaugeSlotView> of(form1& f, int layout, int slot);
+    // Slot of layout 4 or 8; a slot out of range raises a missing control
+    // array element (340), as indexing the slot's controls would.
+    static GaugeSlotView element(form1& f, int layout, long long slot);
+    // Every slot of layout 4 or 8, in slot order (page by page).
+    static std::vector<GaugeSlotView> all(form1& f, int layout);
 
     int layout() const { return layout_; }
     int slot() const { return slot_; }
@@ -76,6 +82,8 @@ class GaugePageView {
 public:
     static std::optional<GaugePageView> of(int page);
     static std::optional<GaugePageView> of(form1& f, int page);
+    // Every gauge page, in page order.
+    static std::vector<GaugePageView> all(form1& f);
 
     int page() const { return page_; }
     QComboBox* countBox() const;    // "# Of Gauges:" (Combo1-5)

@@ -5,6 +5,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/model/page_model.h"
 #include "platform/controls/pesgoa.h"
+#include "platform/runtime/vberror.h"
 
 namespace korvexa {
 
@@ -13,6 +14,18 @@ std::optional<GraphPageView> GraphPageView::of(int page) { return of(theform1(),
 std::optional<GraphPageView> GraphPageView::of(form1& f, int page) {
     if (page < 0 || page >= kPages) return std::nullopt;
     return GraphPageView(f, page);
+}
+
+GraphPageView GraphPageView::element(form1& f, long long page) {
+    if (page < 0 || page >= kPages)
+        kx::raise(kx::vbErrControlArrayElement, QStringLiteral("Control array element '%1' doesn't exist").arg(page));
+    return GraphPageView(f, static_cast<int>(page));
+}
+
+std::vector<GraphPageView> GraphPageView::all(form1& f) {
+    std::vector<GraphPageView> pages;
+    for (int p = 0; p < kPages; ++p) pages.push_back(GraphPageView(f, p));
+    return pages;
 }
 
 kx::Pesgoa* GraphPageView::graph() const { return f_->Pesgoa1[page_]; }

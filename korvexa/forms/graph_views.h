@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 class QPushButton;
 
@@ -20,6 +21,11 @@ public:
     // Graph page 0-4 of the main window; none out of range.
     static std::optional<GraphPageView> of(int page);
     static std::optional<GraphPageView> of(form1& f, int page);
+    // Graph page 0-4; any other page raises a missing control array element
+    // (340), as indexing the page's controls would.
+    static GraphPageView element(form1& f, long long page);
+    // Every graph page, in page order.
+    static std::vector<GraphPageView> all(form1& f);
 
     int page() const { return page_; }
     kx::Pesgoa* graph() const;         // Pesgoa1

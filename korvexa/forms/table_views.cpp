@@ -15,6 +15,12 @@ std::optional<TablePageView> TablePageView::of(form1& f, int page) {
     return TablePageView(f, page);
 }
 
+std::vector<TablePageView> TablePageView::all(form1& f) {
+    std::vector<TablePageView> pages;
+    for (int p = 0; p < kPages; ++p) pages.push_back(TablePageView(f, p));
+    return pages;
+}
+
 kx::MSHFlexGrid* TablePageView::grid(int side) const { return f_->MSHFlexGrid1[2 * page_ + (side == 0 ? 0 : 1)]; }
 
 kx::MSHFlexGrid* TablePageView::gridOfRow(int row) const { return grid(row < kGridRows ? 0 : 1); }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPushButton;
 
@@ -22,6 +23,8 @@ public:
     // Table page 0-4 of the main window; none out of range.
     static std::optional<TablePageView> of(int page);
     static std::optional<TablePageView> of(form1& f, int page);
+    // Every table page, in page order.
+    static std::vector<TablePageView> all(form1& f);
 
     int page() const { return page_; }
     // Grid side 0 (left, rows 0-12) or 1 (right, rows 13-25).

@@ -5,9 +5,14 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <vector>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {
@@ -33,28 +38,27 @@ Order& order() {
         add(f.SSTab1);
         add(f.cmdConnect);
         add(f.SSTab3);
-        for (int t = 0; t < 5; ++t) {
-            add(f.MSHFlexGrid1[2 * t]);
-            add(f.MSHFlexGrid1[2 * t + 1]);
-            add(f.Command8[t]);
-            add(f.Command3[t]);
+        for (const TablePageView& t : TablePageView::all(f)) {
+            add(t.grid(0));
+            add(t.grid(1));
+            add(t.helpButton());
+            add(t.setupButton());
         }
         add(f.SSTab2);
-        for (int p = 0; p < 5; ++p) {
-            for (int s = 4 * p; s < 4 * p + 4; ++s) {
-                add(f.Command1[s]);
-                add(f.Command6[s]);
+        for (const GaugePageView& p : GaugePageView::all(f)) {
+            for (int layout : {kGauge4PerPage, kGauge8PerPage}) {
+                for (int q = 0; q < layout; ++q) {
+                    const GaugeSlotView s = *p.slot(layout, q);
+                    add(s.setupButton());
+                    add(s.helpButton());
+                }
             }
-            for (int s = 8 * p; s < 8 * p + 8; ++s) {
-                add(f.Command2[s]);
-                add(f.Command7[s]);
-            }
-            add(f.gaugeCountBox(p));
+            add(p.countBox());
         }
         add(f.SSTab4);
-        for (int g = 0; g < 5; ++g) {
-            add(f.Pesgoa1[g]);
-            add(f.Command4[g]);
+        for (const GraphPageView& g : GraphPageView::all(f)) {
+            add(g.graph());
+            add(g.setupButton());
         }
         add(f.MSHFlexGrid2[0]);
         add(f.MSHFlexGrid2[1]);
@@ -74,7 +78,13 @@ void applyOrder(const std::vector<QWidget*>& list) {
     }
 }
 
-QComboBox* comboOf(form1& f, int page) { return f.gaugeCountBox(page); }
+// Tab stops of the setup and help buttons of every slot of a gauge layout.
+void setGaugeButtonStops(form1& f, int layout, bool on) {
+    for (const GaugeSlotView& s : GaugeSlotView::all(f, layout)) {
+        setTabStop(s.setupButton(), on);
+        setTabStop(s.helpButton(), on);
+    }
+}
 
 }  // namespace
 
@@ -116,22 +126,18 @@ void settabstops(int16_t tab) {
     kx::trap(QStringLiteral("M3 - 16 - "), [tab] {
         form1& f = theform1();
         if (tab == 0 || tab == 1 || tab == 2) {
-            for (kx::MSHFlexGrid* g : f.MSHFlexGrid1) setTabStop(g, false);
-            for (int i = 0; i <= 4; ++i) {
-                setTabStop(f.Command3[i], false);
-                setTabStop(f.Command8[i], false);
-                setTabStop(f.Command4[i], false);
+            for (const TablePageView& t : TablePageView::all(f)) {
+                setTabStop(t.grid(0), false);
+                setTabStop(t.grid(1), false);
             }
-            for (int i = 0; i <= 19; ++i) {
-                setTabStop(f.Command1[i], false);
-                setTabStop(f.Command6[i], false);
+            for (int i = 0; i < kPages; ++i) {
+                setTabStop(TablePageView::of(f, i)->setupButton(), false);
+                setTabStop(TablePageView::of(f, i)->helpButton(), false);
+                setTabStop(GraphPageView::of(f, i)->setupButton(), false);
             }
-            for (int i = 0; i <= 39; ++i) {
-                setTabStop(f.Command2[i], false);
-                setTabStop(f.Command7[i], false);
-            }
-            const int shown = f.SSTab2->Tab();
-            if (shown >= 0 && shown <= 4) setTabStop(comboOf(f, shown), false);
+            setGaugeButtonStops(f, kGauge4PerPage, false);
+            setGaugeButtonStops(f, kGauge8PerPage, false);
+            if (const auto shown = GaugePageView::of(f, f.SSTab2->Tab())) setTabStop(shown->countBox(), false);
         }
         setTabStop(f.ClearDTCMIL, false);
         setTabStop(f.ReReadDTC, false);
@@ -143,19 +149,17 @@ void disabletabletabstops(int16_t page) {
         form1& f = theform1();
         settabstops(2);
         settabstops(4);
-        for (int i = 0; i <= 9; ++i) setTabStop(f.MSHFlexGrid1[i], i == 2 * page || i == 2 * page + 1);
-        for (int i = 0; i <= 4; ++i) {
-            setTabStop(f.Command8[i], i == page);
-            setTabStop(f.Command3[i], i == page);
+        const std::vector<TablePageView> tables = TablePageView::all(f);
+        for (const TablePageView& t : tables) {
+            setTabStop(t.grid(0), t.page() == page);
+            setTabStop(t.grid(1), t.page() == page);
         }
-        for (int i = 0; i <= 19; ++i) {
-            setTabStop(f.Command1[i], false);
-            setTabStop(f.Command6[i], false);
+        for (const TablePageView& t : tables) {
+            setTabStop(t.helpButton(), t.page() == page);
+            setTabStop(t.setupButton(), t.page() == page);
         }
-        for (int i = 0; i <= 39; ++i) {
-            setTabStop(f.Command2[i], false);
-            setTabStop(f.Command7[i], false);
-        }
+        setGaugeButtonStops(f, kGauge4PerPage, false);
+        setGaugeButtonStops(f, kGauge8PerPage, false);
         setTabStop(f.ReReadDTC, false);
         setTabStop(f.ClearDTCMIL, false);
         setTabStop(f.SSTab1, true);
@@ -163,14 +167,13 @@ void disabletabletabstops(int16_t page) {
         setTabStop(f.SSTab2, false);
         setTabStop(f.SSTab4, false);
         // The numbering follows the page on show.
-        const int k = f.SSTab3->Tab();
-        if (k >= 0 && k <= 4) {
+        if (const auto shown = TablePageView::of(f, f.SSTab3->Tab())) {
             setTabIndex(f.SSTab1, 0);
             setTabIndex(f.SSTab3, 1);
-            setTabIndex(f.MSHFlexGrid1[2 * k], 2);
-            setTabIndex(f.MSHFlexGrid1[2 * k + 1], 3);
-            setTabIndex(f.Command8[k], 4);
-            setTabIndex(f.Command3[k], 5);
+            setTabIndex(shown->grid(0), 2);
+            setTabIndex(shown->grid(1), 3);
+            setTabIndex(shown->helpButton(), 4);
+            setTabIndex(shown->setupButton(), 5);
         }
     });
 }
@@ -180,15 +183,15 @@ void disablegraphtabstops() {
         form1& f = theform1();
         settabstops(2);
         settabstops(1);
-        for (int i = 0; i <= 4; ++i) {
-            setTabStop(f.Command4[i], false);
-            setTabStop(f.Pesgoa1[i], false);
+        for (const GraphPageView& g : GraphPageView::all(f)) {
+            setTabStop(g.setupButton(), false);
+            setTabStop(g.graph(), false);
         }
         setTabStop(f.SSTab2, false);
         setTabStop(f.SSTab3, false);
         setTabStop(f.SSTab1, true);
         setTabStop(f.SSTab4, true);
-        QPushButton* setup = kx::element(f.Command4, f.SSTab4->Tab());
+        QPushButton* setup = GraphPageView::element(f, f.SSTab4->Tab()).setupButton();
         setTabStop(setup, true);
         setTabIndex(f.SSTab1, 0);
         setTabIndex(f.SSTab4, 1);
@@ -202,10 +205,10 @@ void disablegaugetabstops(int16_t tabid) {
         const double num_gauges = theForm9().num_gauges;
         settabstops(1);
         settabstops(4);
-        for (int i = 0; i <= 4; ++i) {
-            setTabStop(f.Command3[i], false);
-            setTabStop(f.Command8[i], false);
-            setTabStop(f.Command4[i], false);
+        for (int i = 0; i < kPages; ++i) {
+            setTabStop(TablePageView::of(f, i)->setupButton(), false);
+            setTabStop(TablePageView::of(f, i)->helpButton(), false);
+            setTabStop(GraphPageView::of(f, i)->setupButton(), false);
         }
         setTabStop(f.ReReadDTC, false);
         setTabStop(f.ClearDTCMIL, false);
@@ -215,23 +218,22 @@ void disablegaugetabstops(int16_t tabid) {
         setTabStop(f.SSTab2, true);
         if (tabid < 0 || tabid > 4) return;
         const int p = tabid;
-        for (int i = 0; i <= 4; ++i) setTabStop(comboOf(f, i), i == p);
-        const int n = num_gauges == 4 ? 4 : 8;
-        QPushButton* const* setup = n == 4 ? f.Command1 : f.Command2;
-        QPushButton* const* help = n == 4 ? f.Command6 : f.Command7;
-        const int count = n == 4 ? 20 : 40;
-        for (int s = 0; s < count; ++s) {
-            const bool own = s >= n * p && s < n * p + n;
-            setTabStop(setup[s], own);
-            setTabStop(help[s], own);
+        for (const GaugePageView& g : GaugePageView::all(f)) setTabStop(g.countBox(), g.page() == p);
+        const int n = num_gauges == 4 ? kGauge4PerPage : kGauge8PerPage;
+        for (const GaugeSlotView& s : GaugeSlotView::all(f, n)) {
+            const bool own = s.slot() >= n * p && s.slot() < n * p + n;
+            setTabStop(s.setupButton(), own);
+            setTabStop(s.helpButton(), own);
         }
         setTabIndex(f.SSTab1, 0);
         setTabIndex(f.SSTab2, 1);
+        const GaugePageView page = *GaugePageView::of(f, p);
         for (int k = 0; k < n; ++k) {
-            setTabIndex(setup[n * p + k], 2 + 2 * k);
-            setTabIndex(help[n * p + k], 3 + 2 * k);
+            const GaugeSlotView s = *page.slot(n, k);
+            setTabIndex(s.setupButton(), 2 + 2 * k);
+            setTabIndex(s.helpButton(), 3 + 2 * k);
         }
-        setTabIndex(comboOf(f, p), 2 * n + 2);
+        setTabIndex(page.countBox(), 2 * n + 2);
     });
 }
 

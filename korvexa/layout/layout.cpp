@@ -9,10 +9,15 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/table_views.h"
 #include "korvexa/layout/layout_cases.h"
 #include "korvexa/model/gauges_model.h"
+#include "korvexa/model/page_model.h"
 #include "platform/controls/sysinfo.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
@@ -46,6 +51,14 @@ double workHeight(const form1& f) { return f.SysInfo1.property(kx::DISPID_SYSINF
 double workWidth(const form1& f) { return f.SysInfo1.property(kx::DISPID_SYSINFO_WorkAreaWidth).toFloat(); }
 
 int slotIndex(double slot) { return kx::cint(slot); }
+
+// Slot s of a gauge layout; a slot out of range raises 340.
+GaugeSlotView slot4(form1& f, long long s) { return GaugeSlotView::element(f, kGauge4PerPage, s); }
+GaugeSlotView slot8(form1& f, long long s) { return GaugeSlotView::element(f, kGauge8PerPage, s); }
+
+// The first readout of the four-gauge layout, where the pictures and the
+// right column are measured from.
+QLabel* firstReadout(form1& f) { return slot4(f, 0).readout(); }
 
 // Space between a gauge-count box and the end of its caption, twips.
 constexpr double kCaptionGap = 60;
@@ -83,7 +96,8 @@ void placeTroubleCodes(form1& f, const DtcSettings& d) {
 }
 
 void setTableGrids(form1& f, const TableGridSettings& s) {
-    for (kx::MSHFlexGrid* g : f.MSHFlexGrid1) {
+    for (int i = 0; i < kTableGrids; ++i) {
+        kx::MSHFlexGrid* g = tableGrid(f, i);
         g->setRowHeight(-1, s.rowHeight);
         g->setFontSize(s.fontSize);
         g->setFontName(QStringLiteral("Arial Narrow"));
@@ -95,14 +109,16 @@ void setTableGrids(form1& f, const TableGridSettings& s) {
 }
 
 void setGaugeDisplay(form1& f, const GaugeSettings& s) {
-    for (int i = 0; i <= 19; ++i) {
-        for (kx::AGauge* g : {f.Tachometer[i], f.Speedometer[i], f.MultiPurpose[i], f.Temperature[i]}) {
+    for (const GaugeSlotView& v : GaugeSlotView::all(f, kGauge4PerPage)) {
+        for (kx::AGauge* g : {v.dial(GaugeTachometer), v.dial(GaugeSpeedometer), v.dial(GaugeMultiPurpose),
+                              v.dial(GaugeTemperature)}) {
             g->setProperty(kx::DISPID_AGAUGE_DisplaySetting26, static_cast<int16_t>(s.four26));
             g->setProperty(kx::DISPID_AGAUGE_DisplaySetting27, static_cast<int16_t>(s.four27));
         }
     }
-    for (int i = 0; i <= 39; ++i) {
-        for (kx::AGauge* g : {f.Tach2[i], f.Speed2[i], f.Multi2[i], f.temp2[i]}) {
+    for (const GaugeSlotView& v : GaugeSlotView::all(f, kGauge8PerPage)) {
+        for (kx::AGauge* g : {v.dial(GaugeTachometer), v.dial(GaugeSpeedometer), v.dial(GaugeMultiPurpose),
+                              v.dial(GaugeTemperature)}) {
             g->setProperty(kx::DISPID_AGAUGE_DisplaySetting26, static_cast<int16_t>(s.eight26));
             g->setProperty(kx::DISPID_AGAUGE_DisplaySetting27, static_cast<int16_t>(s.eight27));
             if (s.eight83 != 0)
@@ -144,9 +160,9 @@ void layoutFrame(LayoutCase (*choose)(double)) {
             setTableGrids(f, cs.grids);
             setGaugeDisplay(f, cs.gauges);
             f.putstuff(*c.factors, digitalfont, digitalsize);
-            for (QLabel* picture : f.Image1) {
-                putTop(picture, getTop(f.Label9[0]) + cs.pictureDy);
-                putLeft(picture, getLeft(f.Label9[0]) + cs.pictureDx);
+            for (const GaugePageView& page : GaugePageView::all(f)) {
+                putTop(page.picture(), getTop(firstReadout(f)) + cs.pictureDy);
+                putLeft(page.picture(), getLeft(firstReadout(f)) + cs.pictureDx);
             }
         },
         kx::ErrorText::NumberOnly);
@@ -236,27 +252,30 @@ void form1::putstuff(const FactorSet& factors, const QString& newfont, double ne
                 for (QWidget* x : {connected, connected2, unconnected}) x->move(end, x->y());
 
             // Table grids.
-            for (kx::MSHFlexGrid* grid : MSHFlexGrid1) {
+            const std::vector<TablePageView> tables = TablePageView::all(w);
+            for (int i = 0; i < kTableGrids; ++i) {
+                kx::MSHFlexGrid* grid = tableGrid(w, i);
                 putHeight(grid, H() / factors.tableGridHeightDivisor);
                 putWidth(grid, W() / factors.tableGridWidthDivisor);
             }
-            for (int t = 0; t <= 4; ++t) putLeft(MSHFlexGrid1[2 * t + 1], getWidth(MSHFlexGrid1[2 * t]) + 300);
+            for (const TablePageView& t : tables) putLeft(t.grid(1), getWidth(t.grid(0)) + 300);
 
             // Table page buttons.
-            for (int t = 0; t <= 4; ++t) {
-                putLeft(Command3[t], W() / factors.tableButtonLeftDivisor);
-                putLeft(Command8[t], getLeft(Command3[t]) - 345);
-                putTop(Command3[t], H() / factors.tableButtonTopDivisor);
-                putTop(Command8[t], getTop(Command3[t]));
+            for (const TablePageView& t : tables) {
+                putLeft(t.setupButton(), W() / factors.tableButtonLeftDivisor);
+                putLeft(t.helpButton(), getLeft(t.setupButton()) - 345);
+                putTop(t.setupButton(), H() / factors.tableButtonTopDivisor);
+                putTop(t.helpButton(), getTop(t.setupButton()));
             }
 
             // Four-gauge sizes and fonts.
-            for (int s = 0; s <= 19; ++s) {
-                putHeight(Label9[s], H() / factors.gauge4HeightDivisor);
-                putWidth(Label9[s], W() / factors.gauge4WidthDivisor);
-                putWidth(Label3[s], W() / factors.gauge4WidthDivisor);
-                setLabelFont(Label9[s], newfont, newsize);
-                for (kx::AGauge* x : {Tachometer[s], Temperature[s], Speedometer[s], MultiPurpose[s]}) {
+            for (const GaugeSlotView& s : GaugeSlotView::all(w, kGauge4PerPage)) {
+                putHeight(s.readout(), H() / factors.gauge4HeightDivisor);
+                putWidth(s.readout(), W() / factors.gauge4WidthDivisor);
+                putWidth(s.caption(), W() / factors.gauge4WidthDivisor);
+                setLabelFont(s.readout(), newfont, newsize);
+                for (kx::AGauge* x : {s.dial(GaugeTachometer), s.dial(GaugeTemperature), s.dial(GaugeSpeedometer),
+                                      s.dial(GaugeMultiPurpose)}) {
                     putHeight(x, H() / factors.gauge4HeightDivisor);
                     putWidth(x, W() / factors.gauge4WidthDivisor);
                 }
@@ -266,24 +285,32 @@ void form1::putstuff(const FactorSet& factors, const QString& newfont, double ne
             for (double s : {2, 3, 6, 7, 10, 11, 14, 15, 18, 19}) place4gauge(s);
 
             // Bottom row, all from slot 1.
-            putTop(Label9[1], H() / 4.5 + getHeight(Label9[0]));
-            putTop(Label3[1], getTop(Label9[1]) - 200);
-            for (kx::AGauge* x : {Tachometer[1], Temperature[1], Speedometer[1], MultiPurpose[1]})
-                putTop(x, getTop(Label9[1]));
-            for (int s = 3; s <= 19; s += 2) {
-                putTop(Label3[s], getTop(Label9[1]) - 200);
-                putTop(Label9[s], getTop(Label9[1]));
-                for (kx::AGauge* x : {MultiPurpose[s], Tachometer[s], Temperature[s], Speedometer[s]})
-                    putTop(x, getTop(Label9[1]));
+            const GaugeSlotView s0 = slot4(w, 0);
+            const GaugeSlotView s1 = slot4(w, 1);
+            putTop(s1.readout(), H() / 4.5 + getHeight(s0.readout()));
+            putTop(s1.caption(), getTop(s1.readout()) - 200);
+            for (kx::AGauge* x : {s1.dial(GaugeTachometer), s1.dial(GaugeTemperature), s1.dial(GaugeSpeedometer),
+                                  s1.dial(GaugeMultiPurpose)})
+                putTop(x, getTop(s1.readout()));
+            for (int i = 3; i < kGauge4Slots; i += 2) {
+                const GaugeSlotView s = slot4(w, i);
+                putTop(s.caption(), getTop(s1.readout()) - 200);
+                putTop(s.readout(), getTop(s1.readout()));
+                for (kx::AGauge* x : {s.dial(GaugeMultiPurpose), s.dial(GaugeTachometer), s.dial(GaugeTemperature),
+                                      s.dial(GaugeSpeedometer)})
+                    putTop(x, getTop(s1.readout()));
             }
 
             // Four-gauge buttons, even slots first.
             for (int first : {0, 1}) {
-                for (int s = first; s <= 19; s += 2) {
-                    putTop(Command1[s], getTop(Label9[s]) + getHeight(Label9[s]) + factors.gauge4ButtonGap);
-                    putLeft(Command1[s], getLeft(Label9[s]) + factors.gauge4ButtonOffset);
-                    putTop(Command6[s], getTop(Label9[s]) + getHeight(Label9[s]) + factors.gauge4ButtonGap);
-                    putLeft(Command6[s], factors.gauge4ButtonOffset / factors.gauge4HelpDivisor + getLeft(Command1[s]));
+                for (int i = first; i < kGauge4Slots; i += 2) {
+                    const GaugeSlotView s = slot4(w, i);
+                    QLabel* r = s.readout();
+                    putTop(s.setupButton(), getTop(r) + getHeight(r) + factors.gauge4ButtonGap);
+                    putLeft(s.setupButton(), getLeft(r) + factors.gauge4ButtonOffset);
+                    putTop(s.helpButton(), getTop(r) + getHeight(r) + factors.gauge4ButtonGap);
+                    putLeft(s.helpButton(),
+                            factors.gauge4ButtonOffset / factors.gauge4HelpDivisor + getLeft(s.setupButton()));
                 }
             }
 
@@ -291,9 +318,9 @@ void form1::putstuff(const FactorSet& factors, const QString& newfont, double ne
             // box begins; one whose text needs more room than the two places
             // leave begins that much further left, so that it never covers
             // its box.
-            const std::pair<QWidget*, QLabel*> boxes[] = {
-                {Combo1, Label7}, {Combo2, Label12}, {Combo3, Label17}, {Combo4, Label22}, {Combo5, Label27}};
-            for (const auto& [box, caption] : boxes) {
+            for (const GaugePageView& page : GaugePageView::all(w)) {
+                QWidget* box = page.countBox();
+                QLabel* caption = page.countCaption();
                 putTop(box, H() / 3);
                 putLeft(box, W() / 2.05);
                 putTop(caption, H() / 3);
@@ -306,23 +333,24 @@ void form1::putstuff(const FactorSet& factors, const QString& newfont, double ne
             }
 
             // Graph pages.
-            for (int x = 0; x <= 4; ++x) {
-                putHeight(Pesgoa1[x], H() / factors.graphHeightDivisor);
-                putWidth(Pesgoa1[x], W() / factors.graphWidthDivisor);
-                putTop(Command4[x], getHeight(Pesgoa1[x]) + 150);
-                putLeft(Command4[x], W() / factors.graphButtonLeftDivisor);
+            for (const GraphPageView& g : GraphPageView::all(w)) {
+                putHeight(g.graph(), H() / factors.graphHeightDivisor);
+                putWidth(g.graph(), W() / factors.graphWidthDivisor);
+                putTop(g.setupButton(), getHeight(g.graph()) + 150);
+                putLeft(g.setupButton(), W() / factors.graphButtonLeftDivisor);
             }
 
             // Eight-gauge sizes and fonts.
-            for (int s = 0; s <= 39; ++s) {
-                putWidth(Label4[s], W() / factors.gauge8WidthDivisor);
-                putHeight(Label10[s], H() / factors.gauge8HeightDivisor);
-                putWidth(Label10[s], W() / factors.gauge8WidthDivisor);
-                for (kx::AGauge* x : {Tach2[s], temp2[s], Speed2[s], Multi2[s]}) {
+            for (const GaugeSlotView& s : GaugeSlotView::all(w, kGauge8PerPage)) {
+                putWidth(s.caption(), W() / factors.gauge8WidthDivisor);
+                putHeight(s.readout(), H() / factors.gauge8HeightDivisor);
+                putWidth(s.readout(), W() / factors.gauge8WidthDivisor);
+                for (kx::AGauge* x : {s.dial(GaugeTachometer), s.dial(GaugeTemperature), s.dial(GaugeSpeedometer),
+                                      s.dial(GaugeMultiPurpose)}) {
                     putHeight(x, H() / factors.gauge8HeightDivisor * 1.05);
                     putWidth(x, W() / factors.gauge8WidthDivisor * 1.05);
                 }
-                setLabelFont(Label10[s], newfont, newsize * 0.7);
+                setLabelFont(s.readout(), newfont, newsize * 0.7);
                 digitalsize8 = newsize * 0.7;
             }
 
@@ -346,11 +374,10 @@ void place4gauge(double& slot) {
         QStringLiteral("M2 - 4 - "),
         [&slot] {
             form1& f = theform1();
-            const int s = slotIndex(slot);
-            for (QWidget* x : kx::Controls{kx::element(f.Label3, s), kx::element(f.Label9, s),
-                                           kx::element(f.Tachometer, s), kx::element(f.Temperature, s),
-                                           kx::element(f.Speedometer, s), kx::element(f.MultiPurpose, s)})
-                putLeft(x, getWidth(f.Label9[0]) + 1750);
+            const GaugeSlotView s = slot4(f, slotIndex(slot));
+            for (QWidget* x : kx::Controls{s.caption(), s.readout(), s.dial(GaugeTachometer), s.dial(GaugeTemperature),
+                                           s.dial(GaugeSpeedometer), s.dial(GaugeMultiPurpose)})
+                putLeft(x, getWidth(firstReadout(f)) + 1750);
         },
         kx::ErrorText::NumberOnly);
 }
@@ -360,30 +387,31 @@ void place8gauge(double& s3, double& s4, double& s5, double& s6, double& s7, dou
         QStringLiteral("M2 - 3 - "),
         [&] {
             form1& f = theform1();
-            QLabel* const* r = f.Label10;
+            // The first page's readouts.
+            const std::function<QLabel*(int)> r = [&f](int s) { return slot8(f, s).readout(); };
             // The item name and readout first, then the four analog gauges;
             // each value computed afresh from the first page's readouts.
             auto each = [&f](double slot, const std::function<void(QWidget*, bool)>& set) {
-                const int s = slotIndex(slot);
-                set(kx::element(f.Label4, s), true);
-                set(kx::element(f.Label10, s), false);
-                set(kx::element(f.Tach2, s), false);
-                set(kx::element(f.temp2, s), false);
-                set(kx::element(f.Speed2, s), false);
-                set(kx::element(f.Multi2, s), false);
+                const GaugeSlotView s = slot8(f, slotIndex(slot));
+                set(s.caption(), true);
+                set(s.readout(), false);
+                set(s.dial(GaugeTachometer), false);
+                set(s.dial(GaugeTemperature), false);
+                set(s.dial(GaugeSpeedometer), false);
+                set(s.dial(GaugeMultiPurpose), false);
             };
-            each(s3, [r](QWidget* x, bool) { putLeft(x, getWidth(r[0]) + 600); });
-            each(s4, [r](QWidget* x, bool) { putLeft(x, getLeft(r[3])); });
-            each(s5, [r](QWidget* x, bool) { putLeft(x, getWidth(r[0]) + getWidth(r[3]) + 1000); });
-            each(s6, [r](QWidget* x, bool) { putLeft(x, getLeft(r[5])); });
-            each(s7, [r](QWidget* x, bool) { putLeft(x, getLeft(r[5])); });
-            each(s1, [r](QWidget* x, bool name) { putTop(x, getHeight(r[0]) + (name ? 900 : 1100)); });
+            each(s3, [r](QWidget* x, bool) { putLeft(x, getWidth(r(0)) + 600); });
+            each(s4, [r](QWidget* x, bool) { putLeft(x, getLeft(r(3))); });
+            each(s5, [r](QWidget* x, bool) { putLeft(x, getWidth(r(0)) + getWidth(r(3)) + 1000); });
+            each(s6, [r](QWidget* x, bool) { putLeft(x, getLeft(r(5))); });
+            each(s7, [r](QWidget* x, bool) { putLeft(x, getLeft(r(5))); });
+            each(s1, [r](QWidget* x, bool name) { putTop(x, getHeight(r(0)) + (name ? 900 : 1100)); });
             each(s2, [r](QWidget* x, bool name) {
-                putTop(x, getHeight(r[0]) + getHeight(r[1]) + (name ? 1500 : 1700));
+                putTop(x, getHeight(r(0)) + getHeight(r(1)) + (name ? 1500 : 1700));
             });
-            each(s4, [r](QWidget* x, bool name) { putTop(x, getTop(r[2]) - (name ? 200 : 0)); });
-            each(s6, [r](QWidget* x, bool name) { putTop(x, getTop(r[1]) - (name ? 200 : 0)); });
-            each(s7, [r](QWidget* x, bool name) { putTop(x, getTop(r[2]) - (name ? 200 : 0)); });
+            each(s4, [r](QWidget* x, bool name) { putTop(x, getTop(r(2)) - (name ? 200 : 0)); });
+            each(s6, [r](QWidget* x, bool name) { putTop(x, getTop(r(1)) - (name ? 200 : 0)); });
+            each(s7, [r](QWidget* x, bool name) { putTop(x, getTop(r(2)) - (name ? 200 : 0)); });
         },
         kx::ErrorText::NumberOnly);
 }
@@ -396,8 +424,10 @@ void place8buttons(double& s0, double& s1, double& s2, double& s3, double& s4, d
             form1& f = theform1();
             const EightButtonOffsets off = eightButtonOffsets(kx::screenMetrics().screenHeight);
             const double sl[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
-            auto readout = [&](int pos) { return kx::element(f.Label10, slotIndex(sl[pos])); };
-            auto button = [&](int pos) { return kx::element(f.Command2, slotIndex(sl[pos])); };
+            auto at = [&](int pos) { return slot8(f, slotIndex(sl[pos])); };
+            auto readout = [&](int pos) { return at(pos).readout(); };
+            auto button = [&](int pos) { return at(pos).setupButton(); };
+            auto help = [&](int pos) { return at(pos).helpButton(); };
             for (int pos = 0; pos < 8; ++pos) {
                 double t = 0, x = 0;
                 switch (pos) {
@@ -429,23 +459,23 @@ void place8buttons(double& s0, double& s1, double& s2, double& s3, double& s4, d
                     break;
                 }
                 QPushButton* b = button(pos);
-                QPushButton* help = kx::element(f.Command7, slotIndex(sl[pos]));
+                QPushButton* h = help(pos);
                 putTop(b, t);
                 putLeft(b, x);
-                putTop(help, getTop(b));
-                putLeft(help, getLeft(b) + 1100);
+                putTop(h, getTop(b));
+                putLeft(h, getLeft(b) + 1100);
             }
             // A row of buttons ends above the item names of the row below it
             // (positions 1 and 2 name the middle and bottom rows): where the
             // gap leaves less than the buttons' height, the page's buttons
             // all take the height that fits.
-            auto name = [&](int pos) { return kx::element(f.Label4, slotIndex(sl[pos])); };
+            auto name = [&](int pos) { return at(pos).caption(); };
             int height = button(0)->height();
             height = std::min(height, name(1)->y() - button(0)->y() - 1);
             height = std::min(height, name(2)->y() - button(1)->y() - 1);
             if (height > 0 && height < button(0)->height())
                 for (int pos = 0; pos < 8; ++pos)
-                    for (QPushButton* b : {button(pos), kx::element(f.Command7, slotIndex(sl[pos]))})
+                    for (QPushButton* b : {button(pos), help(pos)})
                         b->resize(b->width(), height);
         },
         kx::ErrorText::NumberOnly);

@@ -9,10 +9,13 @@
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/table_views.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
+#include "platform/controls/pesgoa.h"
+#include "platform/runtime/vberror.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -35,6 +38,47 @@ TEST_F(PageViewsTest, ViewsOutsideTheirRangeAreNone) {
     EXPECT_FALSE(GaugePageView::of(5));
     EXPECT_FALSE(GaugePageView::of(0)->slot(4, 4));
     EXPECT_FALSE(TablePageView::of(-1));
+}
+
+// Lookups that stand for indexing a control array raise what the array
+// would (340) out of range, and give the indexed controls in range.
+TEST_F(PageViewsTest, ElementLookupsRaiseAsTheControlArrays) {
+    form1& f = theform1();
+    auto error = [](auto lookup) {
+        try {
+            lookup();
+        } catch (const kx::VbError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(error([&] { GaugeSlotView::element(f, 4, 20); }), kx::vbErrControlArrayElement);
+    EXPECT_EQ(error([&] { GaugeSlotView::element(f, 4, -1); }), kx::vbErrControlArrayElement);
+    EXPECT_EQ(error([&] { GaugeSlotView::element(f, 8, 40); }), kx::vbErrControlArrayElement);
+    EXPECT_EQ(error([&] { GraphPageView::element(f, 5); }), kx::vbErrControlArrayElement);
+    EXPECT_EQ(error([&] { GraphPageView::element(f, -1); }), kx::vbErrControlArrayElement);
+    EXPECT_EQ(GaugeSlotView::element(f, 4, 19).readout(), f.Label9[19]);
+    EXPECT_EQ(GaugeSlotView::element(f, 8, 39).setupButton(), f.Command2[39]);
+    EXPECT_EQ(GraphPageView::element(f, 4).setupButton(), f.Command4[4]);
+}
+
+TEST_F(PageViewsTest, EveryPageAndSlotInOrder) {
+    form1& f = theform1();
+    const auto tables = TablePageView::all(f);
+    ASSERT_EQ(tables.size(), 5u);
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_EQ(tables[p].grid(1), f.MSHFlexGrid1[2 * p + 1]);
+        EXPECT_EQ(GaugePageView::all(f)[p].countBox(), f.gaugeCountBox(p));
+        EXPECT_EQ(GraphPageView::all(f)[p].graph(), f.Pesgoa1[p]);
+    }
+    for (const auto& [layout, count] : {std::pair{4, 20}, std::pair{8, 40}}) {
+        const auto every = GaugeSlotView::all(f, layout);
+        ASSERT_EQ(int(every.size()), count);
+        for (int s = 0; s < count; ++s) {
+            EXPECT_EQ(every[s].slot(), s);
+            EXPECT_EQ(every[s].helpButton(), layout == 4 ? f.Command6[s] : f.Command7[s]);
+        }
+    }
 }
 
 TEST_F(PageViewsTest, OneDisplayPerSlotAndTheSavedKindCodes) {
