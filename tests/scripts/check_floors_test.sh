@@ -12,12 +12,12 @@ failures=0
 tree() {
   local dir=$work/$1; shift
   mkdir -p "$dir"
-  local spec file inc
-  for spec in "$@"; do
-    file=${spec%%=*}; inc=${spec#*=}
+  local entry file inc
+  for entry in "$@"; do
+    file=${entry%%=*}; inc=${entry#*=}
     mkdir -p "$dir/$(dirname "$file")"
     touch "$dir/$file"
-    [ "$inc" != "$spec" ] && [ -n "$inc" ] && echo "#include \"$inc\"" >>"$dir/$file"
+    [ "$inc" != "$entry" ] && [ -n "$inc" ] && echo "#include \"$inc\"" >>"$dir/$file"
   done
   echo "$dir"
 }
