@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "common/cp1252.h"
 #include "common/parameters.h"
 #include "korvexa/connection/scantool_text.h"
 #include "korvexa/forms/form1.h"
@@ -23,14 +22,6 @@
 namespace korvexa {
 
 namespace {
-
-// Reply byte i of the identification list (fifteen one-character strings) as
-// its character code; an empty element is an invalid call (5).
-uint8_t identByte(const ResultList& list, int32_t i) {
-    const QString s = list.item(i);
-    if (s.isEmpty()) kx::raise(kx::vbErrInvalidCall);
-    return kxcommon::charToCp1252(s.at(0).unicode());
-}
 
 // The splash when it is loaded. The search never loads it again: a splash
 // that has closed itself (its timer runs in real time, also while its own Load
@@ -75,8 +66,7 @@ void findscantool() {
         if (second.size() > 0) std::swap(list.variant(), second.variant());
         if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
 
-        IdentBytes b{};
-        for (int i = 1; i <= 8; ++i) b[size_t(i)] = identByte(list, i);
+        const IdentBytes b = identBytes(list);
         f.lblModelNum->setText(scanToolModelText(b));
         f.Label28->setText(scanToolFirmwareText(b));
         if (frmSplash* s = loadedSplash()) {

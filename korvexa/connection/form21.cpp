@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "common/cp1252.h"
 #include "common/parameters.h"
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/frmcomselect.h"
@@ -100,14 +99,13 @@ AnsweringTool answeringTool(const QuorinClient& q) {
     const int32_t r = q.SetComPort();
     if ((r & 0xFF) != kxcommon::DecodeNoTool) {
         ResultList list;
-        IdentBytes b{};
-        bool whole = q.GetKorvexa(list) == 0 && list.size() > 8;
-        for (int i = 1; whole && i <= 8; ++i) {
-            const QString c = list.item(i);
-            whole = !c.isEmpty();
-            if (whole) b[size_t(i)] = kxcommon::charToCp1252(c.at(0).unicode());
+        if (q.GetKorvexa(list) == 0) {
+            try {
+                tool = {true, portOfSearch(r), scanToolModelText(identBytes(list))};
+            } catch (const kx::VbError&) {
+                // An incomplete reply names no tool.
+            }
         }
-        if (whole) tool = {true, portOfSearch(r), scanToolModelText(b)};
     }
     q.Disconnect();
     return tool;

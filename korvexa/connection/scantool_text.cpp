@@ -1,5 +1,9 @@
 #include "korvexa/connection/scantool_text.h"
 
+#include "common/cp1252.h"
+#include "korvexa/forms/quorin_client.h"
+#include "platform/runtime/vberror.h"
+
 namespace korvexa {
 
 namespace {
@@ -9,6 +13,16 @@ QString twoDigits(uint8_t v) {
     return s.size() == 1 ? QStringLiteral("0") + s : s;
 }
 }  // namespace
+
+IdentBytes identBytes(const ResultList& list) {
+    IdentBytes b{};
+    for (int i = 1; i <= 8; ++i) {
+        const QString c = list.item(i);
+        if (c.isEmpty()) kx::raise(kx::vbErrInvalidCall);
+        b[size_t(i)] = kxcommon::charToCp1252(c.at(0).unicode());
+    }
+    return b;
+}
 
 QString scanToolModelText(const IdentBytes& b) {
     if (b[8] != 0) return QStringLiteral("KX") + num(b[8]) + QStringLiteral("- ") + num(b[1]);

@@ -8,7 +8,13 @@
 
 namespace korvexa {
 
+class ResultList;
+
 using IdentBytes = std::array<uint8_t, 15>;
+
+// B(1) to B(8) of the identification list (fifteen one-character strings);
+// an empty element is an invalid call (5), a missing one the list's own error.
+IdentBytes identBytes(const ResultList& list);
 
 // "KX" B(8) "- " B(1), or "KX" B(1) when B(8) is 0.
 QString scanToolModelText(const IdentBytes& b);
