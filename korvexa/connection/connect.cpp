@@ -61,7 +61,6 @@ const QString kNotConnectedText = QStringLiteral("Press (F8) to connect");
 const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
 
 QString scratchPath() { return kx::programFolder() + QStringLiteral("/file0001.swp"); }
-QString stateFilePath() { return kx::stateFile(QStringLiteral("Korvexa.KXD")); }
 
 // Line 3 of the state file; empty when the file cannot be read that far.
 QString stateFileConfiguration() { return readstatefile().configFile; }

@@ -184,9 +184,11 @@ bool loadConfiguration(const QString& firstPath, bool askToSave) {
 
 }  // namespace
 
+QString stateFilePath() { return kx::stateFile(QStringLiteral("Korvexa.KXD")); }
+
 StateFileLines readstatefile() {
     StateFileLines lines;
-    const QString path = kx::stateFile(QStringLiteral("Korvexa.KXD"));
+    const QString path = stateFilePath();
     // Only a regular file is read: a folder or a pipe in its place holds nothing.
     if (!QFileInfo(path).isFile()) return lines;
     try {
@@ -204,7 +206,7 @@ StateFileLines readstatefile() {
 void savestatefile() {
     kx::trap(QStringLiteral("M3 - 15 - "), [] {
         form1& f = theform1();
-        const QString path = kx::stateFile(QStringLiteral("Korvexa.KXD"));
+        const QString path = stateFilePath();
         // A state file that could not be read is replaced; a folder in its
         // place only when it is empty (rmdir refuses any other).
         const QFileInfo info(path);
@@ -273,14 +275,11 @@ void form1::mnuNewConfig_Click() {
             for (int p = 0; p < kPages; ++p) t->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         resetGraphSettings(*this);
         // The placeholders of the empty pages.
-        QString placeholder;
-        if (vehicleConnected(*this)) placeholder = QStringLiteral("Click (Setup) to add parameters");
-        else if (!vehicleConnected(*this)) placeholder = QStringLiteral("Press (F8) to connect");
-        if (!placeholder.isEmpty()) {
-            for (int p = 0; p < kPages; ++p) {
-                TablePageView::of(*this, p)->setPlaceholder(placeholder);
-                GaugePageView::of(*this, p)->slot(4, 0)->showPlaceholder(placeholder);
-            }
+        const QString placeholder = vehicleConnected(*this) ? QStringLiteral("Click (Setup) to add parameters")
+                                                            : QStringLiteral("Press (F8) to connect");
+        for (int p = 0; p < kPages; ++p) {
+            TablePageView::of(*this, p)->setPlaceholder(placeholder);
+            GaugePageView::of(*this, p)->slot(4, 0)->showPlaceholder(placeholder);
         }
         setWindowTitle(kStandardTitle);
         for (kx::SSTab* t : {SSTab1, SSTab2, SSTab3, SSTab4}) t->setTab(0);

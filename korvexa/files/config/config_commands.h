@@ -25,6 +25,8 @@ struct StateFileLines {
     QString vin;
 };
 StateFileLines readstatefile();
+// Where the state file is: Korvexa.KXD in the program's home folder.
+QString stateFilePath();
 
 // Loads the configuration CFGfile names (file is overwritten with it) and
 // redraws every page. A refused or missing file leaves the configuration on
