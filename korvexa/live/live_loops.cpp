@@ -60,16 +60,6 @@ QString codeOf(LiveLoop k) {
 
 bool ending(const form1& f) { return f.exitbool || kx::programEnding(); }
 
-// True when a slot of the gauge page on show, in the page's layout, holds an item.
-bool gaugePageOnShowHoldsItem(const form1& f) {
-    const int p = f.SSTab2->Tab();
-    if (p < 0 || p >= kPages) return false;
-    const int layout = GaugesPerPage[p] == 4.0 ? kGauge4PerPage : GaugesPerPage[p] == 8.0 ? kGauge8PerPage : 0;
-    for (int q = 0; q < layout; ++q)
-        if (!ItemRef::gauge(layout, layout * p + q)->code().isEmpty()) return true;
-    return false;
-}
-
 // The loop test, read afresh before every pass: not halted, connected, the
 // loop's main tab on show, no exit under way. The gauge loop runs only for a
 // page that holds an item, whichever command asked for it (the page switches
@@ -79,7 +69,7 @@ bool loopTest(const form1& f, LiveLoop k) {
     const bool running = !haltflag;
     const bool connected = vehicleConnected(f);
     const bool onShow = f.SSTab1->Tab() == mainTabOf(k);
-    const bool items = k != LiveLoop::Gauge || gaugePageOnShowHoldsItem(f);
+    const bool items = k != LiveLoop::Gauge || gaugePageHoldsItem(f.SSTab2->Tab(), gaugeLayoutOf(f.SSTab2->Tab()));
     return running && connected && onShow && items && !ending(f);
 }
 
@@ -91,8 +81,7 @@ PassEnd runPass(form1& f, LiveLoop k, bool& polled, bool& failed) {
     switch (k) {
         case LiveLoop::Gauge: {
             const int p = f.SSTab2->Tab();
-            if (p < 0 || p >= kPages) break;
-            const int layout = GaugesPerPage[p] == 4.0 ? kGauge4PerPage : GaugesPerPage[p] == 8.0 ? kGauge8PerPage : 0;
+            const int layout = gaugeLayoutOf(p);
             if (layout == 0) break;
             failed = !kx::trap(layout == kGauge4PerPage ? QStringLiteral("70 - ") : QStringLiteral("72 - "),
                                [&] { end = gaugePass(f, layout, p, polled); });

@@ -78,6 +78,21 @@ std::optional<ItemRef> ItemRef::gauge(int layout, int slot) {
     return std::nullopt;
 }
 
+int gaugeLayoutOf(int page) {
+    if (!in(page, 0, kPages - 1)) return 0;
+    if (GaugesPerPage[page] == 4.0) return kGauge4PerPage;
+    if (GaugesPerPage[page] == 8.0) return kGauge8PerPage;
+    return 0;
+}
+
+bool gaugePageHoldsItem(int page, int layout) {
+    for (int q = 0; q < layout; ++q) {
+        const std::optional<ItemRef> item = ItemRef::gauge(layout, layout * page + q);
+        if (item && !item->code().isEmpty()) return true;
+    }
+    return false;
+}
+
 std::optional<ItemRef> ItemRef::graph(int page, int axis) {
     if (!in(page, 0, kPages - 1) || !in(axis, 0, kGraphAxes - 1)) return std::nullopt;
     return ItemRef(ItemKind::Graph, page, axis);

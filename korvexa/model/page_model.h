@@ -112,6 +112,12 @@ private:
     int index_;
 };
 
+// The gauge layout page p shows (4 or 8, from its count); 0 for a page out of
+// range or a count that is neither.
+int gaugeLayoutOf(int page);
+// True when a slot of gauge page p in the layout holds an item.
+bool gaugePageHoldsItem(int page, int layout);
+
 // ---- what an item's value on screen rests on -------------------------------------
 //
 // A value is shown only after a reading of it. An item whose poll brought no

@@ -45,15 +45,6 @@ void disconnectedLogSettings(form1& f) {
     f.mnuStartStop->setEnabled(false);
 }
 
-// True when a slot of gauge page p in the layout holds an item.
-bool gaugePageHoldsItem(int p, int layout) {
-    for (int q = 0; q < layout; ++q) {
-        const std::optional<ItemRef> item = ItemRef::gauge(layout, layout * p + q);
-        if (item && !item->code().isEmpty()) return true;
-    }
-    return false;
-}
-
 // The graph control of the graph page on show, back to an empty graph titled
 // "Korvexa® Graph". Index -1 stands for every subset and axis.
 void resetShownGraph(kx::Pesgoa* g) {
