@@ -4,12 +4,14 @@
 // per poll (15.6 ms, 64 polls a second). Target: 95 % or better.
 //
 // The program runs as it does for a user (offscreen): the control in process,
-// COM1 the pseudo-terminal of `kxsim --pace`, the connect on the Table tab
-// with thirteen fast rows on the page, each pass polling every row. The run
-// is timed from the end of the first pass for a number of seconds.
+// COM1 the pseudo-terminal of `kxsim --pace`. The connect runs on the Status
+// tab (VIN and catalogue read), thirteen fast rows go onto the first table
+// page, and the Table tab starts its loop, each pass polling every row. The
+// run is timed from the end of the first pass for a number of seconds
+// (default 20); every row must show a value by then.
 //
-//   cmake -B build-bench -DKX_BUILD_BENCH=ON
-//   cmake --build build-bench --target live_bench kxsim && build-bench/bin/live_bench [SECONDS]
+//   cmake -B build -DKX_BUILD_BENCH=ON
+//   cmake --build build --target live_bench kxsim && build/bin/live_bench [SECONDS]
 //
 // With --unpaced kxsim answers as fast as it can: the time per poll is then
 // our own cost and the pseudo-terminal's.
@@ -33,9 +35,10 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form17.h"
 #include "korvexa/forms/table_views.h"
-#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
+#include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
@@ -84,6 +87,11 @@ pid_t startKxsim(const std::string& scenario, const std::string& link, bool pace
     return lines == 2 ? pid : -1;
 }
 
+void stopKxsim(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,18 +126,28 @@ int main(int argc, char** argv) {
     korvexa::setQuorinFactory(createControl);
 
     korvexa::form1& f = korvexa::theform1();
-    korvexa::itemlistarr[0][0] = QStringLiteral("1");  // the catalogue is kept: no scan
+    using Clock = std::chrono::steady_clock;
+    const auto connectStart = Clock::now();
+    f.unconnected_DblClick();  // on the Status tab: the connect ends there
+    const double connectSeconds = std::chrono::duration<double>(Clock::now() - connectStart).count();
+    if (f.lblyesno->text() != QStringLiteral("YES") || korvexa::pidcnt < 1) {
+        std::fprintf(stderr, "live_bench: the connect did not complete (connected: %s, catalogue rows: %g)\n",
+                     f.lblyesno->text().toUtf8().constData(), korvexa::pidcnt);
+        stopKxsim(kxsimPid);
+        return 1;
+    }
+
+    // Thirteen fast rows on the first table page, as the table item list puts them.
+    const korvexa::TablePageView page = *korvexa::TablePageView::of(0);
     int row = 0;
     for (uint8_t pid : kPids) {
         const korvexa::ItemRef item = *korvexa::ItemRef::table(0, row);
         item.code() = QString::number(0x01100000 + pid);
         *item.speed() = 4;
-        korvexa::TablePageView::of(0)->setRow(row, QStringLiteral("item"), QString());
+        page.setRow(row, QStringLiteral("item"), QString());
         ++row;
     }
-    f.SSTab1->setTab(1);
 
-    using Clock = std::chrono::steady_clock;
     Clock::time_point start;
     int passes = -1;  // counted from the end of the first pass
     int lastCycle = korvexa::cyclecnt;
@@ -143,23 +161,28 @@ int main(int argc, char** argv) {
             f.SSTab1->setTab(0);
         }
     });
-    const auto connectStart = Clock::now();
-    f.unconnected_DblClick();  // connects and runs the table loop until it is stopped
+    const auto loopStart = Clock::now();
+    f.SSTab1->setTab(1);  // the Table tab runs its loop until the hook stops it
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     kx::setYieldHook({});
-    kill(kxsimPid, SIGTERM);
-    waitpid(kxsimPid, nullptr, 0);
+    stopKxsim(kxsimPid);
 
     if (passes <= 0) {
         std::fprintf(stderr, "live_bench: the table loop did not run (connected: %s)\n",
                      f.lblyesno->text().toUtf8().constData());
         return 1;
     }
+    for (int r = 0; r < row; ++r) {
+        if (page.gridOfRow(r)->TextMatrix(r % korvexa::kGridRows, 1).isEmpty()) {
+            std::fprintf(stderr, "live_bench: table row %d shows no value after %d passes\n", r, passes);
+            return 1;
+        }
+    }
     const double polls = double(passes) * double(row);
     const double rate = polls / elapsed;
     const double limit = 1000.0 / kWireMsPerPoll;
-    std::printf("live table loop, %d fast rows, %d passes in %.1f s (connect and first pass %.1f s before)\n", row,
-                passes, elapsed, std::chrono::duration<double>(start - connectStart).count());
+    std::printf("live table loop, %d fast rows, %d passes in %.1f s (connect %.1f s, first pass %.1f s before)\n",
+                row, passes, elapsed, connectSeconds, std::chrono::duration<double>(start - loopStart).count());
     std::printf("polls per second:  %.2f\n", rate);
     std::printf("time per poll:     %.3f ms\n", 1000.0 / rate);
     if (paced) {
