@@ -1,18 +1,18 @@
 // Opening a log for playback and exporting it, against reading the file alone.
 //
-// Logs of 10^5 and 10^6 entries (passes of ten items of several decoders, raw
-// values moving as sensors do, each pass closed) are written into a
-// temporary folder. For each: the file read alone (its bytes read and its
-// entries walked), the playback open (OpenFile: the configuration section,
-// the entries into the playback buffer, the catalogue decoded, the pages
-// pruned) with the memory the playback buffer then holds, and for the larger
-// one the comma-delimited export (Export To Comma Delimited File, the file
-// dialog answered). The program runs offscreen with the real control
-// in-process (no scan tool) and its waits in virtual time, so the export's
-// one-second wait costs nothing here. Best of three runs each.
+// Logs of 10^5 and 10^6 entries, or of the sizes given (passes of ten items
+// of several decoders, raw values moving as sensors do, each pass closed),
+// are written into a temporary folder. For each: the file read alone (its
+// bytes read and its entries walked), the playback open (OpenFile: the
+// configuration section, the entries into the playback buffer, the catalogue
+// decoded, the pages pruned) with the memory the playback buffer then holds,
+// and for the largest one the comma-delimited export (Export To Comma
+// Delimited File, the file dialog answered). The program runs offscreen with
+// the real control in-process (no scan tool) and its waits in virtual time,
+// so the export's one-second wait costs nothing here. Best of three runs each.
 //
-//   cmake -B build-bench -DKX_BUILD_BENCH=ON
-//   cmake --build build-bench --target log_bench && build-bench/bin/log_bench
+//   cmake -B build -DKX_BUILD_BENCH=ON
+//   cmake --build build --target log_bench && build/bin/log_bench [ENTRIES...]
 #include <malloc.h>
 
 #include <QApplication>
@@ -21,11 +21,14 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/log_format.h"
@@ -105,6 +108,18 @@ size_t heapInUse() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (*argv[i] == '\0' || *end != '\0' || n < 1 || n > 100000000L) {
+            std::fprintf(stderr, "usage: log_bench [ENTRIES...]  (1 to 100000000 entries a log)\n");
+            return 2;
+        }
+        sizes.push_back(n);
+    }
+    if (sizes.empty()) sizes = {100000L, 1000000L};
+    const long largest = *std::max_element(sizes.begin(), sizes.end());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
@@ -131,7 +146,7 @@ int main(int argc, char** argv) {
 
     std::printf("%-10s %12s %12s %9s %14s %14s %9s\n", "entries", "read ns/e", "open ns/e", "open/read",
                 "buffer B/e", "export MB/s", "exp/read");
-    for (const long entries : {100000L, 1000000L}) {
+    for (const long entries : sizes) {
         const QString path = QDir(home.path()).filePath(QStringLiteral("bench%1.kxl").arg(entries));
         {
             QFile out(path);
@@ -163,7 +178,7 @@ int main(int argc, char** argv) {
         std::printf("%-10ld %12.1f %12.1f %9.2f %14.1f", walked, read / double(walked) * 1e9,
                     open / double(walked) * 1e9, open / read, double(buffer) / double(walked));
 
-        if (entries < 1000000L) {
+        if (entries < largest) {
             std::printf(" %14s %9s\n", "", "");
             continue;
         }

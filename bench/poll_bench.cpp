@@ -9,8 +9,10 @@
 // array cleared. After the table, each benchmark's CPU time per iteration is
 // given as a share of the budget.
 //
-//   cmake -B build-bench -DKX_BUILD_BENCH=ON
-//   cmake --build build-bench --target poll_bench && build-bench/bin/poll_bench
+// A benchmark stopped by an error ends the program with exit status 1.
+//
+//   cmake -B build -DKX_BUILD_BENCH=ON
+//   cmake --build build --target poll_bench && build/bin/poll_bench [--benchmark_min_time=SECONDS]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -172,6 +174,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            failed_ = failed_ || r.error_occurred;
             // Single runs and, with repetitions, their mean.
             if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean")) continue;
             const double us = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e6;
@@ -188,8 +191,12 @@ public:
                     summary_.c_str());
     }
 
+    // A benchmark stopped with an error: it has no figure.
+    bool failed() const { return failed_; }
+
 private:
     std::string summary_;
+    bool failed_ = false;
 };
 
 // Creates the control through its class factory, as the program does.
@@ -250,15 +257,17 @@ int main(int argc, char** argv) {
     Bench bench;
     g_bench = &bench;
     if (!setUp(bench)) return 1;
+    bool failed = false;
     if (otherFormat) {
         benchmark::RunSpecifiedBenchmarks();
     } else {
         BudgetReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        failed = reporter.failed();
     }
     benchmark::Shutdown();
     bench.control->Release();
     quorin::link::Disconnect();
     g_bench = nullptr;
-    return 0;
+    return failed ? 1 : 0;
 }
