@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "korvexa/connection/neighbours.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form17.h"
@@ -29,6 +30,10 @@ void resetProgram() {
     // change it: the first reset comes before the first test's body).
     static const int splashInterval = korvexa::frmSplash::timerInterval;
     korvexa::frmSplash::timerInterval = splashInterval;
+    // The forms the Trouble Codes page opens, as the program reaches them
+    // (taken as the splash's timer is).
+    static const korvexa::NeighbourForms neighbours = korvexa::neighbourForms();
+    korvexa::neighbourForms() = neighbours;
     kx::discardAllForms();
     kx::resetProgramEnd();
     korvexa::logRecorder().close();

@@ -51,7 +51,8 @@ protected:
 // event, End forgotten, Quorin1 from the registry again, the runtime's UI
 // services, time, yield, screen and font overrides back to their defaults, an
 // open recording closed, the item dialogs', graph pages' and live loops' hooks
-// dropped, and every global of the program at its start value.
+// dropped, the Trouble Codes page's neighbour forms as the program reaches
+// them, and every global of the program at its start value.
 void resetProgram();
 
 // Every global of the program that is not at its start value, one

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include "korvexa/catalogue/item_help.h"
 #include "korvexa/connection/dtc_titles.h"
 #include "korvexa/connection/neighbours.h"
 #include "korvexa/connection/trouble_codes.h"
@@ -225,7 +226,6 @@ TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
     readdtcs();
     EXPECT_TRUE(entryShown);
     EXPECT_EQ(globVIN, "1FTPW14V88KA12345");
-    neighbourForms() = NeighbourForms{[] { return QStringLiteral("NOT DETECTED"); }, [] {}, [] {}};
 }
 
 TEST_F(TroubleCodesTest, EmptyListsAndTheReadinessCodeClearTheOlderRows) {
@@ -467,6 +467,19 @@ TEST_F(TroubleCodesTest, ClearAsksFirstAndNoClearsNothing) {
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Clear DTC's and MIL");
     EXPECT_EQ(quorin.count(DISPID_ClearDTC), 0);
     EXPECT_FALSE(kx::isLoaded<form2>());
+}
+
+// Help in the clear question and in the Configure dialog opens the help text
+// window beside the dialog.
+TEST_F(TroubleCodesTest, HelpInTheDialogsShowsTheHelpWindow) {
+    for (QPushButton* help : {theform2().helpclear, theform3().Command3}) {
+        SCOPED_TRACE(help->parent()->objectName().toStdString());
+        kx::unloadForm<Form13>();
+        help->click();
+        ASSERT_TRUE(kx::isLoaded<Form13>());
+        EXPECT_TRUE(kx::Visible(&theForm13()));
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    }
 }
 
 TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
