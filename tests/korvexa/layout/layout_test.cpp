@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -149,10 +150,17 @@ TEST_F(LayoutTest, PlaybackBarEdgesAreFixed) {
     EXPECT_EQ(L(f.Command5[1]), px(2480));
     EXPECT_EQ(L(f.Command5[6]), px(4380));
     EXPECT_EQ(L(f.Label13), px(4800));
-    // The record number and "of" stand at their edges, or further right
-    // where the text before them needs it (RecordNumbersStandApartFromTheirWords).
-    EXPECT_GE(L(f.Label21), px(5184));
-    EXPECT_GE(L(f.Label11), px(5684));
+    // The record number, "of" and the record count stand at their edges, or
+    // a blank after the widest text before them where that lies further right
+    // ("Rec." and a five-digit number do in this font).
+    const auto placed = [](double edge, QLabel* before, const QString& widest) {
+        const QFontMetrics m(before->font());
+        return std::max(px(edge), L(before) + kx::pixelsToTwips(m.horizontalAdvance(widest) +
+                                                                 m.horizontalAdvance(QLatin1Char(' '))));
+    };
+    EXPECT_EQ(L(f.Label21), placed(5184, f.Label13, f.Label13->text()));
+    EXPECT_EQ(L(f.Label11), placed(5684, f.Label21, QStringLiteral("99999")));
+    EXPECT_EQ(L(f.Label23), placed(6084, f.Label11, f.Label11->text()));
     EXPECT_EQ(L(f.unconnected), px(7884));
     EXPECT_EQ(T(f.connected), px(T(f.Label8) - 160));
 }
