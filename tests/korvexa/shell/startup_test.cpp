@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
@@ -328,7 +330,19 @@ TEST_F(DamagedStateFileTest, AnEmptyFolderInItsPlace) {
     EXPECT_EQ(theform1().CFGfile.isEmpty(), true);
 }
 
+// A named pipe that nothing writes to cannot be read, whoever the user is:
+// reading it would wait for ever. Start-up and the connect do not wait, and
+// the connect's save puts a state file in its place.
 TEST_F(DamagedStateFileTest, Unreadable) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(statePath()).constData(), 0600), 0);
+    startsAndConnects();
+    EXPECT_EQ(lastLOGfile, "");
+    EXPECT_EQ(lastCFGfile, "");
+    EXPECT_EQ(lastVIN, "");
+}
+
+// A file this user may not read (every file is readable for root).
+TEST_F(DamagedStateFileTest, UnreadableForThisUser) {
     writeBytes("Version 1.11\r\n/logs/a.kxl\r\n/cfg/a.kxc\r\nOLDVIN\r\n");
     ASSERT_TRUE(QFile::setPermissions(statePath(), QFileDevice::WriteOwner));
     if (QFile(statePath()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "every file is readable for this user";
