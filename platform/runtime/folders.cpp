@@ -13,6 +13,10 @@ QString cleaned(const QString& path) {
     return p;
 }
 QString env(const char* name) { return qEnvironmentVariable(name); }
+std::optional<QString>& shippedFolderOverride() {
+    static std::optional<QString> folder;
+    return folder;
+}
 }  // namespace
 
 QString executableFolder() {
@@ -54,6 +58,8 @@ QString programFile(const QString& name) {
         const QString p = cleaned(home) + QLatin1Char('/') + name;
         if (QFileInfo::exists(p)) return p;
     }
+    if (const std::optional<QString>& folder = shippedFolderOverride())
+        return *folder + QLatin1Char('/') + name;
     const QString beside = executableFolder() + QLatin1Char('/') + name;
     if (QFileInfo::exists(beside)) return beside;
     const QString installed = installedDataFolder() + QLatin1Char('/') + name;
@@ -65,6 +71,11 @@ QString programFolder() {
     const QString home = env("KORVEXA_HOME");
     if (!home.isEmpty()) return cleaned(home);
     return stateFolder();
+}
+
+void setShippedFolderOverride(std::optional<QString> folder) {
+    if (folder) folder = cleaned(*folder);
+    shippedFolderOverride() = std::move(folder);
 }
 
 }  // namespace kx

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kx {
 
 // The folder of the running executable.
@@ -30,5 +32,10 @@ QString programFile(const QString& name);
 // The folder that stands for the original's program folder when a path is
 // built from it: $KORVEXA_HOME when set, else the state folder.
 QString programFolder();
+
+// Tests: shipped files are looked up in this folder (after $KORVEXA_HOME) in
+// place of beside the executable and the installed data folder, so that a
+// test decides which databases exist; std::nullopt ends it.
+void setShippedFolderOverride(std::optional<QString> folder);
 
 }  // namespace kx

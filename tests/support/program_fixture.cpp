@@ -49,6 +49,7 @@ void resetProgram() {
     kx::setDpiOverride(0);
     kx::setScreenMetricsOverride(std::nullopt);
     kx::setSystemFontHeightOverride(std::nullopt);
+    kx::setShippedFolderOverride(std::nullopt);
     resetProgramGlobals();
     korvexa::clearReadings();
 }

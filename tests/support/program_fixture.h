@@ -49,10 +49,11 @@ protected:
 
 // The program as before its start: every form deleted without its Unload
 // event, End forgotten, Quorin1 from the registry again, the runtime's UI
-// services, time, yield, screen and font overrides back to their defaults, an
-// open recording closed, the item dialogs', graph pages' and live loops' hooks
-// dropped, the Trouble Codes page's neighbour forms as the program reaches
-// them, and every global of the program at its start value.
+// services, time, yield, screen, font and shipped-folder overrides back to
+// their defaults, an open recording closed, the item dialogs', graph pages'
+// and live loops' hooks dropped, the Trouble Codes page's neighbour forms as
+// the program reaches them, and every global of the program at its start
+// value.
 void resetProgram();
 
 // Every global of the program that is not at its start value, one

@@ -15,6 +15,7 @@
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/datacontrol.h"
 #include "platform/controls/flexgrid.h"
+#include "platform/runtime/folders.h"
 #include "quorin/params/mode01.h"
 #include "tests/support/program_fixture.h"
 
@@ -27,6 +28,9 @@ class ItemHelpTest : public kxtest::ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        // Nothing is shipped: the help database is the one each test makes
+        // in the program folder, never the one beside the test program.
+        kx::setShippedFolderOverride(home.filePath(QStringLiteral("shipped")));
         startProgram();
         ui->clear();
     }

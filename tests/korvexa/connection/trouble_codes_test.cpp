@@ -15,6 +15,7 @@
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/trouble_forms.h"
 #include "korvexa/model/connection_state.h"
+#include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
 
@@ -77,6 +78,9 @@ protected:
         form1& f = theform1();
         f.KorvexaModel = 1;
         globVIN = kVin;
+        // Nothing is shipped: the title database is the one each test makes
+        // in the program folder, never the one beside the test program.
+        kx::setShippedFolderOverride(home.filePath(QStringLiteral("shipped")));
         dbPath = home.filePath(QStringLiteral("Main.dtc"));
     }
 
