@@ -72,6 +72,33 @@ expect fail "folder korvexa/extra stands on no floor" "$(tree unplaced korvexa/e
 expect fail "the two deliverables meet only through the dispatch interface" "$(tree across \
   korvexa/shell/a.cpp=quorin/shell/b.h quorin/shell/b.h=)"
 
+# The floors below the deliverables: the platform layers, common/ and the
+# tools, each on the floor the guide gives it.
+expect pass "" "$(tree lower \
+  platform/serial/a.cpp=platform/serial/a.h \
+  common/c.h=platform/automation/d.h \
+  platform/runtime/e.cpp=common/c.h \
+  platform/controls/f.cpp=platform/runtime/e.h \
+  tools/kxsim/g.cpp=platform/serial/a.h \
+  tools/regsvr/h.cpp=platform/automation/d.h \
+  quorin/link/i.cpp=platform/controls/f.h \
+  korvexa/model/j.cpp=common/c.h)"
+
+# Upwards and sideways there too, and out of the tree into the tests.
+expect fail "common/a.h:1: common (floor 2) includes platform/runtime/b.h (floor 3): a floor above" \
+  "$(tree common_up common/a.h=platform/runtime/b.h platform/runtime/b.h=)"
+expect fail "platform/runtime/a.cpp:1: platform/runtime (floor 1) includes platform/controls/b.h (floor 2): a floor above" \
+  "$(tree runtime_up platform/runtime/a.cpp=platform/controls/b.h platform/controls/b.h=platform/runtime/a.h)"
+expect fail "platform/serial/a.cpp:1: platform/serial (floor 1) includes platform/automation/b.h (floor 1): folders on one floor" \
+  "$(tree serial_sideways platform/serial/a.cpp=platform/automation/b.h platform/automation/b.h=)"
+expect fail "platform/automation/a.cpp:1: platform/automation (floor 1) includes korvexa/model/b.h (floor 5): a floor above" \
+  "$(tree automation_up platform/automation/a.cpp=korvexa/model/b.h korvexa/model/b.h=)"
+expect fail "tools/kxsim/a.cpp:1: tools/kxsim (floor 4) includes quorin/link/b.h (floor 4): folders on one floor" \
+  "$(tree tools_quorin tools/kxsim/a.cpp=quorin/link/b.h quorin/link/b.h=)"
+expect fail "korvexa/live/a.cpp:1: korvexa/live (floor 5) includes tests/support/b.h (floor 6): a floor above" \
+  "$(tree into_tests korvexa/live/a.cpp=tests/support/b.h)"
+expect fail "folder platform/extra stands on no floor" "$(tree platform_unplaced platform/extra/a.cpp=common/b.h)"
+
 # Every offending include is printed, not only the first.
 out=$("$check" "$(tree several korvexa/model/a.cpp=korvexa/forms/b.h korvexa/layout/c.cpp=korvexa/live/d.h)" 2>&1)
 if grep -q "korvexa/model/a.cpp:1:" <<<"$out" && grep -q "korvexa/layout/c.cpp:1:" <<<"$out" \
