@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/model/catalogue_model.h"
@@ -70,10 +69,10 @@ void fillitemlist(const ItemCategory& category) {
     for (long long i = 0; i < n; ++i) {
         const QString* row = nullptr;
         ItemSource::Kind kind = ItemSource::None;
-        if (!kx::at(supportedarr, i)[2].isEmpty() && vehicleConnected(f)) {
+        if (!kx::at(supportedarr, i)[2].isEmpty() && vehicleConnected()) {
             if (category.bit < 0 || hasBit(supportedarr[i][1], category.bit)) row = supportedarr[i];
             kind = ItemSource::Catalogue;
-        } else if (!vehicleConnected(f)) {
+        } else if (!vehicleConnected()) {
             const QString* playback = kx::at(logpidarr, i);
             if (category.bit < 0 || playbackRowHasBit(playback[1], category.bit)) row = playback;
             kind = ItemSource::Playback;

@@ -28,7 +28,6 @@
 #include "korvexa/forms/form16.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/form5.h"
-#include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/table_views.h"
@@ -53,12 +52,8 @@ bool connectedonce = false;
 
 namespace {
 
-const QString kYes = QStringLiteral("YES");
-const QString kNo = QStringLiteral("NO");
 const QString kNoVinRead = QStringLiteral("VIN not detected");
 const QString kNoCommunication = QStringLiteral("No Communication With Vehicle");
-const QString kNotConnectedText = QStringLiteral("Press (F8) to connect");
-const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
 
 QString scratchPath() { return kx::programFolder() + QStringLiteral("/file0001.swp"); }
 
@@ -89,26 +84,6 @@ double catalogueRowCount() {
     long long r = 0;
     while (!kx::at(supportedarr, r)[0].isEmpty()) ++r;
     return double(r);
-}
-
-// The placeholder of each page's first table row and first readout (the
-// eight-gauge readout too when eightToo) turns from one text to the other; a
-// cell or readout that holds anything else keeps it.
-void swapPlaceholders(form1& f, const QString& from, const QString& to, bool eightToo) {
-    for (int p = 0; p < kPages; ++p) {
-        const TablePageView table = *TablePageView::of(f, p);
-        const QString cell = table.placeholder();
-        if (cell == from || cell.isEmpty()) table.setPlaceholder(to);
-        const GaugePageView gauges = *GaugePageView::of(f, p);
-        for (int layout : {kGauge4PerPage, kGauge8PerPage}) {
-            if (layout == kGauge8PerPage && !eightToo) continue;
-            const GaugeSlotView v = *gauges.slot(layout, 0);
-            const QString text = v.readout()->text();
-            // A slot whose item shows no value yet is not an empty slot.
-            const bool holdsItem = !ItemRef::gauge(layout, v.slot())->code().isEmpty();
-            if (text == from || (text.isEmpty() && !holdsItem)) v.showPlaceholder(to);
-        }
-    }
 }
 
 // Double-clicks on the status pictures.
@@ -142,12 +117,16 @@ public:
         } catch (const std::exception& e) {
             kx::showStandardError(QStringLiteral("57.%1 - ").arg(step_), kx::VbError(51, QString::fromUtf8(e.what())));
         }
+        // A connect that ended before the connected state connected nothing.
+        if (connection == Connection::Connecting) connection = Connection::None;
     }
 
 private:
     void start() {
         f_.Timer1->stop();
-        f_.lblyesno->setText(kYes);
+        const bool wasConnected = vehicleConnected();
+        connection = Connection::Connecting;
+        if (wasConnected) showConnection(f_);
         if (f_.CFGfile == scratchPath()) scratch();
         else normal();
     }
@@ -175,7 +154,7 @@ private:
     void showNoCommunication() {
         quorinClient().Disconnect();
         theForm21().Label1->setText(kNoCommunication);
-        f_.lblyesno->setText(kNo);
+        connection = Connection::None;
         theForm21().Hide();
         if (releaseLink) releaseLink();
         theForm21().Show(1);
@@ -203,7 +182,6 @@ private:
             return;
         }
 
-        f_.lblyesno->setText(kYes);
         wait.Show();
         f_.delay(1);
         kx::ui().setMousePointer(kx::vbHourglass);
@@ -225,12 +203,6 @@ private:
                 kx::ui().setMousePointer(kx::vbDefault);
                 return;
             }
-        }
-
-        if (playstate == PlayState::ChosenInDialog) {
-            theForm15().Hide();
-            kx::ui().setMousePointer(kx::vbDefault);
-            return;
         }
 
         step_ = 3;
@@ -400,7 +372,8 @@ private:
         PlaybackMode = false;
         globVIN = f_.lblVIN->text();
 
-        setConnectedUi(f_, true);
+        connection = Connection::Connected;
+        showConnection(f_);
         connectedonce = true;
         haltflag = false;
         f_.exitbool = false;
@@ -417,6 +390,7 @@ private:
             f_.Label21->setText(QString());
             f_.Label23->setText(QString());
         }
+        for (int p = 0; p < kPages; ++p) TablePageView::of(f_, p)->helpButton()->setEnabled(false);
 
         ResultList info;
         quorinClient().GetModuleInfo(info);
@@ -424,8 +398,6 @@ private:
         for (long long i = 0; i < info.size(); ++i) data << info.item(i);
         moduleData = data;
         step_ = 9;
-
-        if (vehicleConnected(f_)) swapPlaceholders(f_, kNotConnectedText, kConnectedText, true);
 
         theForm15().Hide();
         kx::ui().setMousePointer(kx::vbDefault);
@@ -515,7 +487,7 @@ void form1::connected_DblClick() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("42 - "), [this] {
         quorinClient().Disconnect();
-        lblyesno->setText(kNo);
+        connection = Connection::None;
         // A recording is stopped as by Space, and ended at once: no live pass
         // will end to close the log. Before the disconnected state is shown,
         // so that the stop's unlock does not enable what the disconnect
@@ -526,8 +498,7 @@ void form1::connected_DblClick() {
             Form_KeyDown(KeyCode, Shift);
             endRecording();
         }
-        setConnectedUi(*this, false);
-        if (!vehicleConnected(*this)) swapPlaceholders(*this, kConnectedText, kNotConnectedText, false);
+        showConnection(*this);
         haltflag = true;
     });
 }
@@ -541,15 +512,15 @@ void form1::cmdConnect_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("28 - "), [this] {
         skipsplash = true;
-        if (kx::Visible(unconnected)) unconnected_DblClick();
-        else if (kx::Visible(connected) || kx::Visible(connected2)) connected_DblClick();
+        if (vehicleConnected()) connected_DblClick();
+        else unconnected_DblClick();
     });
 }
 
 void form1::mnuConnected_Click() {
     kx::HandlerScope scope(this);
-    if (mnuConnected->text() == QStringLiteral("Connect To Vehicle")) unconnected_DblClick();
-    else connected_DblClick();
+    if (vehicleConnected()) connected_DblClick();
+    else unconnected_DblClick();
 }
 
 void form1::mnuSetComPort_Click() {

@@ -36,7 +36,7 @@ void findscantool() {
     try {
         ResultList list;
         int32_t found = 0;
-        const bool searchPorts = kx::Visible(f.unconnected);
+        const bool searchPorts = !vehicleConnected();
         if (searchPorts) {
             comportmask = quorinClient().GetComPort();
             found = quorinClient().SetComPort() & 0xFF;
@@ -64,7 +64,7 @@ void findscantool() {
         ResultList second;
         quorinClient().GetKorvexa(second);
         if (second.size() > 0) std::swap(list.variant(), second.variant());
-        if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
+        if (!vehicleConnected()) quorinClient().Disconnect();
 
         const IdentBytes b = identBytes(list);
         f.lblModelNum->setText(scanToolModelText(b));

@@ -10,17 +10,14 @@
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/frmcomselect.h"
 #include "korvexa/connection/scantool_text.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
-#include "korvexa/forms/gauge_views.h"
-#include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/quorin_client.h"
-#include "korvexa/forms/table_views.h"
 #include "korvexa/layout/layout.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
-#include "korvexa/model/page_model.h"
 #include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
@@ -173,29 +170,21 @@ void Form21::retry() {
 }
 
 // Retry after "Lost Communication With Vehicle": reopen the link and carry on
-// with the page on show.
+// with the page on show. On a page of live data the connection lost resumes:
+// the vehicle, its catalogue and configuration are the ones of the connect
+// that completed, so the window is connected again and the page's loop polls
+// (and declares the loss again when the vehicle still does not answer).
+// The Status tab has nothing to carry on, and the Trouble Codes tab repeats
+// its command as the page does without a connection.
 void Form21::resumeAfterLostCommunication() {
     haltflag = false;
     quorinClient().quietly().SetComPort();
     form1& f = theform1();
     const int tab = f.SSTab1->Tab();
     if (tab >= 1 && tab <= 3) {
-        PlaybackBar(f).setEnabled(PlaybackBar::Record, true);
-        f.unconnected->setVisible(false);
-        f.connected->setVisible(true);
-        f.mnuConnected->setText(QStringLiteral("Disconnect From Vehicle"));
-        f.mnuLog->menuAction()->setEnabled(true);
-        f.mnuEnglishorMetric->setEnabled(true);
-        for (int layout : {kGauge4PerPage, kGauge8PerPage})
-            for (int s = 0; s < layout * kPages; ++s) {
-                const GaugeSlotView v = *GaugeSlotView::of(f, layout, s);
-                v.setupButton()->setEnabled(true);
-                v.helpButton()->setEnabled(true);
-            }
-        for (int p = 0; p < kPages; ++p) {
-            TablePageView::of(f, p)->setupButton()->setEnabled(true);
-            GraphPageView::of(f, p)->setupButton()->setEnabled(true);
-        }
+        if (connection != Connection::Lost) return;
+        connection = Connection::Connected;
+        showLostCommunication(f);
         if (tab == 1) f.realTable();
         else if (tab == 2) f.realGauge();
         else f.realGraph();

@@ -3,7 +3,6 @@
 // parameter record per row in Form14.
 #include <QLabel>
 
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/trouble_forms.h"
@@ -18,7 +17,7 @@ void form1::MSHFlexGrid2_Click(int Index) {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("103 - "), [this, Index] {
         // Only the stored-code grid, only while connected.
-        if (!vehicleConnected(*this) || Index != 0) return;
+        if (!vehicleConnected() || Index != 0) return;
         kx::MSHFlexGrid* grid = MSHFlexGrid2[0];
         const int r = grid->RowSel();
         // A listed code without a hint has nothing stored.

@@ -43,8 +43,13 @@ const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readines
 struct DtcFileFailure {};
 
 // Shows the lost-communication dialog with "Lost Communication With Vehicle".
-void showLostCommunication() {
+// The dialog closes the link: a connection is lost with it.
+void reportLostCommunication() {
     kx::ui().setMousePointer(kx::vbDefault);
+    if (vehicleConnected()) {
+        connection = Connection::Lost;
+        showLostCommunication(theform1());
+    }
     theForm21().Label1->setText(kLostCommunication);
     theForm21().Show(1);
 }
@@ -110,12 +115,12 @@ void readdtcs() {
             stored->setColAlignment(0, kx::flexAlignLeftCenter);
 
             // Not connected: the page opens the link for the read.
-            if (!vehicleConnected(f)) {
+            if (!vehicleConnected()) {
                 const int32_t r = quorinClient().SetComPort();
                 comportmask = r;
                 openingFamily = r & 255;
                 if (openingFamily == kxcommon::DecodeNoTool) {
-                    showLostCommunication();
+                    reportLostCommunication();
                     if (kx::programEnding()) return;
                 } else if (neighbourForms().vinEntryText().isEmpty()) {
                     ResultList vin;
@@ -129,16 +134,15 @@ void readdtcs() {
                     }
                 }
                 count = quorinClient().GetDTCs(classes);
-                if (!kx::Visible(f.unconnected)) quorinClient().Disconnect();
             }
 
             // Connected.
-            if (vehicleConnected(f)) {
+            if (vehicleConnected()) {
                 count = quorinClient().GetDTCs(classes);
                 if (count == 0) {
                     ResultList ident;
                     if (quorinClient().GetKorvexa(ident) == kxcommon::DecodeNoTool) {
-                        showLostCommunication();
+                        reportLostCommunication();
                         if (kx::programEnding()) return;
                     }
                 }
@@ -163,7 +167,7 @@ void readdtcs() {
             }
 
             count2 = quorinClient().GetpDTCs(pendingInfo);
-            if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
+            if (!vehicleConnected()) quorinClient().Disconnect();
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);
@@ -257,12 +261,12 @@ void form2::yesclear_Click() {
             {
                 VehicleExchange exchange;
                 if (!exchange.owns()) return;
-                if (kx::Visible(f.unconnected)) quorinClient().SetComPort();
+                if (!vehicleConnected()) quorinClient().SetComPort();
                 if (quorinClient().ClearDTC() != 0) {
-                    showLostCommunication();
+                    reportLostCommunication();
                     if (kx::programEnding()) return;
                 }
-                if (kx::Visible(f.unconnected)) quorinClient().Disconnect();
+                if (!vehicleConnected()) quorinClient().Disconnect();
             }
             kx::unloadForm<form2>();
             f.delay(1);

@@ -12,13 +12,13 @@
 #include <QTimer>
 
 #include "korvexa/files/log/playback_display.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/item_config.h"
 #include "korvexa/model/live_state.h"
@@ -283,7 +283,7 @@ void configuregauge(double& slot) {
             d.digital->setChecked(true);
         }
         kx::setEnabled({d.Frame4, d.digital, d.Check1, d.Check2}, true);
-        const bool connectedNow = vehicleConnected(f);
+        const bool connectedNow = vehicleConnected();
         if (connectedNow) kx::setEnabled({d.Frame1, d.english, d.metric}, true);
         kx::setEnabled({d.Frame2, d.fast, d.medium, d.slow}, connectedNow);
         d.setWindowTitle(QStringLiteral("Configure ") + GaugeSlotView::of(f, layout, item->slot())->caption()->text());
@@ -398,7 +398,7 @@ void form4::ConfigCancel_Click() {
             // The dialog stopped the page it was opened over: connected, that
             // page runs again, as after OK.
             form1& f = theform1();
-            if (vehicleConnected(f)) {
+            if (vehicleConnected()) {
                 if (f.SSTab1->Tab() == 1) f.realTable();
                 else if (f.SSTab1->Tab() == 2) f.realGauge();
             }
@@ -447,7 +447,7 @@ void form4::ConfigOK_Click() {
             // The page restarts: its live loop when connected. Without a
             // vehicle the pages are redrawn from the playback record by the
             // playback display.
-            if (vehicleConnected(f)) {
+            if (vehicleConnected()) {
                 if (f.SSTab1->Tab() == 1) f.realTable();
                 else if (f.SSTab1->Tab() == 2) f.realGauge();
             } else {

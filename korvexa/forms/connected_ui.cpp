@@ -15,13 +15,45 @@
 
 namespace korvexa {
 
-void setConnectedUi(form1& f, bool on) {
+namespace {
+
+const QString kNotConnectedText = QStringLiteral("Press (F8) to connect");
+const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
+
+// The placeholder of each page's first table row and first readout (the
+// eight-gauge readout too when eightToo) turns from one text to the other; a
+// cell or readout that holds anything else keeps it.
+void swapPlaceholders(form1& f, const QString& from, const QString& to, bool eightToo) {
+    for (int p = 0; p < kPages; ++p) {
+        const TablePageView table = *TablePageView::of(f, p);
+        const QString cell = table.placeholder();
+        if (cell == from || cell.isEmpty()) table.setPlaceholder(to);
+        const GaugePageView gauges = *GaugePageView::of(f, p);
+        for (int layout : {kGauge4PerPage, kGauge8PerPage}) {
+            if (layout == kGauge8PerPage && !eightToo) continue;
+            const GaugeSlotView v = *gauges.slot(layout, 0);
+            const QString text = v.readout()->text();
+            // A slot whose item shows no value yet is not an empty slot.
+            const bool holdsItem = !ItemRef::gauge(layout, v.slot())->code().isEmpty();
+            if (text == from || (text.isEmpty() && !holdsItem)) v.showPlaceholder(to);
+        }
+    }
+}
+
+}  // namespace
+
+void showConnection(form1& f) {
+    const bool on = vehicleConnected();
+    f.lblyesno->setText(on ? QStringLiteral("YES") : QStringLiteral("NO"));
     f.mnuConnected->setText(on ? QStringLiteral("Disconnect From Vehicle") : QStringLiteral("Connect To Vehicle"));
     f.cmdConnect->setText(on ? QStringLiteral("CLICK HERE TO DISCONNECT") : QStringLiteral("CLICK HERE TO CONNECT"));
     f.mnuSetComPort->setEnabled(!on);
     kx::setEnabled({f.mnuOpenCFG, f.mnuSaveCFG, f.mnuNewConfig, f.mnuLogFile, f.mnuStartStop}, on);
     f.SSTab1->setTabEnabled(4, on);
+    // The indicator: green while connected (the live polls then blink it
+    // between its two halves), red otherwise.
     f.connected->setVisible(on);
+    f.connected2->setVisible(false);
     f.unconnected->setVisible(!on);
 
     // The pages' Setup buttons.
@@ -36,16 +68,24 @@ void setConnectedUi(form1& f, bool on) {
         kx::setEnabled({f.mnuDTCs, f.mnuPage->menuAction(), f.mnuLog->menuAction(), f.mnuDTCcodes}, true);
         // Units can be switched whenever a vehicle is connected.
         f.mnuEnglishorMetric->setEnabled(true);
-        for (int p = 0; p < kPages; ++p) TablePageView::of(f, p)->helpButton()->setEnabled(false);
+        swapPlaceholders(f, kNotConnectedText, kConnectedText, true);
     } else {
-        f.connected2->setVisible(false);
         PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
         f.mnuOpenLog->setEnabled(true);
         kx::setEnabled({f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}, false);
+        swapPlaceholders(f, kConnectedText, kNotConnectedText, false);
     }
 }
 
-bool vehicleConnected(const form1& f) { return f.lblyesno->text() == QLatin1String("YES"); }
+void showLostCommunication(form1& f) {
+    showConnection(f);
+    const bool on = vehicleConnected();
+    PlaybackBar(f).setEnabled(PlaybackBar::Record, on);
+    f.mnuLog->menuAction()->setEnabled(on);
+    f.mnuEnglishorMetric->setEnabled(on);
+    for (int layout : {kGauge4PerPage, kGauge8PerPage})
+        for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->helpButton()->setEnabled(on);
+}
 
 QString vinInUse() {
     if (globVIN.isEmpty() || globVIN == QLatin1String("VIN Not Detected")) return theform1().lblVIN->text();

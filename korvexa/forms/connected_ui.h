@@ -1,6 +1,5 @@
-// The window's connected and disconnected looks: what connect and disconnect
-// switch in mirror image (menus, the connection pictures and captions, the
-// pages' Setup buttons).
+// The window's connection looks, drawn from the connection state (the model's
+// `connection`): connected, not connected, and lost communication.
 #pragma once
 
 #include <QString>
@@ -9,13 +8,17 @@ namespace korvexa {
 
 class form1;
 
-// connected: what the connect shows once the vehicle answers; otherwise what
-// the disconnect shows.
-void setConnectedUi(form1& f, bool connected);
+// Draws whether a vehicle is connected: the Status tab's "Connected" caption,
+// the indicator pictures, the connect button and menu, the COM port choice,
+// the Trouble Codes tab, the configuration, logging and page commands, the
+// pages' Setup buttons and the empty pages' placeholders.
+void showConnection(form1& f);
 
-// A vehicle is connected: the Status tab's "Connected" caption reads "YES"
-// (the caption is the connected flag; it reads "NO" otherwise).
-bool vehicleConnected(const form1& f);
+// The look of lost communication and of Retry resuming the connection, drawn
+// from the state: lost, the window looks not connected and moreover offers
+// neither logging, the units switch, the record button nor the gauges' "?"
+// buttons; resumed (connected again), it looks connected and offers them.
+void showLostCommunication(form1& f);
 
 // The VIN in use as the program names it: globVIN, or the caption of the
 // Status tab's VIN label while globVIN is empty or "VIN Not Detected".

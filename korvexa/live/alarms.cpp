@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "korvexa/forms/form1.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/numbers.h"
 #include "korvexa/model/page_model.h"
@@ -63,6 +64,8 @@ void checkAlarms(const ItemRef& item, const QString& value) {
 
 void blinkconnected() {
     kx::trap(QStringLiteral("M3 - 19 - "), [] {
+        // The indicator blinks only while it shows a connection.
+        if (!vehicleConnected()) return;
         form1& f = theform1();
         const bool shown = kx::Visible(f.connected);
         f.connected->setVisible(!shown);

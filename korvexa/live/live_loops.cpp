@@ -1,6 +1,5 @@
 // The live loops' one driver and the starters realTable, realGauge and
 // realGraph.
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/live/live_loops.h"
 
 #include <QApplication>
@@ -67,7 +66,7 @@ bool ending(const form1& f) { return f.exitbool || kx::programEnding(); }
 // MIL, back to back.
 bool loopTest(const form1& f, LiveLoop k) {
     const bool running = !haltflag;
-    const bool connected = vehicleConnected(f);
+    const bool connected = vehicleConnected();
     const bool onShow = f.SSTab1->Tab() == mainTabOf(k);
     const bool items = k != LiveLoop::Gauge || gaugePageHoldsItem(f.SSTab2->Tab(), gaugeLayoutOf(f.SSTab2->Tab()));
     return running && connected && onShow && items && !ending(f);

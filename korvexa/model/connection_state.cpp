@@ -2,6 +2,7 @@
 
 namespace korvexa {
 
+Connection connection = Connection::None;
 int32_t comportmask = 0;
 DtcAction dtcaction = DtcAction::None;
 QString lastCFGfile;

@@ -8,6 +8,27 @@
 
 namespace korvexa {
 
+// Whether a vehicle is connected: one state, which the window's connection
+// look (caption, indicator, connect button and menu, what is enabled) and every
+// part of the program that asks read. Only a connect that completes, or Retry
+// resuming the connection lost, makes it Connected; every disconnect, lost
+// communication and switch to playback ends that.
+enum class Connection {
+    None,        // no vehicle: at start-up, after a disconnect, a failed connect, the switch to playback
+    Connecting,  // a connect is under way
+    Connected,   // the vehicle answers: the only state shown as connected
+    Lost,        // communication was lost while connected, and the connection not yet given up
+};
+extern Connection connection;
+
+// A vehicle is connected.
+inline bool vehicleConnected() { return connection == Connection::Connected; }
+// A vehicle's session is open: a connect under way, a connection, or one whose
+// communication was lost and that no disconnect or switch to playback has
+// ended. Its configuration is the vehicle's: closing it asks to save a change,
+// and the switch to playback keeps it for the next connect.
+inline bool vehicleSession() { return connection != Connection::None; }
+
 // Port mask last obtained from the control: bit n+7 set when COMn could be opened.
 extern int32_t comportmask;
 // The last trouble-code command.

@@ -6,6 +6,7 @@
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/frmsplash.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/shell_state.h"
 #include "platform/runtime/vberror.h"
 
@@ -15,7 +16,7 @@ void form1::Form_Activate() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("30 - "), [this] {
         Command5[6]->setEnabled(false);
-        if (kx::Visible(unconnected)) return;
+        if (!vehicleConnected()) return;
         // The live loop of the main tab on show runs inside this handler.
         switch (SSTab1->Tab()) {
             case 1: realTable(); break;

@@ -1,6 +1,6 @@
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/frmsplash.h"
 #include "korvexa/forms/pictures.h"
+#include "korvexa/model/connection_state.h"
 
 #include <QEvent>
 #include <QFont>
@@ -17,8 +17,8 @@
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/model/shell_state.h"
-#include "platform/runtime/timing.h"
 #include "platform/runtime/form_design.h"
+#include "platform/runtime/timing.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -137,7 +137,7 @@ frmSplash::frmSplash() {
 void frmSplash::Form_Load() {
     kx::HandlerScope scope(this);
     if (skipsplash || aboutmode) return;
-    if (!vehicleConnected(theform1())) {
+    if (!vehicleConnected()) {
         Show(0);  // not modal
         kx::delay(1);
     }

@@ -12,13 +12,13 @@
 #include <QPushButton>
 
 #include "korvexa/files/log/logging.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/forms/frmprint.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
@@ -47,11 +47,11 @@ void gridCheck(form1& f) {
 
 // Connected, or a log open for playback.
 bool connectedOrPlaying(const form1& f) {
-    return !kx::Visible(f.unconnected) || PlaybackBar(const_cast<form1&>(f)).button(PlaybackBar::Play)->isEnabled();
+    return vehicleConnected() || PlaybackBar(const_cast<form1&>(f)).button(PlaybackBar::Play)->isEnabled();
 }
 
 bool connectedOrNamed(const form1& f) {
-    return vehicleConnected(f) || !f.lbllogname->text().isEmpty();
+    return vehicleConnected() || !f.lbllogname->text().isEmpty();
 }
 
 // A selected row outside the grid's rows counts as row 0.

@@ -22,6 +22,7 @@
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/live/live_loops.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
 #include "platform/runtime/forms.h"
@@ -175,7 +176,7 @@ void stopCommand(form1& f, int16_t& KeyCode) {
 
 void startStopKey(form1& f, int16_t& KeyCode) {
     const int tab = f.SSTab1->Tab();
-    const bool connected = kx::Visible(f.connected) || kx::Visible(f.connected2);
+    const bool connected = vehicleConnected();
     if (!((tab >= 1 && tab <= 3 && connected) || f.LOGGING)) {
         KeyCode = 0;
         return;

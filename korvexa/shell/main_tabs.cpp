@@ -11,7 +11,6 @@
 #include <QVariant>
 
 #include "korvexa/connection/findscantool.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form9.h"
@@ -20,6 +19,7 @@
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/layout/focus.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
@@ -84,12 +84,12 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
         }
         updating = false;
         const int t = SSTab1->Tab();
-        const bool yes = vehicleConnected(*this);
-        const bool no = !vehicleConnected(*this);
+        const bool yes = vehicleConnected();
+        const bool no = !vehicleConnected();
 
         if (t == 0) {
             SSTab1->HelpContextID = 40;
-            if (!kx::Visible(unconnected)) {
+            if (vehicleConnected()) {
                 findscantool();
                 mnuClearDTCandMIL->setEnabled(false);
             }

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form10.h"
 #include "korvexa/forms/form16.h"
@@ -19,6 +18,7 @@
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/trouble_forms.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/shell_state.h"
 #include "platform/runtime/timing.h"
@@ -35,7 +35,7 @@ void form1::Form_Unload(int& Cancel) {
     kx::HandlerScope scope(this);
     // The shut-down always ends the program, whatever fails on the way.
     kx::guard([this] {
-        if (cfgchanged && vehicleConnected(*this)) {
+        if (cfgchanged && vehicleSession()) {
             const int answer = kx::ui().msgBox(
                 QStringLiteral("The configuration has changed, do you wish to save it?"), kx::vbYesNo,
                 QStringLiteral("Configuration Change"));

@@ -12,7 +12,6 @@
 #include <cmath>
 
 #include "korvexa/files/config/config_commands.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form5.h"
@@ -94,7 +93,7 @@ void form1::Form_Load() {
             c->setEditText(text);
         }
 
-        if (!vehicleConnected(*this)) {
+        if (!vehicleConnected()) {
             graphrec = 1;
             graphpoint = 1;
             cnt = 1;
@@ -228,7 +227,7 @@ void form1::Form_Load() {
         }
 
         // Placeholders of the empty pages.
-        const QString text = !vehicleConnected(*this)
+        const QString text = !vehicleConnected()
                                  ? QStringLiteral("Press (F8) to connect")
                                  : QStringLiteral("Click (Setup) to add parameters");
         for (int p = 0; p < kPages; ++p) {

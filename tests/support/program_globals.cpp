@@ -29,8 +29,8 @@
     /* shell */                                                                                                       \
     X(pageselect) X(skipsplash) X(aboutmode) X(tabmousedown) X(lastLOGfile) X(appHelpFile)                            \
     /* connection */                                                                                                  \
-    X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt) X(moduleData) X(connectedonce)    \
-    X(globVIN) X(dtcclassarr) X(ffdataarr)                                                                            \
+    X(connection) X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt) X(moduleData)      \
+    X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr)                                                           \
     /* live */                                                                                                        \
     X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(LOGcount) X(gauge4last) X(gauge8last) X(tablelast)   \
     X(lastsoundfile)                                                                                                  \

@@ -236,7 +236,7 @@ void Openfile2(QString& file) {
 
 void form1::mnuNewConfig_Click() {
     kx::trap(QStringLiteral("51 - "), [this] {
-        if (cfgchanged && vehicleConnected(*this) && !SuppressSavePrompt) {
+        if (cfgchanged && vehicleSession() && !SuppressSavePrompt) {
             if (kx::ui().msgBox(QStringLiteral("The configuration has changed, do you wish to save it?"),
                                 kx::vbYesNo, QStringLiteral("Configuration Change")) == kx::vbYes)
                 mnuSaveCFG_Click();
@@ -275,7 +275,7 @@ void form1::mnuNewConfig_Click() {
             for (int p = 0; p < kPages; ++p) t->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         resetGraphSettings(*this);
         // The placeholders of the empty pages.
-        const QString placeholder = vehicleConnected(*this) ? QStringLiteral("Click (Setup) to add parameters")
+        const QString placeholder = vehicleConnected() ? QStringLiteral("Click (Setup) to add parameters")
                                                             : QStringLiteral("Press (F8) to connect");
         for (int p = 0; p < kPages; ++p) {
             TablePageView::of(*this, p)->setPlaceholder(placeholder);

@@ -13,13 +13,13 @@
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/playback_display.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/quorin_client.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
@@ -70,7 +70,7 @@ QString scratchConfigPath() { return kx::programFolder() + QStringLiteral("/file
 void switchToPlayback(const QString& path, const QString& title) {
     form1& f = theform1();
     kx::HandlerScope scope(&f);
-    const bool wasConnected = vehicleConnected(f);
+    const bool wasConnected = vehicleSession();
     // The log is read and checked before anything switches: one that cannot
     // be read or is refused leaves the program as it was, connected or
     // playing the log open before.
@@ -147,7 +147,7 @@ void form1::mnuOpenLOG_Click() {
         });
         if (!picked) return;
     }
-    if (!vehicleConnected(*this)) {
+    if (!vehicleSession()) {
         switchToPlayback(path, title);
         return;
     }
@@ -168,7 +168,7 @@ void form1::Command5_Click(int Index) {
         switch (Index) {
             case PlaybackBar::Begin:
                 clearAndResetMarkers();
-                if (kx::Visible(unconnected)) {
+                if (!vehicleConnected()) {
                     gobegin();
                     return;
                 }
@@ -186,7 +186,7 @@ void form1::Command5_Click(int Index) {
                 return;
             case PlaybackBar::End:
                 clearAndResetMarkers();
-                if (vehicleConnected(*this) && !kx::Visible(unconnected)) {
+                if (vehicleConnected()) {
                     // The log recorded last, after the same question as the menu's.
                     Form20& question = theForm20();
                     question.logPath = LOGPath;
@@ -197,7 +197,7 @@ void form1::Command5_Click(int Index) {
                 goend();
                 return;
             case PlaybackBar::Play:
-                if (vehicleConnected(*this)) return;
+                if (vehicleConnected()) return;
                 haltflag = false;
                 playstate = PlayState::Stopped;
                 setMarker(int(kx::saturate(theForm5().gndx)), graphpoint + 1);

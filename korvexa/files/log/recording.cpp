@@ -10,11 +10,11 @@
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/logging.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "platform/controls/commondialog.h"
 #include "platform/runtime/vberror.h"
@@ -68,7 +68,7 @@ void form1::recordButton_Click() {
 
 void form1::stopButton_Click() {
     kx::HandlerScope scope(this);
-    if (!vehicleConnected(*this)) {
+    if (!vehicleConnected()) {
         // Playback: the clock switches itself off at its next tick.
         haltflag = true;
         return;

@@ -12,12 +12,12 @@
 #include <algorithm>
 
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/layout/layout.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/live_state.h"
@@ -161,7 +161,7 @@ void Form9::OK_Click() {
         form1& f = theform1();
         haltflag = false;
         cfgchanged = true;
-        const bool playback = !vehicleConnected(f);
+        const bool playback = !vehicleConnected();
         // The entry carrying the tick is the one chosen; with no tick nothing
         // is placed and the list closes.
         const std::optional<int> entry = tickedEntry();
@@ -175,7 +175,7 @@ void Form9::OK_Click() {
         if (!playback) {
             kx::setEnabled({d.Frame4, d.Check1, d.Check2, d.Text1}, true);
             Hide();
-            if (f.fromgauge == 1 && playstate == PlayState::Playing && kx::Visible(f.unconnected))
+            if (f.fromgauge == 1 && playstate == PlayState::Playing && !vehicleConnected())
                 playstate = PlayState::Stopped;
             f.fromgauge = 0;
             if (nextform == NextForm::ConfigureItem) {
@@ -208,7 +208,7 @@ void Form9::OK_Click() {
             else if (nextform == NextForm::MainWindow) f.Show();
         }
         Hide();
-        if (vehicleConnected(f)) f.realGauge();
+        if (vehicleConnected()) f.realGauge();
     });
 }
 

@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/layout/focus.h"
 #include "korvexa/layout/layout.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
@@ -234,8 +234,8 @@ void form1::setgauge2(double text, double, double, double, double, double, doubl
 
 void form1::display4gauge(double& first, double& last) {
     kx::trap(QStringLiteral("18 - "), [&] {
-        const bool no = !vehicleConnected(*this);
-        const bool yes = vehicleConnected(*this);
+        const bool no = !vehicleConnected();
+        const bool yes = vehicleConnected();
         for (long long s = kx::saturate(first); s <= kx::saturate(last); ++s) {
             const std::optional<GaugeSlotView> v = GaugeSlotView::of(*this, 4, int(s));
             if (!v) kx::raise(kx::vbErrSubscript);
@@ -288,9 +288,9 @@ void form1::display8(double& slot) {
             showTexts(*v, item);
             if (!v->readout()->text().isEmpty() || valueState(item) == ValueState::None) {
                 v->setupButton()->setEnabled(true);
-                if (!lbllogname->text().isEmpty() && !vehicleConnected(*this))
+                if (!lbllogname->text().isEmpty() && !vehicleConnected())
                     PlaybackBar(*this).setEnabled(0, 6, true);
-                else if (vehicleConnected(*this))
+                else if (vehicleConnected())
                     PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
             }
         }

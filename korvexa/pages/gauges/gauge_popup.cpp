@@ -16,12 +16,12 @@
 #include <QTimer>
 
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/item_config.h"
@@ -106,7 +106,7 @@ void noteSlot(form1& f, const GaugeSlotView& v) {
 }
 
 bool nothingLoaded(form1& f) {
-    return !vehicleConnected(f) && f.lbllogname->text().isEmpty();
+    return !vehicleConnected() && f.lbllogname->text().isEmpty();
 }
 
 // Empties a slot's item and texts, hides its dials and disables its "?".
@@ -170,7 +170,7 @@ void form1::slotPopup(int layout, int Index, int16_t Button) {
         if (playstate == PlayState::Playing) Timer1->stop();
         noteSlot(*this, *v);
         nextform = NextForm::MainWindow;
-        if (vehicleConnected(*this) || PlaybackMode) kx::ui().popupMenu(mnuChoose);
+        if (vehicleConnected() || PlaybackMode) kx::ui().popupMenu(mnuChoose);
         if (four) {
             haltflag = false;
             realGauge();
@@ -196,7 +196,7 @@ void form1::dialPopup(int layout, int kind, int Index, int16_t Button) {
         noteSlot(*this, *v);
         prepareSlot(*this, *v);
         nextform = NextForm::MainWindow;
-        if (vehicleConnected(*this) || PlaybackMode) kx::ui().popupMenu(mnuChoose);
+        if (vehicleConnected() || PlaybackMode) kx::ui().popupMenu(mnuChoose);
     });
 }
 

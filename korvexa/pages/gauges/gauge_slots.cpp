@@ -7,13 +7,13 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/layout/focus.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
@@ -155,7 +155,7 @@ void form1::SSTab2_Click(int16_t&) {
             pageselect = false;
             return;
         }
-        const bool yes = vehicleConnected(*this);
+        const bool yes = vehicleConnected();
         if (!lbllogname->text().isEmpty() || yes) {
             mnuLog->menuAction()->setEnabled(true);
             mnuChangeTabName->setEnabled(true);

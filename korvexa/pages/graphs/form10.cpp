@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
@@ -43,7 +43,7 @@ struct Chosen {
 
 Chosen chosenItem(int entry) {
     Chosen c{itemlistarr[entry][0], itemlistarr[entry][5], itemlistarr[entry][4], double(entry)};
-    if (vehicleConnected(theform1())) return c;
+    if (vehicleConnected()) return c;
     if (const std::optional<int> column = entryLogColumn(entry)) {
         c.code = logdata(*column, 0);
         c.raw = logdata(*column, 1);

@@ -12,13 +12,13 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
@@ -279,7 +279,7 @@ void Form5::Cancel_Click() {
             // Enable and Auto were only staged: the rows show the model again.
             fillFrom(page_);
             // Connected, the graph loop that the Setup button stopped carries on.
-            if (vehicleConnected(theform1())) haltflag = false;
+            if (vehicleConnected()) haltflag = false;
         },
         kx::ErrorText::NumberOnly);
 }
@@ -407,7 +407,7 @@ void Form5::rebuild(int p) {
     for (double& c : graphcount) c = 0;
     graphcount[p] = namedAxes(p);
     if (graphcount[p] != 0) newgraph(p, graphcount[p]);
-    if (vehicleConnected(f)) {
+    if (vehicleConnected()) {
         f.exitbool = false;
         haltflag = false;
         f.realGraph();

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/quorin_client.h"
@@ -254,7 +253,7 @@ void CreateGraph(int p, double subs, const int whatsub[4]) {
             // Without a vehicle, with a log open: each curve whole from the
             // playback buffer, records 1 to R - 1 at X = 1 to R - 1. A value
             // the control cannot scale leaves its point out.
-            if (!vehicleConnected(theform1()) && graphitemrow[p][0] != -1) {
+            if (!vehicleConnected() && graphitemrow[p][0] != -1) {
                 const std::optional<double> R = numericValue(theform1().Label23->text());
                 int c = 0;
                 for (int a = 0; a < kGraphAxes; ++a) {
@@ -353,7 +352,7 @@ void CreateGraph2(int x, double& subsets) {
         put(g, 143, QVariant(true));
         f.cnt = 0;
         if (haltflag) return;
-        if (vehicleConnected(theform1())) {
+        if (vehicleConnected()) {
             haltflag = false;
             if (subsets != 0) {
                 const int t = f.SSTab4->Tab();

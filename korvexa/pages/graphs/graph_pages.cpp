@@ -1,7 +1,7 @@
 // The graph pages' own handlers: the point routine of the graph loop, the
 // page tabs' Click, the preparation of the page on show, the Setup buttons,
 // the transfer after a load, and the playback feed.
-#include "korvexa/forms/connected_ui.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/pages/graphs/graph_pages.h"
 
 #include <QAction>
@@ -43,7 +43,7 @@ void form1::setgraph() {
 
 void form1::SSTab4_Click(int16_t) {
     updating = false;
-    const bool yes = vehicleConnected(*this);
+    const bool yes = vehicleConnected();
     if (!lbllogname->text().isEmpty() || yes) {
         kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
         if (yes || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);

@@ -10,12 +10,12 @@
 #include <algorithm>
 
 #include "korvexa/catalogue/item_help.h"
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
@@ -42,8 +42,8 @@ using kx::dialogFont;
 
 // The code a placement of the entry writes: in playback the code of its own
 // log column, otherwise its item-list row's.
-QString entryCode(form1& f, int entry) {
-    if (!vehicleConnected(f))
+QString entryCode(int entry) {
+    if (!vehicleConnected())
         if (const std::optional<int> c = entryLogColumn(entry)) return logdata(*c, 0);
     return itemlistarr[entry][0];
 }
@@ -182,7 +182,7 @@ void Form8::place(form1& f, int g, int t, int entry) {
     const int r = t + (g % 2) * kGridRows;
     const ItemRef item = *ItemRef::table(p, r);
     kx::MSHFlexGrid* grid = tableGrid(f, g);
-    const bool playback = !vehicleConnected(f);
+    const bool playback = !vehicleConnected();
     const std::optional<int> column = entryLogColumn(entry);
     // The search leaves the cursor at the new row, so the next tick goes on from there.
     ndx3 = g;
@@ -196,7 +196,7 @@ void Form8::place(form1& f, int g, int t, int entry) {
     f.mnuLog->menuAction()->setEnabled(true);
     f.mnuSaveCFG->setEnabled(true);
 
-    const QString code = entryCode(f, entry);
+    const QString code = entryCode(entry);
     for (int rr = 0; rr < kTableRows; ++rr)
         if (tableitems[p][rr][0] == code) return;  // already on the page
 
@@ -221,7 +221,7 @@ void Form8::place(form1& f, int g, int t, int entry) {
 // The untick takes off the page every row that holds the entry's item (by
 // its code: a generic and an enhanced parameter may share a name).
 void Form8::removeItem(form1& f, int grid, int entry) {
-    const QString code = entryCode(f, entry);
+    const QString code = entryCode(entry);
     if (code.isEmpty()) return;
     const int p = grid / 2;
     const TablePageView page = *TablePageView::of(f, p);
@@ -241,7 +241,7 @@ void Form8::OK_Click() {
             form1& f = theform1();
             haltflag = false;
             cfgchanged = true;
-            if (vehicleConnected(f)) {
+            if (vehicleConnected()) {
                 kx::unloadForm<Form8>();
                 if (tablePageIndex(f.SSTab3->Tab())) f.realTable();
             } else {

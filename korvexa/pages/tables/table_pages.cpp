@@ -5,11 +5,11 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/layout/focus.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
@@ -50,9 +50,9 @@ void displaytablearray(form1& f, int p, const QString& code) {
             page.setValueCurrent(r, reading.state != ValueState::Stale);
             if (r >= kGridRows) continue;
             PlaybackBar bar(f);
-            if (!f.lbllogname->text().isEmpty() && !vehicleConnected(f))
+            if (!f.lbllogname->text().isEmpty() && !vehicleConnected())
                 bar.setEnabled(PlaybackBar::Begin, p == 0 ? PlaybackBar::Stop : PlaybackBar::Record, true);
-            else if (vehicleConnected(f))
+            else if (vehicleConnected())
                 bar.setEnabled(PlaybackBar::Record, true);
         }
     });
@@ -90,7 +90,7 @@ void form1::SSTab3_Click(int) {
         // while that tab is on show (a close puts every tab control back to
         // its first tab, the Status tab first) leaves it there.
         if (SSTab1->Tab() != 0) cmdConnect->setVisible(false);
-        const bool connectedNow = vehicleConnected(*this);
+        const bool connectedNow = vehicleConnected();
         if (!lbllogname->text().isEmpty() || connectedNow) {
             kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
             if (connectedNow || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
@@ -114,9 +114,9 @@ void form1::SSTab3_Click(int) {
                     PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
             // One loop start for every row that holds an item.
             for (int r = 0; r < kTableRows; ++r)
-                if (!tableitems[p][r][0].isEmpty() && vehicleConnected(*this)) realTable();
+                if (!tableitems[p][r][0].isEmpty() && vehicleConnected()) realTable();
         }
-        if (!tabmousedown && vehicleConnected(*this)) realTable();
+        if (!tabmousedown && vehicleConnected()) realTable();
     });
 }
 

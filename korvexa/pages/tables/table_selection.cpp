@@ -11,6 +11,7 @@
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/forms/table_views.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
@@ -78,7 +79,7 @@ void form1::MSHFlexGrid1_MouseDown(int Index, int16_t Button, int16_t, float, fl
         MSHFlexGrid1[partner(Index)]->setHighLight(0);
 
         bool add = false, others = false;
-        if ((lbllogname->text().isEmpty() && kx::Visible(unconnected)) || LOGGING) {
+        if ((lbllogname->text().isEmpty() && !vehicleConnected()) || LOGGING) {
         } else if (!grid->TextMatrix(r, 0).isEmpty()) {
             others = true;
         } else {

@@ -245,7 +245,9 @@ TEST_F(ConnectTest, ScanResultsNineAndZero) {
         f.mnuConnected->trigger();
         EXPECT_EQ(quorin.count(DISPID_GetModuleInfo), 0);
         EXPECT_TRUE(kx::Visible(f.unconnected));
-        EXPECT_EQ(f.lblyesno->text(), family == 9 ? "NO" : "YES");
+        // Neither connected anything: the window says so.
+        EXPECT_EQ(f.lblyesno->text(), "NO");
+        EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO CONNECT");
         EXPECT_EQ(modalShowings("Form21"), family == 9 ? 1 : 0);
         EXPECT_FALSE(theForm15().Visible());
     }

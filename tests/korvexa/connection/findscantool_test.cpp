@@ -9,6 +9,7 @@
 
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/scantool_text.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/frmsplash.h"
@@ -17,6 +18,7 @@
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/shell_state.h"
+#include "platform/runtime/timing.h"
 #include "tests/support/program_fixture.h"
 
 using namespace korvexa;
@@ -179,7 +181,7 @@ TEST_F(FindScanToolTest, AnUnansweredSecondRequestKeepsTheFirstReply) {
 TEST_F(FindScanToolTest, WhileConnectedOnlyIdentifiesOverTheOpenLink) {
     startProgram();
     form1& f = theform1();
-    f.unconnected->setVisible(false);
+    connection = Connection::Connected;
     quorin.clearCalls();
     quorin.setIdentification(kxtest::identification(12, 2, 1, 0, 5, 8, 1, 2));
     findscantool();
@@ -270,28 +272,43 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
     }
 }
 
+// Retry reopens the link. On a page of live data it resumes the connection
+// lost (connected again, the page's loop polling); the Status tab carries
+// nothing on, and without a connection lost there is none to resume.
 TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
     form1& f = theform1();
-    for (int tab : {0, 1}) {
-        SCOPED_TRACE(tab);
-        f.SSTab1->setTab(tab);
-        f.unconnected->setVisible(true);
-        f.connected->setVisible(false);
-        f.Command6[19]->setEnabled(false);
-        f.Command5[6]->setEnabled(false);
+    struct Case {
+        int tab;
+        Connection before;
+        bool resumes;
+    } cases[] = {{0, Connection::Lost, false}, {1, Connection::Lost, true}, {1, Connection::None, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", state " << int(c.before));
+        f.SSTab1->setTab(c.tab);
+        connection = c.before;
+        showLostCommunication(f);
         haltflag = true;
+        bool looped = false;
+        kx::setYieldHook([&] {
+            looped = true;
+            haltflag = true;
+        });
         quorin.clearCalls();
         theForm21().Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
         theForm21().cmdRetry->click();
-        EXPECT_EQ(quorin.dispids(), std::vector<int32_t>{DISPID_SetComPort});
-        EXPECT_FALSE(haltflag);
-        EXPECT_EQ(kx::Visible(f.connected), tab == 1);
-        EXPECT_EQ(kx::Visible(f.unconnected), tab == 0);
-        EXPECT_EQ(f.Command6[19]->isEnabled(), tab == 1);
-        EXPECT_EQ(f.Command5[6]->isEnabled(), tab == 1);
+        kx::setYieldHook({});
+        EXPECT_EQ(quorin.dispids().at(0), DISPID_SetComPort);
+        EXPECT_EQ(connection, c.resumes ? Connection::Connected : c.before);
+        EXPECT_EQ(looped, c.resumes);
+        EXPECT_EQ(f.lblyesno->text(), c.resumes ? "YES" : "NO");
+        EXPECT_EQ(kx::Visible(f.connected), c.resumes);
+        EXPECT_EQ(kx::Visible(f.unconnected), !c.resumes);
+        EXPECT_EQ(f.mnuConnected->text(), c.resumes ? "Disconnect From Vehicle" : "Connect To Vehicle");
+        EXPECT_EQ(f.Command6[19]->isEnabled(), c.resumes);
+        EXPECT_EQ(f.Command5[6]->isEnabled(), c.resumes);
+        EXPECT_EQ(f.mnuLog->menuAction()->isEnabled(), c.resumes);
         EXPECT_FALSE(kx::isLoaded<Form21>());
     }
-    EXPECT_EQ(f.mnuConnected->text(), "Disconnect From Vehicle");
 }
 
 TEST_F(LostCommunicationTest, PlayBackModeUnloadsAndPreparesPlayback) {

@@ -11,6 +11,7 @@
 #include "korvexa/connection/dtc_titles.h"
 #include "korvexa/connection/neighbours.h"
 #include "korvexa/connection/trouble_codes.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/trouble_forms.h"
@@ -86,10 +87,8 @@ protected:
 
     void connect() {
         form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
-        f.unconnected->setVisible(false);
-        f.connected->setVisible(true);
-        f.SSTab1->setTabEnabled(4, true);
+        korvexa::connection = korvexa::Connection::Connected;
+        showConnection(f);
     }
 
     // What the control answers to the next readings.
@@ -167,30 +166,31 @@ TEST_F(TroubleCodesTest, ConnectedReadShowsClassesHintsAndTitles) {
 
 TEST_F(TroubleCodesTest, TheLinkIsOpenedAndClosedWhenNotConnected) {
     struct Case {
-        const char* yesno;
-        bool unconnectedShown;
+        Connection state;
         std::vector<int32_t> calls;
     };
     const std::vector<Case> cases = {
-        // The ordinary unconnected state: closed after the pending codes.
-        {"NO", true, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
-                      DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
-        // Pictures connected but flag not: closed right after the stored codes.
-        {"NO", false, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_Disconnect, DISPID_GetAndDisplayDTC,
-                       DISPID_GetpDTCs, DISPID_GetAndDisplayPDTC}},
-        // After lost communication: the open link is closed after the pending codes.
-        {"YES", true, {DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs, DISPID_Disconnect,
-                       DISPID_GetAndDisplayPDTC}},
+        // Not connected: opened for the read, closed after the pending codes.
+        {Connection::None, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
+                            DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
+        // After lost communication the dialog has closed the link: the same.
+        {Connection::Lost, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
+                            DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
+        // Connected: the open link, left open.
+        {Connection::Connected, {DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs, DISPID_GetAndDisplayPDTC}},
     };
     script({"0"}, {"P0133"}, {});
     for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
         form1& f = theform1();
-        f.lblyesno->setText(QString::fromUtf8(c.yesno));
-        f.unconnected->setVisible(c.unconnectedShown);
+        connection = c.state;
+        showConnection(f);
+        const QString caption = f.lblyesno->text();
         quorin.clearCalls();
         readdtcs();
-        EXPECT_EQ(quorin.dispids(), c.calls) << c.yesno << c.unconnectedShown;
-        EXPECT_EQ(f.lblyesno->text(), QString::fromUtf8(c.yesno));
+        EXPECT_EQ(quorin.dispids(), c.calls);
+        EXPECT_EQ(connection, c.state);
+        EXPECT_EQ(f.lblyesno->text(), caption);
     }
     EXPECT_EQ(comportmask, 0x101);
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
@@ -430,13 +430,18 @@ TEST_F(TroubleCodesTest, LostCommunicationDuringAReadRetriesTheLinkNotASecondRea
     script({}, {}, {});
     quorin.setResult(DISPID_GetKorvexa, 9);
     QString reason;
+    bool shownLost = false;
     ui->modalActions.push_back([&](QWidget*) {
         reason = theForm21().Label1->text();
+        // The dialog closes the link: the connection is lost, and shown so.
+        shownLost = connection == Connection::Lost && theform1().lblyesno->text() == "NO" &&
+                    kx::Visible(theform1().unconnected) && !theform1().SSTab1->TabEnabled(4);
         quorin.clearCalls();
         theForm21().cmdRetry->click();
     });
     theform1().ReReadDTC_Click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_TRUE(shownLost);
     // Retry reopened the link; the read under way went on alone.
     EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
     EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0);
@@ -592,7 +597,7 @@ TEST_F(FreezeFrameTest, RowsWithoutDataAndOtherStates) {
     ui->clear();
     clickRow(5);  // an empty row
     theform1().MSHFlexGrid2_Click(1);  // the pending grid
-    theform1().lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     clickRow(1);  // not connected
     EXPECT_TRUE(ui->calls().empty());
     EXPECT_TRUE(quorin.calls().empty());

@@ -19,6 +19,7 @@
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/graphs_model.h"
@@ -106,7 +107,7 @@ TEST_F(EditingCommandsTest, EnglishMetricSetsEveryFlagAndEveryGraphAxisUnit) {
 // asks to save it. OK without a choice and Cancel change nothing.
 TEST_F(EditingCommandsTest, EnglishMetricMarksTheConfigurationChanged) {
     form1& f = theform1();
-    f.lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     Form7& d = theForm7();
     struct Case {
         const char* what;
@@ -133,7 +134,7 @@ TEST_F(EditingCommandsTest, EnglishMetricMarksTheConfigurationChanged) {
         if (c.changed) {
             EXPECT_EQ(asked[0].text, "The configuration has changed, do you wish to save it?");
         }
-        f.lblyesno->setText(QStringLiteral("YES"));
+        korvexa::connection = korvexa::Connection::Connected;
     }
 }
 
@@ -141,8 +142,8 @@ TEST_F(EditingCommandsTest, PageMenuOnTheTableActsOnTheSelectedRow) {
     form1& f = theform1();
     f.SSTab1->setTab(1);
     f.SSTab3->setTab(2);
-    f.lblyesno->setText(QStringLiteral("YES"));
-    setConnectedUi(f, true);
+    korvexa::connection = korvexa::Connection::Connected;
+    korvexa::showConnection(f);
     for (int p = 0; p < kPages; ++p) TablePageView::of(p)->setPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
 
     // Add Item with a grid of another page in use: the page's right grid

@@ -16,6 +16,7 @@
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/live_state.h"
@@ -65,8 +66,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         startProgram();
-        form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
+        korvexa::connection = korvexa::Connection::Connected;
         // The control scales every item to 800.0 (a number), or to valueText.
         quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
             kxtest::FakeQuorin::fillList(a[0].ref, {u"12", u"1", u"Engine Speed", u"RPM",
@@ -254,7 +254,7 @@ TEST_F(Form4Test, TheGaugePresetFollowsTheItemAndTheConnection) {
 
     // A numeric item shows its own kind; without a vehicle no update speed.
     valueText = QStringLiteral("55");
-    theform1().lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     configureGauge(8, 9);
     EXPECT_TRUE(d.analog->isEnabled());
     EXPECT_TRUE(d.analog->isChecked());

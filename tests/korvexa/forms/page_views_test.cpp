@@ -12,6 +12,7 @@
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/table_views.h"
+#include "korvexa/model/connection_state.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
@@ -117,7 +118,9 @@ TEST_F(PageViewsTest, ConnectedAndDisconnectedLooksMirrorEachOther) {
     form1& f = theform1();
     for (bool on : {true, false, true}) {
         SCOPED_TRACE(on);
-        setConnectedUi(f, on);
+        connection = on ? Connection::Connected : Connection::None;
+        showConnection(f);
+        EXPECT_EQ(f.lblyesno->text(), on ? "YES" : "NO");
         EXPECT_EQ(f.mnuConnected->text(), on ? "Disconnect From Vehicle" : "Connect To Vehicle");
         EXPECT_EQ(f.cmdConnect->text(), on ? "CLICK HERE TO DISCONNECT" : "CLICK HERE TO CONNECT");
         EXPECT_EQ(f.mnuSetComPort->isEnabled(), !on);

@@ -14,6 +14,7 @@
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/live/alarms.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
 #include "platform/controls/agauge.h"
@@ -31,8 +32,8 @@ protected:
         ProgramTest::SetUp();
         startProgram();
         form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
-        setConnectedUi(f, true);
+        korvexa::connection = korvexa::Connection::Connected;
+        korvexa::showConnection(f);
         quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
             FakeQuorin::fillList(a[0].ref, {u"17825805", u"-1", u"Vehicle Speed", u"MPH",
                                             value.toStdU16String(), u"1", u"", u"", u"", u""});

@@ -220,7 +220,8 @@ TEST_F(LiveLoopsTest, SilenceShowsLostCommunicationAndRetryResumesOneLoop) {
         EXPECT_EQ(d.Label1->text(), "Lost Communication With Vehicle");
         EXPECT_TRUE(kx::Visible(f.unconnected));
         EXPECT_FALSE(kx::Visible(f.connected));
-        EXPECT_EQ(f.lblyesno->text(), "YES");
+        EXPECT_EQ(f.lblyesno->text(), "NO");
+        EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO CONNECT");
         EXPECT_EQ(f.mnuConnected->text(), "Connect To Vehicle");
         EXPECT_FALSE(f.Command3[0]->isEnabled());
         EXPECT_FALSE(f.Command1[0]->isEnabled());
@@ -238,6 +239,7 @@ TEST_F(LiveLoopsTest, SilenceShowsLostCommunicationAndRetryResumesOneLoop) {
     EXPECT_EQ(maxDepth, 1);
     EXPECT_EQ(pidRequests(0x0C), afterRetry + 10) << "the loop went on after Retry, and only one";
     EXPECT_TRUE(kx::Visible(f.connected) || kx::Visible(f.connected2));
+    EXPECT_EQ(f.lblyesno->text(), "YES");
     EXPECT_TRUE(f.Command3[0]->isEnabled());
     EXPECT_FALSE(kx::isLoaded<korvexa::Form21>());
     EXPECT_NE(f.MSHFlexGrid1[0]->TextMatrix(0, 1), before);

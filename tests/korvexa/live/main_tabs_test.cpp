@@ -12,6 +12,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/table_views.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/shell_state.h"
@@ -29,8 +30,8 @@ protected:
         ProgramTest::SetUp();
         startProgram();
         form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
-        setConnectedUi(f, true);
+        korvexa::connection = korvexa::Connection::Connected;
+        korvexa::showConnection(f);
         for (int p = 0; p < kPages; ++p) TablePageView::of(p)->setPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
     }
 };

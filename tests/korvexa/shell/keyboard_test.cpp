@@ -21,6 +21,7 @@
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
@@ -43,17 +44,17 @@ protected:
     }
     void connectUi() {
         form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
-        setConnectedUi(f, true);
+        korvexa::connection = korvexa::Connection::Connected;
+        korvexa::showConnection(f);
     }
     // Shows a main tab without running a live loop: its Click sees no vehicle.
     void showTab(int tab, int page = -1) {
         form1& f = theform1();
-        const QString yes = f.lblyesno->text();
-        f.lblyesno->setText(QStringLiteral("NO"));
+        const korvexa::Connection state = korvexa::connection;
+        korvexa::connection = korvexa::Connection::None;
         f.SSTab1->setTab(tab);
         if (page >= 0) f.SSTab3->setTab(page);
-        f.lblyesno->setText(yes);
+        korvexa::connection = state;
     }
     // Sends one key to the handler; answers the key code it leaves.
     int16_t press(int code, int shift = 0) {
@@ -114,8 +115,8 @@ TEST_F(KeyboardTest, DispatchOverKeysTabsAndStates) {
     fillRow(0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        f.lblyesno->setText(QStringLiteral("NO"));
-        setConnectedUi(f, false);
+        korvexa::connection = korvexa::Connection::None;
+        korvexa::showConnection(f);
         f.Command5[2]->setEnabled(false);
         f.lbllogname->clear();
         f.LOGGING = false;
@@ -347,7 +348,7 @@ TEST_F(KeyboardTest, ThePreviewSeesKeysAlsoWhileTheWindowIsNotActive) {
 TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     form1& f = theform1();
     showTab(2);
-    f.lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     f.SSTab2->setTab(3);
     connectUi();
     QTemporaryDir dir;
@@ -368,7 +369,7 @@ TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
 
     // The recording ends with another tab on show: what the lock disabled
     // comes back all the same; the "?" buttons wait for their pages.
-    f.lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     f.SSTab1->setTab(0);
     endRecording();
     for (int t = 0; t < 5; ++t) EXPECT_TRUE(f.SSTab1->TabEnabled(t)) << t;

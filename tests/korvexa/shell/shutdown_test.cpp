@@ -13,6 +13,7 @@
 #include "korvexa/forms/form8.h"
 #include "korvexa/forms/frmsplash.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
@@ -38,7 +39,7 @@ protected:
 
 struct SaveCase {
     bool changed;
-    const char* connected;
+    korvexa::Connection connection;
     std::vector<int> answers;
     int prompts;
     int saveDialogs;
@@ -46,7 +47,7 @@ struct SaveCase {
 
 std::string saveCaseName(const ::testing::TestParamInfo<SaveCase>& info) {
     static const char* const names[] = {"ChangedNotConnected", "UnchangedConnected", "AnsweredNo",
-                                        "AnsweredYes"};
+                                        "AnsweredYes", "ChangedCommunicationLost"};
     return names[info.index];
 }
 
@@ -57,7 +58,7 @@ TEST_P(SavePromptTest, ExitAsksOnlyWhenChangedAndConnected) {
     startProgram();
     form1& f = theform1();
     cfgchanged = c.changed;
-    f.lblyesno->setText(QLatin1String(c.connected));
+    korvexa::connection = c.connection;
     for (int a : c.answers) ui->msgBoxAnswers.push_back(a);
     ui->clear();
     quorin.clearCalls();
@@ -84,10 +85,13 @@ TEST_P(SavePromptTest, ExitAsksOnlyWhenChangedAndConnected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SavePromptTest,
-    ::testing::Values(SaveCase{true, "NO", {}, 0, 0},                // changed, not connected: no question
-                      SaveCase{false, "YES", {}, 0, 0},              // connected, unchanged: no question
-                      SaveCase{true, "YES", {kx::vbNo}, 1, 0},       // No saves nothing
-                      SaveCase{true, "YES", {kx::vbYes}, 1, 1}),     // Yes runs the save command
+    ::testing::Values(SaveCase{true, Connection::None, {}, 0, 0},             // changed, not connected: no question
+                      SaveCase{false, Connection::Connected, {}, 0, 0},       // connected, unchanged: no question
+                      SaveCase{true, Connection::Connected, {kx::vbNo}, 1, 0},   // No saves nothing
+                      SaveCase{true, Connection::Connected, {kx::vbYes}, 1, 1},  // Yes runs the save command
+                      // Exit Program after lost communication: the vehicle's
+                      // configuration is still the one on screen.
+                      SaveCase{true, Connection::Lost, {kx::vbNo}, 1, 0}),
     saveCaseName);
 
 // The dialogs loaded during the run are unloaded with the others, the graph

@@ -8,6 +8,7 @@
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/frmsplash.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/shell_state.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
@@ -134,8 +135,7 @@ TEST_F(SplashTest, AboutWithoutScanToolShowsNoIdentityAndNoDialog) {
 TEST_F(SplashTest, AboutWhileConnectedRefreshesIdentityWithoutPortSearch) {
     startProgram();
     form1& f = theform1();
-    f.unconnected->setVisible(false);
-    f.connected->setVisible(true);
+    korvexa::connection = korvexa::Connection::Connected;
     quorin.setIdentification(kxtest::identification(12, 2, 2, 1, 0, 12, 31, 1));
     quorin.clearCalls();
     f.mnuAbout_Click();
@@ -151,7 +151,7 @@ TEST_F(SplashTest, ActivateDisablesTheRecordButton) {
     f.Command5[6]->setEnabled(true);
     f.Form_Activate();
     EXPECT_FALSE(f.Command5[6]->isEnabled());
-    f.unconnected->setVisible(false);
+    korvexa::connection = korvexa::Connection::Connected;
     f.Command5[6]->setEnabled(true);
     f.SSTab1->setTab(2);
     f.Form_Activate();

@@ -144,7 +144,7 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
     bad.write("Version 0.92\r\n1G1JC5444R7252367\r\n");
     bad.close();
     fillScreen();
-    f.lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     cfgchanged = true;
 
     // Cancel: no close, no question, the logging request is dropped.
@@ -180,7 +180,7 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
 
 TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {
     form1& f = theform1();
-    f.lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     f.lblVIN->setText(kVin);
     globVIN = kVin;
     const QString mine = writeConfig(QStringLiteral("mine.kxc"), kVin, QStringLiteral("Mine"));
@@ -283,7 +283,7 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
     graphminmax[5] = 10;
     f.SSTab2->setTabCaption(0, QStringLiteral("Kept"));
     kx::setVisible(f.Tachometer[3], true);
-    f.lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     cfgchanged = true;
     ui->msgBoxAnswers.push_back(kx::vbYes);
     ui->fileAnswers.push_back(saveTo);
@@ -318,7 +318,7 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
     SuppressSavePrompt = true;
     f.mnuNewConfig_Click();
     SuppressSavePrompt = false;
-    f.lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     f.mnuNewConfig_Click();
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_TRUE(cfgchanged);
@@ -329,20 +329,20 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
 // its connect button, connected or not.
 TEST_F(ConfigCommandsTest, CloseFromAnotherTablePageShowsTheStatusTabWithItsButton) {
     form1& f = theform1();
-    for (const char* yes : {"NO", "YES"}) {
-        SCOPED_TRACE(yes);
-        f.lblyesno->setText(QStringLiteral("NO"));  // no live loop on the way
+    for (const korvexa::Connection state : {korvexa::Connection::None, korvexa::Connection::Connected}) {
+        SCOPED_TRACE(int(state));
+        korvexa::connection = korvexa::Connection::None;  // no live loop on the way
         f.SSTab1->setTab(1);
         f.SSTab3->setTab(2);
         ASSERT_FALSE(kx::Visible(f.cmdConnect));
-        f.lblyesno->setText(QLatin1String(yes));
+        korvexa::connection = state;
         cfgchanged = false;
         f.mnuNewConfig_Click();
         EXPECT_EQ(f.SSTab1->Tab(), 0);
         EXPECT_EQ(f.SSTab3->Tab(), 0);
         EXPECT_TRUE(kx::Visible(f.cmdConnect));
     }
-    f.lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
 }
 
 // A name typed without an extension is saved as a .kxc file, so the Open

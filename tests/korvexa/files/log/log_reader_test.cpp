@@ -249,7 +249,7 @@ TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
     f.SSTab3->setTab(2);
     // Connected again: the realtime pages, changed since the log was made.
     PlaybackMode = false;
-    f.lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     PlaybackBar(f).setEnabled(0, 5, false);
     haltflag = false;
     tabnames[0] = QStringLiteral("Live");
@@ -298,7 +298,7 @@ TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
 // the flag from the axis's unit text, so a km/h axis plots km/h.
 TEST_F(LogReaderTest, GraphAxesOfALogAreDrawnInTheUnitsOfTheirLabel) {
     form1& f = theform1();
-    f.lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     graphnames[0] = QStringLiteral("Vehicle Speed");
     graphitems[0][0][0] = QString::number(kSpeed);
     graphunits[0] = QStringLiteral("km/h");

@@ -19,6 +19,7 @@
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/playback.h"
 #include "korvexa/files/log/playback_display.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form6.h"
@@ -26,6 +27,7 @@
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/graphs_model.h"
@@ -560,9 +562,8 @@ TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
     file.write("Version 9.99\r\n");
     file.close();
     f.LOGPath = bad;
-    f.lblyesno->setText(QStringLiteral("YES"));
-    f.unconnected->setVisible(false);
-    f.connected->setVisible(true);
+    korvexa::connection = korvexa::Connection::Connected;
+    korvexa::showConnection(f);
     for (const char* how : {"menu", "beginning button"}) {
         SCOPED_TRACE(how);
         haltflag = false;
@@ -606,9 +607,8 @@ class PlaybackSwitchTest : public PlaybackTest {
 protected:
     void connectedNow() {
         form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
-        f.unconnected->setVisible(false);
-        f.connected->setVisible(true);
+        korvexa::connection = korvexa::Connection::Connected;
+        korvexa::showConnection(f);
         haltflag = false;
     }
 };

@@ -147,16 +147,16 @@ TEST_F(GaugePagesTest, APageSwitchShowsThePageInItsLayoutWithOneDisplayPerSlot) 
 // connected.
 TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
     struct Case {
-        const char* yes;
+        bool connected;
         bool item;
         bool record;
         int polls;
     };
-    const Case cases[] = {{"NO", false, false, 0}, {"NO", true, true, 0}, {"YES", false, false, 0},
-                          {"YES", true, true, 1}};
+    const Case cases[] = {{false, false, false, 0}, {false, true, true, 0}, {true, false, false, 0},
+                          {true, true, true, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.yes << " " << c.item);
-        f().lblyesno->setText(QLatin1String(c.yes));
+        SCOPED_TRACE(testing::Message() << c.connected << " " << c.item);
+        korvexa::connection = c.connected ? korvexa::Connection::Connected : korvexa::Connection::None;
         f().lbllogname->clear();
         f().SSTab1->setTab(2);
         ItemRef::gauge(4, 4)->code() = c.item ? QStringLiteral("12") : QString();
@@ -168,7 +168,7 @@ TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
         EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetM22Data), c.polls);
     }
     ItemRef::gauge(4, 4)->code().clear();
-    f().lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     f().SSTab1->setTab(0);
 }
 
@@ -294,7 +294,7 @@ TEST_F(GaugePagesTest, KindCommandsActOnTheSlotAndItsTwinOrOnlyRecordForTheDialo
 }
 
 TEST_F(GaugePagesTest, ThePopupJudgesTheSlotByItsStoredItem) {
-    f().lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     switchTo(0);
     // Slot 0 shows the connect prompt but holds no item.
     EXPECT_EQ(view(4, 0).readout()->text(), QStringLiteral("Press (F8) to connect"));
@@ -338,7 +338,7 @@ TEST_F(GaugePagesTest, ThePopupJudgesTheSlotByItsStoredItem) {
 }
 
 TEST_F(GaugePagesTest, TheSetupButtonClearsThePlaceholderAndOpensThePopupForItsSlot) {
-    f().lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     switchTo(4);
     view(4, 16).showPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
     ui->popupChoices.push_back(QString());
@@ -372,7 +372,7 @@ protected:
 };
 
 TEST_F(GaugeItemListTest, OkPlacesTheTickedEntryOnTheSlotAndItsTwin) {
-    f().lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     switchTo(1);
     itemList(3);
     Form9& list = theForm9();
@@ -412,7 +412,7 @@ TEST_F(GaugeItemListTest, OkPlacesTheTickedEntryOnTheSlotAndItsTwin) {
 }
 
 TEST_F(GaugeItemListTest, OkWithoutATickPlacesNothingAndPreselectionTicksTheSlotsItem) {
-    f().lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     switchTo(0);
     itemList(12);
     Form9& list = theForm9();
@@ -437,7 +437,7 @@ TEST_F(GaugeItemListTest, OkWithoutATickPlacesNothingAndPreselectionTicksTheSlot
 }
 
 TEST_F(GaugeItemListTest, FromThePopupThroughACategoryToTheSlot) {
-    f().lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     switchTo(1);
     const QString rows[2][6] = {{"12", "-1073741824", "Engine Speed", "RPM", "0", "0"},
                                 {"13", "-1073741824", "Vehicle Speed", "MPH", "0", "0"}};
@@ -570,7 +570,7 @@ TEST_F(GaugePagesTest, ADeletedDialStaysAnEmptyReadoutAfterAPageSwitch) {
 }
 
 TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
-    f().lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     // Page 2 shows eight gauges before a configuration of four is loaded.
     f().gaugeCountBox(2)->setCurrentText(QStringLiteral("8"));
     switchTo(2);
@@ -604,7 +604,7 @@ TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
 }
 
 TEST_F(GaugePagesTest, AChooserActsOnThePageItWasOpenedOnWithTheOneRequestPending) {
-    f().lblyesno->setText(QStringLiteral("YES"));
+    korvexa::connection = korvexa::Connection::Connected;
     switchTo(1);
     place(4, 6, 12);
     openGaugeChooser(GaugeRequest::Add);

@@ -21,6 +21,7 @@
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/tables_model.h"
@@ -283,7 +284,7 @@ protected:
             list.AddItem(texts[2]);
         }
         theform1().newcnt = 3;
-        theform1().lblyesno->setText(QStringLiteral("YES"));
+        korvexa::connection = korvexa::Connection::Connected;
     }
 
     static void choose(int k) {

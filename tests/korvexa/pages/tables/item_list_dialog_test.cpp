@@ -32,7 +32,7 @@ protected:
         ProgramTest::SetUp();
         startProgram();
         form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
+        korvexa::connection = korvexa::Connection::Connected;
         for (int g = 0; g < 10; ++g) f.MSHFlexGrid1[g]->model().clearTexts();
         ui->clear();
     }
@@ -169,7 +169,7 @@ TEST_F(ItemListDialogTest, UntickingRemovesTheRowOfItsOwnCodeNotOfItsName) {
 
 TEST_F(ItemListDialogTest, APlaybackPlacementFromACategoryListTakesItsOwnColumn) {
     form1& f = theform1();
-    f.lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     logdata.reset(2);
     for (int c = 0; c < 4; ++c) {
         logdata.set(c, 0, 500 + c);
@@ -197,8 +197,7 @@ TEST_F(ItemListDialogTest, APlaybackPlacementFromACategoryListTakesItsOwnColumn)
 }
 
 TEST_F(ItemListDialogTest, OkWithoutAVehicleStopsThePlaybackClockAndOffersTheUnits) {
-    form1& f = theform1();
-    f.lblyesno->setText(QStringLiteral("NO"));
+    korvexa::connection = korvexa::Connection::None;
     playstate = PlayState::Playing;
     haltflag = true;
     cfgchanged = false;

@@ -8,6 +8,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/shell_state.h"
@@ -34,9 +35,7 @@ protected:
     // Connected, as the pages see it (no live loop starts: the tabs are set
     // before).
     static void connectedLook() {
-        form1& f = theform1();
-        f.lblyesno->setText(QStringLiteral("YES"));
-        f.unconnected->setVisible(false);
+        korvexa::connection = korvexa::Connection::Connected;
     }
 
     // A press of a mouse button on grid row r.
@@ -85,7 +84,7 @@ TEST_F(TableRowsTest, RightClickOnAnItemRowSelectsItAndOffersTheRowCommands) {
     EXPECT_EQ(popupEntries(), (std::map<QString, bool>{
                                   {"mnuItemList", true}, {"mnuDeleteItem", false}, {"mnuConfigureItem", false},
                                   {"mnuHelp2", false}}));
-    f.unconnected->setVisible(true);
+    korvexa::connection = korvexa::Connection::None;
     press(3, kx::vbRightButton, 4);
     for (const auto& [entry, enabled] : popupEntries()) EXPECT_FALSE(enabled) << entry.toStdString();
 }
