@@ -16,7 +16,6 @@
 // With --unpaced kxsim answers as fast as it can: the time per poll is then
 // our own cost and the pseudo-terminal's.
 #include <QApplication>
-#include <QLabel>
 #include <QTemporaryDir>
 
 #include <poll.h>
@@ -130,9 +129,9 @@ int main(int argc, char** argv) {
     const auto connectStart = Clock::now();
     f.unconnected_DblClick();  // on the Status tab: the connect ends there
     const double connectSeconds = std::chrono::duration<double>(Clock::now() - connectStart).count();
-    if (f.lblyesno->text() != QStringLiteral("YES") || korvexa::pidcnt < 1) {
+    if (!korvexa::vehicleConnected() || korvexa::pidcnt < 1) {
         std::fprintf(stderr, "live_bench: the connect did not complete (connected: %s, catalogue rows: %g)\n",
-                     f.lblyesno->text().toUtf8().constData(), korvexa::pidcnt);
+                     korvexa::vehicleConnected() ? "yes" : "no", korvexa::pidcnt);
         stopKxsim(kxsimPid);
         return 1;
     }
@@ -169,7 +168,7 @@ int main(int argc, char** argv) {
 
     if (passes <= 0) {
         std::fprintf(stderr, "live_bench: the table loop did not run (connected: %s)\n",
-                     f.lblyesno->text().toUtf8().constData());
+                     korvexa::vehicleConnected() ? "yes" : "no");
         return 1;
     }
     for (int r = 0; r < row; ++r) {
