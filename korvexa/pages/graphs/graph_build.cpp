@@ -127,12 +127,12 @@ void moveMarker(kx::Pesgoa* g, double at) {
     put(g, 164, 0, vI4(kMarkerColour));
 }
 
-// The x axis of graphwidth points, curve 0's first point at the origin and
-// the title, when the first axis holds an item.
+// The x axis of graphwidth points and the title, when the first axis holds an
+// item. No point is put here: a curve holds only what was read or played, so
+// it starts at its first reading rather than at a made-up origin.
 void titleAndXAxis(kx::Pesgoa* g, double subs) {
     put(g, 11, QVariant(subs));
     put(g, 12, QVariant(graphwidth - 1));
-    plotPoint(g, 0, 0, 0, 0);
     put(g, 9, QVariant(kTitle));
     put(g, 10, QVariant(QString()));
     put(g, 32, QVariant(QString()));
@@ -242,7 +242,6 @@ void CreateGraph(int p, double subs, const int whatsub[4]) {
             kx::Pesgoa* g = graphOf(p);
             put(g, 11, QVariant(subs));
             put(g, 12, QVariant(graphwidth - 1));
-            plotPoint(g, 0, 0, 0, 0);
             put(g, 48, vI4(2));
             put(g, 9, QVariant(kTitle));
             put(g, 10, QVariant(QString()));

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -314,6 +316,12 @@ TEST_F(PlaybackTest, TicksFeedTheGraphPageOnShow) {
     EXPECT_EQ(m.axis(0).y[2], 10.0);
     EXPECT_EQ(m.axis(0).y[4], 30.0);
     EXPECT_EQ(m.marker().x, 5.0);
+    // Every point drawn is a logged value (10 to 200): none at the origin.
+    for (size_t i = 0; i < std::min(m.axis(0).x.size(), m.axis(0).y.size()); ++i) {
+        if (std::isnan(m.axis(0).y[i])) continue;
+        const double y = m.axis(0).y[i];
+        EXPECT_TRUE(y >= 10 && y <= 200 && std::fmod(y, 10) == 0) << i << ": " << y;
+    }
 }
 
 TEST_F(PlaybackTest, DialsAndReadoutsOfTheFourGaugeLayout) {

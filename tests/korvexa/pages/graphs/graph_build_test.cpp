@@ -86,7 +86,7 @@ struct BuildCase {
 };
 
 const QString kReset = QStringLiteral("190(-1)=0|17=false|203=false|3=true|209=2|112()|14=false|93=-9999");
-const QString kGeneral = QStringLiteral("11=%1|12=999|128(0,0)=0|129(0,0)=0|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0");
+const QString kGeneral = QStringLiteral("11=%1|12=999|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0");
 const QString kClosing = QStringLiteral("195=0|257(1)=%1|19=2|7=0|8=0|134(0)=5|134(1)=5|134(2)=5|134(3)=5|108=0");
 
 QStringList parts(const QString& s) { return s.split(QLatin1Char('|')); }
@@ -99,7 +99,7 @@ TEST_F(GraphBuildTest, SetUpAndRebuildPutTheirSequences) {
          {0, 3},
          parts(kReset + "|" + kGeneral.arg(2) + "|190(0)=1|195=0|33=" + a0 + "|131(0)=" + a0 +
                "|207=0|55=0|190(1)=1|195=1|33=" + a3 + "|131(1)=" + a3 + "|207=0|55=3|56=0|57=200|" +
-               "11=2|12=999|128(0,0)=0|129(0,0)=0|48=2|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0|" +
+               "11=2|12=999|48=2|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0|" +
                "131(0)=" + a0 + "|195=0|132(0)=65280|213=65280|134(0)=5|33=" + a0 + "|131(1)=" + a3 +
                "|195=1|132(1)=16711680|213=16711680|134(1)=5|33=" + a3 + "|" + kClosing.arg(2)),
          parts(kReset + "|" + kGeneral.arg(2) + "|190(0)=1|195=0|55=3|207=0|33=" + a0 + "|131(0)=" + a0 +
@@ -110,7 +110,7 @@ TEST_F(GraphBuildTest, SetUpAndRebuildPutTheirSequences) {
          {2, 3},
          parts(kReset + "|195=0|33=|190(0)=1|195=0|33=" + a2 + "|131(0)=" + a2 + "|207=0|55=0|190(1)=1|195=1|33=" +
                a3 + "|131(1)=" + a3 + "|207=0|55=3|56=0|57=200|" +
-               "11=2|12=999|128(0,0)=0|129(0,0)=0|48=2|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0|" +
+               "11=2|12=999|48=2|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0|" +
                "131(0)=" + a2 + "|195=0|132(0)=65280|213=65280|134(0)=5|33=" + a2 + "|131(1)=" + a3 +
                "|195=1|132(1)=16711680|213=16711680|134(1)=5|33=" + a3 + "|" + kClosing.arg(2)),
          parts(kReset + "|195=0|33=|190(0)=1|195=0|33=" + a2 + "|131(0)=" + a2 + "|207=0|55=3|190(1)=1|195=1|33=" +
@@ -119,7 +119,7 @@ TEST_F(GraphBuildTest, SetUpAndRebuildPutTheirSequences) {
          4,
          {3},
          parts(kReset + "|195=0|33=|190(0)=1|195=0|33=" + a3 + "|131(0)=" + a3 + "|207=0|55=3|56=0|57=200|" +
-               "11=1|12=999|128(0,0)=0|129(0,0)=0|48=2|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0|" +
+               "11=1|12=999|48=2|9=Korvexa\u00AE Graph|10=|32=|203=false|42=0|" +
                "131(0)=" + a3 + "|195=0|132(0)=65280|213=65280|134(0)=5|33=" + a3 + "|" + kClosing.arg(1)),
          parts(kReset + "|195=0|33=|190(0)=1|195=0|33=" + a3 + "|131(0)=" + a3 + "|207=0|55=3|56=0|57=200|143=true|" +
                kClosing.arg(1))},

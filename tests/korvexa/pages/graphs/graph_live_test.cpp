@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "korvexa/forms/form1.h"
@@ -80,8 +81,7 @@ TEST_F(GraphLiveTest, OkSweepsLivePointsBehindTheMarker) {
     });
     f.Command4[0]->click();
 
-    // n passes from graphpoint 0: x = graphpoint + 1; each rebuild puts the
-    // first point of curve 0 back at (0, 0).
+    // n passes from graphpoint 1: x = graphpoint + 1.
     const kx::PesgoaModel& m = graph(0);
     EXPECT_EQ(graphpoint, n);
     for (int c = 0; c < 2; ++c) {
@@ -127,6 +127,59 @@ TEST_F(GraphLiveTest, TheSweepWrapsAtTheLastPointOfTheGraph) {
     f.realGraph();
     EXPECT_EQ(graph(0).axis(0).x[0], 1.0);  // written at index 0 again
     EXPECT_EQ(graphpoint, 1);
+}
+
+// A curve holds only what the car sent: it starts at its first reading,
+// nothing is drawn at the origin, and the automatic scale of items that never
+// read 0 does not reach down to 0. The reading at point 0 stays through the
+// rebuilds before every later point, before and after the sweep wraps.
+TEST_F(GraphLiveTest, CurvesHoldOnlyTheCarsReadings) {
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(3);
+    // Engine speed 800 to 3000 RPM, coolant 80 to 95 C: neither reads 0.
+    const int32_t codes[2] = {kEngineSpeed, kCoolant};
+    for (int a = 0; a < 2; ++a) {
+        graphnames[a] = QStringLiteral("item");
+        graphunits[a] = QStringLiteral("x");
+        graphitems[0][a][0] = QString::number(codes[a]);
+        graphauto[a] = 1.0;
+    }
+    graphwidth = 8;  // points 0 to 6: the sweep wraps after six passes
+    const kx::PesgoaModel& m = graph(0);
+    // Every point put is a reading: x is the point's index + 1 and y a value
+    // the car can send.
+    auto onlyReadings = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int c = 0; c < 2; ++c) {
+            const kx::PesgoaAxis& axis = m.axis(c);
+            for (size_t i = 0; i < std::min(axis.x.size(), axis.y.size()); ++i) {
+                if (std::isnan(axis.x[i]) && std::isnan(axis.y[i])) continue;
+                EXPECT_EQ(axis.x[i], double(i + 1)) << c << " " << i;
+                EXPECT_GT(axis.y[i], c == 0 ? 700.0 : 70.0) << c << " " << i;
+            }
+            EXPECT_GT(kx::pesgoaYRange(m, c).first, 0.0) << c;
+        }
+    };
+    int passes = 0;
+    bool before = false;
+    onYield = [&] {
+        if (currentLiveLoop() != LiveLoop::Graph) return;
+        ++passes;
+        if (passes == 3) {
+            onlyReadings("before the wrap");
+            // OK starts the sweep at point 0: the first reading stays there.
+            for (int c = 0; c < 2; ++c) EXPECT_FALSE(m.axis(c).y.empty() || std::isnan(m.axis(c).y[0])) << c;
+            before = true;
+        }
+        if (passes == 10) haltflag = true;
+    };
+    theForm5().OK_Click();
+
+    ASSERT_TRUE(before);
+    EXPECT_EQ(graphpoint, 3);  // points 1 to 6, then 0, 1, 2 again
+    onlyReadings("after the wrap");
+    for (int c = 0; c < 2; ++c) ASSERT_FALSE(std::isnan(m.axis(c).y[0])) << c;
 }
 
 TEST_F(GraphLiveTest, EscInTheDialogLetsTheSweepGoOnUnchanged) {
