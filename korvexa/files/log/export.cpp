@@ -32,9 +32,17 @@ QByteArray utf8(const QString& s) { return s.toUtf8(); }
 // Checks the log header as the playback opening does, on a copy of its own:
 // the pages, the VIN shown and the control are left as they are. A DOS log
 // has no configuration section. False when it is refused (its message shown).
-bool readExportHeader(const QByteArray& log, const QString& path, qsizetype& entries) {
+// moduleInfo, when given, receives the log's module information ("" for a log
+// without it).
+bool readExportHeader(const QByteArray& log, const QString& path, qsizetype& entries,
+                      QString* moduleInfo = nullptr) {
     const LogHeader header = parseLogHeader(log, path);
     entries = header.entries;
+    if (moduleInfo) {
+        const ConfigHeader& h = header.section.header;
+        // The control keeps at most 31 characters.
+        *moduleInfo = !header.dos && h.hasModuleInfo ? h.moduleInfo.left(31) : QString();
+    }
     if (header.dos) return true;
     if (!header.section.ok) {
         kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
@@ -47,6 +55,28 @@ bool readExportHeader(const QByteArray& log, const QString& path, qsizetype& ent
     }
     return true;
 }
+
+// Some conversions read the module information the control holds at every
+// decoding. While this lives, the control holds the log's own (none for a log
+// without it), so that the export of a log is the same whatever car or log
+// the control knew before; then the control gets back what it held. Nothing
+// yields in between, so no live poll decodes with the log's.
+class LogModuleInfo {
+public:
+    explicit LogModuleInfo(const QString& info) {
+        ResultList list;
+        quorinClient().quietly().GetModuleInfo(list);
+        const std::vector<QString> items = list.items();
+        if (!items.empty()) held_ = items.front();
+        quorinClient().GetmoduleInfoFromVB(info);
+    }
+    ~LogModuleInfo() { quorinClient().GetmoduleInfoFromVB(held_); }
+    LogModuleInfo(const LogModuleInfo&) = delete;
+    LogModuleInfo& operator=(const LogModuleInfo&) = delete;
+
+private:
+    QString held_;
+};
 
 // The control's record in scale-only mode; empty texts when it delivers none.
 ParameterRecord decoded(int32_t units, int32_t code, int32_t raw) {
@@ -172,7 +202,9 @@ void addSeconds(CsvText& out, uint64_t stamp) {
 bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     int metric[31] = {};  // metric-column flag per item position 1 to 30
     qsizetype pos = 0;
-    if (!readExportHeader(log, path, pos)) return false;
+    QString moduleInfo;
+    if (!readExportHeader(log, path, pos, &moduleInfo)) return false;
+    const LogModuleInfo decodingWith(moduleInfo);
 
     // Header line from the first pass.
     int a = 0;

@@ -15,8 +15,10 @@ namespace korvexa {
 // two decimals ("." whatever the locale, none for whole seconds), a blank.
 QString csvSeconds(double seconds);
 
-// Builds the export of a log's bytes into out, read under the log's own path.
-// False when the log header was refused (its message shown); a run-time error
+// Builds the export of a log's bytes into out, read under the log's own path,
+// decoded with the log's own module information (the control holds it for
+// the while and then gets back what it held). False when the log header was
+// refused (its message shown); a run-time error
 // (a pass of more than 30 items, a value beyond 32 bits) is raised with what
 // was built so far left in out.
 bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out);

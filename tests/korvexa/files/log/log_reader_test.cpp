@@ -278,10 +278,15 @@ TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
     EXPECT_FALSE(PlaybackMode);
     for (int i = 0; i <= 5; ++i) EXPECT_FALSE(f.Command5[i]->isEnabled()) << i;
     EXPECT_EQ(f.lblVIN->text(), QStringLiteral("1G1JC5444R7252367"));
-    // Only scale-only decodes reached the control.
-    for (const auto& c : quorin.calls()) {
-        EXPECT_EQ(c.dispid == quorin_ids::DISPID_EngOrMet || c.dispid == quorin_ids::DISPID_GetM22Data, true)
-            << c.dispid;
+    // Only scale-only decodes reached the control, between the module
+    // information lent to the export and given back.
+    const std::vector<int32_t> ids = quorin.dispids();
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(ids.front(), quorin_ids::DISPID_GetModuleInfo);
+    EXPECT_EQ(ids[1], quorin_ids::DISPID_GetmoduleInfoFromVB);
+    EXPECT_EQ(ids.back(), quorin_ids::DISPID_GetmoduleInfoFromVB);
+    for (size_t i = 2; i + 1 < ids.size(); ++i) {
+        EXPECT_EQ(ids[i] == quorin_ids::DISPID_EngOrMet || ids[i] == quorin_ids::DISPID_GetM22Data, true) << ids[i];
     }
 
     // A log of another vehicle is refused with its message; nothing is written.
