@@ -124,6 +124,8 @@ public:
 private:
     void start() {
         f_.Timer1->stop();
+        // What the car sent in another connection is not this one's to log.
+        lastrawsent.clear();
         const bool wasConnected = vehicleConnected();
         connection = Connection::Connecting;
         if (wasConnected) showConnection(f_);

@@ -12,9 +12,7 @@
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
-#include <tuple>
 
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
@@ -86,7 +84,14 @@ struct ItemPoll {
     ParameterRecord record;
 };
 
-ItemPoll pollItem(const PollArgs& a, bool blink = true) {
+// A raw value the car sent for the item, kept for the log entries of later
+// polls without one (a whole number only, as an entry holds it).
+void rememberRaw(const ItemRef& item, const ParameterRecord& r) {
+    LogEntry e;
+    if (logItemEntry(0, item.code(), r.raw, e) && e.code != 0) lastrawsent[e.code] = e.raw;
+}
+
+ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
     Decoded d = quorinClient().decode(a.units, a.code, false, 0);
     if (blink) blinkconnected();
     if (d.result == 1) {
@@ -97,34 +102,28 @@ ItemPoll pollItem(const PollArgs& a, bool blink = true) {
         }
         if (!retryok) return {ItemPoll::Lost, {}};
     }
-    if (d.result == 0 && d.record) return {ItemPoll::Reading, *d.record};
+    if (d.result == 0 && d.record) {
+        rememberRaw(item, *d.record);
+        return {ItemPoll::Reading, *d.record};
+    }
     return {};
 }
 
-// The raw value last logged per item, for the entries of polls without a
-// whole-number raw value; emptied when a recording starts.
-using ItemKey = std::tuple<int, int, int>;
-std::map<ItemKey, uint64_t>& lastLogged() {
-    static std::map<ItemKey, uint64_t> m;
-    return m;
-}
-ItemKey keyOf(const ItemRef& item) { return {int(item.kind()), item.page(), item.index()}; }
-
 // The item's log entry: one per polled item while logging, so that readers
 // find every item of a pass in its place. A poll without a reading, or whose
-// raw text is not a whole number, logs the item's last raw value (0 when none).
+// raw text is not a whole number, logs the last raw value the car sent for
+// the item in this connection (0 when it sent none).
 void logItem(const ItemRef& item, const ItemPoll& p) {
     const uint64_t stamp = logTimeStamp(kx::timer());
     LogEntry e;
-    const ItemKey key = keyOf(item);
     if (p.outcome == ItemPoll::Reading && logItemEntry(stamp, p.record.code, p.record.raw, e) && e.code != 0) {
-        lastLogged()[key] = e.raw;
         logRecorder().item(e);
         return;
     }
-    const auto it = lastLogged().find(key);
-    const QString raw = QString::number(it == lastLogged().end() ? 0 : it->second);
-    if (logItemEntry(stamp, item.code(), raw, e) && e.code != 0) logRecorder().item(e);
+    if (!logItemEntry(stamp, item.code(), QStringLiteral("0"), e) || e.code == 0) return;
+    const auto last = lastrawsent.find(e.code);
+    if (last != lastrawsent.end()) e.raw = last->second;
+    logRecorder().item(e);
 }
 
 // The logging side of an end of pass: the end-of-pass entry of a pass that ran
@@ -136,7 +135,6 @@ void passEndLogging(form1& f, bool completed, bool startFirst) {
         if (!f.startlogging) return;
         f.LOGGING = true;
         f.startlogging = false;
-        lastLogged().clear();
     };
     auto stop = [&f] {
         if (!(f.stoplogging && f.LOGGING)) return;
@@ -235,7 +233,7 @@ PassEnd gaugePass(form1& f, int layout, int page, bool& polled) {
             ItemPoll p;
             if (const std::optional<PollArgs> a = pollArgs(item)) {
                 polled = true;
-                p = pollItem(*a);
+                p = pollItem(item, *a);
             }
             if (p.outcome == ItemPoll::Lost) {
                 lostcomm();
@@ -293,7 +291,7 @@ PassEnd tablePass(form1& f, int page, bool& polled) {
             ItemPoll p;
             if (const std::optional<PollArgs> a = pollArgs(item)) {
                 polled = true;
-                p = pollItem(*a);
+                p = pollItem(item, *a);
             }
             const bool left = row < kGridRows;
             if (left) PlaybackBar(f).setEnabled(PlaybackBar::Record, !f.LOGGING);
@@ -357,7 +355,7 @@ PassEnd graphPass(form1& f, int page) {
         if (f.LOGGING) LOGcount = true;
         if (item.code().isEmpty()) continue;
         ItemPoll p;
-        if (const std::optional<PollArgs> a = pollArgs(item)) p = pollItem(*a, false);
+        if (const std::optional<PollArgs> a = pollArgs(item)) p = pollItem(item, *a, false);
         PlaybackBar(f).setEnabled(PlaybackBar::Record, !f.LOGGING);
         if (p.outcome == ItemPoll::Lost) {
             lostcomm();

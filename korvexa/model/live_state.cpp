@@ -8,6 +8,7 @@ int cyclecnt = 0;
 bool retryok = false;
 int32_t milstate = 0;
 bool LOGcount = false;
+std::map<uint32_t, uint64_t> lastrawsent;
 
 QString gauge4last[21][3];
 QString gauge8last[41][3];

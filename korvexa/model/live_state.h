@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 
 namespace korvexa {
 
@@ -23,6 +24,12 @@ extern int32_t milstate;
 // cleared after the last slot of a four-gauge page; the table loop starts its
 // pass again when it finds it clear.
 extern bool LOGcount;
+
+// The last raw value the car sent for each item code in this connection, as a
+// whole number, whether a recording was running or not. A logged pass gives it
+// to an item that got no reading (0 for an item never read). Forgotten when a
+// connect starts.
+extern std::map<uint32_t, uint64_t> lastrawsent;
 
 // Last live reading per four-gauge slot, eight-gauge slot and table page row:
 // [0] unit text, [1] value text, [2] raw text.

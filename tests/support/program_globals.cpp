@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QStringList>
 
+#include <map>
 #include <type_traits>
 
 #include "korvexa/files/config/config_commands.h"
@@ -33,7 +34,7 @@
     X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr)                                                           \
     /* live */                                                                                                        \
     X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(LOGcount) X(gauge4last) X(gauge8last) X(tablelast)   \
-    X(lastsoundfile)                                                                                                  \
+    X(lastsoundfile) X(lastrawsent)                                                                                   \
     /* catalogue */                                                                                                   \
     X(itemlistarr) X(itemlistsource)                                                                                  \
     /* pages */                                                                                                       \
@@ -73,6 +74,11 @@ QString text(const QString& v) { return v; }
 QString text(const QStringList& v) { return v.join(QLatin1Char('|')); }
 QString text(const korvexa::ItemSource& v) { return QStringLiteral("%1@%2").arg(int(v.kind)).arg(v.row); }
 QString text(const korvexa::TextMetrics& v) { return QString::number(v.tmHeight); }
+QString text(const std::map<uint32_t, uint64_t>& v) {
+    QStringList pairs;
+    for (const auto& [code, raw] : v) pairs << QStringLiteral("%1:%2").arg(code).arg(raw);
+    return pairs.join(QLatin1Char(' '));
+}
 QString text(const korvexa::LogData& v) {
     QStringList cells;
     for (long r = 0; r < v.records(); ++r)

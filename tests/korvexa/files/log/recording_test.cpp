@@ -88,7 +88,9 @@ protected:
     }
     // Runs the table loop; `step(pass)` runs at every yield with the number
     // of passes ended so far, and ends the loop by returning false.
-    void runTable(std::function<bool(int)> step) {
+    void runTable(std::function<bool(int)> step) { runLoop(1, std::move(step)); }
+    // The same with the loop of main tab `tab` (1 tables, 2 gauges).
+    void runLoop(int tab, std::function<bool(int)> step) {
         int passes = 0;
         int seen = korvexa::cyclecnt;
         bool running = true;
@@ -103,7 +105,7 @@ protected:
                 korvexa::haltflag = true;
             }
         };
-        theform1().SSTab1->setTab(1);
+        theform1().SSTab1->setTab(tab);
         onYield = nullptr;
         ASSERT_FALSE(korvexa::liveLoopRunning());
     }
@@ -390,6 +392,68 @@ TEST_F(RecordingTest, AStartIntoALogFileThatCannotBeWrittenStartsNothing) {
     EXPECT_TRUE(f.LOGfile.isEmpty());
     EXPECT_FALSE(korvexa::logRecorder().isOpen());
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+}
+
+// An item that gets no reading in a logged pass is logged with the last raw
+// value the car sent for it in this connection, whether or not a recording
+// ran then; 0 only for an item never read in this connection. On a gauge
+// page: vehicle speed reads 51 and then stops answering, coolant never
+// answers, engine speed answers throughout.
+TEST_F(RecordingTest, AnItemWithoutAReadingLogsTheLastRawValueTheCarSent) {
+    startAndConnect();
+    form1& f = theform1();
+    addGaugeSlot(0, kVehicleSpeed);
+    addGaugeSlot(1, kEngineSpeed);
+    addGaugeSlot(2, kCoolant);
+    rig->sim.apply("pid 0D 51");
+    rig->sim.apply("fault pid 05 wrong-echo");
+
+    // Records a few passes of the gauge page into `log`; its item entries.
+    auto record = [&](const QString& log, const std::function<void(int)>& before) {
+        ui->fileAnswers.push_back(log);
+        f.mnuLogFile_Click();
+        runLoop(2, [&](int pass) {
+            before(pass);
+            if (pass == 4 && !f.startlogging && !f.LOGGING) space();
+            if (pass == 8 && f.LOGGING && !f.stoplogging) space();
+            return pass < 10;
+        });
+        f.SSTab1->setTab(0);
+        const QByteArray bytes = fileBytes(log);
+        const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, log);
+        EXPECT_TRUE(r.ok);
+        return entriesAfter(bytes, r.end);
+    };
+    // The raw values each item was logged with.
+    auto rawsOf = [](const std::vector<korvexa::LogEntry>& entries, int32_t code) {
+        std::vector<uint64_t> out;
+        for (const korvexa::LogEntry& e : entries)
+            if (e.code == uint32_t(code)) out.push_back(e.raw);
+        return out;
+    };
+
+    // Vehicle speed stops answering two passes before the recording starts.
+    const std::vector<korvexa::LogEntry> first = record(path, [&](int pass) {
+        if (pass == 2) rig->sim.apply("fault pid 0D wrong-echo");
+    });
+    ASSERT_FALSE(rawsOf(first, kVehicleSpeed).empty());
+    for (uint64_t raw : rawsOf(first, kVehicleSpeed)) EXPECT_EQ(raw, 51u);
+    ASSERT_FALSE(rawsOf(first, kCoolant).empty());
+    for (uint64_t raw : rawsOf(first, kCoolant)) EXPECT_EQ(raw, 0u) << "never read";
+    for (uint64_t raw : rawsOf(first, kEngineSpeed)) EXPECT_GE(raw, 3200u);
+    EXPECT_EQ(rawsOf(first, kEngineSpeed).size(), rawsOf(first, kVehicleSpeed).size());
+
+    // Another connection, in which vehicle speed never answers: nothing of
+    // the first connection is logged for it. (The connect closes the
+    // configuration: the items are placed again.)
+    f.connected_DblClick();
+    f.unconnected_DblClick();
+    ASSERT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+    addGaugeSlot(0, kVehicleSpeed);
+    addGaugeSlot(1, kEngineSpeed);
+    const std::vector<korvexa::LogEntry> second = record(dir.filePath(QStringLiteral("second.kxl")), [](int) {});
+    ASSERT_FALSE(rawsOf(second, kVehicleSpeed).empty());
+    for (uint64_t raw : rawsOf(second, kVehicleSpeed)) EXPECT_EQ(raw, 0u) << "not read in this connection";
 }
 
 TEST_F(RecordingTest, ARecorderKilledInAPassLeavesWholePasses) {
