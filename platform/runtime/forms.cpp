@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -233,7 +234,15 @@ void discardAllForms() {
 }
 
 void resetProgramEnd() {
+    const bool ended = endingFlag();
     endingFlag() = false;
+    // End asked the application's event loop to quit, and until that loop
+    // runs again every event loop started (a modal box's) returns at once:
+    // one run of it, ended at once, takes the request back.
+    if (ended && QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
     std::vector<Form*> standIns;
     for (const auto& l : registry())
         if (l.form->standIn_) standIns.push_back(l.form);
