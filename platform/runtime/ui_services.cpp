@@ -62,6 +62,21 @@ std::shared_ptr<UiServices> setUi(std::shared_ptr<UiServices> services) {
     return previous;
 }
 
+namespace {
+int openMessageBoxes = 0;
+
+// Counts one message box as open for as long as it lives.
+class MessageBoxOpen {
+public:
+    MessageBoxOpen() { ++openMessageBoxes; }
+    ~MessageBoxOpen() { --openMessageBoxes; }
+    MessageBoxOpen(const MessageBoxOpen&) = delete;
+    MessageBoxOpen& operator=(const MessageBoxOpen&) = delete;
+};
+}  // namespace
+
+bool messageBoxOpen() { return openMessageBoxes > 0; }
+
 std::shared_ptr<ScriptedUiServices> installScriptedUi() {
     auto s = std::make_shared<ScriptedUiServices>();
     setUi(s);
@@ -165,6 +180,7 @@ int QtUiServices::msgBox(const QString& prompt, int buttons, const QString& titl
     default: set = QMessageBox::Ok; break;
     }
     box.setStandardButtons(set);
+    const MessageBoxOpen open;
     const int r = box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     if (clicked == QMessageBox::NoButton) return dismissAnswer(buttons);
@@ -343,6 +359,12 @@ int ScriptedUiServices::msgBox(const QString& prompt, int buttons, const QString
     }
     UiCall c{UiCallKind::MsgBox, prompt, title, {}, buttons, false, {}, QString::number(answer)};
     calls_.push_back(c);
+    if (!msgBoxActions.empty()) {
+        auto action = std::move(msgBoxActions.front());
+        msgBoxActions.pop_front();
+        const MessageBoxOpen open;
+        if (action) action();
+    }
     return answer;
 }
 

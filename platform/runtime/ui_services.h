@@ -177,6 +177,10 @@ UiServices& ui();
 // Installs a service (tests: a ScriptedUiServices); returns the previous one.
 std::shared_ptr<UiServices> setUi(std::shared_ptr<UiServices> services);
 
+// Whether a message box of the service is open (its modal loop is on the
+// stack). A timer that must not run on under a box asks it.
+bool messageBoxOpen();
+
 // Real implementation over Qt Widgets (QMessageBox, QInputDialog, QMenu::exec,
 // QFileDialog, QPrintDialog, the help window, Qt Multimedia).
 class QtUiServices : public UiServices {
@@ -216,6 +220,9 @@ class ScriptedUiServices : public UiServices {
 public:
     // Answers, consumed first in first out.
     std::deque<int> msgBoxAnswers;
+    // Message boxes: run while the box is open, before it is answered (what
+    // the window system does meanwhile, e.g. a timer that fires).
+    std::deque<std::function<void()>> msgBoxActions;
     std::deque<QString> inputAnswers;
     // Popup: the objectName or the caption of the entry to choose (searched
     // through submenus); "" dismisses the menu. A disabled or invisible

@@ -222,6 +222,9 @@ void form1::Command5_Click(int Index) {
 }
 
 void form1::Timer1_Timer() {
+    // The clock waits while a message box is open: a box is read before the
+    // log plays on, and no box of the clock's own comes over it.
+    if (kx::messageBoxOpen()) return;
     kx::HandlerScope scope(this);
     trapStoppingClock(QStringLiteral("95 - "), [this] {
         kx::doEvents();

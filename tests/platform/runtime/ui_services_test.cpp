@@ -11,9 +11,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,31 @@ TEST(QtUi, TheApplicationsEndReleasesSoundsAndTheHelpWindow) {
             std::exit(released ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A message box counts as open from its showing until it is answered, for the
+// real service as for the scripted one, whose actions run while it is open.
+TEST(QtUi, AMessageBoxIsOpenUntilItIsAnswered) {
+    auto before = setUi(std::make_shared<QtUiServices>());
+    bool openWhileShown = false;
+    QTimer::singleShot(0, [&] {
+        openWhileShown = messageBoxOpen();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_FALSE(messageBoxOpen());
+    EXPECT_EQ(ui().msgBox(QStringLiteral("Sure?"), vbYesNo, QStringLiteral("Question")), vbYes);
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_FALSE(messageBoxOpen());
+
+    auto scripted = installScriptedUi();
+    openWhileShown = false;
+    scripted->msgBoxActions.push_back([&] { openWhileShown = messageBoxOpen(); });
+    ui().msgBox(QStringLiteral("Note"), vbOKOnly, QString());
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_FALSE(messageBoxOpen());
+    setUi(before);
 }
 
 // Without an audio device each alarm would complain on its own; at most one

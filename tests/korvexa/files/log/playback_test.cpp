@@ -591,6 +591,59 @@ TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
     }
 }
 
+// A message box opened while the log plays holds the clock: the ticks that
+// come while it is open move nothing and show no box over it; once it is
+// answered the log plays on from where it was.
+TEST_F(PlaybackTest, TheClockWaitsWhileAMessageBoxIsOpen) {
+    tableRow(0, 0, kSpeed);
+    form1& f = theform1();
+    const QString good = writeLog(QStringLiteral("good.kxl"), entries({{{kSpeed, 1}}, {{kSpeed, 2}}, {{kSpeed, 3}}}));
+    const QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Version 9.99\r\n");
+    file.close();
+
+    const struct {
+        const char* what;
+        bool atEnd;  // played from the last record, else from the first
+        const char* box;
+        const char* afterTick;  // the record once the box is answered and the clock ticks
+    } cases[] = {
+        {"a refused log at the last record", true, "Invalid configuration file", "4"},
+        {"a step back at the first record", false, "You are at the beginning of the file", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openLog(good);
+        if (c.atEnd) f.Command5_Click(PlaybackBar::End);
+        const QString at = f.Label21->text();
+        play();
+        ui->clear();
+        int ticks = 0;
+        ui->msgBoxActions.push_back([&] {
+            for (; ticks < 3; ++ticks) f.Timer1_Timer();
+            EXPECT_EQ(f.Label21->text(), at);
+            EXPECT_TRUE(f.Timer1->isActive());
+        });
+        if (c.atEnd) openLog(bad);
+        else f.Command5_Click(PlaybackBar::StepBack);
+        EXPECT_EQ(ticks, 3);
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QLatin1String(c.box));
+        EXPECT_EQ(f.Label21->text(), at);
+        EXPECT_EQ(playfile, good);
+
+        f.Timer1_Timer();
+        EXPECT_EQ(f.Label21->text(), QLatin1String(c.afterTick));
+        EXPECT_EQ(cell(0, 0), QStringLiteral("%1 MPH").arg(c.atEnd ? 3 : 2));
+        EXPECT_EQ(messages(QStringLiteral("You are at the end of the file")), c.atEnd ? 1 : 0);
+        EXPECT_EQ(f.Timer1->isActive(), !c.atEnd);
+        f.Command5_Click(PlaybackBar::Stop);
+        f.Timer1_Timer();
+    }
+}
+
 // An empty log is closed: no name, no record counts, no clock, no buttons.
 TEST_F(PlaybackTest, AnEmptyLogClosesThePlaybackWhole) {
     tableRow(0, 0, kSpeed);
