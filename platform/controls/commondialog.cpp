@@ -28,7 +28,9 @@ void CommonDialog::showFile(bool save) {
         return;
     }
     QString name = result.fileName;
-    if (save && !DefaultExt.isEmpty() && !QFileInfo(name).fileName().contains(QLatin1Char('.')))
+    // As the file dialog itself does: a folder is no file name to complete.
+    const QFileInfo chosen(name);
+    if (save && !DefaultExt.isEmpty() && !chosen.isDir() && !chosen.fileName().contains(QLatin1Char('.')))
         name += QLatin1Char('.') + DefaultExt;
     if (MaxFileSize > 0 && name.size() > MaxFileSize) raise(kBufferTooSmall);
     FileName = name;

@@ -34,7 +34,7 @@ public:
     QString DialogTitle;
     QString InitDir;
     // Extension (without the dot) a file name chosen in the Save dialog gets
-    // when it has none; empty: the name stays as typed.
+    // when it has none and is no folder; empty: the name stays as typed.
     QString DefaultExt;
     // Maximum file-name length (27), set to 260 at start-up.
     int MaxFileSize = 260;

@@ -48,8 +48,8 @@ TEST(CommonDialogTest, FileDialogsTakeTheChoiceAndKeepTheirSettings) {
     EXPECT_THROW(cd.setProperty(99, 1), VbError);
 }
 
-// A name saved without an extension gets DefaultExt; a name with one, an
-// Open, or no DefaultExt leave it as chosen.
+// A name saved without an extension gets DefaultExt; a name with one, a
+// folder, an Open, or no DefaultExt leave it as chosen.
 TEST(CommonDialogTest, ASavedNameWithoutExtensionGetsTheDefaultExtension) {
     auto ui = installScriptedUi();
     struct Case {
@@ -63,6 +63,7 @@ TEST(CommonDialogTest, ASavedNameWithoutExtensionGetsTheDefaultExtension) {
         {true, "kxc", "/home/u/myconf.old", "/home/u/myconf.old"},
         {true, "csv", "/home/u.d/trip", "/home/u.d/trip.csv"},
         {true, "", "/home/u/myconf", "/home/u/myconf"},
+        {true, "kxl", "/tmp", "/tmp"},
         {false, "kxc", "/home/u/myconf", "/home/u/myconf"},
     };
     for (const Case& c : cases) {
