@@ -34,7 +34,12 @@ void form1::mnuLogFile_Click() {
         d.Filter = QStringLiteral("All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl");
         d.FilterIndex = 2;
         d.Flags = 42;
-        d.ShowSave();
+        {
+            // A name typed without an extension is saved as a log file, which
+            // the Open Log dialog lists.
+            const kx::DefaultExtension ext(d, QStringLiteral("kxl"));
+            d.ShowSave();
+        }
         if (d.FileName.isEmpty()) kx::raise(kx::vbErrFileNotFound);
         const QString path = d.FileName;
         // The log still recording, its stop pending, ends cleanly first.

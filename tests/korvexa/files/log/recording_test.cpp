@@ -22,6 +22,7 @@
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form6.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/live_state.h"
 #include "platform/runtime/forms.h"
@@ -302,8 +303,10 @@ TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
 TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
     prepare();
     form1& f = theform1();
-    // A log on a device that takes no bytes.
-    ui->fileAnswers.push_back(QStringLiteral("/dev/full"));
+    // A log on a device that takes no bytes, named as a log.
+    const QString full = dir.filePath(QStringLiteral("full.kxl"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    ui->fileAnswers.push_back(full);
     f.mnuLogFile_Click();
     ASSERT_TRUE(korvexa::logRecorder().isOpen());
     ui->clear();
@@ -362,6 +365,52 @@ TEST_F(RecordingTest, ALogFileThatCannotBeWrittenIsSaidAndChangesNothing) {
     EXPECT_FALSE(korvexa::logRecorder().isOpen());
     const QByteArray bytes = fileBytes(path);
     const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_GE(expectWholePasses(entriesAfter(bytes, r.end)), 1u);
+}
+
+// A name typed without an extension is the log of that name with ".kxl", the
+// file the Open Log dialog lists; a name with an extension is kept as typed.
+TEST_F(RecordingTest, ANameTypedWithoutAnExtensionGetsTheLogExtension) {
+    prepare();
+    form1& f = theform1();
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"trip", "trip.kxl"},
+        {"trip.kxl", "trip.kxl"},
+        {"Night.KXL", "Night.KXL"},
+        {"trip.log", "trip.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = dir.filePath(QLatin1String(c.typed));
+        const QString saved = dir.filePath(QLatin1String(c.saved));
+        ui->fileAnswers.push_back(typed);
+        f.mnuLogFile_Click();
+        EXPECT_EQ(f.LOGfile, saved);
+        EXPECT_EQ(f.LOGPath, saved);
+        EXPECT_EQ(korvexa::logRecorder().path(), saved);
+        EXPECT_EQ(f.lbllogname->text(), QLatin1String(c.saved));
+        EXPECT_TRUE(QFile::exists(saved));
+        if (typed != saved) {
+            EXPECT_FALSE(QFile::exists(typed));
+        }
+        EXPECT_TRUE(korvexa::theForm6().CommonDialog1.DefaultExt.isEmpty());
+    }
+
+    // A log recorded under the bare name reads back whole by its own name.
+    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("tour")));
+    f.mnuLogFile_Click();
+    const QString saved = dir.filePath(QStringLiteral("tour.kxl"));
+    runTable([&](int pass) {
+        if (pass == 1 && !f.startlogging && !f.LOGGING) space();
+        if (pass == 3 && f.LOGGING && !f.stoplogging) space();
+        return pass < 4;
+    });
+    const QByteArray bytes = fileBytes(saved);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, saved);
     ASSERT_TRUE(r.ok);
     EXPECT_GE(expectWholePasses(entriesAfter(bytes, r.end)), 1u);
 }
