@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -49,6 +50,14 @@ void HelpWindow::showTopic(const QString& helpFile, int context) {
 }
 
 QUrl HelpWindow::currentUrl() const { return browser_->source(); }
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 namespace {
 QPointer<HelpWindow>& sharedWindow() {

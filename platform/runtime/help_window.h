@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QKeyEvent;
 class QTextBrowser;
 
 namespace kx {
@@ -28,6 +29,10 @@ public:
 
     // The one window the real UI service uses (created on first use).
     static HelpWindow* shared();
+
+protected:
+    // Escape closes the window, as it closes the program's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTextBrowser* browser_;

@@ -10,11 +10,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -240,6 +242,42 @@ TEST(QtUi, AMessageBoxIsOpenUntilItIsAnswered) {
     ui().msgBox(QStringLiteral("Note"), vbOKOnly, QString());
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(messageBoxOpen());
+    setUi(before);
+}
+
+// Escape closes the help window, whichever of its parts has the focus, as it
+// closes the program's dialogs; other keys leave it open, and the next help
+// command shows it again.
+TEST(QtUi, EscapeClosesTheHelpWindow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile page(dir.filePath(QStringLiteral("Korvexa.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><a name=\"ctx10\"></a><h1>Program Help</h1><p>Text</p></body></html>");
+    page.close();
+    auto before = setUi(std::make_shared<QtUiServices>());
+    ui().showHelp(dir.filePath(QStringLiteral("Korvexa.hlp")), 10, 1);
+    HelpWindow* w = HelpWindow::shared();
+    const struct {
+        const char* what;
+        QWidget* target;
+        Qt::Key key;
+        bool closes;
+    } cases[] = {
+        {"Escape in the page", w->browser(), Qt::Key_Escape, true},
+        {"Escape on the window", w, Qt::Key_Escape, true},
+        {"Down in the page", w->browser(), Qt::Key_Down, false},
+        {"Enter in the page", w->browser(), Qt::Key_Return, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui().showHelp(dir.filePath(QStringLiteral("Korvexa.hlp")), 10, 1);
+        ASSERT_FALSE(w->isHidden());
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(c.target, &press);
+        EXPECT_EQ(w->isHidden(), c.closes);
+    }
+    w->hide();
     setUi(before);
 }
 
