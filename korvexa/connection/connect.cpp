@@ -53,6 +53,8 @@ bool connectedonce = false;
 namespace {
 
 const QString kNoVinRead = QStringLiteral("VIN not detected");
+// The VIN label's text while no VIN is known.
+const QString kVinNotDetected = QStringLiteral("NOT DETECTED");
 const QString kNoCommunication = QStringLiteral("No Communication With Vehicle");
 
 QString scratchPath() { return kx::programFolder() + QStringLiteral("/file0001.swp"); }
@@ -259,15 +261,19 @@ private:
     }
 
     // The vehicle gave no VIN: the user types one. True when the connect ended
-    // in the connected state.
+    // in the connected state. The VIN of an earlier vehicle is not shown
+    // meanwhile; "Connect Without Using VIN" leaves none, and a vehicle
+    // without a VIN matches no configuration.
     bool typedVin() {
         kx::ui().setMousePointer(kx::vbDefault);
+        f_.lblVIN->setText(kVinNotDetected);
         Form16& entry = theForm16();
         entry.VINtxt->setText(lastVIN);
         entry.Show(1);
         f_.delay(1);
         kx::ui().setMousePointer(kx::vbHourglass);
-        if (f_.lblVIN->text() == kNoVinRead) return false;
+        withoutVin_ = f_.lblVIN->text() == kVinNotDetected;
+        if (withoutVin_) return false;
 
         QString vinLine;
         bool refused = false;
@@ -310,8 +316,9 @@ private:
 
     // The vehicle is the one the program knew before this connect (the VIN
     // read or typed is the one it showed). Another vehicle's catalogue,
-    // trouble codes and freeze frame are not its own.
-    bool sameVehicle() const { return f_.lblVIN->text() == previousVehicle_; }
+    // trouble codes and freeze frame are not its own. Without a VIN nothing
+    // shows that it is the same vehicle: it counts as another.
+    bool sameVehicle() const { return !withoutVin_ && f_.lblVIN->text() == previousVehicle_; }
 
     void catalogue() {
         // An item list built in this run for this vehicle: the catalogue held
@@ -332,6 +339,9 @@ private:
         wait.Label3->setText(QStringLiteral("Getting All Supported Parameters"));
         wait.Label4->setText(QStringLiteral("Please Wait........"));
         f_.delay(1);
+        // The scan reads the vehicle afresh: module information the control
+        // holds from an earlier vehicle is not this one's.
+        if (!sameVehicle()) quorinClient().GetmoduleInfoFromVB(QString());
         ResultList list;
         f_.KorvexaModel = quorinClient().GetSupported(list);
         kx::ui().setMousePointer(kx::vbDefault);
@@ -467,8 +477,9 @@ private:
     form1& f_;
     const QString previousVehicle_;  // globVIN when the connect began
     int step_ = 0;
-    bool vinRead_ = false;  // the vehicle gave a VIN in this connect
-    bool closed_ = false;   // the configuration was closed in this connect
+    bool vinRead_ = false;     // the vehicle gave a VIN in this connect
+    bool withoutVin_ = false;  // the user connects without a VIN
+    bool closed_ = false;      // the configuration was closed in this connect
 };
 
 }  // namespace

@@ -8,8 +8,8 @@ namespace quorin::link {
 
 struct VinState {
     char StoredVin[18] = {};          // VIN positions 1 to 17 at indexes 0 to 16, zero-terminated
-    bool Family3CommandLink = false;  // the family-3 command interface answered; never cleared
-    bool VinSwitchedFamily = false;   // GetVIN switched the interface to family 3; never cleared
+    bool Family3CommandLink = false;  // the family-3 command interface answered the last VIN search
+    bool VinSwitchedFamily = false;   // the last VIN search switched the interface to family 3
 };
 
 VinState& vinState();

@@ -244,6 +244,10 @@ int32_t GetVIN(VARIANT* VINnumber) {
     VinState& vs = vinState();
     SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeGetVIN);
     clearReceive();
+    // What an earlier search found out about its vehicle's links does not
+    // hold for the vehicle now behind the interface, which may be another.
+    vs.Family3CommandLink = false;
+    vs.VinSwitchedFamily = false;
 
     if (ls.InterfaceModelCode == kMultiProtocolModel && DetectProtocolByTrial() == kxcommon::DecodeNoFamily) {
         link::discardResultArray(array);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@
 #include <sstream>
 
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form16.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/forms/trouble_forms.h"
 #include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
@@ -25,13 +28,17 @@
 namespace kxtest {
 namespace {
 
+std::string scenarioText(const std::string& name) {
+    std::ifstream in(kxsim::scenarioPath(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // Another car of the default car's make behind the same scan tool: kxsim's
 // kx12 car.
 std::string otherCar() {
-    std::ifstream in(kxsim::scenarioPath("kx12"));
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
+    std::string s = scenarioText("kx12");
     const size_t tool = s.find("\ntool ") + 1;
     s.replace(tool, s.find('\n', tool) - tool, "tool model=12 family=1 firmware=1.0.5 date=05/11/20 switch=yes");
     return s;
@@ -52,6 +59,18 @@ protected:
     void connect() {
         korvexa::theform1().unconnected_DblClick();
         ASSERT_EQ(korvexa::theform1().lblyesno->text(), QStringLiteral("YES"));
+    }
+
+    // A connect to a car that gives no VIN, choosing "Connect Without Using
+    // VIN" in the VIN entry dialog.
+    void connectWithoutVin() {
+        bool asked = false;
+        ui->modalActions.push_back([&asked](QWidget*) {
+            asked = true;
+            korvexa::theForm16().Cancel->click();
+        });
+        connect();
+        EXPECT_TRUE(asked);
     }
 
     // The program's globals and the texts of the main window's labels, but
@@ -108,10 +127,11 @@ protected:
     }
 
     // The state after connecting to `car` as the first car of a run.
-    QStringList firstCarOfTheRun(const std::string& car) {
+    QStringList firstCarOfTheRun(const std::string& car, bool withoutVin = false) {
         plugIn(car);
         startProgram();
-        connect();
+        if (withoutVin) connectWithoutVin();
+        else connect();
         return programState();
     }
 };
@@ -146,6 +166,49 @@ TEST_F(AnotherCarTest, TheSameCarAgainKeepsWhatWasReadOfIt) {
     connect();
     EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no supported-parameter scan";
     EXPECT_EQ(stateDifferences(before, programState(), "before the disconnect", "connected again"), "");
+}
+
+// A car that gives no VIN after one that did, connected without a VIN:
+// nothing shows it is the same car, so it is another one. Neither the first
+// car's VIN, trouble codes, freeze frame and MIL nor its catalogue stay; the
+// second car is scanned, and its own codes read and parameters polled.
+TEST_F(AnotherCarTest, ACarConnectedWithoutItsVinIsAnotherCar) {
+    const QStringList fresh = firstCarOfTheRun(scenarioText("multiprotocol"), true);
+
+    newRun();
+    plugIn(scenarioText("multiprotocol-switch"));
+    startProgram();
+    connect();
+    const QString firstVin = korvexa::theform1().lblVIN->text();
+    ASSERT_EQ(firstVin, QStringLiteral("2G4WS52MXW1100200"));
+    openAnItemList();
+    readTroubleCodesAndFreezeFrame();
+    korvexa::theform1().connected_DblClick();
+    plugIn(scenarioText("multiprotocol"));
+    rig->sim.clearLog();
+    connectWithoutVin();
+    EXPECT_GT(rig->sim.countService(0x01), 0u) << "the supported-parameter scan ran";
+    EXPECT_EQ(stateDifferences(fresh, programState(), "first car of the run", "after another car"), "");
+
+    // Its own codes and its own parameters.
+    korvexa::form1& f = korvexa::theform1();
+    f.ReReadDTC_Click();
+    EXPECT_TRUE(f.MSHFlexGrid2[0]->TextMatrix(0, 0).startsWith(QStringLiteral("P0128")))
+        << f.MSHFlexGrid2[0]->TextMatrix(0, 0).toStdString();
+    // Engine Speed as the item list offers it.
+    int row = 0;
+    while (row < 500 && korvexa::supportedarr[row][2] != QStringLiteral("Engine Speed")) ++row;
+    ASSERT_LT(row, 500);
+    addTableRow(0, 0, korvexa::supportedarr[row][0].toInt());
+    const int dialogs = ui->count(kx::UiCallKind::ShowModal);
+    int passes = 0;
+    onYield = [&] {
+        if (++passes == 50) f.SSTab1->setTab(0);
+    };
+    f.SSTab1->setTab(1);
+    EXPECT_TRUE(f.MSHFlexGrid1[0]->TextMatrix(0, 1).endsWith(QStringLiteral("RPM")))
+        << f.MSHFlexGrid1[0]->TextMatrix(0, 1).toStdString();
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), dialogs) << "no lost communication";
 }
 
 }  // namespace

@@ -121,8 +121,10 @@ TEST_F(ConnectTest, ConnectReadsVinScansCatalogueAndEntersConnectedState) {
     form1& f = theform1();
     f.mnuConnected->trigger();
 
-    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetVIN, DISPID_GetSupported,
-                                                      DISPID_GetModuleInfo}));
+    // Another vehicle than none: the control's module information is emptied
+    // before the scan.
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetVIN, DISPID_GetmoduleInfoFromVB,
+                                                      DISPID_GetSupported, DISPID_GetModuleInfo}));
     EXPECT_EQ(pidcnt, 40);
     EXPECT_EQ(supportedarr[39][0], QString::number(16842752 + 39));
     EXPECT_EQ(supportedarr[39][2], "Item 39");

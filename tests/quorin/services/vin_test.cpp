@@ -208,6 +208,26 @@ std::string scenarioName(const ::testing::TestParamInfo<ScenarioCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Kxsim, GetVINScenario, ::testing::ValuesIn(kScenarioCases), scenarioName);
 
+// Each search is about the vehicle behind the interface now: what a search
+// found of an earlier vehicle (its command link, the switch to family 3) does
+// not carry over to another one, which is searched as by a fresh control.
+TEST(GetVINAnotherVehicle, StartsFromNothingFound) {
+    {
+        SimLink first("multiprotocol-switch");
+        ASSERT_NE(quorin::link::SetComPort() & 0xFF, 9);
+        ASSERT_EQ(callGetVIN().elements.at(0), "2G4WS52MXW1100200");
+        ASSERT_TRUE(quorin::link::vinState().VinSwitchedFamily);
+        ASSERT_TRUE(quorin::link::vinState().Family3CommandLink);
+    }
+    SimLink second("multiprotocol");
+    ASSERT_NE(quorin::link::SetComPort() & 0xFF, 9);
+    EXPECT_EQ(callGetVIN().elements.at(0), "VIN not detected");
+    EXPECT_EQ(quorin::link::state().ProtocolFamily, 2);
+    EXPECT_EQ(second.rig.sim.toolFamily(), 2) << "left in the family the trial found";
+    EXPECT_FALSE(quorin::link::vinState().Family3CommandLink);
+    EXPECT_FALSE(quorin::link::vinState().VinSwitchedFamily);
+}
+
 // The trial: switch and test request per family in order; the first family
 // whose test reply passes is taken.
 TEST(GetVINTrial, FramesInOrderUntilFamily2Passes) {
