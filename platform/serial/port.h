@@ -73,7 +73,8 @@ struct OpenFailure {
 };
 
 // Opens ports by COM name ("COM1:" .. "COM9:"); nullptr when the port cannot be
-// opened (missing, busy, no access), lastFailure() then says why.
+// opened (missing, busy, no access, not a terminal), lastFailure() then says
+// why.
 class PortOpener {
 public:
     virtual ~PortOpener() = default;
@@ -93,7 +94,9 @@ bool comNameIsMapped(const std::string& comName);
 // The n of "COMn:" / "COMn" (1 to 9, either case), 0 for anything else.
 int comNumberOf(const std::string& comName);
 
-// POSIX ports (termios, exclusive open).
+// POSIX ports (termios, exclusive open). Only a terminal is taken as a port:
+// anything else the name may lead to (a file, a pipe, another device) is
+// closed again untouched, with the error ENOTTY.
 class PosixPortOpener : public PortOpener {
 public:
     std::unique_ptr<SerialPort> open(const std::string& comName) override;

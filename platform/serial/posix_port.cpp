@@ -249,7 +249,7 @@ public:
         if (fd_ < 0) return;
         // Give up exclusive use explicitly: a pseudo-terminal's slave outlives
         // our descriptor while its master is open.
-        if (isatty(fd_)) ioctl(fd_, TIOCNXCL);
+        ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
     }
@@ -300,6 +300,13 @@ std::unique_ptr<SerialPort> PosixPortOpener::openPath(const std::string& deviceP
         lastFailure_ = OpenFailure{devicePath, errno, false};
         return nullptr;
     }
+    // A name that leads to a file, a pipe or a device other than a terminal
+    // is no port: it is closed again before anything is written to it.
+    if (!isatty(fd)) {
+        ::close(fd);
+        lastFailure_ = OpenFailure{devicePath, ENOTTY, false};
+        return nullptr;
+    }
     // No sharing: a port already held by another program (or by us) is busy.
     // TIOCEXCL refuses later opens of the device; the lock also covers
     // openers that TIOCEXCL lets through (root).
@@ -309,7 +316,7 @@ std::unique_ptr<SerialPort> PosixPortOpener::openPath(const std::string& deviceP
         lastFailure_ = OpenFailure{devicePath, e, false};
         return nullptr;
     }
-    if (isatty(fd)) ioctl(fd, TIOCEXCL);
+    ioctl(fd, TIOCEXCL);
     return std::make_unique<PosixPort>(fd);
 }
 

@@ -1,5 +1,6 @@
 #include "quorin/link/link.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,15 +72,15 @@ void closePort() {
 }
 
 // A port that is there but cannot be opened (no access, busy, a device the
-// user named that is missing) is told on the standard error output with the
-// system's reason, once for each time it is tried; the caller's result stays
-// "no interface" as for a port that does not exist.
+// user named that is missing, a name that leads to no terminal) is told on the
+// standard error output with the reason, once for each time it is tried; the
+// caller's result stays "no interface" as for a port that does not exist.
 void reportOpenFailure(const std::string& comName, const kxserial::OpenFailure& why) {
     if (why.absent) return;
     std::string port = comName;
     if (!port.empty() && port.back() == ':') port.pop_back();
-    const std::string line =
-        "Quorin: " + port + " (" + why.devicePath + ") cannot be opened: " + std::strerror(why.error) + "\n";
+    const std::string reason = why.error == ENOTTY ? "not a terminal" : std::strerror(why.error);
+    const std::string line = "Quorin: " + port + " (" + why.devicePath + ") cannot be opened: " + reason + "\n";
     std::fputs(line.c_str(), stderr);
 }
 

@@ -2,9 +2,16 @@
 // identification, framed reads, mode commands.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +253,55 @@ TEST_F(Link, PortsThatCannotBeOpenedAreToldOnStandardError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(link::SetComPort(), 9);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A port variable that names a file, a pipe or a device other than a
+// terminal gives no port: nothing is written to it, the search goes on as for
+// a port it cannot open, and the standard error output says why.
+TEST_F(Link, ANameThatIsNoTerminalIsNeverWritten) {
+    char dir[] = "/tmp/kxlink-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/port.txt";
+    const std::string fifo = std::string(dir) + "/port.fifo";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "kept as it is";
+    }
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The pipe's reader, to see whether anything was written into it.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    link::setPortOpener(std::make_shared<kxserial::PosixPortOpener>());
+
+    for (const std::string& path : {file, fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        setenv("QUORIN_COM3", path.c_str(), 1);
+        const std::string line = "Quorin: COM3 (" + path + ") cannot be opened: not a terminal\n";
+
+        link::SelectedCom(3);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(link::SetComPort(), 9);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        EXPECT_FALSE(link::port().isOpen());
+
+        // The search and the port list leave its bit clear.
+        link::state().PortName[3] = 0;
+        link::state().PortName[4] = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(link::SetComPort() & 0x400, 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(link::GetComPort() & 0x400, 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos);
+    }
+
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept as it is");
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+    ::close(reader);
+    unsetenv("QUORIN_COM3");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Link, SelectedPortPath) {
