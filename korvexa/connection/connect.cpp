@@ -22,6 +22,7 @@
 #include "korvexa/connection/frmcomselect.h"
 #include "korvexa/connection/trouble_codes.h"
 #include "korvexa/files/config/config_commands.h"
+#include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
@@ -63,10 +64,11 @@ QString scratchPath() { return kx::programFolder() + QStringLiteral("/file0001.s
 QString stateFileConfiguration() { return readstatefile().configFile; }
 
 // The VIN line, the second text line of a configuration file; empty when the
-// file cannot be read that far (the state file may name any file).
+// file cannot be read that far (the state file may name any file: only a
+// regular file is read, and no further than a configuration reaches).
 QString configurationVinLine(const QString& path) {
     try {
-        kx::TextFile c(path, kx::TextFile::Input);
+        kx::TextFile c(path, kx::TextFile::Input, maxConfigSectionSize());
         c.lineInput();
         return c.lineInput();
     } catch (const kx::VbError&) {

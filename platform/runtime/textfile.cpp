@@ -1,5 +1,6 @@
 #include "platform/runtime/textfile.h"
 
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/vberror.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ void untrack(TextFile* f) {
 
 TextFile::TextFile() = default;
 
-TextFile::TextFile(const QString& path, Mode mode) { open(path, mode); }
+TextFile::TextFile(const QString& path, Mode mode, qint64 limit) { open(path, mode, limit); }
 
 TextFile::~TextFile() {
     try {
@@ -35,20 +36,23 @@ TextFile::~TextFile() {
     }
 }
 
-void TextFile::open(const QString& path, Mode mode) {
+void TextFile::open(const QString& path, Mode mode, qint64 limit) {
     if (isOpen()) raise(vbErrFileAlreadyOpen);
-    const QFileInfo info(path);
     if (path.isEmpty()) raise(vbErrBadFileNumber);
-    if (mode == Input && !info.exists()) raise(vbErrFileNotFound);
-    if (mode != Input && !info.absoluteDir().exists()) raise(vbErrPathNotFound);
-    auto file = std::make_unique<QFile>(path);
-    QIODevice::OpenMode m = mode == Input    ? QIODevice::ReadOnly
-                            : mode == Output ? (QIODevice::WriteOnly | QIODevice::Truncate)
-                                             : (QIODevice::WriteOnly | QIODevice::Append);
-    if (!file->open(m)) raise(vbErrPathFileAccess);
+    std::unique_ptr<QFile> file;
+    if (mode == Input) {
+        file = openRegularFile(path);
+    } else {
+        if (!QFileInfo(path).absoluteDir().exists()) raise(vbErrPathNotFound);
+        file = std::make_unique<QFile>(path);
+        const QIODevice::OpenMode m = mode == Output ? (QIODevice::WriteOnly | QIODevice::Truncate)
+                                                     : (QIODevice::WriteOnly | QIODevice::Append);
+        if (!file->open(m)) raise(vbErrPathFileAccess);
+    }
     file_ = std::move(file);
     path_ = path;
     mode_ = mode;
+    left_ = mode == Input ? limit : -1;
     track(this);
 }
 
@@ -65,14 +69,18 @@ void TextFile::close() {
 QString TextFile::lineInput() {
     if (!isOpen()) raise(vbErrBadFileNumber);
     if (mode_ != Input) raise(vbErrBadFileMode);
-    if (file_->atEnd()) raise(vbErrInputPastEnd);
+    if (eof()) raise(vbErrInputPastEnd);
     QByteArray line;
     char c = 0;
-    while (file_->getChar(&c)) {
+    while (left_ != 0 && file_->getChar(&c)) {
+        if (left_ > 0) --left_;
         if (c == '\n') break;
         if (c == '\r') {
             char next = 0;
-            if (file_->peek(&next, 1) == 1 && next == '\n') file_->getChar(&next);
+            if (left_ != 0 && file_->peek(&next, 1) == 1 && next == '\n') {
+                file_->getChar(&next);
+                if (left_ > 0) --left_;
+            }
             break;
         }
         line.append(c);
@@ -82,7 +90,7 @@ QString TextFile::lineInput() {
 
 bool TextFile::eof() {
     if (!isOpen()) raise(vbErrBadFileNumber);
-    return mode_ != Input || file_->atEnd();
+    return mode_ != Input || left_ == 0 || file_->atEnd();
 }
 
 void TextFile::printLine(const QString& text) { print(text + lineEnd_); }

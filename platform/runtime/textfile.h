@@ -2,7 +2,8 @@
 // Append, Line Input #, Print #, EOF, Close), UTF-8. Errors are run-time
 // errors (VbError): 53 file not found, 75 path/file access error, 62 input
 // past end of file, 52 bad file number (use after Close), 54 bad file mode.
-// Every open TextFile is closed by End().
+// Every open TextFile is closed by End(). A file opened for Input must be a
+// regular file (regular_file.h): anything else raises 75.
 #pragma once
 
 #include <QString>
@@ -19,13 +20,14 @@ public:
     enum Mode { Input, Output, Append };
 
     TextFile();
-    // Opens at once (throws on failure).
-    TextFile(const QString& path, Mode mode);
+    // Opens at once (throws on failure). For Input, `limit` bytes at most are
+    // read, as if the file ended there (-1: no limit).
+    TextFile(const QString& path, Mode mode, qint64 limit = -1);
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    void open(const QString& path, Mode mode);
+    void open(const QString& path, Mode mode, qint64 limit = -1);
     bool isOpen() const;
     // Flushes and closes; closing a closed file does nothing.
     void close();
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<QFile> file_;
     QString path_;
     Mode mode_ = Input;
+    qint64 left_ = -1;  // bytes an Input file may still read; -1 without a limit
     QString lineEnd_ = QStringLiteral("\n");
 };
 

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include <climits>
+
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_redraw.h"
 #include "korvexa/forms/connected_ui.h"
@@ -30,6 +32,7 @@
 #include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/graphs/graph_pages.h"
 #include "platform/runtime/folders.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -42,6 +45,8 @@ QString PreviousConfigFile;
 namespace {
 
 const QString kScratchName = QStringLiteral("file0001.swp");
+// The state file's four lines hold a version, two paths and a VIN.
+constexpr qint64 kStateFileLimit = 4 * (PATH_MAX + 2);
 const QString kConfigTitle = QStringLiteral("Configuration file invalid");
 
 // The window caption for a configuration path: the program title alone for the
@@ -106,11 +111,9 @@ enum class Refusal { None, Empty, Invalid, OtherVehicle };
 // its run-time error; nothing of the configuration on screen is touched.
 Refusal readAndCheck(const QString& path, ConfigRead& r) {
     if (path.isEmpty()) return Refusal::Empty;
-    QFile file(path);
-    if (!file.exists()) kx::raise(kx::vbErrFileNotFound);
-    if (!file.open(QIODevice::ReadOnly)) kx::raise(kx::vbErrPathFileAccess);
-    const QByteArray bytes = file.readAll();
-    file.close();
+    // Only a regular file, and no more of it than a section can hold: a pipe
+    // or a device named here would otherwise hold the window or fill memory.
+    const QByteArray bytes = kx::readRegularFile(path, maxConfigSectionSize());
     r = readConfigSection(bytes);
     ungetvin(r);
     if (!ConfigValid) return Refusal::Invalid;
@@ -189,10 +192,10 @@ QString stateFilePath() { return kx::stateFile(QStringLiteral("Korvexa.KXD")); }
 StateFileLines readstatefile() {
     StateFileLines lines;
     const QString path = stateFilePath();
-    // Only a regular file is read: a folder or a pipe in its place holds nothing.
-    if (!QFileInfo(path).isFile()) return lines;
+    // Only a regular file is read (a folder or a pipe in its place holds
+    // nothing), and no more than four lines of a path's length each.
     try {
-        kx::TextFile s(path, kx::TextFile::Input);
+        kx::TextFile s(path, kx::TextFile::Input, kStateFileLimit);
         for (QString* line : {&lines.version, &lines.logFile, &lines.configFile, &lines.vin}) {
             if (s.eof()) break;
             *line = s.lineInput();

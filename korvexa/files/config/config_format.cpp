@@ -145,6 +145,14 @@ struct Reader {
     }
 };
 
+// Counts the bytes of a body whose every field takes its most room.
+struct LongestBody {
+    qsizetype bytes = 0;
+    void ints(const int32_t*, int n) { bytes += qsizetype(n) * 4; }
+    void codes(const uint32_t*, int n) { bytes += qsizetype(n) * 4; }
+    void strings(const QString*, int n) { bytes += qsizetype(n) * (1 + 255); }
+};
+
 // Reads n characters and a CR LF line end at pos; false when cut or out of step.
 bool headerLine(const QByteArray& bytes, qsizetype& pos, qsizetype n, QString* text) {
     const qsizetype avail = std::max<qsizetype>(0, std::min(n, bytes.size() - pos));
@@ -186,6 +194,18 @@ int16_t configIntWidthFor(const QString& version) {
     for (const QString& v : two)
         if (version == v) return 1;
     return 0;
+}
+
+qsizetype maxConfigSectionSize() {
+    static const qsizetype size = [] {
+        // Version and VIN lines, the module-information length line and a
+        // module-information line of 255 characters, each with its CR LF.
+        LongestBody body{(12 + 2) + (17 + 2) + (1 + 2) + (255 + 2)};
+        const ConfigImage image;  // with the update speeds and record 52
+        visitBody(image, body);
+        return body.bytes;
+    }();
+    return size;
 }
 
 bool namedLikeKxl(const QString& name) { return name.right(3).toUpper() == QStringLiteral("KXL"); }

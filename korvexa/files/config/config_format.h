@@ -113,6 +113,11 @@ bool namedLikeKxl(const QString& name);
 // (file number 1) when the log's name ends in KXL in any case.
 bool writerOmitsSupported(double fileNum, const QString& logFile);
 
+// The most bytes a configuration section can take: every text at its longest
+// and the supported-parameter record included. A reader never needs more of
+// a file than this.
+qsizetype maxConfigSectionSize();
+
 // Parses the header lines.
 ConfigHeader parseConfigHeader(const QByteArray& bytes);
 

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_reader.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/trouble_forms.h"
 #include "korvexa/model/log_state.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
@@ -302,16 +304,20 @@ void exportcsv(const QString& path) {
 
     QFile csv(output);
     kx::trap(QStringLiteral("M3 - 12 - "), [&] {
-        QFile logFile(path);
-        if (!logFile.open(QIODevice::ReadOnly)) kx::raise(kx::vbErrFileNotFound);
-        const QByteArray log = logFile.readAll();
-        logFile.close();
+        // Only a regular file, and only as much as playback can use.
+        bool tooLarge = false;
+        const QByteArray log = kx::readRegularFile(path, playableLogSize(), &tooLarge);
         // A refused log leaves no output file behind.
         qsizetype entries = 0;
         if (!readExportHeader(log, path, entries)) return;
         if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) kx::raise(kx::vbErrPathFileAccess);
         writeCsvFile(log, path, csv);
         csv.close();
+        // The export holds the passes that playback holds; the user is told
+        // that the rest of the file was left out.
+        if (tooLarge)
+            kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
+                            QStringLiteral("Log File"));
     });
     // A started file keeps what was written before an error.
     if (csv.isOpen()) csv.close();

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -34,6 +33,7 @@
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
 #include "korvexa/pages/graphs/graph_pages.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
@@ -170,6 +170,10 @@ void closingSteps(form1& f) {
 
 }  // namespace
 
+qsizetype playableLogSize() {
+    return maxConfigSectionSize() + qsizetype(kRecordLimit) * (LogData::kColumns + 1) * kLogEntrySize;
+}
+
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read) {
     read = PlaybackRead{};
     logdata.reset(1);
@@ -263,10 +267,9 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
     kx::HandlerScope scope(&f);
     LogImage log;
     const bool read = kx::trap(QStringLiteral("84 - "), [&] {
-        // The whole file is read at once; the entries are walked in memory.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) kx::raise(kx::vbErrFileNotFound);
-        log.bytes = file.readAll();
+        // As much as playback can use is read at once; the entries are
+        // walked in memory.
+        log.bytes = kx::readRegularFile(path, playableLogSize(), &log.tooLarge);
     });
     if (!read) return std::nullopt;
     log.header = parseLogHeader(log.bytes, path);
@@ -327,7 +330,7 @@ void OpenFile(const QString& FILE, const LogImage& log) {
         // A run-time error here keeps what was read and ends the opening.
         PlaybackRead read;
         readPlaybackEntries(log.bytes, header.entries, read);
-        if (read.tooLarge)
+        if (read.tooLarge || log.tooLarge)
             kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
                             QStringLiteral("Log File"));
         if (read.overlong)

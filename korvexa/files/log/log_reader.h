@@ -36,15 +36,22 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
 // half to even and held to 10 ms - 60 s; 150 when the start time is 0.
 int playbackInterval(const PlaybackRead& read);
 
-// A log read whole with its header parsed; nothing of it applied yet.
+// The most bytes of a log that playback can use: the longest header, then
+// 99,999 records of 51 items and their end-of-pass entries.
+qsizetype playableLogSize();
+
+// A log read with its header parsed; nothing of it applied yet. Of a file
+// longer than playableLogSize() only that much is read.
 struct LogImage {
     QByteArray bytes;
     LogHeader header;
+    bool tooLarge = false;  // the file holds more than was read
 };
 
 // Reads the log at path and checks its header as the opening does (the VIN
 // against the one shown, unless playback). None when the file cannot be read
-// ("84 - ") or its header is refused, the message shown; nothing else changes.
+// ("84 - "; only a regular file is read) or its header is refused, the
+// message shown; nothing else changes.
 std::optional<LogImage> readCheckedLog(const QString& path, bool playback);
 
 // OpenFile: opens FILE for playback ("84 - " on a run-time error). The log is

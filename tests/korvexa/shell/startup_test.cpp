@@ -29,6 +29,8 @@
 #include "platform/runtime/twips.h"
 #include "tests/support/program_fixture.h"
 
+#include <sys/stat.h>
+
 using namespace korvexa;
 using namespace quorin_ids;
 using kx::UiCallKind;
@@ -363,6 +365,33 @@ TEST_F(DamagedStateFileTest, NamesAFileThatIsNoConfiguration) {
     writeStateFile({"Version 1.11", "", empty, kVin});
     startsAndConnects();
     EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+}
+
+// A pipe in the state file's place holds nothing; a pipe, a device or a
+// folder that the state file names as the last configuration is not read:
+// start-up and the connect run through on the car's catalogue.
+TEST_F(DamagedStateFileTest, APipeADeviceOrAFolderIsNotRead) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(statePath()).constData(), 0600), 0);
+    startsAndConnects();
+    EXPECT_EQ(lastLOGfile, "");
+    EXPECT_EQ(lastCFGfile, "");
+    theform1().mnuConnected->trigger();  // disconnect
+
+    const QString fifo = home.filePath(QStringLiteral("pipe.kxc"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = home.filePath(QStringLiteral("folder.kxc"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& cfg : {fifo, QStringLiteral("/dev/zero"), folder}) {
+        SCOPED_TRACE(cfg.toStdString());
+        writeStateFile({"Version 1.11", "", cfg, kVin});
+        connectedonce = false;  // the first connect of a run reads the state file
+        quorin.clearCalls();
+        ui->clear();
+        startsAndConnects();
+        EXPECT_EQ(lastCFGfile, cfg);
+        EXPECT_EQ(theform1().windowTitle(), kStandardTitle);  // nothing loaded
+        theform1().mnuConnected->trigger();  // disconnect
+    }
 }
 
 // A folder that holds something is left alone: the save says it cannot write

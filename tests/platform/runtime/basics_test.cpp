@@ -2,6 +2,7 @@
 #include "platform/runtime/folders.h"
 #include "platform/runtime/help_window.h"
 #include "platform/runtime/keys.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace kx;
 
@@ -142,6 +145,71 @@ TEST(TextFiles, ErrorsAndAtomicReplace) {
     app.printLine("four");
     app.close();
     EXPECT_EQ(readLines(path), (QStringList{"three", "four"}));
+}
+
+// A name that leads to anything but a regular file is refused at once (a pipe
+// without a writer would hold the open, a device would be read without end);
+// a regular file is read no further than the caller asks, and the caller
+// learns whether more was there.
+TEST(UserFiles, OnlyRegularFilesAreReadAndNoFurtherThanAsked) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("trip.kxl");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Version 1.11\r\nVIN\r\n");
+    }
+    const QString fifo = dir.filePath("pipe.kxl");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.kxl");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString toPipe = dir.filePath("link.kxl");
+    ASSERT_TRUE(QFile::link(fifo, toPipe));
+    const QString toFile = dir.filePath("alias.kxl");
+    ASSERT_TRUE(QFile::link(file, toFile));
+
+    const struct {
+        QString path;
+        int error;  // 0: read
+    } cases[] = {
+        {file, 0},
+        {toFile, 0},
+        {dir.filePath("missing.kxl"), vbErrFileNotFound},
+        {fifo, vbErrPathFileAccess},
+        {toPipe, vbErrPathFileAccess},
+        {QStringLiteral("/dev/zero"), vbErrPathFileAccess},
+        {folder, vbErrPathFileAccess},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const char* how : {"bytes", "lines"}) {
+            SCOPED_TRACE(how);
+            try {
+                if (QLatin1String(how) == QLatin1String("bytes")) {
+                    bool more = true;
+                    EXPECT_EQ(readRegularFile(c.path, 1024, &more), "Version 1.11\r\nVIN\r\n");
+                    EXPECT_FALSE(more);
+                } else {
+                    EXPECT_EQ(readLines(c.path), (QStringList{"Version 1.11", "VIN"}));
+                }
+                EXPECT_EQ(c.error, 0);
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.number(), c.error);
+            }
+        }
+    }
+
+    // The limit, exactly at the file's size and below it.
+    bool more = true;
+    EXPECT_EQ(readRegularFile(file, 19, &more).size(), 19);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(readRegularFile(file, 10, &more), "Version 1.");
+    EXPECT_TRUE(more);
+    TextFile cut(file, TextFile::Input, 15);
+    EXPECT_EQ(cut.lineInput(), "Version 1.11");
+    EXPECT_FALSE(cut.eof());
+    EXPECT_EQ(cut.lineInput(), "V");
+    EXPECT_TRUE(cut.eof());
 }
 
 TEST(Help, ContextAnchorsInTheHtmlPageThatStandsForTheHelpFile) {

@@ -24,6 +24,8 @@
 #include "platform/runtime/vberror.h"
 #include "tests/support/program_fixture.h"
 
+#include <sys/stat.h>
+
 using namespace korvexa;
 
 namespace {
@@ -176,6 +178,30 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 9 - 53 ")));
     expectScreenUntouched();
+}
+
+// A pipe, a device or a folder chosen in the Open dialog is refused at once
+// with the message for a file that cannot be opened; nothing is closed, and
+// the program does not wait on the pipe or read the device.
+TEST_F(ConfigCommandsTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
+    form1& f = theform1();
+    const QString fifo = path(QStringLiteral("pipe.kxc"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = path(QStringLiteral("folder.kxc"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    fillScreen();
+    for (const QString& name : {fifo, QStringLiteral("/dev/zero"), folder}) {
+        SCOPED_TRACE(name.toStdString());
+        ui->clear();
+        haltflag = false;
+        ui->fileAnswers.push_back(name);
+        f.mnuOpenCFG_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 9 - 75 ")))
+            << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        EXPECT_FALSE(haltflag);
+        expectScreenUntouched();
+    }
 }
 
 TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {

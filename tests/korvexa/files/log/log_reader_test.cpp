@@ -184,6 +184,28 @@ TEST_F(LogReaderTest, AnOverlongPassOpensWithOneWarning) {
     EXPECT_EQ(pidcnt, 51);
 }
 
+// A file longer than playback can hold (here one endless pass, and gigabytes
+// of nothing behind it) is read only as far as playback can use, and opened
+// as a log too large is: with its message, on what was read.
+TEST_F(LogReaderTest, AFileLongerThanPlaybackCanHoldIsReadOnlyThatFar) {
+    const QString path = writeLog(QStringLiteral("endless.kxl"), {});
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        const QByteArray block = entry(360000, kSpeed, 10).repeated(1 << 16);
+        while (f.size() <= playableLogSize()) ASSERT_EQ(f.write(block), block.size());
+        ASSERT_TRUE(f.resize(f.size() + (qint64(4) << 30)));
+    }
+    OpenFile(path);
+    QStringList boxes;
+    for (const kx::UiCall& c : ui->callsOf(kx::UiCallKind::MsgBox)) boxes << c.text;
+    EXPECT_TRUE(boxes.contains(QStringLiteral("Log file too large.  Only partially opened."))) << boxes.join('|').toStdString();
+    EXPECT_EQ(boxes.filter(QStringLiteral("84 - ")), QStringList());
+    EXPECT_EQ(theform1().Label23->text(), QStringLiteral("1"));
+    EXPECT_EQ(theform1().Label21->text(), QStringLiteral("1"));
+    EXPECT_EQ(logdata(0, 1), QStringLiteral("10"));
+}
+
 TEST_F(LogReaderTest, RefusedHeaderAndEmptyLog) {
     const QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
     QFile f(bad);

@@ -43,6 +43,8 @@
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
 
+#include <sys/stat.h>
+
 using namespace korvexa;
 
 namespace {
@@ -505,25 +507,35 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     QByteArray random;
     for (int i = 0; i < 600; ++i) random += char((i * 37 + 11) % 256);
     const QByteArray whole = encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false);
+    // Names that are no regular file: refused at once, never waited on or read.
+    const QString fifo = QDir(home.path()).filePath(QStringLiteral("pipe.kxl"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("folder.kxl"));
+    ASSERT_TRUE(QDir().mkdir(folder));
     const struct {
         const char* what;
-        QByteArray bytes;  // none: no file at all
+        QByteArray bytes;  // written to bad.kxl; none and no name: no file at all
         const char* message;
+        QString name;      // the name chosen instead of bad.kxl
     } cases[] = {
-        {"random bytes", random, "Invalid configuration file"},
-        {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file"},
-        {"cut inside its header", whole.left(whole.size() / 2), "Invalid configuration file"},
-        {"missing", {}, "error code 84 - 53 "},
+        {"random bytes", random, "Invalid configuration file", {}},
+        {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file", {}},
+        {"cut inside its header", whole.left(whole.size() / 2), "Invalid configuration file", {}},
+        {"missing", {}, "error code 84 - 53 ", {}},
+        {"a pipe", {}, "error code 84 - 75 ", fifo},
+        {"a device", {}, "error code 84 - 75 ", QStringLiteral("/dev/zero")},
+        {"a folder", {}, "error code 84 - 75 ", folder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
+        QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
         QFile::remove(bad);
         if (!c.bytes.isEmpty()) {
             QFile file(bad);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.bytes);
         }
+        if (!c.name.isEmpty()) bad = c.name;
         ui->clear();
         quorin.clearCalls();
         haltflag = false;
@@ -558,6 +570,24 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     QFile out(csv);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll().count("\r\n"), 4);  // the header line and three passes
+
+    // The log played, put out of reach since: a pipe or a folder in its place
+    // is not exported, with the export's message for a file it cannot open.
+    for (const bool asPipe : {true, false}) {
+        SCOPED_TRACE(asPipe ? "a pipe" : "a folder");
+        ASSERT_TRUE(QFile::remove(good) || QDir().rmdir(good));
+        if (asPipe) ASSERT_EQ(mkfifo(QFile::encodeName(good).constData(), 0600), 0);
+        else ASSERT_TRUE(QDir().mkdir(good));
+        ui->clear();
+        const QString none = QDir(home.path()).filePath(QStringLiteral("none.csv"));
+        ui->fileAnswers.push_back(none);
+        f.mnuLogToComma_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String("error code M3 - 12 - 75 ")))
+            << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        EXPECT_FALSE(QFile::exists(none));
+        EXPECT_EQ(f.Label21->text(), QStringLiteral("3"));
+    }
 }
 
 // Connected, Yes to the switch with a refused log: the link stays up and the

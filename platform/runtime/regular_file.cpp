@@ -1,0 +1,87 @@
+#include "platform/runtime/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/runtime/vberror.h"
+
+namespace kx {
+
+namespace {
+
+[[noreturn]] void raiseFor(int error) {
+    raise(error == ENOENT || error == ENOTDIR ? vbErrFileNotFound : vbErrPathFileAccess);
+}
+
+// A descriptor of the regular file at path, open for reading in blocking mode;
+// its size when opened into `size`.
+int openRegular(const QString& path, qint64* size = nullptr) {
+    if (path.isEmpty()) raise(vbErrFileNotFound);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    // Anything but a regular file is refused before it is opened: opening a
+    // pipe waits for a writer, and opening a device may act on it.
+    if (::stat(name.constData(), &st) != 0) raiseFor(errno);
+    if (!S_ISREG(st.st_mode)) raise(vbErrPathFileAccess);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) raiseFor(errno);
+    // The name may have changed since the check: what was opened is checked.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(vbErrPathFileAccess);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size) *size = qint64(st.st_size);
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<QFile> openRegularFile(const QString& path) {
+    const int fd = openRegular(path);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        raise(vbErrPathFileAccess);
+    }
+    return file;
+}
+
+QByteArray readRegularFile(const QString& path, qint64 limit, bool* more) {
+    qint64 size = 0;
+    const int fd = openRegular(path, &size);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    constexpr qint64 kBlock = qint64(1) << 20;
+    // One byte beyond the limit tells whether the file holds more.
+    const qint64 want = std::max<qint64>(limit, 0) + 1;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::min(size + 1, want)));
+    while (bytes.size() < want) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + qsizetype(std::min(want - had, kBlock)));
+        const ssize_t k = ::read(fd, bytes.data() + had, size_t(bytes.size() - had));
+        if (k < 0) {
+            bytes.resize(had);
+            if (errno == EINTR) continue;
+            raise(vbErrPathFileAccess);
+        }
+        bytes.resize(had + k);
+        if (k == 0) break;
+    }
+    const bool longer = bytes.size() >= want;
+    if (longer) bytes.truncate(want - 1);
+    if (more) *more = longer;
+    return bytes;
+}
+
+}  // namespace kx

@@ -1,0 +1,28 @@
+// Files a user names (in a file dialog, or remembered from an earlier run),
+// read as one of the program's own formats. Only a regular file is read: a
+// pipe, a device or a folder given in its place is refused at once. The open
+// never waits (a pipe put in the file's place between the check and the open
+// cannot stall it), the kind is checked again on what was opened, and a read
+// takes no more than the caller's format can hold.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QFile;
+
+namespace kx {
+
+// Opens path for reading. Raises 53 (file not found) for a missing file and
+// 75 (path/file access error) for a name that is not a regular file or a file
+// that cannot be opened.
+std::unique_ptr<QFile> openRegularFile(const QString& path);
+
+// The first `limit` bytes of the regular file at path, read in large blocks;
+// raises as openRegularFile, and 75 when the reading fails. `more`, when
+// given, tells whether the file holds more than `limit` bytes.
+QByteArray readRegularFile(const QString& path, qint64 limit, bool* more = nullptr);
+
+}  // namespace kx
