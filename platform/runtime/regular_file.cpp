@@ -84,4 +84,21 @@ QByteArray readRegularFile(const QString& path, qint64 limit, bool* more) {
     return bytes;
 }
 
+std::unique_ptr<QFile> openForWriting(const QString& path, QIODevice::OpenMode mode) {
+    if (path.isEmpty()) return nullptr;
+    const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK |
+                      ((mode & QIODevice::Append) ? O_APPEND : 0) | ((mode & QIODevice::Truncate) ? O_TRUNC : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    if (fd < 0) return nullptr;
+    // Writes wait as usual once the file is open.
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now != -1) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace kx

@@ -1,12 +1,14 @@
-// Files a user names (in a file dialog, or remembered from an earlier run),
-// read as one of the program's own formats. Only a regular file is read: a
+// Files a user names (in a file dialog, or remembered from an earlier run).
+// Read as one of the program's own formats, only a regular file is read: a
 // pipe, a device or a folder given in its place is refused at once. The open
 // never waits (a pipe put in the file's place between the check and the open
 // cannot stall it), the kind is checked again on what was opened, and a read
-// takes no more than the caller's format can hold.
+// takes no more than the caller's format can hold. Opened for writing, a name
+// is opened without waiting too.
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -24,5 +26,11 @@ std::unique_ptr<QFile> openRegularFile(const QString& path);
 // raises as openRegularFile, and 75 when the reading fails. `more`, when
 // given, tells whether the file holds more than `limit` bytes.
 QByteArray readRegularFile(const QString& path, qint64 limit, bool* more = nullptr);
+
+// Opens path for writing, created when missing, with mode WriteOnly plus
+// Truncate or Append (and Unbuffered if wanted). The open does not wait: a
+// pipe that no program reads is refused rather than waited on. Nullptr when
+// the name cannot be opened so.
+std::unique_ptr<QFile> openForWriting(const QString& path, QIODevice::OpenMode mode);
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "korvexa/files/log/log_format.h"
@@ -302,7 +303,7 @@ void exportcsv(const QString& path) {
     wait.Show();
     f.delay(1);
 
-    QFile csv(output);
+    std::unique_ptr<QFile> csv;
     kx::trap(QStringLiteral("M3 - 12 - "), [&] {
         // Only a regular file, and only as much as playback can use.
         bool tooLarge = false;
@@ -310,9 +311,11 @@ void exportcsv(const QString& path) {
         // A refused log leaves no output file behind.
         qsizetype entries = 0;
         if (!readExportHeader(log, path, entries)) return;
-        if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) kx::raise(kx::vbErrPathFileAccess);
-        writeCsvFile(log, path, csv);
-        csv.close();
+        // A pipe that nothing reads is not waited on.
+        csv = kx::openForWriting(output, QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!csv) kx::raise(kx::vbErrPathFileAccess);
+        writeCsvFile(log, path, *csv);
+        csv->close();
         // The export holds the passes that playback holds; the user is told
         // that the rest of the file was left out.
         if (tooLarge)
@@ -320,7 +323,7 @@ void exportcsv(const QString& path) {
                             QStringLiteral("Log File"));
     });
     // A started file keeps what was written before an error.
-    if (csv.isOpen()) csv.close();
+    if (csv && csv->isOpen()) csv->close();
     kx::unloadForm<Form15>();
     kx::ui().setMousePointer(kx::vbDefault);
 }

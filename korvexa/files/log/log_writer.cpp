@@ -6,6 +6,7 @@
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
 
@@ -28,17 +29,20 @@ LogRecorder::~LogRecorder() = default;
 
 bool LogRecorder::open(const QString& path) {
     // The same file again: the log still open on it ends before it is emptied.
-    if (file_ && QFileInfo(file_->fileName()) == QFileInfo(path)) close();
-    auto f = std::make_unique<QFile>(path);
+    if (file_ && QFileInfo(path_) == QFileInfo(path)) close();
     // Unbuffered: every write goes to the file at once and tells what it wrote.
-    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+    std::unique_ptr<QFile> f =
+        kx::openForWriting(path, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!f) return false;
     openDevice(std::move(f));
+    path_ = path;
     return true;
 }
 
 void LogRecorder::openDevice(std::unique_ptr<QFileDevice> device) {
     close();
     file_ = std::move(device);
+    path_ = file_ ? file_->fileName() : QString();
     buffer_.clear();
     committed_ = file_ ? file_->size() : 0;
     headerWritten_ = false;
@@ -53,7 +57,7 @@ void LogRecorder::openDevice(std::unique_ptr<QFileDevice> device) {
 
 bool LogRecorder::isOpen() const { return file_ != nullptr; }
 
-QString LogRecorder::path() const { return file_ ? file_->fileName() : QString(); }
+QString LogRecorder::path() const { return file_ ? path_ : QString(); }
 
 bool LogRecorder::writeHeader(const QByteArray& bytes) {
     if (!file_) return false;

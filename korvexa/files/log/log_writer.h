@@ -25,7 +25,8 @@ public:
     LogRecorder& operator=(const LogRecorder&) = delete;
 
     // Opens path for output, emptied, and closes the log open before. False
-    // when it cannot be opened: the log open before stays open.
+    // when it cannot be opened (a pipe that nothing reads is not waited on):
+    // the log open before stays open.
     bool open(const QString& path);
     // Records into a device of the caller's, already open for writing
     // (tests: a file that fails on purpose).
@@ -59,6 +60,7 @@ private:
     void fail();
 
     std::unique_ptr<QFileDevice> file_;
+    QString path_;  // the name the log was opened under
     QByteArray buffer_;
     qint64 committed_ = 0;
     bool headerWritten_ = false;

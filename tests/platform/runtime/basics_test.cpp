@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
 
 using namespace kx;
 
@@ -210,6 +214,36 @@ TEST(UserFiles, OnlyRegularFilesAreReadAndNoFurtherThanAsked) {
     EXPECT_FALSE(cut.eof());
     EXPECT_EQ(cut.lineInput(), "V");
     EXPECT_TRUE(cut.eof());
+}
+
+// Opened for writing, a name is opened without waiting: a pipe that nothing
+// reads is refused at once, one that a program reads is written; a file is
+// created, emptied or added to as asked.
+TEST(UserFiles, WritingNeverWaitsForAPipeToBeRead) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("out.csv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(openForWriting(fifo, QIODevice::WriteOnly | QIODevice::Truncate), nullptr);
+    EXPECT_EQ(openForWriting(dir.path(), QIODevice::WriteOnly | QIODevice::Truncate), nullptr);
+
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        std::unique_ptr<QFile> out = openForWriting(fifo, QIODevice::WriteOnly | QIODevice::Truncate);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->write("abc"), 3);
+    }
+    char got[4] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 3);
+    ::close(reader);
+
+    const QString file = dir.filePath("log.kxl");
+    for (const auto mode : {QIODevice::Truncate, QIODevice::Truncate, QIODevice::Append}) {
+        std::unique_ptr<QFile> out = openForWriting(file, QIODevice::WriteOnly | mode);
+        ASSERT_NE(out, nullptr);
+        out->write("xy");
+    }
+    EXPECT_EQ(readRegularFile(file, 100), "xyxy");
 }
 
 TEST(Help, ContextAnchorsInTheHtmlPageThatStandsForTheHelpFile) {

@@ -23,6 +23,8 @@
 #include "platform/runtime/vberror.h"
 #include "tests/support/program_fixture.h"
 
+#include <sys/stat.h>
+
 using namespace korvexa;
 
 namespace {
@@ -404,6 +406,17 @@ TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
     f.mnuLogToComma_Click();
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), before);
+
+    // A pipe that nothing reads is not waited on: the export's message for a
+    // file it cannot open.
+    const QString pipe = QDir(home.path()).filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ui->clear();
+    ui->fileAnswers.push_back(pipe);
+    f.mnuLogToComma_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String("error code M3 - 12 - 75 ")))
+        << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
 }
 
 }  // namespace

@@ -329,16 +329,19 @@ TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
 }
 
-// A log file that cannot be written (a missing folder, a folder) is said with
-// the recording's "5 - " message; the log chosen before stays named and open,
-// and the next start records into it.
+// A log file that cannot be written (a missing folder, a folder, a pipe that
+// nothing reads, which is not waited on) is said with the recording's "5 - "
+// message; the log chosen before stays named and open, and the next start
+// records into it.
 TEST_F(RecordingTest, ALogFileThatCannotBeWrittenIsSaidAndChangesNothing) {
     prepare();
     form1& f = theform1();
     ui->fileAnswers.push_back(path);
     f.mnuLogFile_Click();
     ASSERT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
-    const QString cannot[] = {dir.filePath(QStringLiteral("missing/other.kxl")), dir.path()};
+    const QString pipe = dir.filePath(QStringLiteral("pipe.kxl"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString cannot[] = {dir.filePath(QStringLiteral("missing/other.kxl")), dir.path(), pipe};
     for (const QString& other : cannot) {
         SCOPED_TRACE(other.toStdString());
         ui->clear();
