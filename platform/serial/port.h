@@ -1,6 +1,8 @@
 // A serial port as the link uses it: state and time-outs, read with a total
 // time-out, write, purge, close. Every operation on a closed port is harmless
-// (nothing written, no bytes read, false from the setters).
+// (nothing written, no bytes read, false from the setters). A port whose
+// device went away says so (gone()); its reads and writes then return at once
+// with nothing.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +62,10 @@ public:
     virtual size_t write(const uint8_t* data, size_t n) = 0;
     virtual bool purge(bool receive, bool transmit) = 0;
     virtual void close() = 0;
+    // True once the device has gone away while open (hung up, unplugged, or
+    // failing with an I/O error): nothing will come from it or reach it
+    // again. It stays so until the port is closed and opened anew.
+    virtual bool gone() const = 0;
 };
 
 // Why an open failed: the device path tried, the system's error number, and

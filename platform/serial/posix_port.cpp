@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "platform/serial/port.h"
 
@@ -181,7 +180,7 @@ public:
     }
 
     size_t read(uint8_t* buffer, size_t n) override {
-        if (fd_ < 0 || n == 0) return 0;
+        if (fd_ < 0 || gone_ || n == 0) return 0;
         constexpr uint32_t kMax = 0xFFFFFFFFu;
         const auto& t = timeouts_;
         if (t.readIntervalTimeout == kMax && t.readTotalTimeoutMultiplier == 0 &&
@@ -207,16 +206,17 @@ public:
                 }
                 if (k < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             }
-            // Hung up or failing device: nothing more can come. Wait out the
-            // time-out as a silent line would, so callers' timing holds.
-            if (timeout.bounded) std::this_thread::sleep_until(timeout.deadline);
+            // The end of input on a terminal, a hang-up or an error: the
+            // device is gone and nothing more can come. The read ends now
+            // rather than waiting out a time-out that can bring nothing.
+            gone_ = true;
             break;
         }
         return got;
     }
 
     size_t write(const uint8_t* data, size_t n) override {
-        if (fd_ < 0) return 0;
+        if (fd_ < 0 || gone_) return 0;
         const auto& t = timeouts_;
         const TotalTimeout timeout(t.writeTotalTimeoutConstant, t.writeTotalTimeoutMultiplier, n);
         size_t done = 0;
@@ -227,13 +227,20 @@ public:
                 continue;
             }
             if (k < 0 && errno == EINTR) continue;
-            if (k < 0 && errno != EAGAIN) break;
+            if (k < 0 && errno != EAGAIN) {
+                if (deviceLost(errno)) gone_ = true;
+                break;
+            }
             int wait = -1;
             if (!timeout.pollWait(wait)) break;
             pollfd p{fd_, POLLOUT, 0};
             int r = ::poll(&p, 1, wait);
             if (r < 0 && errno == EINTR) continue;
-            if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
+            if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+                gone_ = true;
+                break;
+            }
+            if (r <= 0) break;
         }
         return done;
     }
@@ -252,9 +259,17 @@ public:
         ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
+        gone_ = false;
     }
 
+    bool gone() const override { return fd_ >= 0 && gone_; }
+
 private:
+    // Errors of a write that mean the device is no longer there.
+    static bool deviceLost(int error) {
+        return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+    }
+
     size_t readAvailable(uint8_t* buffer, size_t n) {
         size_t got = 0;
         while (got < n) {
@@ -264,12 +279,16 @@ private:
                 continue;
             }
             if (k < 0 && errno == EINTR) continue;
+            // Nothing there (EAGAIN) ends the read; the end of input or an
+            // error means the device is gone.
+            if (k == 0 || errno != EAGAIN) gone_ = true;
             break;
         }
         return got;
     }
 
     int fd_;
+    bool gone_ = false;
     PortState shadow_;
     PortTimeouts timeouts_;
 };

@@ -54,8 +54,15 @@ bool TestPort::setTimeouts(const PortTimeouts& t) {
     return true;
 }
 
+void TestPort::hangUp() {
+    gone_ = true;
+    unplugged_ = true;
+    incoming_.clear();
+    repeats_.clear();
+}
+
 size_t TestPort::read(uint8_t* buffer, size_t n) {
-    if (!open_ || n == 0) return 0;
+    if (!open_ || gone_ || n == 0) return 0;
     // Total time-out as on a real port; with no time-outs set the read waits
     // for whatever is scheduled, however late.
     bool bounded = timeouts_.readTotalTimeoutConstant != 0 ||
@@ -87,7 +94,7 @@ size_t TestPort::read(uint8_t* buffer, size_t n) {
 }
 
 size_t TestPort::write(const uint8_t* data, size_t n) {
-    if (!open_) return 0;
+    if (!open_ || gone_) return 0;
     std::vector<uint8_t> bytes(data, data + n);
     writes_.push_back(bytes);
     if (responder_) responder_(*this, bytes);
@@ -127,6 +134,7 @@ public:
     size_t read(uint8_t* b, size_t n) override { return live() ? port_->read(b, n) : 0; }
     size_t write(const uint8_t* d, size_t n) override { return live() ? port_->write(d, n) : 0; }
     bool purge(bool r, bool t) override { return live() && port_->purge(r, t); }
+    bool gone() const override { return live() && port_->gone(); }
     void close() override {
         if (live()) port_->close();
         closed_ = true;
@@ -170,7 +178,7 @@ std::unique_ptr<SerialPort> TestPortOpener::open(const std::string& comName) {
         return nullptr;
     }
     auto it = ports_.find(n);
-    if (n == 0 || it == ports_.end() || it->second->isOpen()) return nullptr;
+    if (n == 0 || it == ports_.end() || it->second->isOpen() || it->second->unplugged()) return nullptr;
     it->second->reopen();
     return std::make_unique<TestPortHandle>(it->second);
 }

@@ -54,6 +54,15 @@ public:
     bool failSetState = false;    // setState reports failure
     bool failSetTimeouts = false;
 
+    // The device goes away (the other side of a pseudo-terminal closes, an
+    // adapter is unplugged): from now on reads and writes of the open port
+    // return at once with nothing and gone() is true, and the port cannot be
+    // opened again until plugIn(). What was scheduled to arrive is lost.
+    void hangUp();
+    // The device is back: the port opens again (a new open is not gone).
+    void plugIn() { unplugged_ = false; }
+    bool unplugged() const { return unplugged_; }
+
     const PortState& state() const { return state_; }
     const PortTimeouts& timeouts() const { return timeouts_; }
     VirtualClock& clock() { return clock_; }
@@ -67,8 +76,13 @@ public:
     size_t write(const uint8_t* data, size_t n) override;
     bool purge(bool receive, bool transmit) override;
     void close() override { open_ = false; }
+    bool gone() const override { return open_ && gone_; }
     // Opens the port again (as the opener does); bumps openGeneration().
-    void reopen() { open_ = true; ++generation_; }
+    void reopen() {
+        open_ = true;
+        gone_ = false;
+        ++generation_;
+    }
     uint64_t openGeneration() const { return generation_; }
 
 private:
@@ -82,6 +96,8 @@ private:
     Repeat* dueRepeat(uint64_t limit);
     VirtualClock& clock_;
     bool open_ = true;
+    bool gone_ = false;
+    bool unplugged_ = false;
     PortState state_;
     PortTimeouts timeouts_;
     std::deque<Chunk> incoming_;  // ordered by arrival time
@@ -93,8 +109,8 @@ private:
     uint64_t generation_ = 0;
 };
 
-// A set of test ports by COM number (1-9); a COM number without a port cannot
-// be opened. The same TestPort object is handed out again on each open (its
+// A set of test ports by COM number (1-9); a COM number without a port, or
+// whose port is unplugged, cannot be opened. The same TestPort object is handed out again on each open (its
 // open flag is reset), so a test keeps its handle across opens and closes.
 // Ports made by add() start closed; like a real port opened without sharing,
 // a port that is open cannot be opened a second time. The handle returned by

@@ -52,6 +52,7 @@ public:
     size_t write(const uint8_t* data, size_t n) override { return port_->write(data, n); }
     bool purge(bool receive, bool transmit) override { return port_->purge(receive, transmit); }
     void close() override { port_->close(); }
+    bool gone() const override { return port_->gone(); }
 
 private:
     kxserial::SerialPort* port_ = nullptr;

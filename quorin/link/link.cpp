@@ -27,6 +27,7 @@ public:
     size_t write(const uint8_t*, size_t) override { return 0; }
     bool purge(bool, bool) override { return false; }
     void close() override {}
+    bool gone() const override { return false; }
 };
 
 std::shared_ptr<kxserial::PortOpener>& openerSlot() {
@@ -164,9 +165,9 @@ bool takeByte(uint8_t* buffer, int& count, uint8_t byte) {
 int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
     kxserial::Clock& c = clock();
     kxserial::SerialPort& p = port();
-    // A port that is not open can deliver nothing: time-out at once rather
-    // than spinning through the window.
-    if (!p.isOpen()) return 1;
+    // A port that is not open, or whose device has gone, can deliver
+    // nothing: time-out at once rather than spinning through the window.
+    if (portDead()) return 1;
     uint64_t start = c.nowMs();
     bool extended = false;
     for (;;) {
@@ -179,7 +180,7 @@ int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
             extended = true;
         }
         if (got == 0) {
-            if (!p.isOpen()) return 1;
+            if (portDead()) return 1;
             continue;
         }
         if (takeByte(buffer, count, byte)) return 0;
@@ -227,6 +228,11 @@ kxserial::Clock& clock() {
     if (!c) c = std::make_shared<kxserial::RealClock>();
     watched.watch(*c);
     return watched;
+}
+
+bool portDead() {
+    const kxserial::SerialPort& p = port();
+    return !p.isOpen() || p.gone();
 }
 
 kxserial::SerialPort& port() {
@@ -343,8 +349,8 @@ void ResetKorvexa() {
     kxserial::Clock& c = clock();
     uint64_t start = c.nowMs();
     uint8_t discard[16];
-    // No open port: there is no input to discard.
-    while (port().isOpen() && c.nowMs() - start <= 7000) port().read(discard, sizeof discard);
+    // No open port, or its device gone: there is no input to discard.
+    while (!portDead() && c.nowMs() - start <= 7000) port().read(discard, sizeof discard);
 }
 
 void PlayBack(int16_t playBack) {

@@ -39,6 +39,9 @@ void resetLinkState();
 // to the host (call_watch.h).
 kxserial::Clock& clock();
 kxserial::SerialPort& port();
+// True when no port is open or the open port's device has gone (hung up,
+// unplugged): no exchange can succeed, and none is tried again.
+bool portDead();
 
 // Framed reads (window 0.2 s, 0.5 s, 5.0 s): 0 with a complete frame in buffer, 1 on time-out.
 int ReadFrameShort(uint8_t* buffer);

@@ -88,6 +88,8 @@ int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnl
         // frame (such as the keep-alive answer) into something that looks valid.
         std::memset(r, 0, 15);
         lastTimedOut = ReadFrameShort(r) != 0;
+        // A port whose device has gone will answer no further try.
+        if (lastTimedOut && portDead()) break;
         if (family == 3) clock().sleepMs(kFamily3PacingMs);
         if (r[4] == 0x41 && r[5] == pid && r[14] == 0x04) valid = true;
         else if (r[4] == 0x7F) return negativeResult(r);

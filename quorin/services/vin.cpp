@@ -187,7 +187,10 @@ int SendVinRequest(const uint8_t* request, uint8_t* reply) {
         link::WriteFrame(request);
         link::clock().sleepMs(kSettleMs);
         got = link::port().read(reply, kFrame);
-        if (got < static_cast<size_t>(kFrame)) continue;
+        if (got < static_cast<size_t>(kFrame)) {
+            if (got == 0 && link::portDead()) break;  // no further try can be answered
+            continue;
+        }
         const bool framed = reply[0] == 0x01 && reply[14] == 0x04;
         if (!family3) {
             if (framed) return 0;
@@ -203,7 +206,7 @@ int SendVinRequest(const uint8_t* request, uint8_t* reply) {
 int DetectProtocolByTrial() {
     link::LinkState& ls = link::state();
     uint8_t scratch[kFrame] = {};
-    for (int pass = 0; pass < kTrialPasses; ++pass) {
+    for (int pass = 0; pass < kTrialPasses && !link::portDead(); ++pass) {
         writeTrialSwitch(1);
         link::ReadFrameLong(scratch);
         if (trialTestPasses(0x68, false)) return ls.ProtocolFamily = 1;

@@ -2,7 +2,9 @@
 // through the class registry as the program does, the kxsim program serving
 // the default car on a pseudo-terminal as COM1. Connecting on the Table tab
 // starts the table loop; Engine Speed moves; the car falls silent (SIGUSR1 to
-// kxsim): lost communication; it answers again and Retry carries on.
+// kxsim): lost communication; it answers again and Retry carries on. The
+// tool goes away (kxsim ends): lost communication at once; Retry finds a new
+// kxsim on the same link.
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -76,13 +80,15 @@ private:
     bool ready_ = false;
 };
 
-TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
+// The program in a fresh folder, its ports COM1 = link (the others named but
+// absent), the control registered there; the main window loaded with Engine
+// Speed on the first table page, whose catalogue this run already holds (the
+// connect reads none), and the Table tab on show.
+// The scripted UI services in place.
+std::shared_ptr<kx::ScriptedUiServices> prepareProgram(const QTemporaryDir& dir, const std::string& link) {
     kxtest::application();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
-    Kxsim kxsim(link);
-    ASSERT_TRUE(kxsim.ready());
+    kxtest::resetProgram();
+    auto ui = kx::installScriptedUi();
     setenv("QUORIN_COM1", link.c_str(), 1);
     for (int n = 2; n <= 9; ++n)
         setenv(("QUORIN_COM" + std::to_string(n)).c_str(), dir.filePath(QStringLiteral("none")).toUtf8().constData(), 1);
@@ -90,19 +96,27 @@ TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
     const QString registry = dir.filePath(QStringLiteral("registry.reg"));
     qputenv("KX_REGISTRY", registry.toUtf8());
     const std::string regsvr = std::string(QUORIN_REGSVR_PATH) + " '" + QUORIN_MODULE_PATH + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(regsvr.c_str()), 0);
-    auto ui = kx::installScriptedUi();
+    EXPECT_EQ(std::system(regsvr.c_str()), 0);
     setQuorinFactory({});
 
     form1& f = theform1();
-    // An item list built in this run for this car keeps the catalogue: the
-    // connect reads none.
     globVIN = QStringLiteral("1G1JC5444R7252367");
     f.lblVIN->setText(globVIN);
     itemlistarr[0][0] = QStringLiteral("17825804");
     tableitems[0][0][0] = QStringLiteral("17825804");
     TablePageView::of(0)->setRow(0, QStringLiteral("Engine Speed"), QString());
     f.SSTab1->setTab(1);
+    return ui;
+}
+
+TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
+    Kxsim kxsim(link);
+    ASSERT_TRUE(kxsim.ready());
+    auto ui = prepareProgram(dir, link);
+    form1& f = theform1();
 
     std::set<QString> before, after;
     bool silenced = false;
@@ -137,6 +151,61 @@ TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     kx::setYieldHook({});
+    kxtest::resetProgram();
+}
+
+// The scan tool goes away while the table loop runs: kxsim ends and its
+// pseudo-terminal hangs up, as an adapter that is unplugged. The
+// lost-communication dialog comes without the time-outs that a silent car
+// costs (about seven seconds) and finds nothing on COM1; a new kxsim on the
+// same link is found by Retry, and the loop carries on.
+TEST(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
+    auto kxsim = std::make_unique<Kxsim>(link);
+    ASSERT_TRUE(kxsim->ready());
+    auto ui = prepareProgram(dir, link);
+    form1& f = theform1();
+
+    using Clock = std::chrono::steady_clock;
+    std::set<QString> before, after;
+    bool retried = false;
+    Clock::time_point goneAt;
+    kx::setYieldHook([&] {
+        if (!liveLoopRunning()) return;
+        const QString cell = f.MSHFlexGrid1[0]->TextMatrix(0, 1);
+        if (cell.isEmpty()) return;
+        (retried ? after : before).insert(cell);
+        if (kxsim && !retried && before.size() >= 5) {
+            goneAt = Clock::now();
+            kxsim.reset();
+        }
+        if (after.size() >= 5) f.SSTab1->setTab(0);
+    });
+    QString reason, com1;
+    Clock::duration took{};
+    ui->modalActions.push_back([&](QWidget*) {
+        took = Clock::now() - goneAt;
+        reason = theForm21().Label1->text();
+        com1 = theForm21().lblInfo[0]->text();
+        kxsim = std::make_unique<Kxsim>(link);
+        ASSERT_TRUE(kxsim->ready());
+        retried = true;
+        theForm21().cmdRetry->click();
+    });
+    f.unconnected_DblClick();
+
+    EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
+    EXPECT_EQ(com1, QStringLiteral("No COM port found or in use by another application"));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_GE(before.size(), 5u);
+    EXPECT_GE(after.size(), 5u) << "Retry found the tool again";
+    EXPECT_FALSE(liveLoopRunning());
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    kx::setYieldHook({});
+    kxtest::resetProgram();
 }
 
 }  // namespace

@@ -328,6 +328,64 @@ TEST_F(LiveLoopsTest, ACarFallenSilentShowsTheHourglassAndRunsNothingInsideTheWa
     EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 1);
 }
 
+// The scan tool's device goes away while the table loop runs (its
+// pseudo-terminal closed, an adapter unplugged): the lost-communication
+// dialog comes at once, far sooner than for a car that only fell silent, and
+// says the port is not there. With the tool back, Retry finds it and the loop
+// goes on.
+TEST_F(LiveLoopsTest, AToolThatGoesAwayIsLostAtOnceAndFoundAgainOnRetry) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    rig->sim.clearLog();
+
+    enum Phase { Running, CarSilent, ToolGone, Back } phase = Running;
+    uint64_t lostAt = 0;
+    size_t requestsAt = 0;
+    uint64_t silentTook = 0, goneTook = 0;
+    onYield = [&] {
+        const size_t n = pidRequests(0x0C);
+        if (phase == Running && n >= 5) {
+            phase = CarSilent;
+            lostAt = rig->clock.nowMs();
+            rig->sim.scenario().vehiclePresent = false;
+        } else if (phase == ToolGone && lostAt == 0 && n >= requestsAt + 5) {
+            lostAt = rig->clock.nowMs();
+            rig->port.hangUp();
+        } else if (phase == Back && n >= requestsAt + 5) {
+            f.SSTab1->setTab(0);
+        }
+    };
+    auto onDialog = [&](QWidget*) {
+        korvexa::Form21& d = korvexa::theForm21();
+        EXPECT_EQ(d.Label1->text(), "Lost Communication With Vehicle");
+        const uint64_t took = rig->clock.nowMs() - lostAt;
+        requestsAt = pidRequests(0x0C);
+        if (phase == CarSilent) {
+            silentTook = took;
+            rig->sim.scenario().vehiclePresent = true;
+            phase = ToolGone;
+            lostAt = 0;
+        } else {
+            goneTook = took;
+            EXPECT_EQ(d.lblInfo[0]->text(), "No COM port found or in use by another application");
+            rig->port.plugIn();
+            phase = Back;
+        }
+        d.cmdRetry->click();
+    };
+    ui->modalActions.push_back(onDialog);
+    ui->modalActions.push_back(onDialog);
+    f.SSTab1->setTab(1);
+
+    ASSERT_EQ(phase, Back) << "both losses were reported";
+    EXPECT_GT(silentTook, 5000u);
+    EXPECT_LT(goneTook, 1000u);
+    EXPECT_GE(pidRequests(0x0C), requestsAt + 5) << "the loop went on after Retry";
+    EXPECT_TRUE(kx::Visible(f.connected) || kx::Visible(f.connected2));
+    EXPECT_FALSE(korvexa::liveLoopRunning());
+}
+
 TEST_F(LiveLoopsTest, ExitAfterLostCommunicationEndsCleanlyWithTheLogWhole) {
     startAndConnect();
     form1& f = theform1();

@@ -172,3 +172,37 @@ TEST(TestPortOpener, OpensKnownPortsOnceAtATime) {
     EXPECT_EQ(opener.openLog,
               (std::vector<std::string>{"COM1:", "bogus", "COM2:", "COM2:", "COM2", "COM2:"}));
 }
+
+// A port whose device goes away: reads and writes of the open port return at
+// once, it says it is gone, and it opens again only once plugged in.
+TEST(TestPortOpener, AHungUpPortIsGoneUntilPluggedInAndOpenedAgain) {
+    VirtualClock clock;
+    TestPortOpener opener(clock);
+    TestPort& com1 = opener.add(1);
+    auto h = opener.open("COM1:");
+    ASSERT_NE(h, nullptr);
+    PortTimeouts t;
+    t.readTotalTimeoutConstant = 100;
+    ASSERT_TRUE(h->setTimeouts(t));
+    com1.arrive({1, 2}, 50);
+    EXPECT_FALSE(h->gone());
+
+    com1.hangUp();
+    uint8_t buf[2] = {};
+    const uint8_t b = 0x55;
+    EXPECT_TRUE(h->gone());
+    EXPECT_TRUE(h->isOpen());
+    EXPECT_EQ(h->read(buf, 2), 0u);
+    EXPECT_EQ(clock.nowMs(), 0u);
+    EXPECT_EQ(h->write(&b, 1), 0u);
+    EXPECT_TRUE(com1.writes().empty());
+
+    h->close();
+    EXPECT_FALSE(h->gone());
+    EXPECT_EQ(opener.open("COM1:"), nullptr);
+    com1.plugIn();
+    auto again = opener.open("COM1:");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->gone());
+    EXPECT_EQ(again->write(&b, 1), 1u);
+}

@@ -106,6 +106,32 @@ TEST_F(PtyPort, OpenConfigureReadPurgeClose) {
     EXPECT_FALSE(port->purge(true, false));
 }
 
+// The other side of the pseudo-terminal closes (the simulator ends, as an
+// adapter is unplugged): the read ends without waiting out its time-out and
+// the port says the device has gone; writes go nowhere. The time-out here is
+// far longer than the test.
+TEST_F(PtyPort, AHangUpEndsTheReadAndIsTold) {
+    auto port = opener.open("COM5:");
+    ASSERT_NE(port, nullptr);
+    configure(*port);
+    PortTimeouts t;
+    ASSERT_TRUE(port->getTimeouts(t));
+    t.readTotalTimeoutConstant = 600000;
+    ASSERT_TRUE(port->setTimeouts(t));
+    EXPECT_FALSE(port->gone());
+
+    close(master);
+    master = -1;
+    uint8_t buf[15] = {};
+    EXPECT_EQ(port->read(buf, 15), 0u);
+    EXPECT_TRUE(port->gone());
+    EXPECT_EQ(port->read(buf, 15), 0u);
+    const uint8_t req[] = {0x01, 0x02, 0x03};
+    EXPECT_EQ(port->write(req, 3), 0u);
+    port->close();
+    EXPECT_FALSE(port->gone());
+}
+
 TEST_F(PtyPort, OpenIsExclusiveAndReleasedOnClose) {
     auto first = opener.open("COM5:");
     ASSERT_NE(first, nullptr);

@@ -42,6 +42,40 @@ TEST_F(RequestTest, ScaleOnlySendsNothingAndKeepsTheValue) {
     EXPECT_TRUE(sent().empty());
 }
 
+// When the tool's device goes away (hung up, unplugged) every request fails
+// as unanswered at once: no try waits for a reply that cannot come, and none
+// is tried again. A silent vehicle, by contrast, costs each its time-outs.
+TEST_F(RequestTest, ADeviceThatHasGoneFailsEveryRequestAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<int32_t(uint8_t*, float&)> call;
+        uint64_t waitMs;  // the pacing of family 3 before its read
+    };
+    const std::vector<Case> cases = {
+        {"F1 $22", [](uint8_t* r, float& v) { return RequestFamily1Mode22(0, 4, r, 0, v); }, 0},
+        {"F2 $22", [](uint8_t* r, float& v) { return RequestFamily2Mode22(0, 4, r, 0, v); }, 0},
+        {"$01", [](uint8_t* r, float& v) { return RequestMode01(1, 0x0C, r, 0, v); }, 0},
+        {"$36", [](uint8_t* r, float& v) { return RequestFamily3Command36(1, 0x0C, r, 0, v); }, 50},
+        {"packet", [](uint8_t* r, float&) { return RequestFamily1DataPacket(3, r, 0); }, 0},
+        {"$14", [](uint8_t* r, float& v) { return RequestFamily3Command14(5, r, 0, v, true); }, 0},
+        {"$22 F3", [](uint8_t* r, float& v) { return RequestFamily3Command22(1, r, 0, v); }, 0},
+    };
+    // The vehicle does not answer engine speed: ten tries, each its window.
+    const uint64_t before = clock->nowMs();
+    EXPECT_EQ(RequestMode01(1, 0x0C, reply, 0, value), kxcommon::DecodeNoReply);
+    EXPECT_GT(clock->nowMs() - before, 2000u);
+
+    port->hangUp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t start = clock->nowMs();
+        float v = 0;
+        uint8_t r[15] = {};
+        EXPECT_EQ(c.call(r, v), kxcommon::DecodeNoReply);
+        EXPECT_EQ(clock->nowMs() - start, c.waitMs);
+    }
+}
+
 TEST_F(RequestTest, Mode22FramesAndRawValueByLength) {
     vehicle.mode22[0x0004] = {0x12, 0x34};
     EXPECT_EQ(RequestFamily1Mode22(0x00, 0x04, reply, 0, value), 0);

@@ -420,6 +420,35 @@ TEST_F(Link, FramedReads) {
     }
 }
 
+// A device that goes away ends every wait on it at once: the framed reads,
+// the identification and the reset's seven seconds. The port then cannot be
+// found until the device is back; Retry's search finds it again.
+TEST_F(Link, ADeviceThatHangsUpEndsEveryWaitAtOnce) {
+    TestPort& port = openAsHandle(1);
+    answerIdentification(port, idReply(1));
+    link::SelectedCom(1);
+    port.arrive(frameOf(0x41), 3000);  // never comes: the device is gone first
+    port.hangUp();
+    EXPECT_TRUE(link::port().gone());
+    EXPECT_TRUE(link::portDead());
+
+    uint8_t buf[15] = {};
+    EXPECT_EQ(link::ReadFrameShort(buf), 1);
+    EXPECT_EQ(link::ReadFrameLong(buf), 1);
+    link::ResetKorvexa();
+    EXPECT_EQ(clock->nowMs(), 0u);
+    EXPECT_EQ(link::ProbeInterface(), 9);
+    EXPECT_EQ(clock->nowMs(), 100u);  // only the probe's own wait
+
+    link::Disconnect();
+    EXPECT_EQ(link::SetComPort(), 9);
+    EXPECT_FALSE(link::port().isOpen());
+    port.plugIn();
+    EXPECT_EQ(link::SetComPort(), 1);
+    EXPECT_TRUE(link::port().isOpen());
+    EXPECT_FALSE(link::port().gone());
+}
+
 TEST_F(Link, ClosedPortIsHarmless) {
     uint8_t buf[15] = {};
     EXPECT_FALSE(link::port().isOpen());
