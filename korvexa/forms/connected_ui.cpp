@@ -11,7 +11,9 @@
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/graphs_model.h"
 #include "korvexa/model/page_model.h"
+#include "platform/controls/pesgoa.h"
 
 namespace korvexa {
 
@@ -38,6 +40,27 @@ void swapPlaceholders(form1& f, const QString& from, const QString& to, bool eig
             if (text == from || (text.isEmpty() && !holdsItem)) v.showPlaceholder(to);
         }
     }
+}
+
+// Every value a page keeps without its reading being current is shown so, as
+// a single item that stops answering is: greyed in the tables and on the
+// gauges, its curve in grey on the graphs.
+void showStaleValues(form1& f) {
+    for (int p = 0; p < kPages; ++p) {
+        const TablePageView table = *TablePageView::of(f, p);
+        for (int r = 0; r < kTableRows; ++r)
+            if (valueState(*ItemRef::table(p, r)) == ValueState::Stale) table.setValueCurrent(r, false);
+        const GraphPageView graph = *GraphPageView::of(f, p);
+        for (int a = 0; a < kGraphAxes; ++a) {
+            const int curve = curveOf(p, a);
+            if (curve >= 0 && valueState(*ItemRef::graph(p, a)) == ValueState::Stale)
+                graph.graph()->setSubsetCurrent(curve, false);
+        }
+    }
+    for (int layout : {kGauge4PerPage, kGauge8PerPage})
+        for (int s = 0; s < layout * kPages; ++s)
+            if (valueState(*ItemRef::gauge(layout, s)) == ValueState::Stale)
+                GaugeSlotView::of(f, layout, s)->setValueCurrent(false);
 }
 
 }  // namespace
@@ -74,6 +97,10 @@ void showConnection(form1& f) {
         f.mnuOpenLog->setEnabled(true);
         kx::setEnabled({f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}, false);
         swapPlaceholders(f, kConnectedText, kNotConnectedText, false);
+        // The values read from the vehicle stay on the pages, no longer current
+        // until they read again (or a log played back shows its own).
+        staleReadings();
+        showStaleValues(f);
     }
 }
 

@@ -23,4 +23,12 @@ int namedAxes(int p) {
     return n;
 }
 
+int curveOf(int p, int a) {
+    if (p < 0 || p > 4 || a < 0 || a >= 4) return -1;
+    if (graphnames[4 * p + a].isEmpty()) return -1;
+    int n = 0;
+    for (int b = 0; b < a; ++b) n += graphnames[4 * p + b].isEmpty() ? 0 : 1;
+    return n;
+}
+
 }  // namespace korvexa

@@ -25,5 +25,8 @@ extern double graphpicks[6];
 
 // The number of axes of page p (0-4) whose name is not empty.
 int namedAxes(int p);
+// The curve of axis a (0-3) on page p: the number of axes with an item before
+// it; -1 when the axis has none (or out of range).
+int curveOf(int p, int a);
 
 }  // namespace korvexa

@@ -60,6 +60,18 @@ void copyReading(const ItemRef& from, const ItemRef& to) { storedOf(to) = stored
 
 void clearReadings() { readings() = Readings(); }
 
+void staleReadings() {
+    Readings& r = readings();
+    auto stale = [](Stored& s) {
+        if (s.reading.state == ValueState::Current) s.reading.state = ValueState::Stale;
+    };
+    for (auto& page : r.table)
+        for (Stored& s : page) stale(s);
+    for (Stored& s : r.gauge4) stale(s);
+    for (Stored& s : r.gauge8) stale(s);
+    for (Stored& s : r.graph) stale(s);
+}
+
 std::optional<ItemRef> ItemRef::table(int page, int row) {
     if (!in(page, 0, kPages - 1) || !in(row, 0, kTableRows - 1)) return std::nullopt;
     return ItemRef(ItemKind::Table, page, row);

@@ -151,5 +151,7 @@ ValueState noteNoReading(const ItemRef& item);
 void copyReading(const ItemRef& from, const ItemRef& to);
 // Every item: no reading.
 void clearReadings();
+// The vehicle is gone: every value read from it is kept, no longer current.
+void staleReadings();
 
 }  // namespace korvexa

@@ -164,14 +164,6 @@ GraphPlaybackState& graphPlayback() {
     return s;
 }
 
-int curveOf(int p, int a) {
-    if (!validPage(p) || a < 0 || a >= kGraphAxes) return -1;
-    if (graphnames[4 * p + a].isEmpty()) return -1;
-    int n = 0;
-    for (int b = 0; b < a; ++b) n += graphnames[4 * p + b].isEmpty() ? 0 : 1;
-    return n;
-}
-
 QString axisLabel(int s) {
     return graphnames[s] + QStringLiteral(" (") + graphunits[s] + QStringLiteral(")");
 }

@@ -32,9 +32,6 @@ inline QVariant vI2(int v) { return QVariant::fromValue<qint16>(qint16(v)); }
 inline QVariant vI4(int v) { return QVariant::fromValue<qint32>(qint32(v)); }
 inline QVariant vR4(double v) { return QVariant::fromValue<float>(float(v)); }
 
-// The curve of axis a (0-3) on page p: the number of axes with an item before
-// it; -1 when the axis has none (or out of range).
-int curveOf(int p, int a);
 // "name (unit)" of graph slot s.
 QString axisLabel(int s);
 // A stored limit as the text the control and the dialog show ("" for -9999),

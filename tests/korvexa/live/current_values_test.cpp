@@ -11,16 +11,23 @@
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/form5.h"
 #include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/live/live_loops.h"
+#include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
+#include "platform/controls/pesgoa.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {
@@ -223,6 +230,75 @@ TEST_F(CurrentValuesTest, GaugeValuesThatStopAnsweringAreGreyedUntilTheyReadAgai
     EXPECT_TRUE(staleChecked);
     EXPECT_TRUE(currentAgain);
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+}
+
+// The car goes away, by a disconnect or by lost communication and Play Back
+// Mode: every value the pages keep is shown as not current, as a single item
+// that stops answering is, and stays so after the next connect until the
+// item reads again.
+TEST_F(CurrentValuesTest, ValuesLeftAfterTheCarIsGoneAreNotCurrentUntilTheyReadAgain) {
+    startAndConnect();
+    form1& f = theform1();
+    itemlistarr[0][0] = QString::number(kLoad);  // the connects keep the catalogue
+    addTableRow(0, 0, kLoad);
+    addGaugeSlot(0, kCoolant);
+    graphnames[0] = QStringLiteral("Engine Speed");
+    graphunits[0] = QStringLiteral("RPM");
+    graphitems[0][0][0] = QString::number(kEngineSpeed);
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    const GaugeSlotView slot = *GaugeSlotView::of(4, 0);
+    const kx::Pesgoa* graph = GraphPageView::of(0)->graph();
+    auto readEveryPage = [&] {
+        runPasses(1, 2);
+        runPasses(2, 2);
+        int passes = 0;
+        onYield = [&] {
+            if (currentLiveLoop() == LiveLoop::Graph && ++passes >= 2) haltflag = true;
+        };
+        f.SSTab1->setTab(3);
+        theForm5().OK_Click();
+        onYield = nullptr;
+        f.SSTab1->setTab(0);
+        haltflag = false;
+    };
+    auto expectCurrent = [&](bool current) {
+        EXPECT_FALSE(grid->TextMatrix(0, 1).isEmpty());
+        EXPECT_EQ(grid->CellDimmed(0, 1), !current) << "table";
+        EXPECT_FALSE(slot.readout()->text().isEmpty());
+        EXPECT_EQ(slot.valueCurrent(), current) << "gauge";
+        EXPECT_EQ(graph->subsetCurrent(0), current) << "graph";
+    };
+    readEveryPage();
+    expectCurrent(true);
+
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "lost communication, Play Back Mode" : "disconnect");
+        if (lost) {
+            int passes = 0, seen = cyclecnt;
+            onYield = [&] {
+                if (cyclecnt != seen && ++passes == 2) rig->sim.scenario().vehiclePresent = false;
+                seen = cyclecnt;
+            };
+            ui->modalActions.push_back([&](QWidget*) {
+                expectCurrent(false);
+                theForm21().cmdplayback->click();
+            });
+            f.SSTab1->setTab(1);
+            onYield = nullptr;
+            f.SSTab1->setTab(0);
+            rig->sim.scenario().vehiclePresent = true;
+        } else {
+            f.mnuConnected->trigger();
+        }
+        ASSERT_FALSE(vehicleConnected());
+        expectCurrent(false);
+
+        f.mnuConnected->trigger();
+        ASSERT_TRUE(vehicleConnected());
+        expectCurrent(false);
+        readEveryPage();
+        expectCurrent(true);
+    }
 }
 
 }  // namespace

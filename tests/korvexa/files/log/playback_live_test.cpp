@@ -133,6 +133,8 @@ TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealti
         const long shown = r == n + 1 ? n : r;
         EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 1), expectedCell(0, shown)) << r;
         EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(1, 1), expectedCell(1, shown)) << r;
+        // The log's values are its own, not the realtime values the switch left.
+        EXPECT_FALSE(f.MSHFlexGrid1[0]->CellDimmed(0, 1)) << r;
     }
     EXPECT_TRUE(f.MSHFlexGrid1[0]->TextMatrix(0, 1).endsWith(QStringLiteral(" RPM")));
     f.Timer1_Timer();
