@@ -17,9 +17,15 @@ public:
 
     // Button 0-6; nullptr out of range.
     QPushButton* button(int i) const;
-    // Enables or disables buttons first to last (clamped to 0-6).
+    // Enables or disables buttons first to last (clamped to 0-6). The record
+    // button is enabled only while the record command works.
     void setEnabled(int first, int last, bool on) const;
     void setEnabled(int i, bool on) const { setEnabled(i, i, on); }
+
+    // Whether the record command (Space, Log > Start/Stop, the record button)
+    // does anything now: while recording, or with a vehicle connected on the
+    // Table, Gauges or Graphs tab.
+    static bool recordCommandWorks(const form1& f);
 
 private:
     form1* f_;

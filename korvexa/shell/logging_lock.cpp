@@ -175,9 +175,7 @@ void stopCommand(form1& f, int16_t& KeyCode) {
 }  // namespace
 
 void startStopKey(form1& f, int16_t& KeyCode) {
-    const int tab = f.SSTab1->Tab();
-    const bool connected = vehicleConnected();
-    if (!((tab >= 1 && tab <= 3 && connected) || f.LOGGING)) {
+    if (!PlaybackBar::recordCommandWorks(f)) {
         KeyCode = 0;
         return;
     }

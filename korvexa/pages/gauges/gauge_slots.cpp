@@ -203,7 +203,7 @@ void form1::SSTab2_Click(int16_t&) {
         page.countBox()->setVisible(true);
 
         // A slot of the page's layout on show holds an item: the record
-        // button is enabled, connected or not, and the gauge loop runs when
+        // button is enabled (when it can record) and the gauge loop runs when
         // connected.
         const double n = items.num_gauges;
         if (n != kGauge4PerPage && n != kGauge8PerPage) return;

@@ -674,6 +674,24 @@ TEST_F(PlaybackTest, TheClockWaitsWhileAMessageBoxIsOpen) {
     }
 }
 
+// Playing a log there is no vehicle to record: the bar's playback buttons
+// come on with the log, the record button stays off whichever page holds the
+// items.
+TEST_F(PlaybackTest, TheRecordButtonStaysOffWhileALogPlays) {
+    form1& f = theform1();
+    for (int page : {0, 1, 4}) {
+        SCOPED_TRACE(page);
+        tableRow(page, 0, kSpeed);
+        openLog(writeLog(QStringLiteral("trip.kxl"), entries({{{kSpeed, 1}}, {{kSpeed, 2}}})));
+        for (int i = 0; i <= 5; ++i) EXPECT_TRUE(f.Command5[i]->isEnabled()) << i;
+        EXPECT_FALSE(f.Command5[PlaybackBar::Record]->isEnabled());
+        f.SSTab1->setTab(1);
+        f.SSTab3->setTab(page);
+        EXPECT_FALSE(f.Command5[PlaybackBar::Record]->isEnabled());
+        f.SSTab1->setTab(0);
+    }
+}
+
 // An empty log is closed: no name, no record counts, no clock, no buttons.
 TEST_F(PlaybackTest, AnEmptyLogClosesThePlaybackWhole) {
     tableRow(0, 0, kSpeed);

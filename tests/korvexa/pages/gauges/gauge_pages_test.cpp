@@ -152,7 +152,8 @@ TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
         bool record;
         int polls;
     };
-    const Case cases[] = {{false, false, false, 0}, {false, true, true, 0}, {true, false, false, 0},
+    // Without a vehicle the record button, which records nothing then, stays off.
+    const Case cases[] = {{false, false, false, 0}, {false, true, false, 0}, {true, false, false, 0},
                           {true, true, true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.connected << " " << c.item);

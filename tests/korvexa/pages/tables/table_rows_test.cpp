@@ -160,10 +160,10 @@ TEST_F(TableRowsTest, ThePageSwitchShowsOnlyThePagesGridsAndButtons) {
     }
     EXPECT_TRUE(f.mnuUserID4->isChecked());
     EXPECT_FALSE(f.mnuUserID1->isChecked());
-    // Not connected, no log: the menus stay; the record button follows the
-    // placeholder "Press (F8) to connect" in the page's first cell.
+    // Not connected, no log: the menus stay, and the record button, which
+    // records nothing without a vehicle, stays off.
     EXPECT_FALSE(f.mnuAddItem->isEnabled());
-    EXPECT_TRUE(f.Command5[6]->isEnabled());
+    EXPECT_FALSE(f.Command5[6]->isEnabled());
 
     // A page selection command's own tab change only clears its flag.
     pageselect = true;
@@ -174,6 +174,7 @@ TEST_F(TableRowsTest, ThePageSwitchShowsOnlyThePagesGridsAndButtons) {
 
 TEST_F(TableRowsTest, TheRedisplayWritesTheStoredItemsIntoTheirGrids) {
     form1& f = theform1();
+    f.SSTab1->setTab(1);
     connectedLook();
     f.MSHFlexGrid1[2]->setTextMatrix(0, 0, kSetup);
     f.MSHFlexGrid1[2]->setTextMatrix(5, 0, QStringLiteral("kept"));
