@@ -156,13 +156,16 @@ void form1::SSTab2_Click(int16_t&) {
             return;
         }
         const bool yes = vehicleConnected();
-        if (!lbllogname->text().isEmpty() || yes) {
+        // The page menus belong to the Gauges tab; another main tab on show
+        // keeps the menus it set.
+        const bool onTab = SSTab1->Tab() == 2;
+        if (onTab && (!lbllogname->text().isEmpty() || yes)) {
             mnuLog->menuAction()->setEnabled(true);
             mnuChangeTabName->setEnabled(true);
             if (yes || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
         }
-        if (yes) kx::setEnabled({mnuLogFile, mnuStartStop}, true);
+        if (onTab && yes) kx::setEnabled({mnuLogFile, mnuStartStop}, true);
         const int p = SSTab2->Tab();
         if (p < 0 || p >= kPages) return;
         const GaugePageView page = *GaugePageView::of(*this, p);

@@ -44,7 +44,9 @@ void form1::setgraph() {
 void form1::SSTab4_Click(int16_t) {
     updating = false;
     const bool yes = vehicleConnected();
-    if (!lbllogname->text().isEmpty() || yes) {
+    // The page menus belong to the Graphs tab; another main tab on show keeps
+    // the menus it set.
+    if (SSTab1->Tab() == 3 && (!lbllogname->text().isEmpty() || yes)) {
         kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
         if (yes || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
     }

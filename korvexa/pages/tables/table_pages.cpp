@@ -91,7 +91,9 @@ void form1::SSTab3_Click(int) {
         // its first tab, the Status tab first) leaves it there.
         if (SSTab1->Tab() != 0) cmdConnect->setVisible(false);
         const bool connectedNow = vehicleConnected();
-        if (!lbllogname->text().isEmpty() || connectedNow) {
+        // The page menus belong to the Table tab; another main tab on show
+        // keeps the menus it set.
+        if (SSTab1->Tab() == 1 && (!lbllogname->text().isEmpty() || connectedNow)) {
             kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
             if (connectedNow || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);

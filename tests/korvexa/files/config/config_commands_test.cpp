@@ -1,6 +1,7 @@
 // The configuration commands inside the program: Open with its checks and
 // fallback, Close with and without the save prompt, Save and its failure, and
 // the state file.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,10 +18,12 @@
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/folders.h"
+#include "platform/runtime/forms.h"
 #include "platform/runtime/vberror.h"
 #include "tests/support/program_fixture.h"
 
@@ -367,6 +370,42 @@ TEST_F(ConfigCommandsTest, CloseFromAnotherTablePageShowsTheStatusTabWithItsButt
         EXPECT_EQ(f.SSTab1->Tab(), 0);
         EXPECT_EQ(f.SSTab3->Tab(), 0);
         EXPECT_TRUE(kx::Visible(f.cmdConnect));
+    }
+    korvexa::connection = korvexa::Connection::None;
+}
+
+// Closing from a data page ends on the Status tab, where the Page menu's item
+// commands have nothing to act on: the page switches of the close leave them
+// off, connected or playing a log.
+TEST_F(ConfigCommandsTest, CloseLeavesThePageItemCommandsOffOnTheStatusTab) {
+    form1& f = theform1();
+    const struct {
+        const char* what;
+        int mainTab;
+        kx::SSTab* pages;
+        korvexa::Connection state;
+        bool playback;
+    } cases[] = {
+        {"table page, connected", 1, f.SSTab3, korvexa::Connection::Connected, false},
+        {"gauge page, connected", 2, f.SSTab2, korvexa::Connection::Connected, false},
+        {"graph page, connected", 3, f.SSTab4, korvexa::Connection::Connected, false},
+        {"table page, playing a log", 1, f.SSTab3, korvexa::Connection::None, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        korvexa::connection = korvexa::Connection::None;  // no live loop on the way
+        korvexa::PlaybackMode = c.playback;
+        f.lbllogname->setText(c.playback ? QStringLiteral("trip.kxl") : QString());
+        f.SSTab1->setTab(c.mainTab);
+        c.pages->setTab(2);
+        korvexa::connection = c.state;
+        kx::setEnabled({f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}, true);
+        cfgchanged = false;
+        f.mnuNewConfig_Click();
+        ASSERT_EQ(f.SSTab1->Tab(), 0);
+        EXPECT_FALSE(f.mnuAddItem->isEnabled());
+        EXPECT_FALSE(f.mnuDeleteItems->isEnabled());
+        EXPECT_FALSE(f.mnuConfigItem->isEnabled());
     }
     korvexa::connection = korvexa::Connection::None;
 }
