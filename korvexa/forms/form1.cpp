@@ -171,6 +171,8 @@ void form1::buildTablePages() {
         }
         Command3[p] = kx::makeButton(tp, indexed("Command3", p), QStringLiteral("Configure"), 9800, 6550, 975, 375);
         Command8[p] = kx::makeButton(tp, indexed("Command8", p), QStringLiteral("?"), 9400, 6550, 330, 375);
+        // The item help of the selected row: off until a row holds an item.
+        Command8[p]->setEnabled(false);
     }
 }
 

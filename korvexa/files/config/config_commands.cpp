@@ -251,7 +251,11 @@ void form1::mnuNewConfig_Click() {
         for (int s = 0; s < kGraphSlots; ++s) graphengmet[s] = 1.0;
         for (int p = 0; p < kPages; ++p)
             for (int r = 0; r < kTableRows; ++r) tableengmet[p][r] = 1.0;
-        for (int p = 0; p < kPages; ++p) TablePageView::of(*this, p)->clear();
+        // No row holds an item, so no row has item help.
+        for (int p = 0; p < kPages; ++p) {
+            TablePageView::of(*this, p)->clear();
+            TablePageView::of(*this, p)->helpButton()->setEnabled(false);
+        }
         // Every gauge page goes back to four gauges.
         for (int p = 0; p < kPages; ++p) {
             setGaugeCount(p, QStringLiteral("4"));

@@ -147,6 +147,27 @@ TEST_F(TableRowsTest, DeleteItemEmptiesTheRowOfTheGridsOwnPage) {
     }
 }
 
+// A page's "?" shows the item help of its selected row: it is off while no
+// row holds an item (at start-up, after a close) and on once a clicked row
+// holds one.
+TEST_F(TableRowsTest, TheItemHelpButtonIsOffWhileNoRowHoldsAnItem) {
+    form1& f = theform1();
+    f.SSTab1->setTab(1);
+    for (int p = 0; p < 5; ++p) {
+        f.SSTab3->setTab(p);
+        EXPECT_FALSE(f.Command8[p]->isEnabled()) << "at start-up, page " << p;
+    }
+    f.SSTab3->setTab(1);
+    f.MSHFlexGrid1[2]->setTextMatrix(3, 0, QStringLiteral("Engine Speed"));
+    tableitems[1][3][0] = QStringLiteral("12");
+    press(2, kx::vbLeftButton, 3);
+    EXPECT_TRUE(f.Command8[1]->isEnabled());
+
+    cfgchanged = false;
+    f.mnuNewConfig_Click();
+    for (int p = 0; p < 5; ++p) EXPECT_FALSE(f.Command8[p]->isEnabled()) << "after the close, page " << p;
+}
+
 TEST_F(TableRowsTest, ThePageSwitchShowsOnlyThePagesGridsAndButtons) {
     form1& f = theform1();
     f.SSTab1->setTab(1);
