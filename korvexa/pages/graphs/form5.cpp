@@ -176,6 +176,8 @@ void Form5::Check1_Click(int a) {
                 return;
             }
             Command5[a]->setEnabled(false);
+            // Units of an axis without an item mean nothing.
+            unitsFrame(a)->setEnabled(false);
             Text9[a]->clear();
             // OK takes the axis off the page; Cancel keeps it.
             if (!filling_) untickedByUser_[a] = true;

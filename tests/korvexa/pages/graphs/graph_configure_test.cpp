@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +251,30 @@ TEST_F(GraphConfigureTest, TheUnitsOptionsFollowThePageTheDialogIsFilledFor) {
     EXPECT_EQ(graphunits[8], QStringLiteral("km/h"));
     EXPECT_EQ(graphengmet[4], 0.0);
     EXPECT_EQ(graphunits[4], QStringLiteral("km/h"));
+}
+
+// An axis that is not enabled has no units to choose: its English and Metric
+// options are off, whether the user unticked it or the page shown holds no
+// item there after a page that did; ticking it offers them again.
+TEST_F(GraphConfigureTest, TheUnitsOptionsOfAnAxisNotEnabledAreOff) {
+    axis0(1);
+    bool before = false, afterUntick = false, afterTick = false, otherPage = true;
+    setup(1, [&](Form5& d) {
+        before = d.unitsFrame(0)->isEnabled();
+        d.Check1[0]->setChecked(false);
+        afterUntick = d.unitsFrame(0)->isEnabled();
+        d.Check1[0]->setChecked(true);
+        afterTick = d.unitsFrame(0)->isEnabled();
+        d.reject();
+    });
+    setup(2, [&](Form5& d) {
+        otherPage = d.unitsFrame(0)->isEnabled();
+        d.reject();
+    });
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(afterUntick);
+    EXPECT_TRUE(afterTick);
+    EXPECT_FALSE(otherPage);
 }
 
 TEST_F(GraphConfigureTest, TheSlotPopupsConfigureOnTheGraphsTabIsThePagesSetup) {
