@@ -151,6 +151,12 @@ void form1::Form_Load() {
             Command3[p]->setText(QStringLiteral("Setup"));
             Command4[p]->setText(QStringLiteral("Setup"));
         }
+        // The Setup buttons offer the items of a vehicle or of a log played:
+        // off until a connect or a log turns them on.
+        for (QPushButton* b : Command1) b->setEnabled(false);
+        for (QPushButton* b : Command2) b->setEnabled(false);
+        for (QPushButton* b : Command3) b->setEnabled(false);
+        for (QPushButton* b : Command4) b->setEnabled(false);
 
         for (kx::MSHFlexGrid* g : MSHFlexGrid1) g->setTabStop(false);
         for (long long r = 0; r <= kx::saturate(tablerows); ++r) kx::at(tablerowused, r) = -1;

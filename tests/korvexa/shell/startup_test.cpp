@@ -109,6 +109,11 @@ TEST_F(StartupTest, ControlsMenusAndPlaceholders) {
     EXPECT_EQ(f.connected->toolTip(), "Connected:  Double Click to Disconnect");
     EXPECT_EQ(f.connected2->toolTip(), "Connected:  Double Click to Disconnect");
     for (QPushButton* b : f.Command5) EXPECT_FALSE(b->isEnabled());
+    // Nor the pages' Setup buttons, with no vehicle's or log's items to offer.
+    for (const auto* set : {&f.Command3, &f.Command4})
+        for (QPushButton* b : *set) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b : f.Command1) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b : f.Command2) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
 
     for (int p = 0; p < 5; ++p) {
         EXPECT_EQ(f.MSHFlexGrid1[2 * p]->TextMatrix(0, 0), "Press (F8) to connect");

@@ -11,6 +11,7 @@
 
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/config/config_redraw.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form22.h"
 #include "korvexa/forms/form4.h"
@@ -340,6 +341,7 @@ TEST_F(GaugePagesTest, ThePopupJudgesTheSlotByItsStoredItem) {
 
 TEST_F(GaugePagesTest, TheSetupButtonClearsThePlaceholderAndOpensThePopupForItsSlot) {
     korvexa::connection = korvexa::Connection::Connected;
+    korvexa::showConnection(f());  // the Setup buttons come on with the connection
     switchTo(4);
     view(4, 16).showPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
     ui->popupChoices.push_back(QString());
