@@ -348,11 +348,12 @@ private:
         f_.KorvexaModel = quorinClient().GetSupported(list);
         kx::ui().setMousePointer(kx::vbDefault);
         theForm15().Hide();
-        if (f_.KorvexaModel == kxcommon::DecodeNoTool) {
+        // No tool (9), or a tool that reports no protocol family the scan
+        // knows (0): nothing was connected, and the user is told so.
+        if (f_.KorvexaModel == kxcommon::DecodeNoTool || f_.KorvexaModel == 0) {
             showNoCommunication();
             return;
         }
-        if (f_.KorvexaModel == 0) return;
         // The vehicle answered nothing: it gave no VIN and the scan found
         // none of its parameters (the computed ones need no vehicle). Such a
         // car is not connected, whatever family the scan reports.

@@ -244,13 +244,19 @@ TEST_F(ConnectTest, ScanResultsNineAndZero) {
         f.connected_DblClick();
         ui->clear();
         supported(0, family);
+        QString reason;
+        ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
         f.mnuConnected->trigger();
         EXPECT_EQ(quorin.count(DISPID_GetModuleInfo), 0);
         EXPECT_TRUE(kx::Visible(f.unconnected));
         // Neither connected anything: the window says so.
         EXPECT_EQ(f.lblyesno->text(), "NO");
         EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO CONNECT");
-        EXPECT_EQ(modalShowings("Form21"), family == 9 ? 1 : 0);
+        // Both end with the program's message, the link given free.
+        EXPECT_EQ(modalShowings("Form21"), 1);
+        EXPECT_EQ(reason, "No Communication With Vehicle");
+        ASSERT_FALSE(quorin.calls().empty());
+        EXPECT_EQ(quorin.calls().back().dispid, DISPID_Disconnect);
         EXPECT_FALSE(theForm15().Visible());
     }
 }
