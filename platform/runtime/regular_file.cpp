@@ -19,6 +19,10 @@ namespace {
     raise(error == ENOENT || error == ENOTDIR ? vbErrFileNotFound : vbErrPathFileAccess);
 }
 
+// The status of what path leads to, links followed: 0, or the error of the
+// look-up (ENOENT when nothing is there, a link to a missing file included).
+int statusOf(const QByteArray& name, struct stat& st) { return ::stat(name.constData(), &st) == 0 ? 0 : errno; }
+
 // A descriptor of the regular file at path, open for reading in blocking mode;
 // its size when opened into `size`.
 int openRegular(const QString& path, qint64* size = nullptr) {
@@ -27,7 +31,7 @@ int openRegular(const QString& path, qint64* size = nullptr) {
     struct stat st {};
     // Anything but a regular file is refused before it is opened: opening a
     // pipe waits for a writer, and opening a device may act on it.
-    if (::stat(name.constData(), &st) != 0) raiseFor(errno);
+    if (const int error = statusOf(name, st)) raiseFor(error);
     if (!S_ISREG(st.st_mode)) raise(vbErrPathFileAccess);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) raiseFor(errno);
@@ -82,6 +86,13 @@ QByteArray readRegularFile(const QString& path, qint64 limit, bool* more) {
     if (longer) bytes.truncate(want - 1);
     if (more) *more = longer;
     return bytes;
+}
+
+bool replaceableByFile(const QString& path) {
+    if (path.isEmpty()) return false;
+    struct stat st {};
+    const int error = statusOf(QFile::encodeName(path), st);
+    return error == 0 ? S_ISREG(st.st_mode) : error == ENOENT;
 }
 
 std::unique_ptr<QFile> openForWriting(const QString& path, QIODevice::OpenMode mode) {

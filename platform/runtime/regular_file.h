@@ -4,7 +4,8 @@
 // never waits (a pipe put in the file's place between the check and the open
 // cannot stall it), the kind is checked again on what was opened, and a read
 // takes no more than the caller's format can hold. Opened for writing, a name
-// is opened without waiting too.
+// is opened without waiting too; written whole in a new file renamed over it,
+// it must lead to a regular file or to nothing.
 #pragma once
 
 #include <QByteArray>
@@ -26,6 +27,12 @@ std::unique_ptr<QFile> openRegularFile(const QString& path);
 // raises as openRegularFile, and 75 when the reading fails. `more`, when
 // given, tells whether the file holds more than `limit` bytes.
 QByteArray readRegularFile(const QString& path, qint64 limit, bool* more = nullptr);
+
+// Whether a file may be written in path's place (a new file renamed over the
+// name): true when the name leads to a regular file, links followed, or to
+// nothing yet (a new name, or a link to a file still to be made). A folder, a
+// pipe, a device or a socket there is never replaced by a file.
+bool replaceableByFile(const QString& path);
 
 // Opens path for writing, created when missing, with mode WriteOnly plus
 // Truncate or Append (and Unbuffered if wanted). The open does not wait: a

@@ -468,6 +468,88 @@ TEST_F(ConfigCommandsTest, SaveWritesAndNamesTheFileOrReportsTheFailure) {
     EXPECT_EQ(stateLines(), (QStringList{QStringLiteral("Version 1.11"), QString(), file, kVin}));
 }
 
+// The file is written anew and renamed over the name the user typed: what the
+// name leads to decides. A pipe, a device or a folder is refused with the
+// command's failure and stays as it was; a link to a regular file, or to a
+// file not yet there, is written through and stays a link.
+TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
+    form1& f = theform1();
+    f.lblVIN->setText(kVin);
+    globVIN = kVin;
+    const QByteArray header = "Version 1.11\r\n1G1JC5444R7252367\r\n";
+    auto lstatOf = [](const QString& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(p).constData(), &st), 0) << p.toStdString();
+        return st;
+    };
+    auto startsWithHeader = [&](const QString& p) {
+        QFile file(p);
+        return file.open(QIODevice::ReadOnly) && file.readAll().startsWith(header);
+    };
+
+    const QString pipe = path(QStringLiteral("pipe.kxc"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = path(QStringLiteral("folder.kxc"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    // The device through a link of the test's own: no save names it.
+    const QString device = path(QStringLiteral("null.kxc"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const struct stat nodeBefore = lstatOf(QStringLiteral("/dev/null"));
+
+    // Refused, in this order: the device comes last, only once a pipe has
+    // been refused.
+    for (const QString& refused : {pipe, folder, device}) {
+        SCOPED_TRACE(refused.toStdString());
+        const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        ui->clear();
+        cfgchanged = true;
+        f.CFGfile = QStringLiteral("/cfg/current.kxc");
+        ui->fileAnswers.push_back(refused);
+        f.mnuSaveCFG_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, kx::kErrorTitle);
+        ASSERT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 5 - 75 ")));
+        EXPECT_TRUE(cfgchanged);
+        EXPECT_EQ(f.CFGfile, QStringLiteral("/cfg/current.kxc"));
+        EXPECT_FALSE(QFile::exists(stateFile()));
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+    }
+    EXPECT_TRUE(S_ISFIFO(lstatOf(pipe).st_mode));
+    EXPECT_TRUE(S_ISDIR(lstatOf(folder).st_mode));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_TRUE(S_ISLNK(lstatOf(device).st_mode));
+    EXPECT_EQ(QFile::symLinkTarget(device), QStringLiteral("/dev/null"));
+    const struct stat nodeAfter = lstatOf(QStringLiteral("/dev/null"));
+    EXPECT_TRUE(S_ISCHR(nodeAfter.st_mode));
+    EXPECT_EQ(nodeAfter.st_ino, nodeBefore.st_ino);
+    EXPECT_EQ(nodeAfter.st_rdev, nodeBefore.st_rdev);
+
+    // Written through a link: to a regular file, and to a file not there yet.
+    const QString target = path(QStringLiteral("real.kxc"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older configuration");
+    }
+    const QString link = path(QStringLiteral("link.kxc"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString missing = path(QStringLiteral("later.kxc"));
+    const QString dangling = path(QStringLiteral("dangling.kxc"));
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    for (const auto& [name, leadsTo] : {std::pair{link, target}, std::pair{dangling, missing}}) {
+        SCOPED_TRACE(name.toStdString());
+        ui->clear();
+        cfgchanged = true;
+        ui->fileAnswers.push_back(name);
+        f.mnuSaveCFG_Click();
+        EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+        EXPECT_FALSE(cfgchanged);
+        EXPECT_EQ(f.CFGfile, name);
+        EXPECT_TRUE(S_ISLNK(lstatOf(name).st_mode));
+        EXPECT_TRUE(startsWithHeader(leadsTo));
+    }
+}
+
 TEST_F(ConfigCommandsTest, StateFileLines) {
     form1& f = theform1();
     const QString scratch = kx::programFolder() + QStringLiteral("/file0001.swp");
