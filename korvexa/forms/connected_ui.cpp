@@ -110,8 +110,10 @@ void showLostCommunication(form1& f) {
     PlaybackBar(f).setEnabled(PlaybackBar::Record, on);
     f.mnuLog->menuAction()->setEnabled(on);
     f.mnuEnglishorMetric->setEnabled(on);
+    // The slots' "?" go off with the car, and come back with it only where
+    // the slot holds an item.
     for (int layout : {kGauge4PerPage, kGauge8PerPage})
-        for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->helpButton()->setEnabled(on);
+        for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->setHelpEnabled(on);
 }
 
 QString vinInUse() {

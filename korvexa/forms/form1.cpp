@@ -216,6 +216,8 @@ void form1::buildGaugePages() {
                                          top + 2350, 1200, 375);
             Command6[s] =
                 kx::makeButton(gp, indexed("Command6", s), QStringLiteral("?"), left + 1850, top + 2350, 375, 375);
+            // The item help of the slot: off until the slot holds an item.
+            Command6[s]->setEnabled(false);
         }
         // Eight-gauge slots: three columns (positions 0-2, 3-4, 5-7) of three
         // rows around the gauge-count box; hidden until a page shows eight.
@@ -248,6 +250,7 @@ void form1::buildGaugePages() {
             Command7[s] =
                 kx::makeButton(gp, indexed("Command7", s), QStringLiteral("?"), left + 950, top + 2350, 375, 375);
             kx::setVisible({Label4[s], Label10[s], Command2[s], Command7[s]}, false);
+            Command7[s]->setEnabled(false);
         }
         *combos[p] = new QComboBox(gp);
         (*combos[p])->setObjectName(QLatin1String(comboNames[p]));

@@ -131,6 +131,10 @@ void GaugeSlotView::forgetValue() const {
     for (int k = GaugeTachometer; k <= GaugeMultiPurpose; ++k) dial(k)->clearValue();
 }
 
+void GaugeSlotView::setHelpEnabled(bool on) const {
+    helpButton()->setEnabled(on && !ItemRef::gauge(layout_, slot_)->code().isEmpty());
+}
+
 void GaugeSlotView::showPlaceholder(const QString& text) const {
     QLabel* l = readout();
     QFont font = l->font();

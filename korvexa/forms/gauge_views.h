@@ -70,6 +70,9 @@ public:
     void forgetValue() const;
     // A page placeholder in the readout, in 12-point type.
     void showPlaceholder(const QString& text) const;
+    // The "?" shows the help of the slot's item: it is turned on only where
+    // the slot holds one.
+    void setHelpEnabled(bool on) const;
 
 private:
     GaugeSlotView(form1& f, int layout, int slot) : f_(&f), layout_(layout), slot_(slot) {}

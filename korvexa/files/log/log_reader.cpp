@@ -93,18 +93,19 @@ void showLoadedPages(form1& f) {
     int16_t previous = 0;
     f.SSTab2_Click(previous);
     loadredraw::redrawTables();
+    // The "?" of a slot is on where the log's configuration put an item.
     for (int s = 0; s < kGauge4Slots; ++s) {
         const GaugeSlotView v = *GaugeSlotView::of(f, 4, s);
         v.setupButton()->setEnabled(true);
         // A slot with an item shows no value before the first record.
         if (!v.readout()->text().isEmpty() || !ItemRef::gauge(4, s)->code().isEmpty())
             kx::setVisible(v.helpButton(), true);
+        v.setHelpEnabled(true);
     }
     for (int s = 0; s < kGauge8Slots; ++s) {
         const GaugeSlotView v = *GaugeSlotView::of(f, 8, s);
         v.setupButton()->setEnabled(true);
-        if (!v.readout()->text().isEmpty() || !ItemRef::gauge(8, s)->code().isEmpty())
-            v.helpButton()->setEnabled(true);
+        v.setHelpEnabled(true);
     }
     for (int p = 0; p < kPages; ++p) {
         TablePageView::of(f, p)->setupButton()->setEnabled(true);

@@ -17,6 +17,7 @@
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "korvexa/model/shell_state.h"
 #include "platform/runtime/timing.h"
 #include "tests/support/program_fixture.h"
@@ -282,6 +283,9 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
         Connection before;
         bool resumes;
     } cases[] = {{0, Connection::Lost, false}, {1, Connection::Lost, true}, {1, Connection::None, false}};
+    // A gauge slot with an item gets its "?" back with the connection; an
+    // empty one has no help to show.
+    ItemRef::gauge(4, 19)->code() = QStringLiteral("12");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", state " << int(c.before));
         f.SSTab1->setTab(c.tab);
@@ -305,6 +309,7 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
         EXPECT_EQ(kx::Visible(f.unconnected), !c.resumes);
         EXPECT_EQ(f.mnuConnected->text(), c.resumes ? "Disconnect From Vehicle" : "Connect To Vehicle");
         EXPECT_EQ(f.Command6[19]->isEnabled(), c.resumes);
+        EXPECT_FALSE(f.Command6[18]->isEnabled());
         EXPECT_EQ(f.Command5[6]->isEnabled(), c.resumes);
         EXPECT_EQ(f.mnuLog->menuAction()->isEnabled(), c.resumes);
         EXPECT_FALSE(kx::isLoaded<Form21>());

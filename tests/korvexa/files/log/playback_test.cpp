@@ -341,6 +341,27 @@ TEST_F(PlaybackTest, DialsAndReadoutsOfTheFourGaugeLayout) {
     EXPECT_EQ(GaugeSlotView::of(4, 3)->readout()->text(), QStringLiteral("7"));
 }
 
+// A gauge slot's "?" shows the help of its item: in playback it is on where
+// the log's configuration put an item the log holds, in either layout, and
+// off on every other slot, one emptied because the log lacks its item too.
+TEST_F(PlaybackTest, TheItemHelpButtonsFollowTheSlotsItems) {
+    gaugeSlot(4, 0, kSpeed);
+    gaugeSlot(4, 2, kThrottle);  // not in the log
+    GaugesPerPage[1] = 8;
+    gaugeSlot(8, 9, kRpm);
+    const QString log = writeLog(QStringLiteral("trip.kxl"), entries({{{kSpeed, 30}, {kRpm, 800}}}));
+    form1& f = theform1();
+    f.Command6[2]->setEnabled(true);  // as a reading of its item left it
+    openLog(log);
+    ASSERT_TRUE(PlaybackMode);
+
+    QStringList on;
+    for (int layout : {4, 8})
+        for (const GaugeSlotView& v : GaugeSlotView::all(f, layout))
+            if (v.helpButton()->isEnabled()) on << QStringLiteral("%1/%2").arg(layout).arg(v.slot());
+    EXPECT_EQ(on.join(QLatin1Char(' ')).toStdString(), "4/0 8/9");
+}
+
 TEST_F(PlaybackTest, AValueNoDialTakesStopsTheClockWithOneMessage) {
     gaugeSlot(4, 0, kText, GaugeSpeedometer);
     gaugeSlot(4, 1, kRpm, GaugeTachometer);

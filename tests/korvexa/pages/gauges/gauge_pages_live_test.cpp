@@ -1,6 +1,7 @@
 // The gauge pages on the simulated car with the real control: a slot filled
-// from its popup and switched to a tachometer shows engine speed / 1000, and
-// a page of eight gauges polls all eight.
+// from its popup and switched to a tachometer shows engine speed / 1000, a
+// page of eight gauges polls all eight, and a slot without an item never has
+// its "?" on.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form21.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/live/live_loops.h"
@@ -31,7 +34,18 @@ namespace {
 
 using namespace korvexa;
 
-class GaugePagesLiveTest : public LiveTest {};
+class GaugePagesLiveTest : public LiveTest {
+protected:
+    // The slots, as "layout/slot", whose "?" is on although they hold no item.
+    static std::string emptySlotsWithHelpOn() {
+        std::string out;
+        for (int layout : {4, 8})
+            for (const GaugeSlotView& v : GaugeSlotView::all(theform1(), layout))
+                if (v.helpButton()->isEnabled() && ItemRef::gauge(layout, v.slot())->code().isEmpty())
+                    out += std::to_string(layout) + "/" + std::to_string(v.slot()) + " ";
+        return out;
+    }
+};
 
 TEST_F(GaugePagesLiveTest, ASlotFilledFromItsPopupShowsEngineSpeedOnTheTachometer) {
     startAndConnect();
@@ -130,6 +144,51 @@ TEST_F(GaugePagesLiveTest, AnEightGaugePagePollsItsEightSlots) {
         EXPECT_FALSE(gauge8last[8 + k][1].isEmpty()) << k;
         EXPECT_TRUE(kx::Visible(f.Label10[8 + k])) << k;
     }
+}
+
+// A slot's "?" shows the help of the slot's item. It is off on every slot that
+// holds none, through start-up, the connect, the lost communication, Retry's
+// resume and the disconnect; on a slot that holds one it comes back with the
+// resume.
+TEST_F(GaugePagesLiveTest, TheItemHelpButtonIsOffOnEverySlotWithoutAnItem) {
+    startProgram();
+    form1& f = theform1();
+    EXPECT_EQ(emptySlotsWithHelpOn(), "") << "at start-up";
+    f.unconnected_DblClick();
+    ASSERT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+    EXPECT_EQ(emptySlotsWithHelpOn(), "") << "after the connect";
+
+    addGaugeSlot(1, kEngineSpeed);
+    rig->sim.clearLog();
+    size_t resumedAt = 0;
+    bool lost = false, resumed = false;
+    onYield = [&] {
+        const size_t n = pidRequests(0x0C);
+        if (!lost && n >= 3) {
+            lost = true;
+            rig->sim.scenario().vehiclePresent = false;
+        } else if (resumedAt > 0 && n >= resumedAt + 3 && !resumed) {
+            resumed = true;
+            EXPECT_TRUE(f.Command6[1]->isEnabled());
+            EXPECT_EQ(emptySlotsWithHelpOn(), "") << "after Retry";
+            f.SSTab1->setTab(0);
+        }
+    };
+    ui->modalActions.push_back([&](QWidget*) {
+        Form21& d = theForm21();
+        EXPECT_EQ(d.Label1->text(), "Lost Communication With Vehicle");
+        EXPECT_FALSE(f.Command6[1]->isEnabled());
+        EXPECT_EQ(emptySlotsWithHelpOn(), "") << "with the car lost";
+        rig->sim.scenario().vehiclePresent = true;
+        resumedAt = pidRequests(0x0C);
+        d.cmdRetry->click();
+    });
+    f.SSTab1->setTab(2);
+    ASSERT_TRUE(resumed);
+
+    f.connected_DblClick();
+    ASSERT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
+    EXPECT_EQ(emptySlotsWithHelpOn(), "") << "after the disconnect";
 }
 
 }  // namespace
