@@ -270,6 +270,11 @@ private:
         return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
     }
 
+    bool hungUp() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL));
+    }
+
     size_t readAvailable(uint8_t* buffer, size_t n) {
         size_t got = 0;
         while (got < n) {
@@ -279,9 +284,10 @@ private:
                 continue;
             }
             if (k < 0 && errno == EINTR) continue;
-            // Nothing there (EAGAIN) ends the read; the end of input or an
-            // error means the device is gone.
-            if (k == 0 || errno != EAGAIN) gone_ = true;
+            // Nothing there ends the read: a terminal read without a minimum
+            // count answers 0 (or EAGAIN) then. An error of the device, or a
+            // hang-up that poll reports, means it is gone.
+            if (k < 0 ? errno != EAGAIN : hungUp()) gone_ = true;
             break;
         }
         return got;

@@ -132,6 +132,38 @@ TEST_F(PtyPort, AHangUpEndsTheReadAndIsTold) {
     EXPECT_FALSE(port->gone());
 }
 
+// Reads that return at once with what is there: an empty line is not a
+// device gone; a hang-up is.
+TEST_F(PtyPort, AnImmediateReadTellsAnEmptyLineFromAHangUp) {
+    auto port = opener.open("COM5:");
+    ASSERT_NE(port, nullptr);
+    configure(*port);
+    PortTimeouts t;
+    ASSERT_TRUE(port->getTimeouts(t));
+    t.readIntervalTimeout = 0xFFFFFFFFu;
+    t.readTotalTimeoutConstant = 0;
+    t.readTotalTimeoutMultiplier = 0;
+    ASSERT_TRUE(port->setTimeouts(t));
+
+    uint8_t buf[15] = {};
+    EXPECT_EQ(port->read(buf, 15), 0u);
+    EXPECT_FALSE(port->gone());
+    const uint8_t reply[] = {0x01, 0x02, 0x03};
+    ASSERT_EQ(write(master, reply, 3), 3);
+    size_t got = 0;
+    for (int i = 0; i < 200 && got < 3; ++i) {
+        got += port->read(buf + got, 15 - got);
+        if (got < 3) usleep(1000);
+    }
+    EXPECT_EQ(got, 3u);
+    EXPECT_FALSE(port->gone());
+
+    close(master);
+    master = -1;
+    EXPECT_EQ(port->read(buf, 15), 0u);
+    EXPECT_TRUE(port->gone());
+}
+
 TEST_F(PtyPort, OpenIsExclusiveAndReleasedOnClose) {
     auto first = opener.open("COM5:");
     ASSERT_NE(first, nullptr);
