@@ -50,6 +50,16 @@ protected:
         ASSERT_TRUE(p.setTimeouts(t));
     }
 
+    static void setReadTimeouts(SerialPort& p, uint32_t interval, uint32_t constant,
+                                uint32_t multiplier) {
+        PortTimeouts t;
+        ASSERT_TRUE(p.getTimeouts(t));
+        t.readIntervalTimeout = interval;
+        t.readTotalTimeoutConstant = constant;
+        t.readTotalTimeoutMultiplier = multiplier;
+        ASSERT_TRUE(p.setTimeouts(t));
+    }
+
     int master = -1;
     std::string slavePath;
     PosixPortOpener opener;
@@ -114,10 +124,7 @@ TEST_F(PtyPort, AHangUpEndsTheReadAndIsTold) {
     auto port = opener.open("COM5:");
     ASSERT_NE(port, nullptr);
     configure(*port);
-    PortTimeouts t;
-    ASSERT_TRUE(port->getTimeouts(t));
-    t.readTotalTimeoutConstant = 600000;
-    ASSERT_TRUE(port->setTimeouts(t));
+    setReadTimeouts(*port, 0, 600000, 4);
     EXPECT_FALSE(port->gone());
 
     close(master);
@@ -138,12 +145,7 @@ TEST_F(PtyPort, AnImmediateReadTellsAnEmptyLineFromAHangUp) {
     auto port = opener.open("COM5:");
     ASSERT_NE(port, nullptr);
     configure(*port);
-    PortTimeouts t;
-    ASSERT_TRUE(port->getTimeouts(t));
-    t.readIntervalTimeout = 0xFFFFFFFFu;
-    t.readTotalTimeoutConstant = 0;
-    t.readTotalTimeoutMultiplier = 0;
-    ASSERT_TRUE(port->setTimeouts(t));
+    setReadTimeouts(*port, 0xFFFFFFFFu, 0, 0);
 
     uint8_t buf[15] = {};
     EXPECT_EQ(port->read(buf, 15), 0u);
