@@ -10,6 +10,7 @@
 #include "korvexa/forms/form22.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form8.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/config_state.h"
 #include "korvexa/model/editing_state.h"
@@ -24,8 +25,6 @@
 namespace korvexa {
 
 namespace {
-
-const QString kSetupPlaceholder = QStringLiteral("Click (Setup) to add parameters");
 
 // The grid in use must belong to the table page on show: otherwise the page's
 // left grid when the last column of its selection is 1, else its right grid.
@@ -43,7 +42,7 @@ void tableAdd(form1& f) {
     const std::optional<int> g = selectTableGrid(f);
     if (!g) return;
     const int p = *g / 2;
-    if (TablePageView::of(f, p)->placeholder() == kSetupPlaceholder)
+    if (TablePageView::of(f, p)->placeholder() == setupPlaceholder())
         for (int k = 0; k < kPages; ++k) TablePageView::of(f, k)->setPlaceholder(QString());
     theForm8().ndx3 = *g;
     f.getrownum(int16_t(*g));

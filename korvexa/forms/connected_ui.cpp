@@ -8,6 +8,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/connection_state.h"
@@ -18,9 +19,6 @@
 namespace korvexa {
 
 namespace {
-
-const QString kNotConnectedText = QStringLiteral("Press (F8) to connect");
-const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
 
 // The placeholder of each page's first table row and first readout (the
 // eight-gauge readout too when eightToo) turns from one text to the other; a
@@ -79,24 +77,18 @@ void showConnection(form1& f) {
     f.connected2->setVisible(false);
     f.unconnected->setVisible(!on);
 
-    // The pages' Setup buttons.
-    for (int p = 0; p < kPages; ++p) {
-        TablePageView::of(f, p)->setupButton()->setEnabled(on);
-        GraphPageView::of(f, p)->setupButton()->setEnabled(on);
-    }
-    for (int layout : {kGauge4PerPage, kGauge8PerPage})
-        for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->setupButton()->setEnabled(on);
+    enableSetupButtons(f, on);
 
     if (on) {
         kx::setEnabled({f.mnuDTCs, f.mnuPage->menuAction(), f.mnuLog->menuAction(), f.mnuDTCcodes}, true);
         // Units can be switched whenever a vehicle is connected.
         f.mnuEnglishorMetric->setEnabled(true);
-        swapPlaceholders(f, kNotConnectedText, kConnectedText, true);
+        swapPlaceholders(f, connectPlaceholder(), setupPlaceholder(), true);
     } else {
         PlaybackBar(f).setEnabled(PlaybackBar::Record, false);
         f.mnuOpenLog->setEnabled(true);
         kx::setEnabled({f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}, false);
-        swapPlaceholders(f, kConnectedText, kNotConnectedText, false);
+        swapPlaceholders(f, setupPlaceholder(), connectPlaceholder(), false);
         // The values read from the vehicle stay on the pages, no longer current
         // until they read again (or a log played back shows its own).
         staleReadings();
@@ -114,6 +106,15 @@ void showLostCommunication(form1& f) {
     // the slot holds an item.
     for (int layout : {kGauge4PerPage, kGauge8PerPage})
         for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->setHelpEnabled(on);
+}
+
+void enableSetupButtons(form1& f, bool on) {
+    for (int p = 0; p < kPages; ++p) {
+        TablePageView::of(f, p)->setupButton()->setEnabled(on);
+        GraphPageView::of(f, p)->setupButton()->setEnabled(on);
+    }
+    for (int layout : {kGauge4PerPage, kGauge8PerPage})
+        for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->setupButton()->setEnabled(on);
 }
 
 QString vinInUse() {

@@ -20,6 +20,10 @@ void showConnection(form1& f);
 // buttons; resumed (connected again), it looks connected and offers them.
 void showLostCommunication(form1& f);
 
+// Turns every page's Setup buttons (table, graph and both gauge layouts) on or
+// off.
+void enableSetupButtons(form1& f, bool on);
+
 // The VIN in use as the program names it: globVIN, or the caption of the
 // Status tab's VIN label while globVIN is empty or "VIN Not Detected".
 QString vinInUse();

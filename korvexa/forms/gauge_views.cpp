@@ -136,11 +136,15 @@ void GaugeSlotView::setHelpEnabled(bool on) const {
 }
 
 void GaugeSlotView::showPlaceholder(const QString& text) const {
-    QLabel* l = readout();
+    setPointSize(readout(), 12);
+    readout()->setText(text);
+}
+
+void setPointSize(QLabel* l, double size) {
+    if (!(size > 0)) return;
     QFont font = l->font();
-    font.setPointSizeF(12);
+    font.setPointSizeF(size);
     l->setFont(font);
-    l->setText(text);
 }
 
 std::optional<GaugePageView> GaugePageView::of(int page) { return of(theform1(), page); }

@@ -104,4 +104,8 @@ private:
 // Hides the gauge-count boxes of every page.
 void hideGaugeCountBoxes(form1& f);
 
+// Sets a readout's type size in points; a size that is not above 0 (not yet
+// worked out) leaves the type as it is.
+void setPointSize(QLabel* l, double size);
+
 }  // namespace korvexa

@@ -6,7 +6,6 @@
 #include "korvexa/live/live_passes.h"
 
 #include <QAction>
-#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,6 +18,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/table_views.h"
@@ -40,9 +40,6 @@
 namespace korvexa {
 
 namespace {
-
-const QString kNotConnectedText = QStringLiteral("Press (F8) to connect");
-const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
 
 // The update speed: slow items are due when the pass counter is 4, medium
 // ones when it is 4 or 9, every other speed on every pass.
@@ -158,13 +155,6 @@ void nextCycle() {
     if (cyclecnt > 9) cyclecnt = 0;
 }
 
-void setPointSize(QLabel* l, double size) {
-    if (!(size > 0)) return;
-    QFont font = l->font();
-    font.setPointSizeF(size);
-    l->setFont(font);
-}
-
 bool ending(const form1& f) { return f.exitbool || kx::programEnding(); }
 
 // A reading on a gauge slot: the first of its dials that is shown, else its
@@ -201,7 +191,7 @@ void showGaugeReading(form1& f, const GaugeSlotView& v, const ItemRef& item, con
         setPointSize(readout, digitalsize);
     } else if (r.unit != QLatin1String(".")) {
         const QString shown = readout->text();
-        setPointSize(readout, shown == kNotConnectedText || shown == kConnectedText ? 12 : digitalsize8);
+        setPointSize(readout, isPagePlaceholder(shown) ? 12 : digitalsize8);
         v.caption()->setText(title);
         readout->setText(kx::Trim(r.value) + r.unit);
     } else {
@@ -220,7 +210,7 @@ PassEnd gaugePass(form1& f, int layout, int page, bool& polled) {
     for (int i = first; i < first + layout; ++i) {
         const ItemRef item = *ItemRef::gauge(layout, i);
         const GaugeSlotView v = *GaugeSlotView::of(f, layout, i);
-        if (!four) setPointSize(v.readout(), v.readout()->text() == kConnectedText ? 12 : digitalsize8);
+        if (!four) setPointSize(v.readout(), v.readout()->text() == setupPlaceholder() ? 12 : digitalsize8);
         if (haltflag) {
             end = PassEnd::Cut;
             break;

@@ -15,6 +15,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form8.h"
 #include "korvexa/forms/frmprint.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/config_state.h"
@@ -30,8 +31,6 @@
 namespace korvexa {
 
 namespace {
-
-const QString kSetupPlaceholder = QStringLiteral("Click (Setup) to add parameters");
 
 int partner(int grid) { return grid % 2 == 0 ? grid + 1 : grid - 1; }
 
@@ -101,7 +100,7 @@ void tableInsertKey(form1& f) {
     const std::optional<int> start = tableGridIndex(f.MSndx);
     if (!start) return;
     kx::MSHFlexGrid* grid = tableGrid(f, *start);
-    if (grid->TextMatrix(0, 0) == kSetupPlaceholder) grid->setTextMatrix(0, 0, QString());
+    if (grid->TextMatrix(0, 0) == setupPlaceholder()) grid->setTextMatrix(0, 0, QString());
     clampRowSel(grid);
     if (!connectedOrPlaying(f)) {
         kx::ui().beep();

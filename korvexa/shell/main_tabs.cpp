@@ -16,6 +16,7 @@
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/layout/focus.h"
@@ -34,8 +35,6 @@
 namespace korvexa {
 
 namespace {
-
-const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
 
 // The Log settings of a disconnected window.
 void disconnectedLogSettings(form1& f) {
@@ -145,7 +144,7 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
                 // The table loop runs when the page holds anything: once, for
                 // as long as it runs.
                 for (int r = 1; r <= 12; ++r) {
-                    if (page->placeholder() != kConnectedText || !page->grid(1)->TextMatrix(r, 0).isEmpty() ||
+                    if (page->placeholder() != setupPlaceholder() || !page->grid(1)->TextMatrix(r, 0).isEmpty() ||
                         !page->grid(0)->TextMatrix(r, 0).isEmpty()) {
                         PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
                         realTable();

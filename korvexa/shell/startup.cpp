@@ -12,12 +12,14 @@
 #include <cmath>
 
 #include "korvexa/files/config/config_commands.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/frmsplash.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/trouble_forms.h"
 #include "korvexa/layout/layout.h"
 #include "korvexa/model/config_state.h"
@@ -153,10 +155,7 @@ void form1::Form_Load() {
         }
         // The Setup buttons offer the items of a vehicle or of a log played:
         // off until a connect or a log turns them on.
-        for (QPushButton* b : Command1) b->setEnabled(false);
-        for (QPushButton* b : Command2) b->setEnabled(false);
-        for (QPushButton* b : Command3) b->setEnabled(false);
-        for (QPushButton* b : Command4) b->setEnabled(false);
+        enableSetupButtons(*this, false);
 
         for (kx::MSHFlexGrid* g : MSHFlexGrid1) g->setTabStop(false);
         for (long long r = 0; r <= kx::saturate(tablerows); ++r) kx::at(tablerowused, r) = -1;
@@ -233,9 +232,7 @@ void form1::Form_Load() {
         }
 
         // Placeholders of the empty pages.
-        const QString text = !vehicleConnected()
-                                 ? QStringLiteral("Press (F8) to connect")
-                                 : QStringLiteral("Click (Setup) to add parameters");
+        const QString text = emptyPagePlaceholder();
         for (int p = 0; p < kPages; ++p) {
             MSHFlexGrid1[2 * p]->setTextMatrix(0, 0, text);
             QFont f = Label9[4 * p]->font();

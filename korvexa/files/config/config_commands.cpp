@@ -21,6 +21,7 @@
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/config_state.h"
 #include "korvexa/model/connection_state.h"
@@ -282,8 +283,7 @@ void form1::mnuNewConfig_Click() {
             for (int p = 0; p < kPages; ++p) t->setTabCaption(p, QStringLiteral("User ID %1").arg(p + 1));
         resetGraphSettings(*this);
         // The placeholders of the empty pages.
-        const QString placeholder = vehicleConnected() ? QStringLiteral("Click (Setup) to add parameters")
-                                                            : QStringLiteral("Press (F8) to connect");
+        const QString placeholder = emptyPagePlaceholder();
         for (int p = 0; p < kPages; ++p) {
             TablePageView::of(*this, p)->setPlaceholder(placeholder);
             GaugePageView::of(*this, p)->slot(4, 0)->showPlaceholder(placeholder);

@@ -1,6 +1,5 @@
 #include "korvexa/files/log/playback_display.h"
 
-#include <QFont>
 #include <QLabel>
 #include <QTimer>
 
@@ -9,6 +8,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/layout/layout.h"
@@ -27,9 +27,6 @@
 namespace korvexa {
 
 namespace {
-
-const QString kNotConnectedText = QStringLiteral("Press (F8) to connect");
-const QString kConnectedText = QStringLiteral("Click (Setup) to add parameters");
 
 // Set once a dial message has been shown for the record being drawn: one
 // message per record, however many dials cannot take their value.
@@ -60,15 +57,6 @@ QString readoutText(const ParameterRecord& r) {
     const QString value = kx::Trim(r.value);
     return r.unit == QLatin1String(".") ? value : value + r.unit;
 }
-
-void setPointSize(QLabel* l, double size) {
-    if (!(size > 0)) return;
-    QFont font = l->font();
-    font.setPointSizeF(size);
-    l->setFont(font);
-}
-
-bool isPlaceholder(const QString& caption) { return caption == kNotConnectedText || caption == kConnectedText; }
 
 double recordCount(form1& f) { return kx::toDouble(f.Label23->text()); }
 
@@ -189,7 +177,7 @@ void play4gauges() {
             QLabel* readout = GaugeSlotView::of(f, kGauge4PerPage, s)->readout();
             // A slot whose item has not shown a value yet has an empty readout.
             if (readout->text().isEmpty() && ItemRef::gauge(kGauge4PerPage, s)->code().isEmpty()) continue;
-            setPointSize(readout, isPlaceholder(readout->text()) ? 12 : digitalsize);
+            setPointSize(readout, isPagePlaceholder(readout->text()) ? 12 : digitalsize);
             if (playgaugeslot(kGauge4PerPage, s)) return;
         }
     });
@@ -254,7 +242,7 @@ bool playgaugeslot(int layout, int slot, int column) {
             }
         } else {
             QLabel* readout = view.readout();
-            setPointSize(readout, isPlaceholder(readout->text()) ? 12 : digitalsize8);
+            setPointSize(readout, isPagePlaceholder(readout->text()) ? 12 : digitalsize8);
             readout->setText(readoutText(*rec));
         }
         if (const std::optional<double> v = numericValue(rec->value)) playbackAlarms(item, *v);

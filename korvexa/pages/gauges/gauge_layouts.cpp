@@ -2,12 +2,13 @@
 // first four positions across to the layout entered, and the redraw of the
 // gauge pages after a configuration or a log has been loaded.
 #include <QComboBox>
-#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form9.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/layout/focus.h"
 #include "korvexa/layout/layout.h"
@@ -22,21 +23,11 @@ namespace korvexa {
 
 namespace {
 
-const QString kConnectText = QStringLiteral("Press (F8) to connect");
-const QString kPlaceholder = QStringLiteral("Click (Setup) to add parameters");
-
-void setPointSize(QLabel* l, double size) {
-    if (size <= 0) return;
-    QFont font = l->font();
-    font.setPointSizeF(size);
-    l->setFont(font);
-}
-
 // A readout showing one of the page prompts is in 12-point type, any other
 // text in the eight-gauge readouts' size.
 void readoutFont(QLabel* l) {
     const QString t = l->text();
-    setPointSize(l, t == kConnectText || t == kPlaceholder ? 12 : digitalsize8);
+    setPointSize(l, isPagePlaceholder(t) ? 12 : digitalsize8);
 }
 
 // The dial of a slot on show (the first in kind order), if any.

@@ -19,6 +19,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form9.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/config_state.h"
 #include "korvexa/model/connection_state.h"
@@ -40,8 +41,6 @@
 namespace korvexa {
 
 namespace {
-
-const QString kPlaceholder = QStringLiteral("Click (Setup) to add parameters");
 
 // The kind entries of "Analog Gauge" by gauge kind (1-4).
 QAction* kindEntry(form1& f, int kind) {
@@ -164,7 +163,7 @@ void form1::slotPopup(int layout, int Index, int16_t Button) {
         listtarget = 9.0;
         if (const std::optional<GaugePageView> page = GaugePageView::of(*this, SSTab2->Tab())) {
             QLabel* first = page->slot(layout, 0)->readout();
-            if (first->text() == kPlaceholder) first->setText(QString());
+            if (first->text() == setupPlaceholder()) first->setText(QString());
         }
         if (nothingLoaded(*this)) return;
         if (playstate == PlayState::Playing) Timer1->stop();
@@ -231,7 +230,7 @@ void form1::Command1_Click(int Index) {
     haltflag = true;
     if (const std::optional<GaugePageView> page = GaugePageView::of(*this, SSTab2->Tab())) {
         QLabel* first = page->slot(4, 0)->readout();
-        if (first->text() == kPlaceholder) first->setText(QString());
+        if (first->text() == setupPlaceholder()) first->setText(QString());
     }
     Label9_MouseUp(Index, kx::vbRightButton, 0, 0, 0);
 }
@@ -240,7 +239,7 @@ void form1::Command2_Click(int Index) {
     nextform = NextForm::ConfigureItem;
     if (const std::optional<GaugePageView> page = GaugePageView::of(*this, SSTab2->Tab())) {
         QLabel* first = page->slot(8, 0)->readout();
-        if (first->text() == kPlaceholder) first->setText(QString());
+        if (first->text() == setupPlaceholder()) first->setText(QString());
     }
     Label10_MouseUp(Index, kx::vbRightButton, 0, 0, 0);
 }

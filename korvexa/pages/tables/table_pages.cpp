@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/layout/focus.h"
@@ -22,8 +23,6 @@ namespace korvexa {
 
 namespace {
 
-const QString kSetupPlaceholder = QStringLiteral("Click (Setup) to add parameters");
-
 // Writes the stored items of page p into its two grids. Rows without an item
 // keep their cells; the first item removes the Setup placeholder. Items in
 // the left grid also enable the playback bar (a log without a vehicle) or the
@@ -33,7 +32,7 @@ void displaytablearray(form1& f, int p, const QString& code) {
         const TablePageView page = *TablePageView::of(f, p);
         for (int r = 0; r < kTableRows; ++r) {
             if (tableitems[p][r][0].isEmpty()) continue;
-            if (page.placeholder() == kSetupPlaceholder) page.setPlaceholder(QString());
+            if (page.placeholder() == setupPlaceholder()) page.setPlaceholder(QString());
             for (int side = 0; side < 2; ++side) {
                 page.grid(side)->setColAlignment(0, kx::flexAlignLeftCenter);
                 page.grid(side)->setColAlignment(1, kx::flexAlignRightCenter);
@@ -111,7 +110,7 @@ void form1::SSTab3_Click(int) {
             page.setupButton()->setVisible(true);
             page.helpButton()->setVisible(true);
             for (int i = 1; i < kGridRows; ++i)
-                if (!page.grid(0)->TextMatrix(i, 0).isEmpty() || page.placeholder() != kSetupPlaceholder ||
+                if (!page.grid(0)->TextMatrix(i, 0).isEmpty() || page.placeholder() != setupPlaceholder() ||
                     !page.grid(1)->TextMatrix(i, 0).isEmpty())
                     PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
             // One loop start for every row that holds an item.

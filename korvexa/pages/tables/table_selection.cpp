@@ -10,6 +10,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form8.h"
+#include "korvexa/forms/page_placeholders.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
@@ -26,19 +27,16 @@ namespace korvexa {
 
 namespace {
 
-const QString kSetupPlaceholder = QStringLiteral("Click (Setup) to add parameters");
-const QString kConnectPlaceholder = QStringLiteral("Press (F8) to connect");
-
 int partner(int grid) { return grid % 2 == 0 ? grid + 1 : grid - 1; }
 
 // When the page on show still holds the Setup placeholder, a press on the
 // table takes it off every page: only the cells that hold it are emptied.
 void clearSetupPlaceholders(form1& f, int page) {
     const std::optional<TablePageView> shown = TablePageView::of(f, page);
-    if (!shown || shown->placeholder() != kSetupPlaceholder) return;
+    if (!shown || shown->placeholder() != setupPlaceholder()) return;
     for (int p = 0; p < kPages; ++p) {
         const TablePageView v = *TablePageView::of(f, p);
-        if (v.placeholder() == kSetupPlaceholder) v.setPlaceholder(QString());
+        if (v.placeholder() == setupPlaceholder()) v.setPlaceholder(QString());
     }
 }
 
@@ -140,7 +138,7 @@ void form1::MSHFlexGrid1_EnterCell(int Index) {
         helpndx = Index;
         SelectedGrid = Index;
         const QString name = selectedName(*this, MSndx);
-        const bool item = !name.isEmpty() && name != kSetupPlaceholder && name != kConnectPlaceholder;
+        const bool item = !name.isEmpty() && !isPagePlaceholder(name);
         if (const std::optional<TablePageView> page = TablePageView::of(*this, SSTab3->Tab()))
             page->helpButton()->setEnabled(item);
         kx::setEnabled({mnuConfigItem, mnuDeleteItems, mnuItemHelp}, item);
@@ -168,12 +166,7 @@ void form1::Command3_Click(int Index) {
     if (t && list.ndx3 != 2 * *t + 1) list.ndx3 = 2 * *t;
     form4& d = theform4();
     if (!kx::Visible(&d)) d.setWindowTitle(QStringLiteral("Configure Item - ") + selectedName(*this, MSndx));
-    if (const std::optional<TablePageView> own = TablePageView::of(*this, Index))
-        if (own->placeholder() == kSetupPlaceholder)
-            for (int p = 0; p < kPages; ++p) {
-                const TablePageView v = *TablePageView::of(*this, p);
-                if (v.placeholder() == kSetupPlaceholder) v.setPlaceholder(QString());
-            }
+    clearSetupPlaceholders(*this, Index);
     if (t) TablePageView::of(*this, *t)->setupButton()->setEnabled(true);
     listtarget = 8.0;
     kx::ui().popupMenu(mnuChoose3);
