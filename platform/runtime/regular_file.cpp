@@ -23,6 +23,12 @@ namespace {
 // look-up (ENOENT when nothing is there, a link to a missing file included).
 int statusOf(const QByteArray& name, struct stat& st) { return ::stat(name.constData(), &st) == 0 ? 0 : errno; }
 
+// Opened without waiting, the descriptor reads and writes as usual from now on.
+void blockAgain(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 // A descriptor of the regular file at path, open for reading in blocking mode;
 // its size when opened into `size`.
 int openRegular(const QString& path, qint64* size = nullptr) {
@@ -40,8 +46,7 @@ int openRegular(const QString& path, qint64* size = nullptr) {
         ::close(fd);
         raise(vbErrPathFileAccess);
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    blockAgain(fd);
     if (size) *size = qint64(st.st_size);
     return fd;
 }
@@ -101,9 +106,7 @@ std::unique_ptr<QFile> openForWriting(const QString& path, QIODevice::OpenMode m
                       ((mode & QIODevice::Append) ? O_APPEND : 0) | ((mode & QIODevice::Truncate) ? O_TRUNC : 0);
     const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
     if (fd < 0) return nullptr;
-    // Writes wait as usual once the file is open.
-    const int now = ::fcntl(fd, F_GETFL);
-    if (now != -1) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    blockAgain(fd);
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
