@@ -56,7 +56,6 @@ namespace {
 const QString kNoVinRead = QStringLiteral("VIN not detected");
 // The VIN label's text while no VIN is known.
 const QString kVinNotDetected = QStringLiteral("NOT DETECTED");
-const QString kNoCommunication = QStringLiteral("No Communication With Vehicle");
 
 QString scratchPath() { return kx::programFolder() + QStringLiteral("/file0001.swp"); }
 
@@ -159,11 +158,9 @@ private:
     // again, so the link is given free before the dialog shows.
     void showNoCommunication() {
         quorinClient().Disconnect();
-        theForm21().Label1->setText(kNoCommunication);
         connection = Connection::None;
-        theForm21().Hide();
         if (releaseLink) releaseLink();
-        theForm21().Show(1);
+        lostCommunication(CommReason::NoCommunication);
     }
 
     int32_t openLink() {

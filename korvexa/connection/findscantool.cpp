@@ -45,10 +45,8 @@ void findscantool() {
         }
         if (found == kxcommon::DecodeNoTool) {
             if (!aboutmode) {
-                theForm21().Label1->setText(QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool"));
                 if (frmSplash* s = loadedSplash()) s->Timer1->stop();
-                theForm21().Hide();
-                theForm21().Show(1);
+                lostCommunication(CommReason::ScanToolNotFound);
                 // Exit Program in the dialog ended the run: nothing goes on
                 // after it (touching the unloaded splash would load it again,
                 // and its Load would search the ports once more).

@@ -10,6 +10,7 @@
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/frmcomselect.h"
 #include "korvexa/connection/scantool_text.h"
+#include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/playback_bar.h"
@@ -20,15 +21,44 @@
 #include "korvexa/model/log_state.h"
 #include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
+#include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {
 
+QString commReasonText(CommReason reason) {
+    switch (reason) {
+        case CommReason::ScanToolNotFound: return QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool");
+        case CommReason::NoCommunication: return QStringLiteral("No Communication With Vehicle");
+        case CommReason::LostCommunication: return QStringLiteral("Lost Communication With Vehicle");
+        case CommReason::None: break;
+    }
+    return QStringLiteral("Unable to communicate with vehicle.");
+}
+
+void lostCommunication(CommReason reason) {
+    // The dialog waits for the user: no hourglass over it.
+    if (kx::ui().mousePointer() != kx::vbDefault) kx::ui().setMousePointer(kx::vbDefault);
+    if (reason == CommReason::LostCommunication) {
+        haltflag = true;
+        // A recording ends here, on whole entries, and its lock is lifted:
+        // whatever the dialog leads to (Retry, playback, the end of the
+        // program), the log is complete. First, so that the lost look below
+        // is what the window shows.
+        endRecording();
+        if (connection == Connection::Connected) connection = Connection::Lost;
+        showLostCommunication(theform1());
+    }
+    Form21& dialog = theForm21();
+    dialog.setReason(reason);
+    dialog.Hide();
+    dialog.Show(1);
+}
+
 Form21::Form21() {
     // Wider than the start-up splash, which it covers when a search fails.
     kx::makeFixedDialog(this, QStringLiteral("Form21"), QStringLiteral("Lost Communictaion"), 7800, 5700);
-    Label1 = kx::makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Unable to communicate with vehicle."), 120,
-                           120, 7560, 300);
+    Label1 = kx::makeLabel(this, QStringLiteral("Label1"), commReasonText(CommReason::None), 120, 120, 7560, 300);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
@@ -63,6 +93,11 @@ Form21::Form21() {
 void Form21::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     kx::guard([this] { Form_Activate(); });
+}
+
+void Form21::setReason(CommReason reason) {
+    reason_ = reason;
+    Label1->setText(commReasonText(reason));
 }
 
 // The dialog has no close box and no Cancel button: it ends only through one
@@ -158,18 +193,16 @@ void Form21::afterModal() {
 
 // Acts on the reason, then unloads the dialog.
 void Form21::retry() {
-    const QString reason = Label1->text();
-    if (reason == QStringLiteral("Unable To Find Korvexa\u00AE Scan Tool")) {
-        findscantool();
-    } else if (reason == QStringLiteral("No Communication With Vehicle")) {
-        theform1().unconnected_DblClick();
-    } else if (reason == QStringLiteral("Lost Communication With Vehicle")) {
-        resumeAfterLostCommunication();
+    switch (reason_) {
+        case CommReason::ScanToolNotFound: findscantool(); break;
+        case CommReason::NoCommunication: theform1().unconnected_DblClick(); break;
+        case CommReason::LostCommunication: resumeAfterLostCommunication(); break;
+        case CommReason::None: break;
     }
     kx::unloadForm<Form21>();
 }
 
-// Retry after "Lost Communication With Vehicle": reopen the link and carry on
+// Retry after lost communication: reopen the link and carry on
 // with the page on show. On a page of live data the connection lost resumes:
 // the vehicle, its catalogue and configuration are the ones of the connect
 // that completed, so the window is connected again and the page's loop polls

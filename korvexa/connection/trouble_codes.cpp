@@ -22,8 +22,6 @@ namespace korvexa {
 
 namespace {
 
-const QString kLostCommunication = QStringLiteral("Lost Communication With Vehicle");
-
 // The MIL indicator as milstate says.
 void showMil(form1& f) {
     if (milstate != 0) {
@@ -42,17 +40,9 @@ const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readines
 // file handler.
 struct DtcFileFailure {};
 
-// Shows the lost-communication dialog with "Lost Communication With Vehicle".
-// The dialog closes the link: a connection is lost with it.
-void reportLostCommunication() {
-    kx::ui().setMousePointer(kx::vbDefault);
-    if (vehicleConnected()) {
-        connection = Connection::Lost;
-        showLostCommunication(theform1());
-    }
-    theForm21().Label1->setText(kLostCommunication);
-    theForm21().Show(1);
-}
+// The lost-communication dialog with "Lost Communication With Vehicle". The
+// dialog closes the link: a connection is lost with it.
+void reportLostCommunication() { lostCommunication(CommReason::LostCommunication); }
 
 // One row's text: the code, and its title when Main.dtc exists and the last
 // query of the chain found a row. *failed is set when a query of the chain

@@ -273,6 +273,82 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
     }
 }
 
+// Every opener goes through one sequence: the reason in words, the dialog,
+// and Retry acting on the reason (not on the label's text).
+TEST_F(LostCommunicationTest, EachReasonHasItsTextAndItsRetry) {
+    struct Case {
+        CommReason reason;
+        const char* text;
+        int32_t firstCallOfRetry;  // 0: Retry calls nothing
+        bool shownAgain;           // Retry, finding no tool, shows the dialog again
+    };
+    const Case cases[] = {
+        {CommReason::None, "Unable to communicate with vehicle.", 0, false},
+        {CommReason::ScanToolNotFound, "Unable To Find Korvexa\u00AE Scan Tool", DISPID_GetComPort, true},  // the search
+        {CommReason::NoCommunication, "No Communication With Vehicle", DISPID_SetComPort, true},  // the connect
+        {CommReason::LostCommunication, "Lost Communication With Vehicle", DISPID_SetComPort, false},
+    };
+    theform1().SSTab1->setTab(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(commReasonText(c.reason), c.text);
+        QString shown;
+        std::vector<int32_t> activation;
+        ui->modalActions.push_back([&](QWidget*) {
+            shown = theForm21().Label1->text();
+            activation = quorin.dispids();
+            quorin.clearCalls();
+            // The label alone says nothing to Retry.
+            theForm21().Label1->setText(QStringLiteral("Unable to communicate with vehicle."));
+            theForm21().cmdRetry->click();
+        });
+        if (c.shownAgain) ui->modalActions.push_back([](QWidget*) { theForm21().cmdplayback->click(); });
+        quorin.clearCalls();
+        scanToolAbsent();
+        lostCommunication(c.reason);
+        EXPECT_EQ(shown, c.text);
+        EXPECT_EQ(activation.at(0), DISPID_Disconnect) << "the dialog closes the link";
+        if (c.firstCallOfRetry == 0) {
+            EXPECT_TRUE(quorin.dispids().empty());
+        } else {
+            ASSERT_FALSE(quorin.dispids().empty());
+            EXPECT_EQ(quorin.dispids().at(0), c.firstCallOfRetry);
+        }
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+        playstate = PlayState::Stopped;
+    }
+}
+
+// Lost communication stops every loop, ends a recording and declares a
+// connected vehicle lost before the dialog shows; the other reasons leave the
+// state to their opener.
+TEST_F(LostCommunicationTest, OnlyLostCommunicationDeclaresTheVehicleLost) {
+    form1& f = theform1();
+    for (CommReason reason : {CommReason::LostCommunication, CommReason::NoCommunication}) {
+        SCOPED_TRACE(int(reason));
+        connection = Connection::Connected;
+        showConnection(f);
+        haltflag = false;
+        kx::ui().setMousePointer(kx::vbHourglass);
+        bool lost = false, halted = false;
+        int pointer = -1;
+        ui->modalActions.push_back([&](QWidget*) {
+            lost = connection == Connection::Lost && f.lblyesno->text() == "NO" && kx::Visible(f.unconnected) &&
+                   !f.Command5[6]->isEnabled() && !f.mnuLog->menuAction()->isEnabled();
+            halted = haltflag;
+            pointer = ui->last(UiCallKind::MousePointer).number;
+            theForm21().cmdplayback->click();
+        });
+        lostCommunication(reason);
+        const bool isLost = reason == CommReason::LostCommunication;
+        EXPECT_EQ(lost, isLost);
+        EXPECT_EQ(halted, isLost);
+        EXPECT_EQ(pointer, kx::vbDefault) << "no hourglass over the dialog";
+        EXPECT_EQ(connection, isLost ? Connection::Lost : Connection::Connected);
+        playstate = PlayState::Stopped;
+    }
+}
+
 // Retry reopens the link. On a page of live data it resumes the connection
 // lost (connected again, the page's loop polling); the Status tab carries
 // nothing on, and without a connection lost there is none to resume.
@@ -298,7 +374,7 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
             haltflag = true;
         });
         quorin.clearCalls();
-        theForm21().Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
+        theForm21().setReason(CommReason::LostCommunication);
         theForm21().cmdRetry->click();
         kx::setYieldHook({});
         EXPECT_EQ(quorin.dispids().at(0), DISPID_SetComPort);

@@ -457,7 +457,7 @@ TEST_F(TroubleCodesTest, RetryOnTheTroubleCodesTabRepeatsTheLastCommand) {
         quorin.clearCalls();
         ui->clear();
         dtcaction = action;
-        theForm21().Label1->setText(QStringLiteral("Lost Communication With Vehicle"));
+        theForm21().setReason(CommReason::LostCommunication);
         theForm21().cmdRetry->click();
         EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
         EXPECT_EQ(quorin.count(DISPID_GetDTCs), action == DtcAction::Read ? 1 : 0);
