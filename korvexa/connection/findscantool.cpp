@@ -29,6 +29,18 @@ namespace {
 // nested inside this search.
 frmSplash* loadedSplash() { return kx::isLoaded<frmSplash>() ? &thefrmSplash() : nullptr; }
 
+// The model code and firmware version on the Status tab, and with the date
+// on the splash when it is loaded.
+void showIdentification(form1& f, const QString& model, const QString& firmware, const QString& date) {
+    f.lblModelNum->setText(model);
+    f.Label28->setText(firmware);
+    if (frmSplash* s = loadedSplash()) {
+        s->Label3->setText(f.lblModelNum->text());
+        s->Label4->setText(f.Label28->text());
+        s->Label5->setText(date);
+    }
+}
+
 }  // namespace
 
 void findscantool() {
@@ -64,22 +76,16 @@ void findscantool() {
         if (second.size() > 0) std::swap(list.variant(), second.variant());
         if (!vehicleConnected()) quorinClient().Disconnect();
 
+        // A reply that is no valid identification (an echo, a corrupted
+        // family byte) says nothing of the tool: nothing of it is shown.
+        if (list.size() > 0 && !validIdentification(list)) {
+            showIdentification(f, QString(), QString(), QString());
+            return;
+        }
         const IdentBytes b = identBytes(list);
-        f.lblModelNum->setText(scanToolModelText(b));
-        f.Label28->setText(scanToolFirmwareText(b));
-        if (frmSplash* s = loadedSplash()) {
-            s->Label3->setText(f.lblModelNum->text());
-            s->Label4->setText(f.Label28->text());
-            s->Label5->setText(scanToolDateText(b));
-        }
+        showIdentification(f, scanToolModelText(b), scanToolFirmwareText(b), scanToolDateText(b));
     } catch (const kx::VbError& e) {
-        f.lblModelNum->setText(QString());
-        f.Label28->setText(QString());
-        if (frmSplash* s = loadedSplash()) {
-            s->Label5->setText(QString());
-            s->Label3->setText(f.lblModelNum->text());
-            s->Label4->setText(f.Label28->text());
-        }
+        showIdentification(f, QString(), QString(), QString());
         kx::showStandardError(QStringLiteral("M3 - 17 - "), e);
     }
 }

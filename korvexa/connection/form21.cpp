@@ -131,7 +131,8 @@ AnsweringTool answeringTool(const QuorinClient& q) {
     const int32_t r = q.SetComPort();
     if ((r & 0xFF) != kxcommon::DecodeNoTool) {
         ResultList list;
-        if (q.GetKorvexa(list) == 0) {
+        // A reply that is no valid identification names no tool.
+        if (q.GetKorvexa(list) == 0 && validIdentification(list)) {
             try {
                 tool = {true, portOfSearch(r), scanToolModelText(identBytes(list))};
             } catch (const kx::VbError&) {

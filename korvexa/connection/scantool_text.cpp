@@ -24,6 +24,17 @@ IdentBytes identBytes(const ResultList& list) {
     return b;
 }
 
+bool validIdentification(const ResultList& list) {
+    if (list.size() != 15) return false;
+    IdentBytes b{};
+    for (int i = 0; i < 15; ++i) {
+        const QString c = list.item(i);
+        if (c.size() != 1) return false;
+        b[size_t(i)] = kxcommon::charToCp1252(c.at(0).unicode());
+    }
+    return b[0] == 0x01 && b[14] == 0x04 && b[1] >= 1 && b[1] <= 3;
+}
+
 QString scanToolModelText(const IdentBytes& b) {
     if (b[8] != 0) return QStringLiteral("KX") + num(b[8]) + QStringLiteral("- ") + num(b[1]);
     return QStringLiteral("KX") + num(b[1]);

@@ -132,6 +132,8 @@ void FakeQuorin::fillList(VARIANT* ref, const std::vector<std::u16string>& items
 std::vector<uint8_t> identification(uint8_t model, uint8_t family, uint8_t fw1, uint8_t fw2,
                                     uint8_t fw3, uint8_t month, uint8_t day, uint8_t year) {
     std::vector<uint8_t> b(15, 0);
+    b[0] = 0x01;
+    b[14] = 0x04;
     b[1] = family;
     b[2] = year;
     b[3] = month;

@@ -55,8 +55,8 @@ private:
     friend class Impl;
 };
 
-// The reply bytes of an identification: model byte B(8), family byte B(1),
-// firmware B(5).B(6)B(7), date B(3)/B(4)/B(2).
+// The reply bytes of an identification, framed by 0x01 and 0x04: model byte
+// B(8), family byte B(1), firmware B(5).B(6)B(7), date B(3)/B(4)/B(2).
 std::vector<uint8_t> identification(uint8_t model, uint8_t family, uint8_t fw1, uint8_t fw2,
                                     uint8_t fw3, uint8_t month, uint8_t day, uint8_t year);
 

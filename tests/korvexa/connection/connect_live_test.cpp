@@ -81,5 +81,28 @@ TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
     EXPECT_FALSE(supportedarr[0][0].isEmpty());
 }
 
+// A scan tool whose identification comes back with a corrupted family byte
+// (its echo of the family is wrong): nothing of that reply is shown, neither
+// at start-up nor by a connect, which finds no family to scan and ends with
+// the program's message.
+TEST_F(ConnectLiveTest, AnIdentificationWithAWrongEchoShowsNothing) {
+    rig->sim.apply("fault ident wrong-echo");
+    startDisconnected();
+    form1& f = theform1();
+    EXPECT_EQ(f.lblModelNum->text(), QString());
+    EXPECT_EQ(f.Label28->text(), QString());
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    f.mnuConnected->trigger();
+    EXPECT_EQ(reason, QStringLiteral("No Communication With Vehicle"));
+    EXPECT_FALSE(vehicleConnected());
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
+    EXPECT_EQ(f.lblModelNum->text(), QString());
+    EXPECT_EQ(f.Label28->text(), QString());
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+}
+
 }  // namespace
 }  // namespace kxtest

@@ -143,6 +143,46 @@ TEST_F(FindScanToolTest, NoIdentificationListReportsAndEmptiesTheTexts) {
     EXPECT_EQ(thefrmSplash().Label5->text(), "");
 }
 
+// A reply that is no valid identification says nothing of the tool: the
+// texts of an earlier tool go, and nothing of the reply is shown in their
+// place, without an error box.
+TEST_F(FindScanToolTest, AReplyThatIsNoValidIdentificationShowsNothing) {
+    const auto with = [](size_t i, uint8_t b) {
+        std::vector<uint8_t> v = kxtest::identification(12, 1, 1, 0, 5, 8, 1, 2);
+        v[i] = b;
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> reply;
+    };
+    const Case cases[] = {
+        {"family byte corrupted to 0", with(1, 0)},
+        {"family byte out of range", with(1, 4)},
+        {"an echo of the request", with(1, 0x68)},
+        {"no start byte", with(0, 0)},
+        {"no end byte", with(14, 0)},
+    };
+    startProgram();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form1& f = theform1();
+        ASSERT_EQ(f.lblModelNum->text(), "KX12- 1");  // the tool found at start
+        ui->clear();
+        quorin.setIdentification(c.reply);
+        findscantool();
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        EXPECT_EQ(f.lblModelNum->text(), "");
+        EXPECT_EQ(f.Label28->text(), "");
+        EXPECT_EQ(thefrmSplash().Label3->text(), "");
+        EXPECT_EQ(thefrmSplash().Label4->text(), "");
+        EXPECT_EQ(thefrmSplash().Label5->text(), "");
+        // The same tool answering validly again is shown again.
+        scanToolPresent();
+        findscantool();
+    }
+}
+
 // The search asks twice. Whichever reply came last is shown: a second
 // request left unanswered keeps the first reply, a second answer replaces it.
 TEST_F(FindScanToolTest, AnUnansweredSecondRequestKeepsTheFirstReply) {
@@ -233,10 +273,13 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
         int32_t search;      // SetComPort's result
         int toolPort;    // the line that names the tool (0: none); the other
                          // openable ports read "No Korvexa® module found"
+        uint8_t family = 2;  // the reply's family byte
     };
     const Case cases[] = {
         {"tool on COM3", (1 << 8) | (1 << 9) | (1 << 10) | 1, 3},
         {"no tool", (1 << 8) | (1 << 10) | 9, 0},
+        // A reply that is no valid identification names no tool.
+        {"corrupted reply on COM3", (1 << 8) | (1 << 9) | (1 << 10) | 1, 0, 0},
     };
     const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
     for (const Case& c : cases) {
@@ -254,7 +297,7 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
         quorin.setHandler(DISPID_GetKorvexa, [&](std::vector<kxauto::Arg>& a) {
             if (!open) return kxauto::MethodResult{9, S_OK};
             std::vector<std::u16string> items;
-            for (uint8_t b : kxtest::identification(12, 2, 1, 0, 5, 8, 1, 2))
+            for (uint8_t b : kxtest::identification(12, c.family, 1, 0, 5, 8, 1, 2))
                 items.push_back(std::u16string(1, char16_t(b)));
             kxtest::FakeQuorin::fillList(a[0].ref, items);
             return kxauto::MethodResult{0, S_OK};

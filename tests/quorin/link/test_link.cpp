@@ -521,6 +521,47 @@ TEST_F(Link, GetKorvexaWithoutReplyLeavesArgument) {
     EXPECT_EQ(link::lastResultArray(), nullptr);
 }
 
+// A reply that is no valid identification is handed over as it came, but the
+// link takes neither family nor model from it: the frames of later requests
+// stay those of the tool's family.
+TEST_F(Link, GetKorvexaTakesFamilyAndModelOnlyFromAValidIdentification) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+        bool taken;
+    };
+    Bytes unframed = idReply(2, 7);
+    unframed[14] = 0x00;
+    const Case cases[] = {
+        {"valid", idReply(2, 7), true},
+        {"family byte corrupted to 0", idReply(0, 7), false},
+        {"family byte out of range", idReply(5, 7), false},
+        {"an echo of the request", idReply(0x68, 7), false},
+        {"not framed", unframed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        TestPort& com1 = openAsHandle(1);
+        link::state().ProtocolFamily = 1;
+        link::state().InterfaceModelCode = 12;
+        answerIdentification(com1, c.reply);
+        VARIANT info;
+        VariantInit(&info);
+        ASSERT_EQ(link::GetKorvexa(&info), 0);
+        ASSERT_EQ(info.vt, VT_ARRAY | VT_BSTR);
+        int32_t i = 1;
+        BSTR b = nullptr;
+        ASSERT_EQ(SafeArrayGetElement(info.parray, &i, &b), S_OK);
+        EXPECT_EQ(b[0], static_cast<char16_t>(c.reply[1])) << "the family byte as it came";
+        SysFreeString(b);
+        VariantClear(&info);
+        EXPECT_EQ(link::state().ProtocolFamily, c.taken ? 2 : 1);
+        EXPECT_EQ(link::state().InterfaceModelCode, c.taken ? 7 : 12);
+        link::Disconnect();
+    }
+}
+
 TEST_F(Link, SwitchKorvexaSendsSwitchAndReadsTwice) {
     TestPort& com1 = openAsHandle(1);
     com1.setResponder([&](TestPort& p, const Bytes&) {
