@@ -163,6 +163,17 @@ private:
         lostCommunication(CommReason::NoCommunication);
     }
 
+    // The scan tool no longer answers (it went away, or what comes back is no
+    // valid identification): the connect ends as without a tool, the wait box
+    // and hourglass gone first.
+    bool toolGone() {
+        if (scanToolAnswers()) return false;
+        theForm15().Hide();
+        kx::ui().setMousePointer(kx::vbDefault);
+        showNoCommunication();
+        return true;
+    }
+
     int32_t openLink() {
         const int32_t r = quorinClient().SetComPort();
         if (thefrmComSelect().optAutoFind->isChecked()) comportmask = r;
@@ -194,6 +205,8 @@ private:
         if (v == 1) {
             const QString model = f_.lblModelNum->text();
             if (model == QStringLiteral("KX12- 1") || model == QStringLiteral("KX12- 2")) {
+                // The other variant is tried only on a tool that is there.
+                if (toolGone()) return;
                 quorinClient().SwitchKorvexa(model == QStringLiteral("KX12- 1") ? 2 : 1);
                 quorinClient().Disconnect();
                 findscantool();
@@ -208,9 +221,13 @@ private:
             }
         }
 
+        // A read that brought no VIN may have found no tool behind the port:
+        // the user is not asked for a VIN then.
+        const bool vinCame = v == 0 && vin.size() > 0 && vin.item(0) != kNoVinRead;
+        if (!vinCame && toolGone()) return;
+
         step_ = 3;
         const QString element0 = vin.item(0);
-        vinRead_ = element0 != kNoVinRead;
         if (element0 != kNoVinRead) {
             if (knownVin(element0)) return;
         } else {
@@ -219,7 +236,8 @@ private:
         catalogue();
     }
 
-    // A VIN was read. True when the connect ended in the connected state.
+    // A VIN was read. True when the connect ended (in the connected state, or
+    // with the tool gone).
     bool knownVin(const QString& element0) {
         // A remembered configuration that the loader refused brings no
         // catalogue: the connect goes on as without one.
@@ -260,7 +278,8 @@ private:
     }
 
     // The vehicle gave no VIN: the user types one. True when the connect ended
-    // in the connected state. The VIN of an earlier vehicle is not shown
+    // (in the connected state, or with the tool gone while the user typed).
+    // The VIN of an earlier vehicle is not shown
     // meanwhile; "Connect Without Using VIN" leaves none, and a vehicle
     // without a VIN matches no configuration.
     bool typedVin() {
@@ -271,6 +290,7 @@ private:
         entry.Show(1);
         f_.delay(1);
         kx::ui().setMousePointer(kx::vbHourglass);
+        if (toolGone()) return true;
         withoutVin_ = f_.lblVIN->text() == kVinNotDetected;
         if (withoutVin_) return false;
 
@@ -351,13 +371,16 @@ private:
             showNoCommunication();
             return;
         }
-        // The vehicle answered nothing: it gave no VIN and the scan found
-        // none of its parameters (the computed ones need no vehicle). Such a
-        // car is not connected, whatever family the scan reports.
-        if (!vinRead_ && !holdsVehicleParameter(list)) {
+        // The vehicle answered nothing in the scan: it found none of its
+        // parameters (the computed ones need no vehicle). Such a car is not
+        // connected, whatever family the scan reports or whether it gave its
+        // VIN before.
+        if (!holdsVehicleParameter(list)) {
             showNoCommunication();
             return;
         }
+        // A tool that went away part way leaves a catalogue cut short.
+        if (toolGone()) return;
 
         // Whole records only, at most the 500 rows the catalogue holds; the
         // rows past them are emptied so that two vehicles' catalogues never mix.
@@ -373,10 +396,13 @@ private:
         for (long long r = rows; r <= 500; ++r)
             for (int c = 0; c <= 5; ++c) supportedarr[r][c].clear();
         pidcnt = catalogueRowCount();
-        connectedState();
+        connectedState(true);
     }
 
-    void connectedState() {
+    // The connected state, once the tool answers: asked here unless the step
+    // just before asked it.
+    void connectedState(bool toolAsked = false) {
+        if (!toolAsked && toolGone()) return;
         if (!sameVehicle()) forgetTroubleCodes();
         f_.cnt = 0;
         graphwidth = 1000;
@@ -477,7 +503,6 @@ private:
     form1& f_;
     const QString previousVehicle_;  // globVIN when the connect began
     int step_ = 0;
-    bool vinRead_ = false;     // the vehicle gave a VIN in this connect
     bool withoutVin_ = false;  // the user connects without a VIN
     bool closed_ = false;      // the configuration was closed in this connect
 };

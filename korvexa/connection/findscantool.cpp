@@ -90,4 +90,9 @@ void findscantool() {
     }
 }
 
+bool scanToolAnswers() {
+    ResultList list;
+    return quorinClient().GetKorvexa(list) == 0 && validIdentification(list);
+}
+
 }  // namespace korvexa

@@ -6,4 +6,8 @@ namespace korvexa {
 
 void findscantool();
 
+// Whether the scan tool answers over the link held: it gives a valid
+// identification.
+bool scanToolAnswers();
+
 }  // namespace korvexa

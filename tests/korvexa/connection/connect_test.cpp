@@ -123,8 +123,9 @@ TEST_F(ConnectTest, ConnectReadsVinScansCatalogueAndEntersConnectedState) {
 
     // Another vehicle than none: the control's module information is emptied
     // before the scan.
+    // The tool is asked once the scan is over whether it is still there.
     EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetVIN, DISPID_GetmoduleInfoFromVB,
-                                                      DISPID_GetSupported, DISPID_GetModuleInfo}));
+                                                      DISPID_GetSupported, DISPID_GetKorvexa, DISPID_GetModuleInfo}));
     EXPECT_EQ(pidcnt, 40);
     EXPECT_EQ(supportedarr[39][0], QString::number(16842752 + 39));
     EXPECT_EQ(supportedarr[39][2], "Item 39");
@@ -223,7 +224,9 @@ TEST_F(ConnectTest, ModelSwitchAndRetry) {
                 }
             }
             EXPECT_EQ(quorin.count(DISPID_GetVIN), 2);
-            EXPECT_EQ(quorin.count(DISPID_GetKorvexa), 2);  // the scan tool search
+            // Whether the tool is there, the scan tool search, and after
+            // the scan whether it is still there.
+            EXPECT_EQ(quorin.count(DISPID_GetKorvexa), 4);
             EXPECT_EQ(f.lblModelNum->text(), "KX12- 1");    // as the tool now answers
             EXPECT_EQ(f.lblyesno->text(), "YES");
             EXPECT_EQ(modalShowings("Form21"), 0);
@@ -261,10 +264,11 @@ TEST_F(ConnectTest, ScanResultsNineAndZero) {
     }
 }
 
-// A car that answers no request: no VIN, and a scan that finds only the
-// computed parameters (which need no vehicle) or nothing at all. The connect
-// ends with the program's own message and the disconnected state, whether
-// the user connected without a VIN or typed one.
+// A car that answers no request of the scan: it finds only the computed
+// parameters (which need no vehicle) or nothing at all. The connect ends with
+// the program's own message and the disconnected state, whether the user
+// connected without a VIN, typed one, or the car gave its VIN before it fell
+// silent.
 TEST_F(ConnectTest, AVehicleThatAnsweredNothingIsNotConnected) {
     const auto computed = [](std::vector<int> codes) {
         std::vector<std::u16string> out;
@@ -279,10 +283,12 @@ TEST_F(ConnectTest, AVehicleThatAnsweredNothingIsNotConnected) {
         const char* what;
         std::vector<int> codes;  // none: the scan hands back no list
         bool typedVin;
+        bool vinRead = false;
     } cases[] = {{"Current Time alone", {2}, false},
                  {"both computed parameters", {1, 2}, false},
                  {"no list at all", {}, false},
-                 {"a typed VIN, Current Time alone", {2}, true}};
+                 {"a typed VIN, Current Time alone", {2}, true},
+                 {"a VIN read, Current Time alone", {2}, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form1& f = theform1();
@@ -290,14 +296,14 @@ TEST_F(ConnectTest, AVehicleThatAnsweredNothingIsNotConnected) {
             for (auto& cell : row) cell.clear();
         quorin.clearCalls();
         ui->clear();
-        vinAnswers(QString(), 0);
+        vinAnswers(c.vinRead ? kVin : QString(), 0);
         const std::vector<std::u16string> list = computed(c.codes);
         const bool withList = !c.codes.empty();
         quorin.setHandler(DISPID_GetSupported, [list, withList](std::vector<kxauto::Arg>& a) {
             if (withList) kxtest::FakeQuorin::fillList(a[0].ref, list);
             return MethodResult{1, S_OK};
         });
-        ui->modalActions.push_back([&c](QWidget*) {
+        if (!c.vinRead) ui->modalActions.push_back([&c](QWidget*) {
             Form16& d = theForm16();
             if (c.typedVin) {
                 d.VINtxt->setText(QStringLiteral("NO VIN"));
@@ -327,20 +333,6 @@ TEST_F(ConnectTest, AVehicleThatAnsweredNothingIsNotConnected) {
         EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
         theForm21().Hide();
     }
-}
-
-// A car that gave its VIN has answered: a scan that finds only Current Time
-// still connects it.
-TEST_F(ConnectTest, AVehicleThatGaveItsVinIsConnectedWithComputedParametersAlone) {
-    quorin.setHandler(DISPID_GetSupported, [](std::vector<kxauto::Arg>& a) {
-        kxtest::FakeQuorin::fillList(a[0].ref, {u"2", u"0", u"Current Time", u".", u"10:00:00", u"36000", u""});
-        return MethodResult{1, S_OK};
-    });
-    form1& f = theform1();
-    f.mnuConnected->trigger();
-    EXPECT_EQ(f.lblyesno->text(), "YES");
-    EXPECT_EQ(modalShowings("Form21"), 0);
-    EXPECT_EQ(supportedarr[0][2], "Current Time");
 }
 
 TEST_F(ConnectTest, GetVinWithoutListEndsWithStepThreeError) {
@@ -420,7 +412,8 @@ TEST_F(ConnectTest, FirstConnectLoadsMatchingConfiguration) {
     quorin.clearCalls();
     ui->clear();
     f.mnuConnected->trigger();
-    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetVIN, DISPID_GetModuleInfo}));
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetVIN, DISPID_GetKorvexa,
+                                                      DISPID_GetModuleInfo}));
     EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
     EXPECT_EQ(pidcnt, 7);
     EXPECT_EQ(f.lblyesno->text(), "YES");
@@ -590,6 +583,26 @@ TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
     ASSERT_GE(ui->count(UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("57.0 - "));
     EXPECT_FALSE(kx::Visible(f.connected));
+}
+
+// Back from playback with no scan tool behind the port: the scratch
+// configuration is loaded, but nothing is connected.
+TEST_F(ConnectTest, ScratchConfigurationWithoutAToolConnectsNothing) {
+    form1& f = theform1();
+    f.CFGfile = kx::programFolder() + "/file0001.swp";
+    scanToolAbsent();
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    f.mnuConnected->trigger();
+    EXPECT_EQ(reason, "No Communication With Vehicle");
+    EXPECT_FALSE(vehicleConnected());
+    EXPECT_EQ(f.lblyesno->text(), "NO");
+    EXPECT_TRUE(kx::Visible(f.unconnected));
+    EXPECT_EQ(quorin.count(DISPID_GetModuleInfo), 0);
+    const std::vector<int32_t> calls = quorin.dispids();
+    const auto search = std::find(calls.begin(), calls.end(), DISPID_SetComPort);
+    ASSERT_NE(search, calls.end());
+    EXPECT_NE(std::find(search, calls.end(), DISPID_Disconnect), calls.end()) << "the link is closed";
 }
 
 TEST_F(ConnectTest, DisconnectRestoresNotConnectedState) {
