@@ -570,8 +570,9 @@ int32_t ClearDTC() {
     const size_t got = plainRead(reply);
     if (got == static_cast<size_t>(kFrameSize)) return clearResult(reply, got);
 
-    // No answer or a partial one: wake the vehicle and clear again, twice at most.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // No answer or a partial one: wake the vehicle and clear again, twice at
+    // most. No port, or one whose device has gone, will answer no attempt.
+    for (int attempt = 0; attempt < 2 && !link::portDead(); ++attempt) {
         clearReceive();
         link::WriteFrame(kWakeUp);
         link::clock().sleepMs(3000);

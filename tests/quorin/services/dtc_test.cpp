@@ -509,6 +509,21 @@ TEST(DtcClear, NoAnswerTriesTwiceMore) {
     EXPECT_GE(s.rig.clock.nowMs() - t0, 2u * 3000u);
 }
 
+// A port whose device has gone, or no open port, answers no recovery attempt:
+// the clear gives up at once instead of waiting out two wake-ups.
+TEST(DtcClear, NoDeviceGivesUpAtOnce) {
+    for (bool hangUp : {true, false}) {
+        SCOPED_TRACE(hangUp ? "device gone" : "port closed");
+        Sim s("default");
+        if (hangUp) s.rig.port.hangUp();
+        else quorin::link::Disconnect();
+        const uint64_t t0 = s.rig.clock.nowMs();
+        EXPECT_EQ(svc::ClearDTC(), 1);
+        EXPECT_LT(s.rig.clock.nowMs() - t0, 1000u);
+        EXPECT_EQ(s.wakeUps(), 0u);
+    }
+}
+
 // Exact answers to the plain read of a clear and of the MIL request.
 TEST(DtcClear, AnswerBytes) {
     const struct {
