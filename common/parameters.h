@@ -54,6 +54,16 @@ enum DecodeResult : int32_t {
     DecodeNoFamily = 99,     // no protocol family found (VIN)
 };
 
+// What the vehicle did for the last trouble-code or MIL service (GetDTCs,
+// GetpDTCs, FreezeFrame, ClearDTC, ClearFreezeAndFail, CheckMIL), as
+// GetVehicleReply tells it. The services' own results cannot say it: "no
+// codes" and "lamp off" are also what they give when nothing answered.
+enum VehicleReply : int32_t {
+    ReplyAnswered = 0,  // the vehicle answered what the service asked
+    ReplyNone = 1,      // it was asked and gave no answer the service could take
+    ReplyNotAsked = 2,  // the service asked it nothing (nothing to ask of this vehicle)
+};
+
 // The six strings of a ParameterRecord, in order.
 enum RecordField : int {
     RecCode = 0,

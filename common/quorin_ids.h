@@ -30,7 +30,7 @@ constexpr uint32_t MISCSTATUS_Quorin = 0x20191;
 // None (no result), I2, I4, Text or Ref (a VARIANT by reference). The order and
 // the identifiers are binding: hosts call by number.
 //
-// The 25 methods of the control's services, numbered 1 to 25.
+// The methods of the control's services, numbered from 1.
 #define DQUORIN_SERVICE_METHODS(X)                                                                \
     X(Disconnect, 1, None)                                                                        \
     X(GetVINfromVB, 2, I4, Text /* VIN */)                                                        \
@@ -56,7 +56,8 @@ constexpr uint32_t MISCSTATUS_Quorin = 0x20191;
     X(InitOCX, 22, I2)                                                                            \
     X(ResetKorvexa, 23, None)                                                                     \
     X(GetModuleInfo, 24, None, Ref /* ModuleInfo */)                                              \
-    X(GetmoduleInfoFromVB, 25, I4, Text /* ModInfo */)
+    X(GetmoduleInfoFromVB, 25, I4, Text /* ModInfo */)                                            \
+    X(GetVehicleReply, 26, I4)
 // The stock method the control class adds itself.
 #define DQUORIN_STOCK_METHODS(X) X(AboutBox, -552, None)
 // All of them, in binding order.

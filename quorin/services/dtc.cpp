@@ -75,22 +75,74 @@ void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length) {
 // The wake-up form of the freeze frame code request (byte 1 always 0x68).
 constexpr uint8_t kWakeUp[kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x02, 0x02, 0, 0, 0, 0, 0, 0x06, 0x40, 0x00, 0x04};
 
+// What the vehicle does for the service under way: whether a request was
+// written to it, and whether it answered one. The scan tool's own answers (to
+// the wake-up forms and the protocol switches) are no answer of the vehicle.
+struct ReplyWatch {
+    bool asked = false;
+    bool answered = false;
+};
+ReplyWatch& replyWatch() {
+    static ReplyWatch w;
+    return w;
+}
+
+// Watches one service from its start; at its end GetVehicleReply tells what
+// the vehicle did.
+class WatchedService {
+public:
+    WatchedService() { replyWatch() = {}; }
+    ~WatchedService() {
+        const ReplyWatch& w = replyWatch();
+        dtcState().LastReply = !w.asked      ? kxcommon::ReplyNotAsked
+                               : w.answered ? kxcommon::ReplyAnswered
+                                            : kxcommon::ReplyNone;
+    }
+    WatchedService(const WatchedService&) = delete;
+    WatchedService& operator=(const WatchedService&) = delete;
+};
+
+// Writes a request to the vehicle.
+void ask(const uint8_t* frame) {
+    replyWatch().asked = true;
+    link::WriteFrame(frame);
+}
+
+// Framed reads of the vehicle's answers (0 with a frame, 1 on a time-out).
+int takeShort(uint8_t* buffer) {
+    const int r = link::ReadFrameShort(buffer);
+    if (r == 0) replyWatch().answered = true;
+    return r;
+}
+int takeLong(uint8_t* buffer) {
+    const int r = link::ReadFrameLong(buffer);
+    if (r == 0) replyWatch().answered = true;
+    return r;
+}
+
+// The wake-up form, and the tool's answer to it (not examined).
+void wakeUp() {
+    link::WriteFrame(kWakeUp);
+    Frame scratch = {};
+    link::ReadFrameLong(scratch);
+}
+
 void writeFunctional(uint8_t service, uint8_t pid, uint8_t length) {
     Frame f;
     functionalFrame(f, service, pid, length);
-    link::WriteFrame(f);
+    ask(f);
 }
 
 // Physical request to module `module`: byte 1 0x6C (0xC4 when `family2Byte`).
 void writePhysical(uint8_t module, uint8_t service, bool family2Byte) {
     const uint8_t f[kFrameSize] = {0x01, family2Byte ? uint8_t(0xC4) : uint8_t(0x6C), module, 0xF1, service, 0, 0, 0,
                                    0,    0,                                           0,      0x04, 0x0F,    0, 0x04};
-    link::WriteFrame(f);
+    ask(f);
 }
 
 void writeCommand(uint8_t command) {
     const uint8_t f[kFrameSize] = {0x01, command, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x07, 0x08, 0x04};
-    link::WriteFrame(f);
+    ask(f);
 }
 
 void clearReceive() { link::port().purge(true, false); }
@@ -99,8 +151,13 @@ bool ffVin() {
     return vinState().StoredVin[0] != 0 && storedVinChar(2) == 'F' && storedVinChar(8) == 'F';
 }
 
-// One read of 15 bytes with the port's time-outs; the number of bytes that came.
-size_t plainRead(uint8_t* buffer) { return link::port().read(buffer, kFrameSize); }
+// One read of 15 bytes with the port's time-outs; the number of bytes that
+// came. The answer of a clear is 15 bytes.
+size_t plainRead(uint8_t* buffer) {
+    const size_t got = link::port().read(buffer, kFrameSize);
+    if (got == static_cast<size_t>(kFrameSize)) replyWatch().answered = true;
+    return got;
+}
 
 // Result of a clear from its plain read: 0 a whole frame, 2 a malformed or
 // partial one, 1 nothing.
@@ -140,7 +197,7 @@ void readCodeFrames(Take take) {
     TakenFrames taken;
     for (int k = 0; k < 2; ++k) {
         Frame reply = {};
-        if (link::ReadFrameShort(reply) != 0 || reply[4] == kNegative) return;
+        if (takeShort(reply) != 0 || reply[4] == kNegative) return;
         if (taken.take(reply)) take(reply);
     }
 }
@@ -160,16 +217,16 @@ void addPendingCodes(const uint8_t* f) {
 constexpr int kRecordCutOff = 3;
 int collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
     const uint8_t request[kFrameSize] = {0x01, 0x6C, m, 0xF1, 0x12, r, 0xFF, 0xFF, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
-    link::WriteFrame(request);
+    ask(request);
     std::memset(reply, 0, kFrameSize);
-    if (link::ReadFrameShort(reply) != 0 || reply[4] == kNegative) return 2;
+    if (takeShort(reply) != 0 || reply[4] == kNegative) return 2;
     for (int frames = 0; !(reply[6] == 0x00 && reply[7] == 0x02); ++frames) {
         if (frames == kMaxRecordFrames) {
             clearReceive();
             return kRecordCutOff;
         }
         Frame next = {};
-        if (link::ReadFrameShort(next) != 0) break;
+        if (takeShort(next) != 0) break;
         std::memcpy(reply, next, kFrameSize);
     }
     return 0;
@@ -224,7 +281,7 @@ void readFreezeFrame(RecordSink& sink) {
     Frame request;
     functionalFrame(request, 0x02, 0x00, 0x06);
     clearReceive();
-    link::WriteFrame(request);
+    ask(request);
 
     // The wake-up is for a vehicle that has not answered yet: once any frame
     // came, a time-out means nothing more is sent.
@@ -237,16 +294,14 @@ void readFreezeFrame(RecordSink& sink) {
             return;
         }
         Frame bitmap = {};
-        if (link::ReadFrameShort(bitmap) != 0) {
+        if (takeShort(bitmap) != 0) {
             if (wokeUp || anyFrame) return;
             wokeUp = true;
             clearReceive();
-            link::WriteFrame(kWakeUp);
-            Frame scratch = {};
-            link::ReadFrameLong(scratch);
+            wakeUp();
             clearReceive();
-            link::WriteFrame(request);  // the PID it last carried
-            if (link::ReadFrameShort(bitmap) != 0) return;
+            ask(request);  // the PID it last carried
+            if (takeShort(bitmap) != 0) return;
         }
         anyFrame = true;
         // A frame this reading has taken already (a module's bitmap again, or
@@ -258,9 +313,9 @@ void readFreezeFrame(RecordSink& sink) {
             if (!params::bitmapHasPid(bitmap + 1, pid)) continue;  // bitmap in bytes 7 to 10
             request[5] = pid;
             clearReceive();
-            link::WriteFrame(request);
+            ask(request);
             Frame reply = {};
-            lastReadBroughtFrame = link::ReadFrameLong(reply) == 0;
+            lastReadBroughtFrame = takeLong(reply) == 0;
             if (!lastReadBroughtFrame) continue;
             taken.take(reply);
 
@@ -291,9 +346,9 @@ void readFreezeFrame(RecordSink& sink) {
 void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     const uint8_t request[kFrameSize] = {0x01, 0x6C, module, 0xF1, 0x12, record, 0xFF, 0xFF,
                                          0,    0,    0,      0x07, 0x0F, 0x00,   0x04};
-    link::WriteFrame(request);
+    ask(request);
     Frame frame = {};
-    if (link::ReadFrameShort(frame) != 0) return;  // the opening frame is not decoded
+    if (takeShort(frame) != 0) return;  // the opening frame is not decoded
     TakenFrames taken;
     taken.take(frame);
     for (int frames = 0;; ++frames) {
@@ -301,7 +356,7 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
             clearReceive();
             return;
         }
-        if (link::ReadFrameShort(frame) != 0) return;
+        if (takeShort(frame) != 0) return;
         if (frame[6] == 0x00 && frame[7] == 0x02) return;  // the closing frame
         if (!taken.take(frame)) continue;
         const int count = frame[11] - 7;
@@ -363,6 +418,7 @@ std::string FormatDtc(uint16_t code) {
 }
 
 int32_t GetDTCs(VARIANT* returnFrameInfo) {
+    WatchedService watched;
     DtcState& s = dtcState();
     link::LinkState& ls = link::state();
     const VinState& vin = vinState();
@@ -393,7 +449,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             // frame came, the next time-out ends the step.
             Frame request;
             functionalFrame(request, 0x02, 0x02, 0x06);
-            link::WriteFrame(request);
+            ask(request);
             bool wokeUp = false;
             bool anyFrame = false;
             TakenFrames taken;
@@ -403,13 +459,11 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                     break;
                 }
                 Frame reply = {};
-                if (link::ReadFrameShort(reply) != 0) {
+                if (takeShort(reply) != 0) {
                     if (wokeUp || anyFrame) break;
                     wokeUp = true;
-                    link::WriteFrame(kWakeUp);
-                    Frame scratch = {};
-                    link::ReadFrameLong(scratch);
-                    link::WriteFrame(request);
+                    wakeUp();
+                    ask(request);
                     continue;
                 }
                 anyFrame = true;
@@ -447,16 +501,16 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
         link::clock().sleepMs(100);
         clearReceive();
         writeCommand(0x10);
-        if (link::ReadFrameShort(reply) == 0) takeFaultBytes(array, reply);
+        if (takeShort(reply) == 0) takeFaultBytes(array, reply);
 
         clearReceive();
         writeCommand(0x2E);
-        if (link::ReadFrameShort(reply) == 0) takeFaultBytes(array, reply);
+        if (takeShort(reply) == 0) takeFaultBytes(array, reply);
 
         for (uint8_t command : {uint8_t(0x32), uint8_t(0x33)}) {
             clearReceive();
             writeCommand(command);
-            if (link::ReadFrameLong(reply) == 0) takeCodePairs(array, reply);
+            if (takeLong(reply) == 0) takeCodePairs(array, reply);
         }
     }
 
@@ -469,6 +523,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
 }
 
 int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
+    WatchedService watched;
     DtcState& s = dtcState();
     link::LinkState& ls = link::state();
     const VinState& vin = vinState();
@@ -488,19 +543,17 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
                     break;
                 }
                 Frame reply = {};
-                if (link::ReadFrameLong(reply) != 0) {
+                if (takeLong(reply) != 0) {
                     if (wokeUp || anyFrame) break;
                     wokeUp = true;
-                    link::WriteFrame(kWakeUp);
-                    Frame scratch = {};
-                    link::ReadFrameLong(scratch);
+                    wakeUp();
                     writeFunctional(0x07, 0x00, 0x04);
-                    if (link::ReadFrameShort(reply) != 0) break;
+                    if (takeShort(reply) != 0) break;
                 }
                 anyFrame = true;
                 if (reply[4] == kNegative) break;
                 if (taken.take(reply)) addPendingCodes(reply);
-                if (link::ReadFrameShort(reply) != 0 || reply[4] == kNegative) break;
+                if (takeShort(reply) != 0 || reply[4] == kNegative) break;
                 if (taken.take(reply)) addPendingCodes(reply);
             }
         }
@@ -532,6 +585,7 @@ void GetAndDisplayPDTC(VARIANT* passPDTC) {
 void FrameIn(int32_t DTCFrame) { dtcState().FreezeFrameIndex = DTCFrame; }
 
 void FreezeFrame(VARIANT* returnData, const std::u16string& /*FFpassData: not used*/) {
+    WatchedService watched;
     const DtcState& s = dtcState();
     params::paramState().RecordWriteIndex = 0;
     SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeFreezeFrame);
@@ -554,6 +608,7 @@ void FreezeFrame(VARIANT* returnData, const std::u16string& /*FFpassData: not us
 }
 
 int32_t ClearDTC() {
+    WatchedService watched;
     link::LinkState& ls = link::state();
     if (vinState().VinSwitchedFamily && ls.ProtocolFamily == 3) link::SwitchKorvexa(1);
 
@@ -581,12 +636,13 @@ int32_t ClearDTC() {
         clearReceive();
         writeFunctional(0x04, 0x00, 0x04);
         link::clock().sleepMs(10);
-        if (link::ReadFrameLong(reply) == 0) return 0;
+        if (takeLong(reply) == 0) return 0;
     }
     return 1;
 }
 
 int32_t ClearFreezeAndFail() {
+    WatchedService watched;
     link::state().ProtocolFamily = 2;
     writePhysical(0x10, 0x14, true);
     link::clock().sleepMs(50);
@@ -596,13 +652,19 @@ int32_t ClearFreezeAndFail() {
 }
 
 int32_t CheckMIL() {
+    WatchedService watched;
     if (ffVin()) return 0;
     writeFunctional(0x01, 0x01, 0x05);
     link::clock().sleepMs(10);
     Frame reply = {};
-    if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
+    if (link::port().read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return 0;
+    // Only the answer to the MIL request tells the lamp's state; the result
+    // stays byte 6's top bit of whatever 15 bytes came.
+    if (reply[0] == 0x01 && reply[14] == 0x04 && reply[4] == 0x41 && reply[5] == 0x01) replyWatch().answered = true;
     return reply[6] & 0x80;
 }
+
+int32_t GetVehicleReply() { return dtcState().LastReply; }
 
 }  // namespace quorin::services
 
@@ -638,5 +700,7 @@ MethodResult GetDTCs(Args& a) { return {services::GetDTCs(a.at(0).ref)}; }
 MethodResult GetpDTCs(Args& a) { return {services::GetpDTCs(a.at(0).ref)}; }
 
 MethodResult CheckMIL(Args&) { return {services::CheckMIL()}; }
+
+MethodResult GetVehicleReply(Args&) { return {services::GetVehicleReply()}; }
 
 }  // namespace quorin::methods

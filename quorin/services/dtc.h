@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/parameters.h"
 #include "platform/automation/oleauto.h"
 
 namespace quorin::services {
@@ -34,6 +35,7 @@ struct DtcState {
     uint16_t PendingDtcList[kDtcListSize] = {};
     uint8_t PendingDtcCount = 0;
     int32_t FreezeFrameIndex = 0;
+    int32_t LastReply = kxcommon::ReplyNotAsked;  // what the vehicle did for the last service
 };
 
 DtcState& dtcState();
@@ -62,5 +64,8 @@ int32_t ClearDTC();
 int32_t ClearFreezeAndFail();
 // 128 when the MIL is on, 0 otherwise.
 int32_t CheckMIL();
+// What the vehicle did for the last of the services above that talks to it
+// (kxcommon::VehicleReply): answered, gave no answer, or was not asked.
+int32_t GetVehicleReply();
 
 }  // namespace quorin::services

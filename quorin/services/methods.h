@@ -1,4 +1,4 @@
-// The 25 methods of _DQuorin in dispatch form, beside the service each one
+// The service methods of _DQuorin in dispatch form, beside the service each one
 // calls (the link's in link_methods.cpp). Arguments arrive unpacked and
 // coerced in the order of their parameters in the method list
 // (DQUORIN_SERVICE_METHODS, common/quorin_ids.h), which also gives each one's

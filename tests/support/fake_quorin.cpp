@@ -79,6 +79,7 @@ FakeQuorin::FakeQuorin() : impl_(new Impl(this)) {
         {DISPID_ResetKorvexa, u"ResetKorvexa", {}, N},
         {DISPID_GetModuleInfo, u"GetModuleInfo", {R}, N},
         {DISPID_GetmoduleInfoFromVB, u"GetmoduleInfoFromVB", {T}, I4},
+        {DISPID_GetVehicleReply, u"GetVehicleReply", {}, I4},
         {DISPID_AboutBox, u"AboutBox", {}, N},
     };
     for (const Sig& s : sigs) {

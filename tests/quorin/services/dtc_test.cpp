@@ -597,6 +597,61 @@ TEST(DtcMil, ByteSixBitSeven) {
     }
 }
 
+// ---------------------------------------------------------------- what the vehicle did
+
+// GetVehicleReply tells what the services' results cannot: a vehicle that
+// answered "no codes" or "lamp off" from one that answered nothing, and a
+// service that had nothing to ask of this vehicle. The scan tool's own
+// answers (a wake-up, a protocol switch) are no answer of the vehicle.
+TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    using kxcommon::ReplyNotAsked;
+    auto stored = [](Sim&) { Slot c; return svc::GetDTCs(&c.v); };
+    auto pending = [](Sim&) { Slot c; return svc::GetpDTCs(&c.v); };
+    auto mil = [](Sim&) { return svc::CheckMIL(); };
+    auto clear = [](Sim&) { return svc::ClearDTC(); };
+    auto commandLink = [](Sim&) { quorin::link::vinState().Family3CommandLink = true; };
+    auto ffVin = [](Sim&) { std::strcpy(quorin::link::vinState().StoredVin, "1FAFP55F1YG123456"); };
+    auto gone = [](Sim& s) { s.rig.port.hangUp(); };
+    const std::string family3Command = withLines("vehicle family=3 link=command", "dtc cmd32 P0123", kTool3);
+    struct Case {
+        const char* what;
+        std::string scenario;
+        std::function<void(Sim&)> before;
+        std::function<int32_t(Sim&)> call;
+        int32_t result;
+        int32_t reply;
+    } cases[] = {
+        {"no codes", family1(""), {}, stored, 0, ReplyAnswered},
+        {"codes refused", family1("dtc stored P0300\nfault service 02 negative 11\nfault service 03 negative 11\n"
+                                  "fault service 12 negative 11\nfault service 13 negative 11"),
+         {}, stored, 0, ReplyAnswered},
+        {"codes of a silent car", "silent", {}, stored, 0, ReplyNone},
+        {"codes, the device gone", "default", gone, stored, 0, ReplyNone},
+        {"codes on the command link", family3Command, commandLink, stored, 1, ReplyAnswered},
+        {"no pending codes", family1(""), {}, pending, 0, ReplyAnswered},
+        {"pending codes of a silent car", "silent", {}, pending, 0, ReplyNone},
+        {"pending codes on the command link", family3Command, commandLink, pending, 0, ReplyNotAsked},
+        {"lamp off", family1("mil off"), {}, mil, 0, ReplyAnswered},
+        {"lamp on", family1("mil on"), {}, mil, 128, ReplyAnswered},
+        {"lamp of a silent car", "silent", {}, mil, 0, ReplyNone},
+        {"lamp refused", family1("fault pid 01 negative 12"), {}, mil, 0, ReplyNone},
+        {"lamp, the device gone", "default", gone, mil, 0, ReplyNone},
+        {"lamp of an FF VIN", "default", ffVin, mil, 0, ReplyNotAsked},
+        {"clear", "default", {}, clear, 0, ReplyAnswered},
+        {"clear of a silent car", "silent", {}, clear, 1, ReplyNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        Sim s(c.scenario);
+        if (c.before) c.before(s);
+        EXPECT_EQ(c.call(s), c.result);
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+    }
+}
+
 // ---------------------------------------------------------------- endless answers
 
 // A module that never stops sending (kxsim's endless fault sends a reply's

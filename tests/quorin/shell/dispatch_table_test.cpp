@@ -53,6 +53,7 @@ const std::vector<Row> kRows = {
     {23, u"ResetKorvexa", {}, None},
     {24, u"GetModuleInfo", {Ref}, None},
     {25, u"GetmoduleInfoFromVB", {Text}, I4},
+    {26, u"GetVehicleReply", {}, I4},
     {-552, u"AboutBox", {}, None},
 };
 
@@ -66,7 +67,7 @@ struct Call {
     X(GetAndDisplayDTC) X(GetAndDisplayPDTC) X(FrameIn) X(FreezeFrame) X(GetDTCs) X(GetpDTCs) \
     X(EngOrMet) X(GetM22Data) X(GetVIN) X(GetKorvexa) X(SetComPort) X(GetComPort)           \
     X(SelectedCom) X(CheckMIL) X(SwitchKorvexa) X(PlayBack) X(InitOCX) X(ResetKorvexa)       \
-    X(GetModuleInfo) X(GetmoduleInfoFromVB) X(AboutBox)
+    X(GetModuleInfo) X(GetmoduleInfoFromVB) X(GetVehicleReply) X(AboutBox)
 
 // Every handler records its own name and arguments and returns a value of its own.
 MethodSet recordingSet(std::vector<Call>& calls) {
@@ -174,7 +175,7 @@ TEST(QuorinDispatchTable, UnknownIdentifiersNamesAndWrongCountsAreRefused) {
     std::vector<Call> calls;
     const kxauto::DispatchTable table = quorin::shell::buildDispatchTable(recordingSet(calls));
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    for (int32_t dispid : {0, 26, 99, -1}) {
+    for (int32_t dispid : {0, 27, 99, -1}) {
         EXPECT_EQ(table.invoke(dispid, DISPATCH_METHOD, &none, nullptr, nullptr),
                   DISP_E_MEMBERNOTFOUND)
             << dispid;
