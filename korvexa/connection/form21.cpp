@@ -10,6 +10,7 @@
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/frmcomselect.h"
 #include "korvexa/connection/scantool_text.h"
+#include "korvexa/connection/trouble_codes.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
@@ -192,16 +193,16 @@ void Form21::afterModal() {
     kx::trap(QStringLiteral("21 - 3 - "), [this] { retry(); });
 }
 
-// Acts on the reason, then unloads the dialog.
+// Acts on the reason, then unloads the dialog. Retry in a dialog that a
+// trouble-code command showed waits until that command has unwound: it then
+// repeats the command, instead of running nested inside the one that failed.
 void Form21::retry() {
-    switch (reason_) {
-        case CommReason::ScanToolNotFound: findscantool(); break;
-        case CommReason::NoCommunication: theform1().unconnected_DblClick(); break;
-        case CommReason::LostCommunication: resumeAfterLostCommunication(); break;
-        case CommReason::None: break;
-    }
+    if (troubleCodeCommandRunning()) retryAfterTroubleCodeCommand(reason_);
+    else retryCommunication(reason_);
     kx::unloadForm<Form21>();
 }
+
+namespace {
 
 // Retry after lost communication: reopen the link and carry on
 // with the page on show. On a page of live data the connection lost resumes:
@@ -210,7 +211,7 @@ void Form21::retry() {
 // (and declares the loss again when the vehicle still does not answer).
 // The Status tab has nothing to carry on, and the Trouble Codes tab repeats
 // its command as the page does without a connection.
-void Form21::resumeAfterLostCommunication() {
+void resumeAfterLostCommunication() {
     haltflag = false;
     quorinClient().quietly().SetComPort();
     form1& f = theform1();
@@ -226,6 +227,17 @@ void Form21::resumeAfterLostCommunication() {
         // Repeat the last trouble-code command.
         if (dtcaction == DtcAction::Read) f.ReReadDTC_Click();
         else f.ClearDTCMIL_Click();
+    }
+}
+
+}  // namespace
+
+void retryCommunication(CommReason reason) {
+    switch (reason) {
+        case CommReason::ScanToolNotFound: findscantool(); break;
+        case CommReason::NoCommunication: theform1().unconnected_DblClick(); break;
+        case CommReason::LostCommunication: resumeAfterLostCommunication(); break;
+        case CommReason::None: break;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+#include <utility>
+
 #include "common/parameters.h"
 #include "korvexa/connection/dtc_titles.h"
 #include "korvexa/connection/neighbours.h"
@@ -40,9 +43,36 @@ const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readines
 // file handler.
 struct DtcFileFailure {};
 
-// The lost-communication dialog with "Lost Communication With Vehicle". The
-// dialog closes the link: a connection is lost with it.
-void reportLostCommunication() { lostCommunication(CommReason::LostCommunication); }
+// The scan tool or the car did not answer a trouble-code command: lost
+// communication while connected, no communication otherwise. The dialog
+// closes the link: a connection is lost with it.
+void reportNoAnswer() {
+    lostCommunication(vehicleConnected() ? CommReason::LostCommunication : CommReason::NoCommunication);
+}
+
+// The car answered the trouble-code call just made, or had nothing to be asked.
+bool answered(const QuorinClient& q) { return q.GetVehicleReply() != kxcommon::ReplyNone; }
+
+// Trouble-code commands on the stack, and the Retry left to the outermost one.
+int commandsRunning = 0;
+CommReason retryWanted = CommReason::None;
+
+// Runs a trouble-code command. The outermost one then runs the Retry chosen
+// in a lost-communication dialog meanwhile, once the command that failed has
+// unwound; a command so repeated that fails again leaves its Retry here too,
+// so Retry after Retry runs one after the other, never nested.
+void runCommand(const std::function<void()>& command) {
+    struct Running {
+        Running() { ++commandsRunning; }
+        ~Running() {
+            if (--commandsRunning == 0) retryWanted = CommReason::None;
+        }
+    } running;
+    command();
+    if (commandsRunning > 1) return;
+    while (retryWanted != CommReason::None && !kx::programEnding())
+        retryCommunication(std::exchange(retryWanted, CommReason::None));
+}
 
 // One row's text: the code, and its title when Main.dtc exists and the last
 // query of the chain found a row. *failed is set when a query of the chain
@@ -90,13 +120,23 @@ QString dtcHintText(const QString& dtcClass, int row) {
     return QString();
 }
 
-void readdtcs() {
+bool troubleCodeCommandRunning() { return commandsRunning > 0; }
+
+void retryAfterTroubleCodeCommand(CommReason reason) { retryWanted = reason; }
+
+bool readdtcs() {
     form1& f = theform1();
     kx::MSHFlexGrid* stored = f.MSHFlexGrid2[0];
     kx::MSHFlexGrid* pending = f.MSHFlexGrid2[1];
     ResultList classes, codes, pendingInfo, pendingTexts;
     int32_t count = 0;
     int32_t count2 = 0;
+    bool communicated = true;
+    // No answer: the dialog, and the read ends with the grids as they were.
+    auto noAnswer = [&] {
+        communicated = false;
+        reportNoAnswer();
+    };
 
     kx::trap(QStringLiteral("M3 - 14 - "), [&] {
         try {
@@ -109,12 +149,11 @@ void readdtcs() {
                 const int32_t r = quorinClient().SetComPort();
                 comportmask = r;
                 openingFamily = r & 255;
-                if (openingFamily == kxcommon::DecodeNoTool) {
-                    reportLostCommunication();
-                    if (kx::programEnding()) return;
-                } else if (neighbourForms().vinEntryText().isEmpty()) {
+                if (openingFamily == kxcommon::DecodeNoTool) return noAnswer();
+                if (neighbourForms().vinEntryText().isEmpty()) {
                     ResultList vin;
-                    quorinClient().GetVIN(vin);
+                    // A car that gives no answer to the VIN request gives none.
+                    if (quorinClient().GetVIN(vin) != 0) return noAnswer();
                     const QString v = vin.item(0);
                     if (v != QStringLiteral("VIN not detected")) {
                         f.lblVIN->setText(v);
@@ -124,18 +163,13 @@ void readdtcs() {
                     }
                 }
                 count = quorinClient().GetDTCs(classes);
+                if (!answered(quorinClient())) return noAnswer();
             }
 
             // Connected.
             if (vehicleConnected()) {
                 count = quorinClient().GetDTCs(classes);
-                if (count == 0) {
-                    ResultList ident;
-                    if (quorinClient().GetKorvexa(ident) == kxcommon::DecodeNoTool) {
-                        reportLostCommunication();
-                        if (kx::programEnding()) return;
-                    }
-                }
+                if (!answered(quorinClient())) return noAnswer();
             }
 
             for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(dtcclassarr, i) = classes.item(i);
@@ -157,7 +191,9 @@ void readdtcs() {
             }
 
             count2 = quorinClient().GetpDTCs(pendingInfo);
+            const bool pendingAnswered = answered(quorinClient());
             if (!vehicleConnected()) quorinClient().Disconnect();
+            if (!pendingAnswered) return noAnswer();
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);
@@ -194,27 +230,32 @@ void readdtcs() {
             kx::ui().msgBox(QStringLiteral("DTC file not found"), kx::vbOKOnly, QStringLiteral("No DTC File"));
         }
     });
+    return communicated;
 }
 
 // ---- the page's handlers on form1 ------------------------------------------------
 
 void form1::ReReadDTC_Click() {
-    VehicleExchange exchange;
-    if (!exchange.owns()) return;
+    // A read or clear under way: a second one from a nested handler is ignored.
+    if (VehicleExchange::busy()) return;
     kx::HandlerScope scope(this);
-    dtcaction = DtcAction::Read;
-    Form15& wait = theForm15();
-    wait.setWindowTitle(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
-    wait.Label3->setText(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
-    kx::ui().setMousePointer(kx::vbHourglass);
-    wait.Show();
-    delay(1);
-    if (kx::programEnding()) return;
-    readdtcs();
-    if (kx::programEnding()) return;
-    updatemil();
-    kx::ui().setMousePointer(kx::vbDefault);
-    kx::unloadForm<Form15>();
+    runCommand([this] {
+        VehicleExchange exchange;
+        dtcaction = DtcAction::Read;
+        Form15& wait = theForm15();
+        wait.setWindowTitle(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
+        wait.Label3->setText(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
+        kx::ui().setMousePointer(kx::vbHourglass);
+        wait.Show();
+        delay(1);
+        if (kx::programEnding()) return;
+        const bool communicated = readdtcs();
+        if (kx::programEnding()) return;
+        // A car that did not answer the read is not asked for its lamp.
+        if (communicated) updatemil();
+        kx::ui().setMousePointer(kx::vbDefault);
+        kx::unloadForm<Form15>();
+    });
 }
 
 void form1::updatemil() {
@@ -226,10 +267,12 @@ void form1::ClearDTCMIL_Click() {
     // A read or clear under way: a second one from a nested handler is ignored.
     if (VehicleExchange::busy()) return;
     kx::HandlerScope scope(this);
-    dtcaction = DtcAction::Clear;
-    kx::unloadForm<form2>();
-    theform2().Hide();
-    theform2().Show(1);
+    runCommand([] {
+        dtcaction = DtcAction::Clear;
+        kx::unloadForm<form2>();
+        theform2().Hide();
+        theform2().Show(1);
+    });
 }
 
 void form1::showdtcconfig() { theform3().Show(); }
@@ -244,29 +287,36 @@ void form1::mnuDTCs_Click() { SSTab1->setTab(4); }
 
 void form2::yesclear_Click() {
     kx::HandlerScope scope(this);
-    kx::trap(
-        QStringLiteral("2 - 3 - "),
-        [] {
-            form1& f = theform1();
-            {
-                VehicleExchange exchange;
-                if (!exchange.owns()) return;
-                if (!vehicleConnected()) quorinClient().SetComPort();
-                if (quorinClient().ClearDTC() != 0) {
-                    reportLostCommunication();
-                    if (kx::programEnding()) return;
+    runCommand([] {
+        kx::trap(
+            QStringLiteral("2 - 3 - "),
+            [] {
+                form1& f = theform1();
+                {
+                    VehicleExchange exchange;
+                    if (!exchange.owns()) return;
+                    // Retry of a clear that fails clears again, however the
+                    // question was reached.
+                    dtcaction = DtcAction::Clear;
+                    if (!vehicleConnected()) quorinClient().SetComPort();
+                    if (quorinClient().ClearDTC() != 0) {
+                        // Nothing was cleared: nothing is read as if it had been.
+                        reportNoAnswer();
+                        if (!kx::programEnding()) kx::unloadForm<form2>();
+                        return;
+                    }
+                    if (!vehicleConnected()) quorinClient().Disconnect();
                 }
-                if (!vehicleConnected()) quorinClient().Disconnect();
-            }
-            kx::unloadForm<form2>();
-            f.delay(1);
-            if (kx::programEnding()) return;
-            // Opens the link again when needed, reads both lists, refreshes the MIL.
-            f.ReReadDTC_Click();
-            if (kx::programEnding()) return;
-            f.updatemil();
-        },
-        kx::ErrorText::NumberOnly);
+                kx::unloadForm<form2>();
+                f.delay(1);
+                if (kx::programEnding()) return;
+                // Opens the link again when needed, reads both lists, refreshes the MIL.
+                f.ReReadDTC_Click();
+                if (kx::programEnding()) return;
+                f.updatemil();
+            },
+            kx::ErrorText::NumberOnly);
+    });
 }
 
 }  // namespace korvexa

@@ -5,11 +5,23 @@
 
 #include <QString>
 
+#include "korvexa/forms/form21.h"
+
 namespace korvexa {
 
 // Reads both lists and fills both grids; opens and closes the link itself
-// when no vehicle is connected.
-void readdtcs();
+// when no vehicle is connected. A list the car (or the scan tool) did not
+// answer is no list: the grids keep what they held and the read ends in the
+// lost-communication dialog, with lost communication while connected and "No
+// Communication With Vehicle" otherwise. False when it so ended.
+bool readdtcs();
+
+// True while a trouble-code command (a read, a clear or the clear's question)
+// is on the stack. Retry in the lost-communication dialog then waits for it:
+// retryAfterTroubleCodeCommand leaves the Retry to the outermost command,
+// which runs it once the failed command has unwound.
+bool troubleCodeCommandRunning();
+void retryAfterTroubleCodeCommand(CommReason reason);
 
 // The Trouble Codes page, the freeze frame view and the MIL indicator as at
 // start-up: what was read of one vehicle is not shown for another.

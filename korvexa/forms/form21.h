@@ -32,6 +32,10 @@ QString commReasonText(CommReason reason);
 // dialog closes the link while it is up.
 void lostCommunication(CommReason reason);
 
+// What Retry does for a reason: search for the tool, connect, or carry on with
+// the page on show (on the Trouble Codes tab, repeat the last command).
+void retryCommunication(CommReason reason);
+
 class Form21 : public QDialog, public kx::Form {
     Q_OBJECT
 public:
@@ -51,7 +55,6 @@ public:
     void cmdRetry_Click();
     void cmdplayback_Click();
     void cmdExit_Click();
-    void resumeAfterLostCommunication();
 
     // The reason the dialog is shown for; Label1 takes its text.
     CommReason reason() const { return reason_; }

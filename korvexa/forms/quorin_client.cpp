@@ -112,6 +112,7 @@ void QuorinClient::FreezeFrame(ResultList& list, const QString& t) const {
 }
 int32_t QuorinClient::ClearDTC() const { return call(DISPID_ClearDTC); }
 int32_t QuorinClient::CheckMIL() const { return call(DISPID_CheckMIL); }
+int32_t QuorinClient::GetVehicleReply() const { return callQuietly(DISPID_GetVehicleReply); }
 
 const QuorinClient& QuorinClient::quietly() const {
     static const QuorinClient quiet(true);

@@ -93,6 +93,10 @@ public:
     void FreezeFrame(ResultList& list, const QString& text) const;
     int32_t ClearDTC() const;
     int32_t CheckMIL() const;
+    // What the vehicle did for the last trouble-code or MIL call
+    // (kxcommon::VehicleReply). A control that cannot tell is taken at its
+    // results' word: answered.
+    int32_t GetVehicleReply() const;
     // 1: the control leaves its protocol family for playback (scale-only decoding).
     void PlayBack(int16_t value) const;
 

@@ -15,7 +15,9 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/trouble_forms.h"
+#include "common/parameters.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/log_state.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
@@ -142,8 +144,9 @@ TEST_F(TroubleCodesTest, ConnectedReadShowsClassesHintsAndTitles) {
     theform1().ReReadDTC->click();
 
     EXPECT_EQ(dtcaction, DtcAction::Read);
-    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
-                                                      DISPID_GetAndDisplayPDTC, DISPID_CheckMIL}));
+    EXPECT_EQ(quorin.dispids(),
+              (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
+                                    DISPID_GetVehicleReply, DISPID_GetAndDisplayPDTC, DISPID_CheckMIL}));
     EXPECT_EQ(stored(0), "P0300 Random Misfire");
     EXPECT_EQ(stored(0, 1), "Click For Failure Record  0");
     EXPECT_EQ(stored(1, 1), "Click For Freeze Frame Data");
@@ -171,13 +174,14 @@ TEST_F(TroubleCodesTest, TheLinkIsOpenedAndClosedWhenNotConnected) {
     };
     const std::vector<Case> cases = {
         // Not connected: opened for the read, closed after the pending codes.
-        {Connection::None, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
-                            DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
+        {Connection::None, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_GetAndDisplayDTC,
+                            DISPID_GetpDTCs, DISPID_GetVehicleReply, DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
         // After lost communication the dialog has closed the link: the same.
-        {Connection::Lost, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
-                            DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
+        {Connection::Lost, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_GetAndDisplayDTC,
+                            DISPID_GetpDTCs, DISPID_GetVehicleReply, DISPID_Disconnect, DISPID_GetAndDisplayPDTC}},
         // Connected: the open link, left open.
-        {Connection::Connected, {DISPID_GetDTCs, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs, DISPID_GetAndDisplayPDTC}},
+        {Connection::Connected, {DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
+                                 DISPID_GetVehicleReply, DISPID_GetAndDisplayPDTC}},
     };
     script({"0"}, {"P0133"}, {});
     for (const Case& c : cases) {
@@ -196,17 +200,113 @@ TEST_F(TroubleCodesTest, TheLinkIsOpenedAndClosedWhenNotConnected) {
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
 }
 
-TEST_F(TroubleCodesTest, NoScanToolShowsLostCommunicationOnceAndTheEmptyLists) {
-    scanToolAbsent();
-    script({}, {}, {});
+// What the car (or the scan tool) did not answer is no list: the read ends
+// in the lost-communication dialog, lost communication while connected and
+// no communication otherwise, with the grids as they were and the MIL not
+// asked.
+TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
+    struct Case {
+        const char* what;
+        Connection state;
+        std::function<void()> silence;
+        const char* reason;
+        Connection after;
+        std::vector<int32_t> calls;  // the read's, up to the dialog
+    };
+    auto noTool = [this] { scanToolAbsent(); };
+    auto silentStored = [this] { quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone); };
+    auto noVin = [this] {
+        neighbourForms().vinEntryText = [] { return QString(); };
+        quorin.setResult(DISPID_GetVIN, 1);
+    };
+    const Case cases[] = {
+        {"no tool", Connection::None, noTool, "No Communication With Vehicle", Connection::None, {DISPID_SetComPort}},
+        {"no VIN answer", Connection::None, noVin, "No Communication With Vehicle", Connection::None,
+         {DISPID_SetComPort, DISPID_GetVIN}},
+        {"silent, not connected", Connection::None, silentStored, "No Communication With Vehicle", Connection::None,
+         {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetVehicleReply}},
+        {"silent after lost communication", Connection::Lost, silentStored, "No Communication With Vehicle",
+         Connection::Lost, {DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetVehicleReply}},
+        {"silent, connected", Connection::Connected, silentStored, "Lost Communication With Vehicle",
+         Connection::Lost, {DISPID_GetDTCs, DISPID_GetVehicleReply}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form1& f = theform1();
+        connection = c.state;
+        showConnection(f);
+        scanToolPresent();
+        script({"0"}, {"P0300"}, {"P0420"});
+        quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
+        quorin.setResult(DISPID_GetVIN, 0);
+        neighbourForms().vinEntryText = [] { return QStringLiteral("typed"); };
+        c.silence();
+        fillGrids(QStringLiteral("old"));
+        f.EngineLight->setText(QStringLiteral("kept"));
+        quorin.clearCalls();
+        ui->clear();
+        QString reason;
+        std::vector<int32_t> calls;
+        ui->modalActions.push_back([&](QWidget*) {
+            reason = theForm21().Label1->text();
+            calls = quorin.dispids();
+            theForm21().cmdplayback->click();
+        });
+        f.ReReadDTC_Click();
+        EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
+        EXPECT_EQ(reason, c.reason);
+        // The read's calls, then the dialog's, which begin by closing the link.
+        ASSERT_GT(calls.size(), c.calls.size());
+        EXPECT_EQ(std::vector<int32_t>(calls.begin(), calls.begin() + long(c.calls.size())), c.calls);
+        EXPECT_EQ(calls[c.calls.size()], DISPID_Disconnect);
+        EXPECT_EQ(connection, c.after);
+        EXPECT_EQ(stored(0), "old");
+        EXPECT_EQ(stored(9, 1), "old");
+        EXPECT_EQ(pending(0), "old");
+        EXPECT_EQ(quorin.count(DISPID_CheckMIL), 0);
+        EXPECT_EQ(f.EngineLight->text(), "kept");
+        EXPECT_FALSE(kx::isLoaded<Form15>());
+        EXPECT_EQ(ui->last(UiCallKind::MousePointer).number, kx::vbDefault);
+        playstate = PlayState::Stopped;
+    }
+}
+
+// A car that answered its stored codes but not its pending ones: the stored
+// grid shows its answer, the pending grid keeps what it held.
+TEST_F(TroubleCodesTest, ASilentPendingListKeepsItsGrid) {
+    connect();
+    fillGrids(QStringLiteral("old"));
+    script({"0"}, {"P0300"}, {"P0420"});
+    quorin.setHandler(DISPID_GetVehicleReply, [this](std::vector<kxauto::Arg>&) {
+        const int32_t reply = quorin.count(DISPID_GetpDTCs) > 0 ? kxcommon::ReplyNone : kxcommon::ReplyAnswered;
+        return MethodResult{reply, S_OK};
+    });
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    ui->modalActions.push_back([&](QWidget*) {
+        reason = theForm21().Label1->text();
+        theForm21().cmdplayback->click();
+    });
     theform1().ReReadDTC_Click();
-    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
-    EXPECT_EQ(stored(0), "No Trouble Codes Detected");
+    EXPECT_EQ(stored(0), "P0300");
+    EXPECT_EQ(pending(0), "old");
+    EXPECT_EQ(quorin.count(DISPID_GetAndDisplayPDTC), 0);
+    playstate = PlayState::Stopped;
+}
+
+// A list the control asked nothing for (the pending codes over the family 3
+// command link) is no silence.
+TEST_F(TroubleCodesTest, AListNotAskedForIsNoSilence) {
+    connect();
+    script({"0"}, {"P0300"}, {});
+    quorin.setHandler(DISPID_GetVehicleReply, [this](std::vector<kxauto::Arg>&) {
+        const int32_t reply = quorin.count(DISPID_GetpDTCs) > 0 ? kxcommon::ReplyNotAsked : kxcommon::ReplyAnswered;
+        return MethodResult{reply, S_OK};
+    });
+    theform1().ReReadDTC_Click();
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+    EXPECT_EQ(stored(0), "P0300");
     EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
-    EXPECT_EQ(theform1().lblyesno->text(), "NO");
 }
 
 TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
@@ -225,7 +325,7 @@ TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
 
     quorin.setHandler(DISPID_GetVIN, [](std::vector<kxauto::Arg>& a) {
         kxtest::FakeQuorin::fillList(a[0].ref, {u"VIN not detected"});
-        return MethodResult{1, S_OK};
+        return MethodResult{0, S_OK};
     });
     readdtcs();
     EXPECT_TRUE(entryShown);
@@ -393,7 +493,7 @@ TEST_F(TroubleCodesTest, ARunTimeErrorEndsTheReadAndTheMilIsStillRefreshed) {
     theform1().ReReadDTC_Click();
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.endsWith("M3 - 14 - 13 Type mismatch"))
         << ui->last(UiCallKind::MsgBox).text.toStdString();
-    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_CheckMIL}));
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_CheckMIL}));
     EXPECT_EQ(stored(0), "old");
     EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
     EXPECT_FALSE(kx::isLoaded<Form15>());
@@ -424,29 +524,38 @@ TEST_F(TroubleCodesTest, MilCaptionFollowsCheckMil) {
     EXPECT_TRUE(theform1().EngineLight->styleSheet().contains("#C0C0C0"));
 }
 
-TEST_F(TroubleCodesTest, LostCommunicationDuringAReadRetriesTheLinkNotASecondRead) {
+// Retry after a read the car did not answer reads again, once the failed
+// read has unwound (the read under way would refuse one nested in it), and
+// the page shows what that read found.
+TEST_F(TroubleCodesTest, RetryAfterASilentReadReadsAgain) {
     connect();
     theform1().SSTab1->setTab(4);
-    script({}, {}, {});
-    quorin.setResult(DISPID_GetKorvexa, 9);
-    QString reason;
+    fillGrids(QStringLiteral("old"));
+    script({"0", "0"}, {"P0301", "P0420"}, {});
+    quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone);
+    quorin.setResult(DISPID_CheckMIL, 128);
     bool shownLost = false;
     ui->modalActions.push_back([&](QWidget*) {
-        reason = theForm21().Label1->text();
         // The dialog closes the link: the connection is lost, and shown so.
         shownLost = connection == Connection::Lost && theform1().lblyesno->text() == "NO" &&
                     kx::Visible(theform1().unconnected) && !theform1().SSTab1->TabEnabled(4);
+        EXPECT_EQ(stored(0), "old");
         quorin.clearCalls();
+        quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);  // the car is back
         theForm21().cmdRetry->click();
+        EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0) << "not inside the read that failed";
     });
     theform1().ReReadDTC_Click();
-    EXPECT_EQ(reason, "Lost Communication With Vehicle");
     EXPECT_TRUE(shownLost);
-    // Retry reopened the link; the read under way went on alone.
-    EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
-    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0);
-    EXPECT_EQ(quorin.count(DISPID_GetpDTCs), 1);
-    EXPECT_EQ(stored(0), "No Trouble Codes Detected");
+    // Retry reopened the link, then the read opened it for itself.
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 2);
+    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1);
+    EXPECT_EQ(stored(0), "P0301");
+    EXPECT_EQ(stored(1), "P0420");
+    EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+    EXPECT_FALSE(kx::isLoaded<Form15>());
 }
 
 TEST_F(TroubleCodesTest, RetryOnTheTroubleCodesTabRepeatsTheLastCommand) {
@@ -497,24 +606,63 @@ TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
     theform1().ClearDTCMIL_Click();
     EXPECT_EQ(quorin.dispids(),
               (std::vector<int32_t>{DISPID_SetComPort, DISPID_ClearDTC, DISPID_Disconnect,  // the clear
-                                    DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetAndDisplayDTC,
-                                    DISPID_GetpDTCs, DISPID_Disconnect, DISPID_GetAndDisplayPDTC,
-                                    DISPID_CheckMIL, DISPID_CheckMIL}));
+                                    DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetVehicleReply,
+                                    DISPID_GetAndDisplayDTC, DISPID_GetpDTCs, DISPID_GetVehicleReply,
+                                    DISPID_Disconnect, DISPID_GetAndDisplayPDTC, DISPID_CheckMIL,
+                                    DISPID_CheckMIL}));
     EXPECT_EQ(dtcaction, DtcAction::Read);
     EXPECT_FALSE(kx::isLoaded<form2>());
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
 }
 
-TEST_F(TroubleCodesTest, AFailedClearReportsAndStillReadsAgain) {
-    connect();
-    script({}, {}, {});
-    quorin.setResult(DISPID_ClearDTC, 1);
-    QString reason;
-    ui->modalActions.push_back([](QWidget*) { theform2().yesclear->click(); });
-    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
-    theform1().ClearDTCMIL_Click();
-    EXPECT_EQ(reason, "Lost Communication With Vehicle");
-    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1);
+// A clear that fails clears nothing and reads nothing as if it had: the
+// dialog says so, the grids keep the codes. Retry, once the failed clear has
+// unwound, asks again and clears; the page then shows what is left.
+TEST_F(TroubleCodesTest, RetryAfterAFailedClearClearsAgain) {
+    struct Case {
+        const char* what;
+        bool fromMenu;  // the Options menu's question, modeless
+    };
+    for (const Case& c : {Case{"the page's button", false}, Case{"the Options menu", true}}) {
+        SCOPED_TRACE(c.what);
+        connect();
+        form1& f = theform1();
+        f.SSTab1->setTab(4);
+        dtcaction = DtcAction::Read;
+        script({"0"}, {"P0301"}, {});
+        fillGrids(QStringLiteral("old"));
+        quorin.clearCalls();
+        ui->clear();
+        quorin.setResult(DISPID_ClearDTC, 1);
+        QString reason;
+        ui->modalActions.push_back([&](QWidget*) {
+            reason = theForm21().Label1->text();
+            EXPECT_EQ(stored(0), "old");
+            quorin.setResult(DISPID_ClearDTC, 0);  // the car is back, and clears
+            script({}, {}, {});
+            theForm21().cmdRetry->click();
+            EXPECT_EQ(quorin.count(DISPID_ClearDTC), 1) << "not inside the clear that failed";
+        });
+        ui->modalActions.push_back([&](QWidget*) {
+            EXPECT_FALSE(kx::isLoaded<Form21>());
+            theform2().yesclear->click();
+        });
+        if (c.fromMenu) {
+            f.mnuClearDTCandMIL->trigger();
+            theform2().yesclear->click();
+        } else {
+            ui->modalActions.push_front([](QWidget*) { theform2().yesclear->click(); });
+            f.ClearDTCMIL->click();
+        }
+        EXPECT_EQ(reason, "Lost Communication With Vehicle");
+        EXPECT_EQ(quorin.count(DISPID_ClearDTC), 2);
+        EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1) << "read once, after the clear that worked";
+        EXPECT_EQ(stored(0), "No Trouble Codes Detected");
+        EXPECT_EQ(dtcaction, DtcAction::Read);
+        EXPECT_FALSE(kx::isLoaded<form2>());
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+        for (const kx::UiCall& call : ui->callsOf(UiCallKind::ShowModal)) EXPECT_FALSE(call.flag);
+    }
 }
 
 TEST_F(TroubleCodesTest, MenusReachThePage) {

@@ -1,0 +1,163 @@
+// The Trouble Codes page with the real control on the simulated car: a car
+// that falls silent, or a scan tool that goes away, during a read or a clear
+// is never shown as a car without codes, and Retry does what the user asked.
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/log_state.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/controls/sstab.h"
+#include "platform/runtime/forms.h"
+#include "tests/support/live_fixture.h"
+
+namespace kxtest {
+namespace {
+
+using namespace korvexa;
+
+class TroubleCodesLiveTest : public LiveTest {
+protected:
+    // Connected to the default car (stored P0301 and P0420, the freeze frame
+    // of P0301, pending P0171, the lamp on) with its codes read on the page.
+    void connectAndRead() {
+        startAndConnect();
+        form1& f = theform1();
+        f.SSTab1->setTab(4);
+        f.ReReadDTC->click();
+        ASSERT_TRUE(storedCodes().startsWith(QStringLiteral("P0301"))) << storedCodes().toStdString();
+        ASSERT_EQ(f.EngineLight->text(), QStringLiteral("MIL ON"));
+        rig->sim.clearLog();
+        ui->clear();
+    }
+
+    // The stored grid's code texts, and the pending grid's first row.
+    static QString storedCodes() {
+        QStringList codes;
+        for (int r = 0; r < 10; ++r) {
+            const QString text = theform1().MSHFlexGrid2[0]->TextMatrix(r, 0);
+            if (!text.isEmpty()) codes << text.left(5);
+        }
+        return codes.join(QLatin1Char(' '));
+    }
+    static QString pending() { return theform1().MSHFlexGrid2[1]->TextMatrix(0, 0).left(5); }
+
+    void silent(bool on) { rig->sim.scenario().vehiclePresent = !on; }
+};
+
+// A read the silent car does not answer ends in lost communication with the
+// codes read before still on the page; Retry with the car back reads again
+// once the failed read has unwound, and the page shows the car's codes.
+TEST_F(TroubleCodesLiveTest, ASilentReadIsLostCommunicationAndRetryReadsAgain) {
+    connectAndRead();
+    form1& f = theform1();
+    silent(true);
+    QString reason, codesDuringDialog, pendingDuringDialog;
+    ui->modalActions.push_back([&](QWidget*) {
+        reason = theForm21().Label1->text();
+        codesDuringDialog = storedCodes();
+        pendingDuringDialog = pending();
+        silent(false);
+        theForm21().cmdRetry->click();
+    });
+    f.ReReadDTC->click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
+    EXPECT_EQ(pendingDuringDialog, "P0171");
+    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(pending(), "P0171");
+    // The silent read and the read of Retry asked for the stored codes.
+    EXPECT_EQ(rig->sim.countService(0x03), 2u);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 1);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+    EXPECT_EQ(dtcaction, DtcAction::Read);
+}
+
+// The scan tool goes away while the read waits: the dialog comes at once, and
+// Retry with the tool back reads the codes.
+TEST_F(TroubleCodesLiveTest, AToolGoneDuringTheReadIsLostAtOnce) {
+    connectAndRead();
+    form1& f = theform1();
+    onYield = [&] {
+        if (kx::isLoaded<Form15>() && !rig->port.unplugged()) rig->port.hangUp();
+    };
+    uint64_t clickedAt = rig->clock.nowMs();
+    uint64_t dialogAt = 0;
+    QString reason;
+    ui->modalActions.push_back([&](QWidget*) {
+        dialogAt = rig->clock.nowMs();
+        reason = theForm21().Label1->text();
+        onYield = nullptr;
+        rig->port.plugIn();
+        theForm21().cmdRetry->click();
+    });
+    f.ReReadDTC->click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    // The read's one-second wait, and no reply window waited out.
+    EXPECT_LT(dialogAt - clickedAt, 2000u);
+    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(pending(), "P0171");
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+// A clear the silent car does not answer clears nothing and says so; Retry
+// with the car back asks again and clears, and the page shows the car
+// without codes.
+TEST_F(TroubleCodesLiveTest, RetryAfterAFailedClearClears) {
+    connectAndRead();
+    form1& f = theform1();
+    silent(true);
+    ui->modalActions.push_back([](QWidget*) { theform2().yesclear->click(); });
+    QString reason, codesDuringDialog;
+    ui->modalActions.push_back([&](QWidget*) {
+        reason = theForm21().Label1->text();
+        codesDuringDialog = storedCodes();
+        silent(false);
+        theForm21().cmdRetry->click();
+    });
+    bool askedAgain = false;
+    ui->modalActions.push_back([&](QWidget*) {
+        askedAgain = kx::isLoaded<form2>() && !kx::isLoaded<Form21>();
+        theform2().yesclear->click();
+    });
+    f.ClearDTCMIL->click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
+    EXPECT_TRUE(askedAgain);
+    EXPECT_TRUE(rig->sim.scenario().stored.empty()) << "the car's codes were cleared";
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
+    EXPECT_EQ(f.MSHFlexGrid2[1]->TextMatrix(0, 0), "No Pending Trouble Codes Detected");
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 3);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+// Not connected (after lost communication the user chose Play Back Mode and
+// stays on the page): a read the car does not answer is "No Communication
+// With Vehicle", and the grids still hold what they held.
+TEST_F(TroubleCodesLiveTest, ASilentReadWithoutAConnectionIsNoCommunication) {
+    connectAndRead();
+    form1& f = theform1();
+    silent(true);
+    std::vector<QString> reasons;
+    for (int i = 0; i < 2; ++i)
+        ui->modalActions.push_back([&](QWidget*) {
+            reasons.push_back(theForm21().Label1->text());
+            theForm21().cmdplayback->click();
+        });
+    f.ReReadDTC->click();
+    ASSERT_FALSE(vehicleConnected());
+    f.ReReadDTC->click();
+    EXPECT_EQ(reasons, (std::vector<QString>{QStringLiteral("Lost Communication With Vehicle"),
+                                             QStringLiteral("No Communication With Vehicle")}));
+    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(pending(), "P0171");
+    playstate = PlayState::Stopped;
+}
+
+}  // namespace
+}  // namespace kxtest
