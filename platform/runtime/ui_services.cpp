@@ -424,6 +424,9 @@ QAction* ScriptedUiServices::popupMenu(QMenu* menu) {
     if (menu && !choice.isEmpty()) {
         QAction* a = findEntry(menu, choice);
         if (a && a->isVisible() && a->isEnabled() && !a->menu()) chosen = a;
+        if (!a)
+            misdirected_ << QStringLiteral("the popup choice \"%1\" was offered to menu %2, which has no such entry")
+                                .arg(choice, menu->objectName());
     }
     c.answer = chosen ? (chosen->objectName().isEmpty() ? chosen->text() : chosen->objectName())
                       : QString();
@@ -444,11 +447,50 @@ void ScriptedUiServices::showModal(QWidget* form) {
         ~Leave() { forms.pop_back(); }
     } leave{inModal_};
     form->show();
-    if (!modalActions.empty()) {
-        auto action = std::move(modalActions.front());
+    const QString name = form->objectName();
+    // An optional answer for another form: that form did not come.
+    while (!modalActions.empty() && modalActions.front().optional && modalActions.front().form != name)
         modalActions.pop_front();
-        if (action) action(form);
+    if (modalActions.empty()) return;
+    if (modalActions.front().form != name) {
+        misdirected_ << QStringLiteral("the answer for %1 was offered to %2").arg(modalActions.front().form, name);
+        return;
     }
+    auto action = std::move(modalActions.front().action);
+    modalActions.pop_front();
+    if (action) action(form);
+}
+
+QStringList ScriptedUiServices::answerFaults() const {
+    QStringList out = misdirected_;
+    auto unused = [&out](const QString& what, size_t n) {
+        if (n > 0) out << QStringLiteral("%1 never used: %2").arg(what).arg(n);
+    };
+    unused(QStringLiteral("message box answers"), msgBoxAnswers.size());
+    unused(QStringLiteral("message box actions"), msgBoxActions.size());
+    unused(QStringLiteral("input box answers"), inputAnswers.size());
+    for (const QString& c : popupChoices) out << QStringLiteral("the popup choice \"%1\" never used").arg(c);
+    for (const ModalAnswer& a : modalActions)
+        if (!a.optional) out << QStringLiteral("the answer for %1 never used").arg(a.form);
+    for (const auto& f : fileAnswers)
+        out << QStringLiteral("the file dialog answer %1 never used").arg(f ? *f : QStringLiteral("(cancel)"));
+    unused(QStringLiteral("printer dialog answers"), printerAnswers.size());
+    return out;
+}
+
+void ScriptedUiServices::dropAnswers() {
+    forgetUnusedAnswers();
+    misdirected_.clear();
+}
+
+void ScriptedUiServices::forgetUnusedAnswers() {
+    msgBoxAnswers.clear();
+    msgBoxActions.clear();
+    inputAnswers.clear();
+    popupChoices.clear();
+    modalActions.clear();
+    fileAnswers.clear();
+    printerAnswers.clear();
 }
 
 FileDialogResult ScriptedUiServices::fileDialog(const FileDialogRequest& r) {

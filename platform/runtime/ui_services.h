@@ -208,6 +208,16 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// One scripted answer to a modal form: the form it is for (its objectName)
+// and what the user does while it is shown (nothing when empty).
+struct ModalAnswer {
+    QString form;
+    std::function<void(QWidget* form)> action;
+    // The test means that the form may not come: the answer is dropped, no
+    // fault, when another form comes first or none comes at all.
+    bool optional = false;
+};
+
 // Test implementation: records every call in calls(), answers from queues.
 // Defaults when a queue is empty: MsgBox the "negative" answer of the button
 // set (vbOK for OK only, vbNo for Yes/No, vbCancel where there is a Cancel,
@@ -216,6 +226,12 @@ private:
 // A modal show of a form whose own modal show is still on the stack is
 // refused, as a dialog refuses a second modal loop: recorded (flag set),
 // nothing shown, no action taken.
+//
+// An answer is meant for the call it names: a modal answer that names
+// another form than the one shown is not run (the form gets nothing done,
+// the answer stays queued) and is a fault, as is a popup choice that no entry
+// of the menu has. A test's fixture asks answerFaults() at its end, where
+// every answer still queued is a fault too.
 class ScriptedUiServices : public UiServices {
 public:
     // Answers, consumed first in first out.
@@ -228,8 +244,9 @@ public:
     // through submenus); "" dismisses the menu. A disabled or invisible
     // entry is not chosen (the menu is dismissed), as a user could not.
     std::deque<QString> popupChoices;
-    // Modal forms: run while the form is shown (e.g. click its OK button).
-    std::deque<std::function<void(QWidget* form)>> modalActions;
+    // Modal forms, in the order they come: run while the form is shown
+    // (e.g. click its OK button).
+    std::deque<ModalAnswer> modalActions;
     // File dialogs: a path accepts, std::nullopt cancels.
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<bool> printerAnswers;
@@ -241,6 +258,18 @@ public:
     const UiCall& last(UiCallKind kind) const;
     int count(UiCallKind kind) const;
     void clear() { calls_.clear(); }
+
+    // What the test scripted in vain, one line each: the answers taken by
+    // another call than the one they name, then every answer still queued
+    // (optional modal answers aside). Empty when every answer went where it
+    // was meant.
+    QStringList answerFaults() const;
+    // The answers still queued were meant to go unused (a test that offers
+    // an answer to a call that must not come): forgotten, no fault.
+    void forgetUnusedAnswers();
+    // Forgets the answers still queued and the faults so far (the fixture,
+    // once it has reported them).
+    void dropAnswers();
 
     int msgBox(const QString& prompt, int buttons, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title,
@@ -261,6 +290,7 @@ public:
 private:
     std::vector<UiCall> calls_;
     std::vector<QWidget*> inModal_;  // forms whose modal show is on the stack
+    QStringList misdirected_;
     int pointer_ = 0;
 };
 

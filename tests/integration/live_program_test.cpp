@@ -109,13 +109,24 @@ std::shared_ptr<kx::ScriptedUiServices> prepareProgram(const QTemporaryDir& dir,
     return ui;
 }
 
-TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
+// Whatever a test ends with, the program goes back to before its start.
+class LiveProgramIntegration : public ::testing::Test {
+protected:
+    void TearDown() override {
+        kx::setYieldHook({});
+        if (ui) kxtest::expectAnswersUsed(*ui);
+        kxtest::resetProgram();
+    }
+    std::shared_ptr<kx::ScriptedUiServices> ui;
+};
+
+TEST_F(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
     Kxsim kxsim(link);
     ASSERT_TRUE(kxsim.ready());
-    auto ui = prepareProgram(dir, link);
+    ui = prepareProgram(dir, link);
     form1& f = theform1();
 
     std::set<QString> before, after;
@@ -135,12 +146,12 @@ TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
         if (after.size() >= 5) f.SSTab1->setTab(0);
     });
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         kxsim.toggleSilence();
         retried = true;
         theForm21().cmdRetry->click();
-    });
+    }});
     f.unconnected_DblClick();
 
     EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
@@ -150,8 +161,6 @@ TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
     EXPECT_FALSE(liveLoopRunning());
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
-    kx::setYieldHook({});
-    kxtest::resetProgram();
 }
 
 // The scan tool goes away while the table loop runs: kxsim ends and its
@@ -159,13 +168,13 @@ TEST(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
 // lost-communication dialog comes without the time-outs that a silent car
 // costs (about seven seconds) and finds nothing on COM1; a new kxsim on the
 // same link is found by Retry, and the loop carries on.
-TEST(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
+TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
     auto kxsim = std::make_unique<Kxsim>(link);
     ASSERT_TRUE(kxsim->ready());
-    auto ui = prepareProgram(dir, link);
+    ui = prepareProgram(dir, link);
     form1& f = theform1();
 
     using Clock = std::chrono::steady_clock;
@@ -185,7 +194,7 @@ TEST(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     });
     QString reason, com1;
     Clock::duration took{};
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         took = Clock::now() - goneAt;
         reason = theForm21().Label1->text();
         com1 = theForm21().lblInfo[0]->text();
@@ -193,7 +202,7 @@ TEST(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
         ASSERT_TRUE(kxsim->ready());
         retried = true;
         theForm21().cmdRetry->click();
-    });
+    }});
     f.unconnected_DblClick();
 
     EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
@@ -204,8 +213,6 @@ TEST(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     EXPECT_FALSE(liveLoopRunning());
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
-    kx::setYieldHook({});
-    kxtest::resetProgram();
 }
 
 }  // namespace

@@ -73,7 +73,15 @@ void ProgramTest::SetUp() {
     scanToolPresent();
 }
 
-void ProgramTest::TearDown() { resetProgram(); }
+void ProgramTest::TearDown() {
+    if (ui) expectAnswersUsed(*ui);
+    resetProgram();
+}
+
+void expectAnswersUsed(kx::ScriptedUiServices& ui) {
+    for (const QString& fault : ui.answerFaults()) ADD_FAILURE() << "scripted answer: " << fault.toStdString();
+    ui.dropAnswers();
+}
 
 void ProgramTest::startProgram() {
     kx::ScreenMetrics m;

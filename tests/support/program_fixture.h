@@ -25,6 +25,8 @@ namespace kxtest {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    // Fails the test for every answer of `ui` scripted in vain (see
+    // expectAnswersUsed), then brings the program back.
     void TearDown() override;
 
     // Loads the main window (its start-up runs).
@@ -46,6 +48,14 @@ protected:
     double screenHeight = 11520;  // twips
     double screenWidth = 15360;
 };
+
+// Fails the running test once for every answer scripted in vain: a modal
+// answer taken by another form than the one it names, a popup choice that no
+// entry of its menu has, an answer never used. Then forgets them. A test that
+// means an answer to go unused says so: an optional modal answer, or
+// ScriptedUiServices::forgetUnusedAnswers once it has checked the call did
+// not come.
+void expectAnswersUsed(kx::ScriptedUiServices& ui);
 
 // The program as before its start: every form deleted without its Unload
 // event, End forgotten, Quorin1 from the registry again, the runtime's UI

@@ -65,10 +65,10 @@ protected:
     // VIN" in the VIN entry dialog.
     void connectWithoutVin() {
         bool asked = false;
-        ui->modalActions.push_back([&asked](QWidget*) {
+        ui->modalActions.push_back({"Form16", [&asked](QWidget*) {
             asked = true;
             korvexa::theForm16().Cancel->click();
-        });
+        }});
         connect();
         EXPECT_TRUE(asked);
     }

@@ -45,12 +45,12 @@ TEST_F(ConnectLiveTest, ASilentCarEndsWithNoCommunication) {
     form1& f = theform1();
     ASSERT_EQ(f.lblModelNum->text(), QStringLiteral("KX12- 1"));
     bool askedForVin = false;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form16", [&](QWidget*) {
         askedForVin = true;
         theForm16().Cancel->click();  // "Connect Without Using VIN"
-    });
+    }});
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }});
     f.mnuConnected->trigger();
 
     EXPECT_TRUE(askedForVin);
@@ -70,11 +70,11 @@ TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
     rig->sim.scenario().vehiclePresent = false;
     startDisconnected();
     form1& f = theform1();
-    ui->modalActions.push_back([](QWidget*) { theForm16().Cancel->click(); });
-    ui->modalActions.push_back([this](QWidget*) {
+    ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }});
+    ui->modalActions.push_back({"Form21", [this](QWidget*) {
         rig->sim.scenario().vehiclePresent = true;
         theForm21().cmdRetry->click();
-    });
+    }});
     f.mnuConnected->trigger();
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_TRUE(kx::Visible(f.connected));
@@ -94,7 +94,7 @@ TEST_F(ConnectLiveTest, AnIdentificationWithAWrongEchoShowsNothing) {
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
 
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }});
     f.mnuConnected->trigger();
     EXPECT_EQ(reason, QStringLiteral("No Communication With Vehicle"));
     EXPECT_FALSE(vehicleConnected());

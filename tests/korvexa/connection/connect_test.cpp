@@ -159,7 +159,7 @@ TEST_F(ConnectTest, ConnectReadsVinScansCatalogueAndEntersConnectedState) {
 TEST_F(ConnectTest, NoScanToolShowsNoCommunication) {
     scanToolAbsent();
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }});
     form1& f = theform1();
     f.cmdConnect->click();
     EXPECT_EQ(reason, "No Communication With Vehicle");
@@ -172,11 +172,11 @@ TEST_F(ConnectTest, NoScanToolShowsNoCommunication) {
 TEST_F(ConnectTest, RetryAfterNoCommunicationConnectsAgain) {
     scanToolAbsent();
     // Two Retries while nothing answers, then the tool is back.
-    for (int i = 0; i < 2; ++i) ui->modalActions.push_back([](QWidget*) { theForm21().cmdRetry->click(); });
-    ui->modalActions.push_back([&](QWidget*) {
+    for (int i = 0; i < 2; ++i) ui->modalActions.push_back({"Form21", [](QWidget*) { theForm21().cmdRetry->click(); }});
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         scanToolPresent();
         theForm21().cmdRetry->click();
-    });
+    }});
     theform1().mnuConnected->trigger();
     // Every Retry connected again and showed the dialog again, each time in a
     // modal loop of its own.
@@ -248,7 +248,7 @@ TEST_F(ConnectTest, ScanResultsNineAndZero) {
         ui->clear();
         supported(0, family);
         QString reason;
-        ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+        ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }});
         f.mnuConnected->trigger();
         EXPECT_EQ(quorin.count(DISPID_GetModuleInfo), 0);
         EXPECT_TRUE(kx::Visible(f.unconnected));
@@ -303,7 +303,7 @@ TEST_F(ConnectTest, AVehicleThatAnsweredNothingIsNotConnected) {
             if (withList) kxtest::FakeQuorin::fillList(a[0].ref, list);
             return MethodResult{1, S_OK};
         });
-        if (!c.vinRead) ui->modalActions.push_back([&c](QWidget*) {
+        if (!c.vinRead) ui->modalActions.push_back({"Form16", [&c](QWidget*) {
             Form16& d = theForm16();
             if (c.typedVin) {
                 d.VINtxt->setText(QStringLiteral("NO VIN"));
@@ -311,9 +311,9 @@ TEST_F(ConnectTest, AVehicleThatAnsweredNothingIsNotConnected) {
             } else {
                 d.Cancel->click();  // "Connect Without Using VIN"
             }
-        });
+        }});
         QString reason;
-        ui->modalActions.push_back([&reason](QWidget*) { reason = theForm21().Label1->text(); });
+        ui->modalActions.push_back({"Form21", [&reason](QWidget*) { reason = theForm21().Label1->text(); }});
         f.mnuConnected->trigger();
 
         EXPECT_EQ(reason, "No Communication With Vehicle");
@@ -351,12 +351,12 @@ TEST_F(ConnectTest, NoVinTypedInVinEntryDialog) {
     });
     lastVIN = QStringLiteral("OLDVIN");
     QString offered;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form16", [&](QWidget*) {
         Form16& d = theForm16();
         offered = d.VINtxt->text();
         d.VINtxt->setText(kVin.toLower());
         d.OK->click();
-    });
+    }});
     form1& f = theform1();
     f.mnuConnected->trigger();
     EXPECT_EQ(offered, "OLDVIN");
@@ -380,7 +380,7 @@ TEST_F(ConnectTest, TheSaveQuestionComesOnceAConnect) {
         for (auto& c : row) c.clear();
     vinAnswers(QString(), 0);
     quorin.setHandler(DISPID_GetVINfromVB, [](std::vector<kxauto::Arg>&) { return MethodResult{0, S_OK}; });
-    ui->modalActions.push_back([](QWidget*) { theForm16().Cancel->click(); });
+    ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }});
     ui->msgBoxAnswers.push_back(kx::vbNo);
     ui->clear();
     quorin.clearCalls();
@@ -463,11 +463,11 @@ TEST_F(ConnectTest, ARefusedRememberedConfigurationIsNeitherNamedNorItsCatalogue
         if (typed) {
             vinAnswers(QString(), 0);
             quorin.setHandler(DISPID_GetVINfromVB, [](std::vector<kxauto::Arg>&) { return MethodResult{0, S_OK}; });
-            ui->modalActions.push_back([](QWidget*) {
+            ui->modalActions.push_back({"Form16", [](QWidget*) {
                 Form16& d = theForm16();
                 d.VINtxt->setText(kVin);
                 d.OK->click();
-            });
+            }});
         } else {
             vinAnswers(kVin, 0);
         }
@@ -592,7 +592,7 @@ TEST_F(ConnectTest, ScratchConfigurationWithoutAToolConnectsNothing) {
     f.CFGfile = kx::programFolder() + "/file0001.swp";
     scanToolAbsent();
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) { reason = theForm21().Label1->text(); });
+    ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }});
     f.mnuConnected->trigger();
     EXPECT_EQ(reason, "No Communication With Vehicle");
     EXPECT_FALSE(vehicleConnected());
@@ -710,12 +710,12 @@ TEST_F(ComSelectTest, OnlyOpenablePortsCanBeChosen) {
     quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3
     form1& f = theform1();
     std::vector<bool> enabled;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"frmComSelect", [&](QWidget*) {
         frmComSelect& d = thefrmComSelect();
         for (QRadioButton* o : d.optCOMPort) enabled.push_back(o->isEnabled());
         d.optCOMPort[2]->setChecked(true);
         d.cmdOK->click();
-    });
+    }});
     quorin.clearCalls();
     f.mnuSetComPort->trigger();
     EXPECT_EQ(enabled, (std::vector<bool>{true, false, true, false, false, false, false, false, false}));
@@ -725,12 +725,12 @@ TEST_F(ComSelectTest, OnlyOpenablePortsCanBeChosen) {
 
     // Auto Detect calls nothing.
     quorin.setResult(DISPID_GetComPort, 0);
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"frmComSelect", [&](QWidget*) {
         frmComSelect& d = thefrmComSelect();
         EXPECT_FALSE(d.optCOMPort[0]->isEnabled());
         d.optAutoFind->setChecked(true);
         d.cmdOK->click();
-    });
+    }});
     f.mnuSetComPort->trigger();
     EXPECT_EQ(quorin.count(DISPID_SelectedCom), 1);
 }

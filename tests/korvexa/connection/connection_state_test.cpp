@@ -18,6 +18,7 @@
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/log_state.h"
 #include "platform/controls/sstab.h"
 #include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
@@ -63,11 +64,17 @@ TEST_F(ConnectionStateTest, ACarThatStopsEchoingIsNotShownConnected) {
     quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
     startProgram();
     form1& f = theform1();
-    // Whatever the connect asks on its way (a VIN, a dialog) is answered as
-    // a user would; the window then is checked against the state.
-    ui->modalActions.push_back([](QWidget*) { theForm16().Cancel->click(); });
-    ui->modalActions.push_back([](QWidget*) { theForm21().cmdplayback->click(); });
+    // The connect stops at the first wrong echo, before it asks for a VIN:
+    // the user chooses Play Back Mode in the dialog; the window then is
+    // checked against the state.
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        theForm21().cmdplayback->click();
+    }});
     f.mnuConnected->trigger();
+    EXPECT_EQ(reason, "No Communication With Vehicle");
+    EXPECT_EQ(playstate, PlayState::ChosenInDialog);
     expectShown(false, false);
 }
 
@@ -88,10 +95,10 @@ TEST_F(ConnectionStateTest, AConnectAfterPlayBackModeCompletesLikeTheFirst) {
             rig->sim.scenario().vehiclePresent = false;
         }
     };
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         expectShown(false);
         theForm21().cmdplayback->click();
-    });
+    }});
     f.SSTab1->setTab(1);
     ASSERT_TRUE(lost);
     ASSERT_FALSE(kx::isLoaded<Form21>());

@@ -68,12 +68,12 @@ TEST_F(FindScanToolTest, NotFoundOpensLostCommunicationDialogAndHidesSplash) {
     QString reason;
     bool timerRunning = true;
     bool splashCovered = false;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         timerRunning = thefrmSplash().Timer1->isActive();
         // The dialog, in front, covers the splash behind it.
         splashCovered = theForm21().frameGeometry().contains(thefrmSplash().frameGeometry());
-    });
+    }});
     startProgram();
     // The search, then the dialog's own activation (which closes the link and
     // looks at the ports).
@@ -93,16 +93,16 @@ TEST_F(FindScanToolTest, RetrySearchesAgainAndShowsTheDialogAgainAsOftenAsAsked)
     scanToolAbsent();
     std::vector<QString> reasons;
     for (int i = 0; i < 3; ++i)
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             reasons.push_back(theForm21().Label1->text());
             theForm21().cmdRetry->click();
-        });
+        }});
     // The fourth time the tool answers.
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reasons.push_back(theForm21().Label1->text());
         scanToolPresent();
         theForm21().cmdRetry->click();
-    });
+    }});
     startProgram();
     // Each Retry searched once more and showed the dialog in a modal loop of
     // its own, not nested in the one it was chosen in.
@@ -245,14 +245,14 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
     quorin.setResult(DISPID_GetKorvexa, 9);
     std::vector<QString> lines;
     bool stillShown = false;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         Form21& d = theForm21();
         for (QLabel* l : d.lblInfo) lines.push_back(l->text());
         // No close box, no Cancel: Esc leaves the dialog up.
         static_cast<QDialog&>(d).reject();
         stillShown = d.Visible();
         d.cmdRetry->click();  // design text: nothing but the unload
-    });
+    }});
     theForm21().Show(1);
     // The search finds a tool that does not identify itself: no port's line names one.
     EXPECT_EQ(quorin.dispids(),
@@ -303,10 +303,10 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
             return kxauto::MethodResult{0, S_OK};
         });
         std::vector<QString> lines;
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             for (QLabel* l : theForm21().lblInfo) lines.push_back(l->text());
             theForm21().cmdRetry->click();
-        });
+        }});
         theForm21().Show(1);
         ASSERT_EQ(lines.size(), 9u);
         EXPECT_EQ(lines[0], c.toolPort == 1 ? QStringLiteral("KX12- 2") : noModule);
@@ -337,15 +337,15 @@ TEST_F(LostCommunicationTest, EachReasonHasItsTextAndItsRetry) {
         EXPECT_EQ(commReasonText(c.reason), c.text);
         QString shown;
         std::vector<int32_t> activation;
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             shown = theForm21().Label1->text();
             activation = quorin.dispids();
             quorin.clearCalls();
             // The label alone says nothing to Retry.
             theForm21().Label1->setText(QStringLiteral("Unable to communicate with vehicle."));
             theForm21().cmdRetry->click();
-        });
-        if (c.shownAgain) ui->modalActions.push_back([](QWidget*) { theForm21().cmdplayback->click(); });
+        }});
+        if (c.shownAgain) ui->modalActions.push_back({"Form21", [](QWidget*) { theForm21().cmdplayback->click(); }});
         quorin.clearCalls();
         scanToolAbsent();
         lostCommunication(c.reason);
@@ -375,13 +375,13 @@ TEST_F(LostCommunicationTest, OnlyLostCommunicationDeclaresTheVehicleLost) {
         kx::ui().setMousePointer(kx::vbHourglass);
         bool lost = false, halted = false;
         int pointer = -1;
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             lost = connection == Connection::Lost && f.lblyesno->text() == "NO" && kx::Visible(f.unconnected) &&
                    !f.Command5[6]->isEnabled() && !f.mnuLog->menuAction()->isEnabled();
             halted = haltflag;
             pointer = ui->last(UiCallKind::MousePointer).number;
             theForm21().cmdplayback->click();
-        });
+        }});
         lostCommunication(reason);
         const bool isLost = reason == CommReason::LostCommunication;
         EXPECT_EQ(lost, isLost);

@@ -70,14 +70,14 @@ protected:
     // The dialog that ends the connect: its reason is noted and it is left
     // with Retry once the tool is back when `retryWithTool`.
     void expectDialog(bool retryWithTool = false) {
-        ui->modalActions.push_back([this, retryWithTool](QWidget*) {
+        ui->modalActions.push_back({"Form21", [this, retryWithTool](QWidget*) {
             reasons.push_back(theForm21().Label1->text());
             portOpenAtDialog = rig->port.isOpen();
             if (retryWithTool) {
                 toolBack();
                 theForm21().cmdRetry->click();
             }
-        });
+        }});
     }
 
     // The tool is back: the device is there again and answers every request.
@@ -153,11 +153,11 @@ TEST_F(ToolGoneTest, WhileTheVinIsTyped) {
     rig->sim.apply("vin none");
     form1& f = theform1();
     auto typeNoVin = [this](bool goAway) {
-        ui->modalActions.push_back([this, goAway](QWidget*) {
+        ui->modalActions.push_back({"Form16", [this, goAway](QWidget*) {
             if (goAway) rig->port.hangUp();
             theForm16().VINtxt->setText(QStringLiteral("NO VIN"));
             theForm16().OK->click();  // "Connect Using VIN"
-        });
+        }});
     };
     // First connect of the run, tool present: connected with the typed VIN,
     // and an item list is built from its catalogue.

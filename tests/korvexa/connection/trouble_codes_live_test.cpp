@@ -58,13 +58,13 @@ TEST_F(TroubleCodesLiveTest, ASilentReadIsLostCommunicationAndRetryReadsAgain) {
     form1& f = theform1();
     silent(true);
     QString reason, codesDuringDialog, pendingDuringDialog;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         codesDuringDialog = storedCodes();
         pendingDuringDialog = pending();
         silent(false);
         theForm21().cmdRetry->click();
-    });
+    }});
     f.ReReadDTC->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
@@ -89,13 +89,13 @@ TEST_F(TroubleCodesLiveTest, AToolGoneDuringTheReadIsLostAtOnce) {
     uint64_t clickedAt = rig->clock.nowMs();
     uint64_t dialogAt = 0;
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         dialogAt = rig->clock.nowMs();
         reason = theForm21().Label1->text();
         onYield = nullptr;
         rig->port.plugIn();
         theForm21().cmdRetry->click();
-    });
+    }});
     f.ReReadDTC->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     // The read's one-second wait, and no reply window waited out.
@@ -112,19 +112,19 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAFailedClearClears) {
     connectAndRead();
     form1& f = theform1();
     silent(true);
-    ui->modalActions.push_back([](QWidget*) { theform2().yesclear->click(); });
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
     QString reason, codesDuringDialog;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         codesDuringDialog = storedCodes();
         silent(false);
         theForm21().cmdRetry->click();
-    });
+    }});
     bool askedAgain = false;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"form2", [&](QWidget*) {
         askedAgain = kx::isLoaded<form2>() && !kx::isLoaded<Form21>();
         theform2().yesclear->click();
-    });
+    }});
     f.ClearDTCMIL->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
@@ -145,10 +145,10 @@ TEST_F(TroubleCodesLiveTest, ASilentReadWithoutAConnectionIsNoCommunication) {
     silent(true);
     std::vector<QString> reasons;
     for (int i = 0; i < 2; ++i)
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             reasons.push_back(theForm21().Label1->text());
             theForm21().cmdplayback->click();
-        });
+        }});
     f.ReReadDTC->click();
     ASSERT_FALSE(vehicleConnected());
     f.ReReadDTC->click();

@@ -247,11 +247,11 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         ui->clear();
         QString reason;
         std::vector<int32_t> calls;
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             reason = theForm21().Label1->text();
             calls = quorin.dispids();
             theForm21().cmdplayback->click();
-        });
+        }});
         f.ReReadDTC_Click();
         EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
         EXPECT_EQ(reason, c.reason);
@@ -282,10 +282,10 @@ TEST_F(TroubleCodesTest, ASilentPendingListKeepsItsGrid) {
         return MethodResult{reply, S_OK};
     });
     QString reason;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         theForm21().cmdplayback->click();
-    });
+    }});
     theform1().ReReadDTC_Click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     EXPECT_EQ(stored(0), "P0300");
@@ -535,7 +535,7 @@ TEST_F(TroubleCodesTest, RetryAfterASilentReadReadsAgain) {
     quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone);
     quorin.setResult(DISPID_CheckMIL, 128);
     bool shownLost = false;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         // The dialog closes the link: the connection is lost, and shown so.
         shownLost = connection == Connection::Lost && theform1().lblyesno->text() == "NO" &&
                     kx::Visible(theform1().unconnected) && !theform1().SSTab1->TabEnabled(4);
@@ -544,7 +544,7 @@ TEST_F(TroubleCodesTest, RetryAfterASilentReadReadsAgain) {
         quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);  // the car is back
         theForm21().cmdRetry->click();
         EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0) << "not inside the read that failed";
-    });
+    }});
     theform1().ReReadDTC_Click();
     EXPECT_TRUE(shownLost);
     // Retry reopened the link, then the read opened it for itself.
@@ -579,7 +579,7 @@ TEST_F(TroubleCodesTest, RetryOnTheTroubleCodesTabRepeatsTheLastCommand) {
 
 TEST_F(TroubleCodesTest, ClearAsksFirstAndNoClearsNothing) {
     connect();
-    ui->modalActions.push_back([](QWidget*) { theform2().noclear->click(); });
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().noclear->click(); }});
     theform1().ClearDTCMIL->click();
     EXPECT_EQ(dtcaction, DtcAction::Clear);
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Clear DTC's and MIL");
@@ -602,7 +602,7 @@ TEST_F(TroubleCodesTest, HelpInTheDialogsShowsTheHelpWindow) {
 
 TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
     script({}, {}, {});
-    ui->modalActions.push_back([](QWidget*) { theform2().yesclear->click(); });
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
     theform1().ClearDTCMIL_Click();
     EXPECT_EQ(quorin.dispids(),
               (std::vector<int32_t>{DISPID_SetComPort, DISPID_ClearDTC, DISPID_Disconnect,  // the clear
@@ -635,23 +635,23 @@ TEST_F(TroubleCodesTest, RetryAfterAFailedClearClearsAgain) {
         ui->clear();
         quorin.setResult(DISPID_ClearDTC, 1);
         QString reason;
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             reason = theForm21().Label1->text();
             EXPECT_EQ(stored(0), "old");
             quorin.setResult(DISPID_ClearDTC, 0);  // the car is back, and clears
             script({}, {}, {});
             theForm21().cmdRetry->click();
             EXPECT_EQ(quorin.count(DISPID_ClearDTC), 1) << "not inside the clear that failed";
-        });
-        ui->modalActions.push_back([&](QWidget*) {
+        }});
+        ui->modalActions.push_back({"form2", [&](QWidget*) {
             EXPECT_FALSE(kx::isLoaded<Form21>());
             theform2().yesclear->click();
-        });
+        }});
         if (c.fromMenu) {
             f.mnuClearDTCandMIL->trigger();
             theform2().yesclear->click();
         } else {
-            ui->modalActions.push_front([](QWidget*) { theform2().yesclear->click(); });
+            ui->modalActions.push_front({"form2", [](QWidget*) { theform2().yesclear->click(); }});
             f.ClearDTCMIL->click();
         }
         EXPECT_EQ(reason, "Lost Communication With Vehicle");

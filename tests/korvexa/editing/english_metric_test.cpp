@@ -127,7 +127,7 @@ TEST_F(EditingCommandsTest, EnglishMetricMarksTheConfigurationChanged) {
         EXPECT_EQ(cfgchanged, c.changed);
 
         ui->clear();
-        ui->msgBoxAnswers.push_back(kx::vbNo);
+        if (c.changed) ui->msgBoxAnswers.push_back(kx::vbNo);
         f.mnuNewConfig_Click();
         const auto asked = ui->callsOf(kx::UiCallKind::MsgBox);
         ASSERT_EQ(asked.size(), c.changed ? 1u : 0u);
@@ -263,7 +263,7 @@ TEST_F(EditingCommandsTest, PageMenuOnAGraphPageShowsGraphConfigureFilledFromThe
     auto look = [&](QWidget*) { seen.push_back({theForm5().Text9[1]->text(), listtarget}); };
     for (void (form1::*command)() : {&form1::mnuAddItem_Click, &form1::mnuConfigItem_Click,
                                      &form1::mnuDeleteItems_Click}) {
-        ui->modalActions.push_back(look);
+        ui->modalActions.push_back({"Form5", look});
         listtarget = 8.0;
         (f.*command)();
     }

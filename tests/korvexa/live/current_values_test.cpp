@@ -279,10 +279,10 @@ TEST_F(CurrentValuesTest, ValuesLeftAfterTheCarIsGoneAreNotCurrentUntilTheyReadA
                 if (cyclecnt != seen && ++passes == 2) rig->sim.scenario().vehiclePresent = false;
                 seen = cyclecnt;
             };
-            ui->modalActions.push_back([&](QWidget*) {
+            ui->modalActions.push_back({"Form21", [&](QWidget*) {
                 expectCurrent(false);
                 theForm21().cmdplayback->click();
-            });
+            }});
             f.SSTab1->setTab(1);
             onYield = nullptr;
             f.SSTab1->setTab(0);

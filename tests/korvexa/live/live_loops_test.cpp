@@ -215,7 +215,7 @@ TEST_F(LiveLoopsTest, SilenceShowsLostCommunicationAndRetryResumesOneLoop) {
         if (afterRetry > 0 && pidRequests(0x0C) >= afterRetry + 10) f.SSTab1->setTab(0);
     };
     bool checked = false;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         korvexa::Form21& d = korvexa::theForm21();
         EXPECT_EQ(d.Label1->text(), "Lost Communication With Vehicle");
         EXPECT_TRUE(kx::Visible(f.unconnected));
@@ -231,7 +231,7 @@ TEST_F(LiveLoopsTest, SilenceShowsLostCommunicationAndRetryResumesOneLoop) {
         rig->sim.scenario().vehiclePresent = true;
         afterRetry = pidRequests(0x0C);
         d.cmdRetry->click();
-    });
+    }});
     const QString before = f.MSHFlexGrid1[0]->TextMatrix(0, 1);
     f.SSTab1->setTab(1);
 
@@ -288,12 +288,12 @@ TEST_F(LiveLoopsTest, ACarFallenSilentShowsTheHourglassAndRunsNothingInsideTheWa
         }
     };
     size_t dialogAt = 0;
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         dialogAt = ui->calls().size();
         EXPECT_EQ(f.startstopkey, keysBefore) << "the Space waited";
         rig->sim.scenario().vehiclePresent = true;
         korvexa::theForm21().cmdRetry->click();
-    });
+    }});
     onYield = [&, first = onYield] {
         first();
         if (dialogAt > 0 && pidRequests(0x0C) >= 10) f.SSTab1->setTab(0);
@@ -374,8 +374,8 @@ TEST_F(LiveLoopsTest, AToolThatGoesAwayIsLostAtOnceAndFoundAgainOnRetry) {
         }
         d.cmdRetry->click();
     };
-    ui->modalActions.push_back(onDialog);
-    ui->modalActions.push_back(onDialog);
+    ui->modalActions.push_back({"Form21", onDialog});
+    ui->modalActions.push_back({"Form21", onDialog});
     f.SSTab1->setTab(1);
 
     ASSERT_EQ(phase, Back) << "both losses were reported";
@@ -399,10 +399,10 @@ TEST_F(LiveLoopsTest, ExitAfterLostCommunicationEndsCleanlyWithTheLogWhole) {
         // Silence in the middle of a pass: after the second row of the fourth.
         if (pidRequests(0x0D) >= 4) rig->sim.scenario().vehiclePresent = false;
     };
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         EXPECT_FALSE(f.LOGGING) << "the recording ends before the dialog";
         korvexa::theForm21().cmdExit->click();
-    });
+    }});
     f.SSTab1->setTab(1);
 
     EXPECT_TRUE(kx::programEnding());

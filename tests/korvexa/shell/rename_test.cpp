@@ -161,6 +161,7 @@ TEST_F(RenameTest, PressesThatRenameNothing) {
             EXPECT_EQ(tabmousedown, kind != Kind::Gauge);
         }
     }
+    ui->forgetUnusedAnswers();  // "Never" was there for a rename that must not be asked
 }
 
 TEST_F(RenameTest, TheStripIsTheLastTabHeightOfTheControl) {

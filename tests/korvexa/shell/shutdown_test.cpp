@@ -136,7 +136,7 @@ TEST_F(ShutdownTest, ExitProgramEndsTheRunAlsoWhenTheSplashHasClosedItself) {
 
 void ShutdownTest::exitInTheSearchDialog() {
     scanToolAbsent();
-    ui->modalActions.push_back([](QWidget*) { theForm21().cmdExit->click(); });
+    ui->modalActions.push_back({"Form21", [](QWidget*) { theForm21().cmdExit->click(); }});
     startProgram();
     EXPECT_TRUE(kx::programEnding());
     // Nothing runs on after the end: no form comes back, no second port search,

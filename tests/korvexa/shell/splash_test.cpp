@@ -114,7 +114,7 @@ TEST_F(SplashTest, AboutBoxLoadedAfreshIsCentredOnTheScreen) {
 
 TEST_F(SplashTest, AboutWithoutScanToolShowsNoIdentityAndNoDialog) {
     scanToolAbsent();
-    ui->modalActions.push_back([](QWidget*) {});  // the start-up's "Unable To Find" dialog
+    ui->modalActions.push_back({"Form21", {}});  // the start-up's "Unable To Find" dialog
     startProgram();
     ASSERT_EQ(ui->count(UiCallKind::ShowModal), 1);
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form21");

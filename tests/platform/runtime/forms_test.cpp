@@ -152,7 +152,7 @@ TEST_F(FormsTest, ModalShowGoesThroughTheService) {
     auto ui = installScriptedUi();
     FormA& a = formInstance<FormA>();
     a.setObjectName("Form21");
-    ui->modalActions.push_back([](QWidget* f) { f->hide(); });
+    ui->modalActions.push_back({"Form21", [](QWidget* f) { f->hide(); }});
     a.Show(1);
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form21");
     EXPECT_FALSE(a.Visible());
@@ -166,11 +166,14 @@ TEST_F(FormsTest, AModalShowOfAFormInItsOwnModalShowIsRefusedAfterModalRunsOutsi
         c.deferred = deferred;
         c.afterModalRuns = 0;
         bool inShowDuringAction = false;
-        ui->modalActions.push_back([&](QWidget*) {
+        c.setObjectName("FormC");
+        ui->modalActions.push_back({"FormC", [&](QWidget*) {
             inShowDuringAction = c.inModalShow();
             c.again();
-        });
-        ui->modalActions.push_back([](QWidget* f) { f->hide(); });
+        }});
+        // A refused show takes no answer: only the show after the first
+        // has ended is answered.
+        if (deferred) ui->modalActions.push_back({"FormC", [](QWidget* f) { f->hide(); }});
         c.Show(1);
         EXPECT_TRUE(inShowDuringAction);
         EXPECT_FALSE(c.inModalShow());
@@ -181,6 +184,7 @@ TEST_F(FormsTest, AModalShowOfAFormInItsOwnModalShowIsRefusedAfterModalRunsOutsi
         // refuses it. Shown again after the show has ended: a show of its own.
         EXPECT_EQ(shows[1].flag, !deferred);
         EXPECT_EQ(c.afterModalRuns, 2);  // once after every modal show, refused or not
+        EXPECT_EQ(ui->answerFaults(), QStringList());
         unloadForm<FormC>();
     }
 }

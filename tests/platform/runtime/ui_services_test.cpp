@@ -158,15 +158,70 @@ TEST(ScriptedUi, ShowModalShowsTheFormAndRunsTheScriptedAction) {
         form.hide();
     });
     bool wasShown = false;
-    ui->modalActions.push_back([&](QWidget* f) {
+    ui->modalActions.push_back({"Form21", [&](QWidget* f) {
         wasShown = !f->isHidden();
         f->findChild<QPushButton*>()->click();
-    });
+    }});
     kx::ui().showModal(&form);
     EXPECT_TRUE(wasShown);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(form.isHidden());
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form21");
+}
+
+// A modal answer is for the form it names: offered to another form it is not
+// run and stays queued for its own; an optional one gives way to the form
+// that comes instead. What went astray and what was never used are the
+// faults a test's end reports.
+TEST(ScriptedUi, AModalAnswerGoesOnlyToTheFormItNames) {
+    auto ui = installScriptedUi();
+    QDialog vin, lost;
+    vin.setObjectName("Form16");
+    lost.setObjectName("Form21");
+    std::vector<QString> ran;
+    auto note = [&ran](const char* what) { return [&ran, what](QWidget*) { ran.push_back(what); }; };
+
+    ui->modalActions.push_back({"Form16", note("VIN")});
+    kx::ui().showModal(&lost);
+    EXPECT_TRUE(ran.empty());
+    kx::ui().showModal(&vin);
+    EXPECT_EQ(ran, std::vector<QString>{"VIN"});
+    EXPECT_EQ(ui->answerFaults(), QStringList{"the answer for Form16 was offered to Form21"});
+    ui->dropAnswers();
+
+    ui->modalActions.push_back({"Form16", note("optional VIN"), true});
+    ui->modalActions.push_back({"Form21", note("lost")});
+    ui->modalActions.push_back({"Form16", note("optional VIN at the end"), true});
+    kx::ui().showModal(&lost);
+    EXPECT_EQ(ran, (std::vector<QString>{"VIN", "lost"}));
+    EXPECT_EQ(ui->answerFaults(), QStringList());
+}
+
+TEST(ScriptedUi, EveryAnswerNeverUsedIsAFault) {
+    auto ui = installScriptedUi();
+    QMenu menu;
+    menu.setObjectName("mnuChoose");
+    menu.addAction("Help")->setObjectName("mnuHelp2");
+    ui->popupChoices = {"mnuDeleteItem", "mnuAll"};
+    EXPECT_EQ(kx::ui().popupMenu(&menu), nullptr);
+    ui->msgBoxAnswers = {vbYes};
+    ui->msgBoxActions = {[] {}};
+    ui->inputAnswers = {"Page A"};
+    ui->modalActions.push_back({"Form21", {}});
+    ui->fileAnswers = {QString("/tmp/a.kxl"), std::nullopt};
+    ui->printerAnswers = {true};
+    EXPECT_EQ(ui->answerFaults(),
+              (QStringList{"the popup choice \"mnuDeleteItem\" was offered to menu mnuChoose, which has no such entry",
+                           "message box answers never used: 1", "message box actions never used: 1",
+                           "input box answers never used: 1", "the popup choice \"mnuAll\" never used",
+                           "the answer for Form21 never used", "the file dialog answer /tmp/a.kxl never used",
+                           "the file dialog answer (cancel) never used", "printer dialog answers never used: 1"}));
+    // Answers meant to go unused are forgotten; what went astray is not.
+    ui->forgetUnusedAnswers();
+    EXPECT_EQ(ui->answerFaults(),
+              QStringList{"the popup choice \"mnuDeleteItem\" was offered to menu mnuChoose, which has no such entry"});
+    ui->dropAnswers();
+    EXPECT_EQ(ui->answerFaults(), QStringList());
 }
 
 TEST(VbFilter, ConvertsToQtNameFilters) {

@@ -46,7 +46,7 @@ protected:
             return S_OK;
         });
         scanToolAbsent();
-        ui->modalActions.push_back({});  // the search's lost-communication dialog
+        ui->modalActions.push_back({"Form21", {}});  // the search's lost-communication dialog
         startProgram();
         PlaybackMode = true;
     }

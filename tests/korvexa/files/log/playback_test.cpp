@@ -628,7 +628,7 @@ TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
         haltflag = false;
         quorin.clearCalls();
         ui->clear();
-        ui->modalActions.push_back([](QWidget*) { theForm20().Command1->click(); });
+        ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
         if (QLatin1String(how) == QLatin1String("menu")) openLog(bad);
         else f.Command5_Click(PlaybackBar::Begin);
         EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
@@ -755,7 +755,7 @@ TEST_F(PlaybackSwitchTest, CancelAndNoChangeNothing) {
     f.mnuOpenLOG_Click();
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 
-    ui->modalActions.push_back([](QWidget*) { theForm20().Command2->click(); });
+    ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command2->click(); }});
     openLog(log);
     EXPECT_EQ(ui->last(kx::UiCallKind::ShowModal).text, QStringLiteral("Form20"));
     EXPECT_TRUE(switchdeclined);
@@ -772,7 +772,7 @@ TEST_F(PlaybackSwitchTest, CancelAndNoChangeNothing) {
 
     // Beginning of File answered No: the button does nothing more and the
     // answer is forgotten.
-    ui->modalActions.push_back([](QWidget*) { theForm20().Command2->click(); });
+    ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command2->click(); }});
     f.Command5_Click(PlaybackBar::Begin);
     EXPECT_FALSE(switchdeclined);
     EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 2);
@@ -798,7 +798,7 @@ TEST_F(PlaybackSwitchTest, YesFromTheMenuOrTheEndButtonSwitchesFully) {
         PlaybackMode = false;
         connectedNow();
         f.lbllogname->setText(QString());
-        ui->modalActions.push_back([](QWidget*) { theForm20().Command1->click(); });
+        ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
         if (QLatin1String(c.how) == QLatin1String("menu")) {
             ui->fileAnswers.push_back(chosen);
             f.mnuOpenLOG_Click();

@@ -174,7 +174,7 @@ TEST_F(GaugePagesLiveTest, TheItemHelpButtonIsOffOnEverySlotWithoutAnItem) {
             f.SSTab1->setTab(0);
         }
     };
-    ui->modalActions.push_back([&](QWidget*) {
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
         Form21& d = theForm21();
         EXPECT_EQ(d.Label1->text(), "Lost Communication With Vehicle");
         EXPECT_FALSE(f.Command6[1]->isEnabled());
@@ -182,7 +182,7 @@ TEST_F(GaugePagesLiveTest, TheItemHelpButtonIsOffOnEverySlotWithoutAnItem) {
         rig->sim.scenario().vehiclePresent = true;
         resumedAt = pidRequests(0x0C);
         d.cmdRetry->click();
-    });
+    }});
     f.SSTab1->setTab(2);
     ASSERT_TRUE(resumed);
 

@@ -66,7 +66,7 @@ protected:
     // The Setup button of page p, with the user's actions in the dialog.
     void setup(int p, std::function<void(Form5&)> user) {
         theform1().SSTab4->setTab(p);
-        ui->modalActions.push_back([user](QWidget* w) { user(*static_cast<Form5*>(w)); });
+        ui->modalActions.push_back({"Form5", [user](QWidget* w) { user(*static_cast<Form5*>(w)); }});
         theform1().Command4_Click(p);
     }
 
@@ -283,10 +283,10 @@ TEST_F(GraphConfigureTest, TheSlotPopupsConfigureOnTheGraphsTabIsThePagesSetup) 
     f.SSTab1->setTab(3);
     axis0(2);
     int shownFor = -1;
-    ui->modalActions.push_back([&](QWidget* w) {
+    ui->modalActions.push_back({"Form5", [&](QWidget* w) {
         shownFor = static_cast<Form5*>(w)->page();
         static_cast<Form5*>(w)->reject();
-    });
+    }});
     f.mnuConfigure2_Click();
     EXPECT_EQ(shownFor, 2);
     EXPECT_EQ(theForm5().gndx, 2);

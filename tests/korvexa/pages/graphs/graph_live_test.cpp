@@ -39,7 +39,7 @@ protected:
     void chooseItem(Form5& d, int a, int32_t code) {
         d.Check1[a]->setChecked(true);
         ui->popupChoices.push_back(QStringLiteral("mnuAll"));
-        ui->modalActions.push_back([code](QWidget*) {
+        ui->modalActions.push_back({"Form10", [code](QWidget*) {
             Form10& list = theForm10();
             for (int k = 0; k < int(theform1().newcnt); ++k)
                 if (itemlistarr[k][0] == QString::number(code)) {
@@ -47,7 +47,7 @@ protected:
                     list.GraphItemEntry->release(kx::vbLeftButton, 0);
                 }
             list.OK->click();
-        });
+        }});
         d.Command5[a]->click();
     }
 
@@ -70,7 +70,7 @@ TEST_F(GraphLiveTest, OkSweepsLivePointsBehindTheMarker) {
 
     const int n = 6;
     stopAfter(n);
-    ui->modalActions.push_back([this](QWidget* w) {
+    ui->modalActions.push_back({"Form5", [this](QWidget* w) {
         Form5& d = *static_cast<Form5*>(w);
         chooseItem(d, 0, kEngineSpeed);
         chooseItem(d, 1, kVehicleSpeed);
@@ -78,7 +78,7 @@ TEST_F(GraphLiveTest, OkSweepsLivePointsBehindTheMarker) {
         d.Text1[2]->setText(QStringLiteral("0"));
         d.Text1[3]->setText(QStringLiteral("200"));
         d.OK->click();
-    });
+    }});
     f.Command4[0]->click();
 
     // n passes from graphpoint 1: x = graphpoint + 1.
@@ -197,12 +197,12 @@ TEST_F(GraphLiveTest, EscInTheDialogLetsTheSweepGoOnUnchanged) {
         ++passes;
         if (passes == 3) {
             // Setup, untick Enable, Esc: nested in the running loop.
-            ui->modalActions.push_back([&](QWidget* w) {
+            ui->modalActions.push_back({"Form5", [&](QWidget* w) {
                 Form5& d = *static_cast<Form5*>(w);
                 dialogSeen = true;
                 d.Check1[0]->setChecked(false);
                 d.reject();
-            });
+            }});
             f.Command4[0]->click();
         }
         if (passes == 8) haltflag = true;
