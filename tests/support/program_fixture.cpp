@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include "korvexa/connection/neighbours.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form17.h"
@@ -76,6 +77,11 @@ void ProgramTest::SetUp() {
 void ProgramTest::TearDown() {
     if (ui) expectAnswersUsed(*ui);
     resetProgram();
+}
+
+void setConnection(korvexa::Connection state) {
+    korvexa::connection = state;
+    if (kx::isLoaded<korvexa::form1>()) korvexa::showConnection(korvexa::theform1());
 }
 
 void expectAnswersUsed(kx::ScriptedUiServices& ui) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "korvexa/model/connection_state.h"
 #include "platform/runtime/ui_services.h"
 #include "tests/support/fake_quorin.h"
 #include "tests/support/qt_app.h"
@@ -48,6 +49,12 @@ protected:
     double screenHeight = 11520;  // twips
     double screenWidth = 15360;
 };
+
+// The connection in `state` as a connect, a disconnect or a loss leaves it,
+// without the exchange with the car: the state set and, when the main window
+// is loaded, drawn on it as the program draws it (caption, indicator, connect
+// button and menus, what a connection enables).
+void setConnection(korvexa::Connection state);
 
 // Fails the running test once for every answer scripted in vain: a modal
 // answer taken by another form than the one it names, a popup choice that no

@@ -39,7 +39,7 @@ protected:
     // Connected, with the catalogue in place and the item list aimed at the
     // table item list of grid 0.
     void connectedWith(const std::vector<std::array<QString, 6>>& rows) {
-        korvexa::connection = korvexa::Connection::Connected;
+        kxtest::setConnection(korvexa::Connection::Connected);
         for (size_t r = 0; r < rows.size(); ++r)
             for (int c = 0; c < 6; ++c) supportedarr[r][c] = rows[r][size_t(c)];
         pidcnt = double(rows.size());

@@ -222,7 +222,7 @@ TEST_F(FindScanToolTest, AnUnansweredSecondRequestKeepsTheFirstReply) {
 TEST_F(FindScanToolTest, WhileConnectedOnlyIdentifiesOverTheOpenLink) {
     startProgram();
     form1& f = theform1();
-    connection = Connection::Connected;
+    kxtest::setConnection(Connection::Connected);
     quorin.clearCalls();
     quorin.setIdentification(kxtest::identification(12, 2, 1, 0, 5, 8, 1, 2));
     findscantool();
@@ -369,8 +369,7 @@ TEST_F(LostCommunicationTest, OnlyLostCommunicationDeclaresTheVehicleLost) {
     form1& f = theform1();
     for (CommReason reason : {CommReason::LostCommunication, CommReason::NoCommunication}) {
         SCOPED_TRACE(int(reason));
-        connection = Connection::Connected;
-        showConnection(f);
+        kxtest::setConnection(Connection::Connected);
         haltflag = false;
         kx::ui().setMousePointer(kx::vbHourglass);
         bool lost = false, halted = false;
@@ -408,7 +407,7 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", state " << int(c.before));
         f.SSTab1->setTab(c.tab);
-        connection = c.before;
+        kxtest::setConnection(c.before);
         showLostCommunication(f);
         haltflag = true;
         bool looped = false;

@@ -88,9 +88,7 @@ protected:
     }
 
     void connect() {
-        form1& f = theform1();
-        korvexa::connection = korvexa::Connection::Connected;
-        showConnection(f);
+        kxtest::setConnection(korvexa::Connection::Connected);
     }
 
     // What the control answers to the next readings.
@@ -187,8 +185,7 @@ TEST_F(TroubleCodesTest, TheLinkIsOpenedAndClosedWhenNotConnected) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.state));
         form1& f = theform1();
-        connection = c.state;
-        showConnection(f);
+        kxtest::setConnection(c.state);
         const QString caption = f.lblyesno->text();
         quorin.clearCalls();
         readdtcs();
@@ -233,8 +230,7 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form1& f = theform1();
-        connection = c.state;
-        showConnection(f);
+        kxtest::setConnection(c.state);
         scanToolPresent();
         script({"0"}, {"P0300"}, {"P0420"});
         quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
@@ -745,7 +741,7 @@ TEST_F(FreezeFrameTest, RowsWithoutDataAndOtherStates) {
     ui->clear();
     clickRow(5);  // an empty row
     theform1().MSHFlexGrid2_Click(1);  // the pending grid
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     clickRow(1);  // not connected
     EXPECT_TRUE(ui->calls().empty());
     EXPECT_TRUE(quorin.calls().empty());

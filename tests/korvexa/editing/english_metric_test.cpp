@@ -107,7 +107,7 @@ TEST_F(EditingCommandsTest, EnglishMetricSetsEveryFlagAndEveryGraphAxisUnit) {
 // asks to save it. OK without a choice and Cancel change nothing.
 TEST_F(EditingCommandsTest, EnglishMetricMarksTheConfigurationChanged) {
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     Form7& d = theForm7();
     struct Case {
         const char* what;
@@ -134,7 +134,7 @@ TEST_F(EditingCommandsTest, EnglishMetricMarksTheConfigurationChanged) {
         if (c.changed) {
             EXPECT_EQ(asked[0].text, "The configuration has changed, do you wish to save it?");
         }
-        korvexa::connection = korvexa::Connection::Connected;
+        kxtest::setConnection(korvexa::Connection::Connected);
     }
 }
 
@@ -142,8 +142,7 @@ TEST_F(EditingCommandsTest, PageMenuOnTheTableActsOnTheSelectedRow) {
     form1& f = theform1();
     f.SSTab1->setTab(1);
     f.SSTab3->setTab(2);
-    korvexa::connection = korvexa::Connection::Connected;
-    korvexa::showConnection(f);
+    kxtest::setConnection(korvexa::Connection::Connected);
     for (int p = 0; p < kPages; ++p) TablePageView::of(p)->setPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
 
     // Add Item with a grid of another page in use: the page's right grid

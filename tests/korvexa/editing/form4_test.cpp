@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         startProgram();
-        korvexa::connection = korvexa::Connection::Connected;
+        kxtest::setConnection(korvexa::Connection::Connected);
         // The control scales every item to 800.0 (a number), or to valueText.
         quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
             kxtest::FakeQuorin::fillList(a[0].ref, {u"12", u"1", u"Engine Speed", u"RPM",
@@ -254,7 +254,7 @@ TEST_F(Form4Test, TheGaugePresetFollowsTheItemAndTheConnection) {
 
     // A numeric item shows its own kind; without a vehicle no update speed.
     valueText = QStringLiteral("55");
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     configureGauge(8, 9);
     EXPECT_TRUE(d.analog->isEnabled());
     EXPECT_TRUE(d.analog->isChecked());

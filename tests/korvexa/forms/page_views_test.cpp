@@ -118,8 +118,7 @@ TEST_F(PageViewsTest, ConnectedAndDisconnectedLooksMirrorEachOther) {
     form1& f = theform1();
     for (bool on : {true, false, true}) {
         SCOPED_TRACE(on);
-        connection = on ? Connection::Connected : Connection::None;
-        showConnection(f);
+        kxtest::setConnection(on ? Connection::Connected : Connection::None);
         EXPECT_EQ(f.lblyesno->text(), on ? "YES" : "NO");
         EXPECT_EQ(f.mnuConnected->text(), on ? "Disconnect From Vehicle" : "Connect To Vehicle");
         EXPECT_EQ(f.cmdConnect->text(), on ? "CLICK HERE TO DISCONNECT" : "CLICK HERE TO CONNECT");

@@ -32,8 +32,7 @@ protected:
         ProgramTest::SetUp();
         startProgram();
         form1& f = theform1();
-        korvexa::connection = korvexa::Connection::Connected;
-        korvexa::showConnection(f);
+        kxtest::setConnection(korvexa::Connection::Connected);
         quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
             FakeQuorin::fillList(a[0].ref, {u"17825805", u"-1", u"Vehicle Speed", u"MPH",
                                             value.toStdU16String(), u"1", u"", u"", u"", u""});

@@ -29,9 +29,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         startProgram();
-        form1& f = theform1();
-        korvexa::connection = korvexa::Connection::Connected;
-        korvexa::showConnection(f);
+        kxtest::setConnection(korvexa::Connection::Connected);
         for (int p = 0; p < kPages; ++p) TablePageView::of(p)->setPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
     }
 };

@@ -43,18 +43,16 @@ protected:
         startProgram();
     }
     void connectUi() {
-        form1& f = theform1();
-        korvexa::connection = korvexa::Connection::Connected;
-        korvexa::showConnection(f);
+        kxtest::setConnection(korvexa::Connection::Connected);
     }
     // Shows a main tab without running a live loop: its Click sees no vehicle.
     void showTab(int tab, int page = -1) {
         form1& f = theform1();
         const korvexa::Connection state = korvexa::connection;
-        korvexa::connection = korvexa::Connection::None;
+        kxtest::setConnection(korvexa::Connection::None);
         f.SSTab1->setTab(tab);
         if (page >= 0) f.SSTab3->setTab(page);
-        korvexa::connection = state;
+        kxtest::setConnection(state);
     }
     // Sends one key to the handler; answers the key code it leaves.
     int16_t press(int code, int shift = 0) {
@@ -115,8 +113,7 @@ TEST_F(KeyboardTest, DispatchOverKeysTabsAndStates) {
     fillRow(0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        korvexa::connection = korvexa::Connection::None;
-        korvexa::showConnection(f);
+        kxtest::setConnection(korvexa::Connection::None);
         f.Command5[2]->setEnabled(false);
         f.lbllogname->clear();
         f.LOGGING = false;
@@ -348,7 +345,7 @@ TEST_F(KeyboardTest, ThePreviewSeesKeysAlsoWhileTheWindowIsNotActive) {
 TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     form1& f = theform1();
     showTab(2);
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     f.SSTab2->setTab(3);
     connectUi();
     QTemporaryDir dir;
@@ -369,7 +366,7 @@ TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
 
     // The recording ends with another tab on show: what the lock disabled
     // comes back all the same; the "?" buttons wait for their pages.
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     f.SSTab1->setTab(0);
     endRecording();
     for (int t = 0; t < 5; ++t) EXPECT_TRUE(f.SSTab1->TabEnabled(t)) << t;

@@ -58,7 +58,7 @@ TEST_P(SavePromptTest, ExitAsksOnlyWhenChangedAndConnected) {
     startProgram();
     form1& f = theform1();
     cfgchanged = c.changed;
-    korvexa::connection = c.connection;
+    kxtest::setConnection(c.connection);
     for (int a : c.answers) ui->msgBoxAnswers.push_back(a);
     ui->clear();
     quorin.clearCalls();

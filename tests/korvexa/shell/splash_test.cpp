@@ -135,7 +135,7 @@ TEST_F(SplashTest, AboutWithoutScanToolShowsNoIdentityAndNoDialog) {
 TEST_F(SplashTest, AboutWhileConnectedRefreshesIdentityWithoutPortSearch) {
     startProgram();
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     quorin.setIdentification(kxtest::identification(12, 2, 2, 1, 0, 12, 31, 1));
     quorin.clearCalls();
     f.mnuAbout_Click();
@@ -151,7 +151,7 @@ TEST_F(SplashTest, ActivateDisablesTheRecordButton) {
     f.Command5[6]->setEnabled(true);
     f.Form_Activate();
     EXPECT_FALSE(f.Command5[6]->isEnabled());
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     f.Command5[6]->setEnabled(true);
     f.SSTab1->setTab(2);
     f.Form_Activate();

@@ -149,7 +149,7 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
     bad.write("Version 0.92\r\n1G1JC5444R7252367\r\n");
     bad.close();
     fillScreen();
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     cfgchanged = true;
 
     // Cancel: no close, no question, the logging request is dropped.
@@ -209,7 +209,7 @@ TEST_F(ConfigCommandsTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
 
 TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     f.lblVIN->setText(kVin);
     globVIN = kVin;
     const QString mine = writeConfig(QStringLiteral("mine.kxc"), kVin, QStringLiteral("Mine"));
@@ -312,7 +312,7 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
     graphminmax[5] = 10;
     f.SSTab2->setTabCaption(0, QStringLiteral("Kept"));
     kx::setVisible(f.Tachometer[3], true);
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     cfgchanged = true;
     ui->msgBoxAnswers.push_back(kx::vbYes);
     ui->fileAnswers.push_back(saveTo);
@@ -347,7 +347,7 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
     SuppressSavePrompt = true;
     f.mnuNewConfig_Click();
     SuppressSavePrompt = false;
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     f.mnuNewConfig_Click();
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_TRUE(cfgchanged);
@@ -360,18 +360,18 @@ TEST_F(ConfigCommandsTest, CloseFromAnotherTablePageShowsTheStatusTabWithItsButt
     form1& f = theform1();
     for (const korvexa::Connection state : {korvexa::Connection::None, korvexa::Connection::Connected}) {
         SCOPED_TRACE(int(state));
-        korvexa::connection = korvexa::Connection::None;  // no live loop on the way
+        kxtest::setConnection(korvexa::Connection::None);  // no live loop on the way
         f.SSTab1->setTab(1);
         f.SSTab3->setTab(2);
         ASSERT_FALSE(kx::Visible(f.cmdConnect));
-        korvexa::connection = state;
+        kxtest::setConnection(state);
         cfgchanged = false;
         f.mnuNewConfig_Click();
         EXPECT_EQ(f.SSTab1->Tab(), 0);
         EXPECT_EQ(f.SSTab3->Tab(), 0);
         EXPECT_TRUE(kx::Visible(f.cmdConnect));
     }
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
 }
 
 // Closing from a data page ends on the Status tab, where the Page menu's item
@@ -393,12 +393,12 @@ TEST_F(ConfigCommandsTest, CloseLeavesThePageItemCommandsOffOnTheStatusTab) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        korvexa::connection = korvexa::Connection::None;  // no live loop on the way
+        kxtest::setConnection(korvexa::Connection::None);  // no live loop on the way
         korvexa::PlaybackMode = c.playback;
         f.lbllogname->setText(c.playback ? QStringLiteral("trip.kxl") : QString());
         f.SSTab1->setTab(c.mainTab);
         c.pages->setTab(2);
-        korvexa::connection = c.state;
+        kxtest::setConnection(c.state);
         kx::setEnabled({f.mnuAddItem, f.mnuDeleteItems, f.mnuConfigItem}, true);
         cfgchanged = false;
         f.mnuNewConfig_Click();
@@ -407,7 +407,7 @@ TEST_F(ConfigCommandsTest, CloseLeavesThePageItemCommandsOffOnTheStatusTab) {
         EXPECT_FALSE(f.mnuDeleteItems->isEnabled());
         EXPECT_FALSE(f.mnuConfigItem->isEnabled());
     }
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
 }
 
 // A name typed without an extension is saved as a .kxc file, so the Open

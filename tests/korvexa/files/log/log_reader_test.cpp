@@ -273,7 +273,7 @@ TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
     f.SSTab3->setTab(2);
     // Connected again: the realtime pages, changed since the log was made.
     PlaybackMode = false;
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     PlaybackBar(f).setEnabled(0, 5, false);
     haltflag = false;
     tabnames[0] = QStringLiteral("Live");
@@ -327,7 +327,7 @@ TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
 // the flag from the axis's unit text, so a km/h axis plots km/h.
 TEST_F(LogReaderTest, GraphAxesOfALogAreDrawnInTheUnitsOfTheirLabel) {
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     graphnames[0] = QStringLiteral("Vehicle Speed");
     graphitems[0][0][0] = QString::number(kSpeed);
     graphunits[0] = QStringLiteral("km/h");

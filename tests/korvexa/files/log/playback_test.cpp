@@ -621,8 +621,7 @@ TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
     file.write("Version 9.99\r\n");
     file.close();
     f.LOGPath = bad;
-    korvexa::connection = korvexa::Connection::Connected;
-    korvexa::showConnection(f);
+    kxtest::setConnection(korvexa::Connection::Connected);
     for (const char* how : {"menu", "beginning button"}) {
         SCOPED_TRACE(how);
         haltflag = false;
@@ -736,9 +735,7 @@ TEST_F(PlaybackTest, AnEmptyLogClosesThePlaybackWhole) {
 class PlaybackSwitchTest : public PlaybackTest {
 protected:
     void connectedNow() {
-        form1& f = theform1();
-        korvexa::connection = korvexa::Connection::Connected;
-        korvexa::showConnection(f);
+        kxtest::setConnection(korvexa::Connection::Connected);
         haltflag = false;
     }
 };

@@ -158,7 +158,7 @@ TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
                           {true, true, true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.connected << " " << c.item);
-        korvexa::connection = c.connected ? korvexa::Connection::Connected : korvexa::Connection::None;
+        kxtest::setConnection(c.connected ? korvexa::Connection::Connected : korvexa::Connection::None);
         f().lbllogname->clear();
         f().SSTab1->setTab(2);
         ItemRef::gauge(4, 4)->code() = c.item ? QStringLiteral("12") : QString();
@@ -170,7 +170,7 @@ TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
         EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetM22Data), c.polls);
     }
     ItemRef::gauge(4, 4)->code().clear();
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     f().SSTab1->setTab(0);
 }
 
@@ -296,10 +296,10 @@ TEST_F(GaugePagesTest, KindCommandsActOnTheSlotAndItsTwinOrOnlyRecordForTheDialo
 }
 
 TEST_F(GaugePagesTest, ThePopupJudgesTheSlotByItsStoredItem) {
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     switchTo(0);
-    // Slot 0 shows the connect prompt but holds no item.
-    EXPECT_EQ(view(4, 0).readout()->text(), QStringLiteral("Press (F8) to connect"));
+    // Slot 0 shows the Setup prompt but holds no item.
+    EXPECT_EQ(view(4, 0).readout()->text(), QStringLiteral("Click (Setup) to add parameters"));
     ui->popupChoices.push_back(QString());
     f().Label9_MouseUp(0, kx::vbRightButton, 0, 0, 0);
     ASSERT_EQ(ui->count(UiCallKind::PopupMenu), 1);
@@ -340,8 +340,7 @@ TEST_F(GaugePagesTest, ThePopupJudgesTheSlotByItsStoredItem) {
 }
 
 TEST_F(GaugePagesTest, TheSetupButtonClearsThePlaceholderAndOpensThePopupForItsSlot) {
-    korvexa::connection = korvexa::Connection::Connected;
-    korvexa::showConnection(f());  // the Setup buttons come on with the connection
+    kxtest::setConnection(korvexa::Connection::Connected);
     switchTo(4);
     view(4, 16).showPlaceholder(QStringLiteral("Click (Setup) to add parameters"));
     ui->popupChoices.push_back(QString());
@@ -375,7 +374,7 @@ protected:
 };
 
 TEST_F(GaugeItemListTest, OkPlacesTheTickedEntryOnTheSlotAndItsTwin) {
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     switchTo(1);
     itemList(3);
     Form9& list = theForm9();
@@ -415,7 +414,7 @@ TEST_F(GaugeItemListTest, OkPlacesTheTickedEntryOnTheSlotAndItsTwin) {
 }
 
 TEST_F(GaugeItemListTest, OkWithoutATickPlacesNothingAndPreselectionTicksTheSlotsItem) {
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     switchTo(0);
     itemList(12);
     Form9& list = theForm9();
@@ -440,7 +439,7 @@ TEST_F(GaugeItemListTest, OkWithoutATickPlacesNothingAndPreselectionTicksTheSlot
 }
 
 TEST_F(GaugeItemListTest, FromThePopupThroughACategoryToTheSlot) {
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     switchTo(1);
     const QString rows[2][6] = {{"12", "-1073741824", "Engine Speed", "RPM", "0", "0"},
                                 {"13", "-1073741824", "Vehicle Speed", "MPH", "0", "0"}};
@@ -573,7 +572,7 @@ TEST_F(GaugePagesTest, ADeletedDialStaysAnEmptyReadoutAfterAPageSwitch) {
 }
 
 TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     // Page 2 shows eight gauges before a configuration of four is loaded.
     f().gaugeCountBox(2)->setCurrentText(QStringLiteral("8"));
     switchTo(2);
@@ -607,7 +606,7 @@ TEST_F(GaugePagesTest, ALoadedEightGaugePageDrawsOnlyItsOwnControls) {
 }
 
 TEST_F(GaugePagesTest, AChooserActsOnThePageItWasOpenedOnWithTheOneRequestPending) {
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     switchTo(1);
     place(4, 6, 12);
     openGaugeChooser(GaugeRequest::Add);

@@ -172,7 +172,7 @@ TEST_F(GraphBuildTest, TheFixedLimitsComeFromThePageModelNotTheDialog) {
 // items on the page's first and third axes: four points per curve.
 TEST_F(GraphBuildTest, WithoutAVehicleTheCurvesAreDrawnWholeFromTheLog) {
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     graphwidth = 15;
     logdata.reset(4);
     logdata.set(0, 0, 12);
@@ -230,7 +230,7 @@ TEST_F(GraphBuildTest, WithoutAVehicleTheCurvesAreDrawnWholeFromTheLog) {
 // eleven records around the sweep position.
 TEST_F(GraphBuildTest, PlaybackRecordsGoOnTheCurvesOfThePageOnShow) {
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     f.SSTab4->setTab(3);
     graphwidth = 30;
     logdata.reset(25);
@@ -281,7 +281,7 @@ TEST_F(GraphBuildTest, PlaybackRecordsGoOnTheCurvesOfThePageOnShow) {
 // dialog, no point for the axis, the Setup buttons disabled.
 TEST_F(GraphBuildTest, LostCommunicationInTheGraphPassStopsTheSweep) {
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::Connected;
+    kxtest::setConnection(korvexa::Connection::Connected);
     f.SSTab1->setTab(3);
     item(0, 0, QStringLiteral("A"), QStringLiteral("rpm"), QStringLiteral("12"));
     graphcount[0] = 1;

@@ -309,7 +309,7 @@ protected:
             list.AddItem(texts[2]);
         }
         theform1().newcnt = 3;
-        korvexa::connection = korvexa::Connection::Connected;
+        kxtest::setConnection(korvexa::Connection::Connected);
     }
 
     static void choose(int k) {

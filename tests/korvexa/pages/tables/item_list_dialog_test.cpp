@@ -32,7 +32,7 @@ protected:
         ProgramTest::SetUp();
         startProgram();
         form1& f = theform1();
-        korvexa::connection = korvexa::Connection::Connected;
+        kxtest::setConnection(korvexa::Connection::Connected);
         for (int g = 0; g < 10; ++g) f.MSHFlexGrid1[g]->model().clearTexts();
         ui->clear();
     }
@@ -169,7 +169,9 @@ TEST_F(ItemListDialogTest, UntickingRemovesTheRowOfItsOwnCodeNotOfItsName) {
 
 TEST_F(ItemListDialogTest, APlaybackPlacementFromACategoryListTakesItsOwnColumn) {
     form1& f = theform1();
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
+    // The pages as a log opened for playback leaves them: no placeholders.
+    for (int g = 0; g < 10; ++g) f.MSHFlexGrid1[g]->model().clearTexts();
     logdata.reset(2);
     for (int c = 0; c < 4; ++c) {
         logdata.set(c, 0, 500 + c);
@@ -197,7 +199,7 @@ TEST_F(ItemListDialogTest, APlaybackPlacementFromACategoryListTakesItsOwnColumn)
 }
 
 TEST_F(ItemListDialogTest, OkWithoutAVehicleStopsThePlaybackClockAndOffersTheUnits) {
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     playstate = PlayState::Playing;
     haltflag = true;
     cfgchanged = false;

@@ -35,7 +35,7 @@ protected:
     // Connected, as the pages see it (no live loop starts: the tabs are set
     // before).
     static void connectedLook() {
-        korvexa::connection = korvexa::Connection::Connected;
+        kxtest::setConnection(korvexa::Connection::Connected);
     }
 
     // A press of a mouse button on grid row r.
@@ -84,7 +84,7 @@ TEST_F(TableRowsTest, RightClickOnAnItemRowSelectsItAndOffersTheRowCommands) {
     EXPECT_EQ(popupEntries(), (std::map<QString, bool>{
                                   {"mnuItemList", true}, {"mnuDeleteItem", false}, {"mnuConfigureItem", false},
                                   {"mnuHelp2", false}}));
-    korvexa::connection = korvexa::Connection::None;
+    kxtest::setConnection(korvexa::Connection::None);
     press(3, kx::vbRightButton, 4);
     for (const auto& [entry, enabled] : popupEntries()) EXPECT_FALSE(enabled) << entry.toStdString();
 }
