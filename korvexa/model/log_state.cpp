@@ -17,6 +17,7 @@ double currec = 0;
 QString playfile;
 bool skipopendialog = false;
 bool switchdeclined = false;
+LoggingLock logginglock;
 
 void LogData::reset(long last) {
     for (auto& row : head_)

@@ -73,4 +73,14 @@ extern bool skipopendialog;
 // answered No, or the log was refused.
 extern bool switchdeclined;
 
+// The logging lock of a recording (shell/logging_lock.cpp): whether it is on,
+// the main tab of the page kind it locked (1 tables, 2 gauges, 3 graphs; 0
+// none) and that kind's page, which the release enables again.
+struct LoggingLock {
+    bool on = false;
+    int kind = 0;
+    int page = 0;
+};
+extern LoggingLock logginglock;
+
 }  // namespace korvexa

@@ -24,6 +24,7 @@
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/vberror.h"
@@ -31,15 +32,6 @@
 namespace korvexa {
 
 namespace {
-
-// What the lock disabled: the main tab of the page kind on show (1 tables,
-// 2 gauges, 3 graphs; 0 none) and its page.
-struct LockState {
-    bool on = false;
-    int kind = 0;
-    int page = 0;
-};
-LockState lockState;
 
 const QColor kRed(0xFF, 0, 0);
 
@@ -192,7 +184,7 @@ void startStopKey(form1& f, int16_t& KeyCode) {
     else stopCommand(f, KeyCode);
 }
 
-bool loggingLockOn() { return lockState.on; }
+bool loggingLockOn() { return logginglock.on; }
 
 void applyLoggingLock(form1& f) {
     PlaybackBar(f).setEnabled(PlaybackBar::Stop, true);
@@ -207,7 +199,7 @@ void applyLoggingLock(form1& f) {
     for (QAction* a : lockedPopups(f)) a->setEnabled(false);
 
     const QString caption = f.SSTab1->Caption();
-    LockState s;
+    LoggingLock s;
     s.on = true;
     if (caption == QLatin1String("Table")) {
         s.kind = 1;
@@ -243,7 +235,7 @@ void applyLoggingLock(form1& f) {
             break;
         default: break;
     }
-    lockState = s;
+    logginglock = s;
     paint(f, kRed);
 }
 
@@ -262,7 +254,7 @@ void releaseLoggingLock(form1& f) {
     }
     paintAsAtStartUp(f);
     // The tabs and the gauge-count box the lock disabled, whatever is on show now.
-    const LockState s = std::exchange(lockState, LockState{});
+    const LoggingLock s = std::exchange(logginglock, LoggingLock{});
     if (s.kind != 0) {
         for (int t = 0; t < 5; ++t)
             if (t != s.kind) f.SSTab1->setTabEnabled(t, true);

@@ -51,7 +51,7 @@
     X(FileNum) X(ConfigVersion) X(cfgchanged) X(SuppressSavePrompt) X(tabnames) X(ConfigValid) X(ConfigVinMatch)      \
     X(ConfigIntWidth) X(graphreadcount) X(pagebase) X(reserved5) X(CurrentConfigFile) X(PreviousConfigFile)           \
     X(PlaybackMode) X(playstate) X(graphrec) X(cfgsource) X(logdata) X(logpidarr) X(logpidcnt) X(currec) \
-    X(playfile) X(skipopendialog) X(switchdeclined)                                                   \
+    X(playfile) X(skipopendialog) X(switchdeclined) X(logginglock)                                    \
     /* layout */                                                                                                      \
     X(fontmetrics) X(digitalsize8) X(digitalfont)
 
@@ -85,6 +85,9 @@ QString text(const korvexa::LogData& v) {
         for (long c = 0; c < korvexa::LogData::kColumns; ++c)
             if (!v.isEmpty(c, r)) cells << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(v(c, r));
     return QStringLiteral("%1 records {%2}").arg(v.records()).arg(cells.join(QLatin1Char(' ')));
+}
+QString text(const korvexa::LoggingLock& v) {
+    return QStringLiteral("%1, kind %2 page %3").arg(v.on ? QStringLiteral("on") : QStringLiteral("off")).arg(v.kind).arg(v.page);
 }
 template <class T>
     requires std::is_integral_v<T> || std::is_enum_v<T>
