@@ -20,14 +20,20 @@ using kx::UiCallKind;
 
 namespace {
 
+// Each test starts with no Form17 loaded, so that Quorin1 is created afresh
+// from the registry it writes, and leaves none behind.
 class Form17RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kxtest::application();
+        kxtest::resetProgram();
         ASSERT_TRUE(dir.isValid());
         qputenv("KX_REGISTRY", dir.filePath(QStringLiteral("registry.reg")).toUtf8());
         ui = kx::installScriptedUi();
-        setQuorinFactory({});
+    }
+    void TearDown() override {
+        kxtest::expectAnswersUsed(*ui);
+        kxtest::resetProgram();
     }
     QTemporaryDir dir;
     std::shared_ptr<kx::ScriptedUiServices> ui;
@@ -57,7 +63,6 @@ TEST_F(Form17RegistryTest, EmptyRegistryNamesTheRegistrationCommand) {
 // below the current folder) counts as no registration: the program says so
 // and loads nothing from the current folder.
 TEST_F(Form17RegistryTest, RelativeLibraryPathIsNotLoaded) {
-    kx::unloadForm<Form17>();  // the control is created anew
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sec/evil")));
     const QString copy = dir.filePath(QStringLiteral("sec/evil/quorin.so"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KX_QUORIN_MODULE), copy));
@@ -70,7 +75,6 @@ TEST_F(Form17RegistryTest, RelativeLibraryPathIsNotLoaded) {
     const bool created = ensureQuorin();
     QDir::setCurrent(cwd);
     const HRESULT createResult = theForm17().createResult;
-    kx::unloadForm<Form17>();  // the next reference tries again
 
     EXPECT_FALSE(created);
     EXPECT_EQ(createResult, REGDB_E_CLASSNOTREG);
