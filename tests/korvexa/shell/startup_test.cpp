@@ -27,6 +27,7 @@
 #include "platform/runtime/folders.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/twips.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/program_fixture.h"
 
 #include <sys/stat.h>
@@ -337,22 +338,13 @@ TEST_F(DamagedStateFileTest, AnEmptyFolderInItsPlace) {
     EXPECT_EQ(theform1().CFGfile.isEmpty(), true);
 }
 
-// A named pipe that nothing writes to cannot be read, whoever the user is:
-// reading it would wait for ever. Start-up and the connect do not wait, and
-// the connect's save puts a state file in its place.
-TEST_F(DamagedStateFileTest, Unreadable) {
-    ASSERT_EQ(mkfifo(QFile::encodeName(statePath()).constData(), 0600), 0);
-    startsAndConnects();
-    EXPECT_EQ(lastLOGfile, "");
-    EXPECT_EQ(lastCFGfile, "");
-    EXPECT_EQ(lastVIN, "");
-}
-
-// A file this user may not read (every file is readable for root).
+// A file this user may not read remembers nothing; the connect's save
+// replaces it. Root is held to the permission bits as anyone else.
 TEST_F(DamagedStateFileTest, UnreadableForThisUser) {
     writeBytes("Version 1.11\r\n/logs/a.kxl\r\n/cfg/a.kxc\r\nOLDVIN\r\n");
     ASSERT_TRUE(QFile::setPermissions(statePath(), QFileDevice::WriteOwner));
-    if (QFile(statePath()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "every file is readable for this user";
+    const kxtest::PermissionBitsHold permissions;
+    ASSERT_FALSE(QFile(statePath()).open(QIODevice::ReadOnly)) << "the state file is readable all the same";
     startsAndConnects();
     EXPECT_EQ(lastLOGfile, "");
     EXPECT_EQ(lastCFGfile, "");
