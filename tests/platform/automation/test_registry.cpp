@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/automation/guid.h"
 #include "platform/automation/registry.h"
+#include "tests/support/file_permissions.h"
 
 namespace fs = std::filesystem;
 using kxauto::Registry;
@@ -112,7 +114,7 @@ TEST_F(RegistryTest, FailedWriteLeavesTheOldFileIntact) {
 
     // A file size limit makes the write of a larger registry fail half way.
     for (int i = 0; i < 200; ++i) reg.setValue("Key" + std::to_string(i), "Name", std::string(40, 'v'));
-    ::signal(SIGXFSZ, SIG_IGN);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
@@ -120,6 +122,7 @@ TEST_F(RegistryTest, FailedWriteLeavesTheOldFileIntact) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const bool saved = reg.save();
     ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(read(file), before);
@@ -134,7 +137,8 @@ TEST_F(RegistryTest, UnwritableFolderFailsSave) {
     EXPECT_FALSE(reg.save());
     EXPECT_TRUE(reg.load());  // and reading there is an empty registry, not an error
 
-    if (::geteuid() != 0) {  // permissions do not stop root
+    {  // a folder this user may not write to (root held to the permission bits too)
+        const kxtest::PermissionBitsHold permissions;
         fs::create_directory(dir / "ro");
         fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
         Registry ro((dir / "ro" / "registry.reg").string());
@@ -144,7 +148,26 @@ TEST_F(RegistryTest, UnwritableFolderFailsSave) {
     }
 }
 
+// Puts an environment variable back as it was (set or not) when it goes.
+class KeepVariable {
+public:
+    explicit KeepVariable(const char* name) : name_(name) {
+        if (const char* v = ::getenv(name)) value_ = v;
+    }
+    ~KeepVariable() {
+        if (value_) ::setenv(name_, value_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    KeepVariable(const KeepVariable&) = delete;
+    KeepVariable& operator=(const KeepVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
 TEST(RegistryPath, Default) {
+    const KeepVariable home("HOME"), dataHome("XDG_DATA_HOME");
     ::setenv("KX_REGISTRY", "/tmp/explicit.reg", 1);
     EXPECT_EQ(Registry::defaultPath(), "/tmp/explicit.reg");
     ::unsetenv("KX_REGISTRY");
