@@ -129,6 +129,7 @@ private:
         f_.Timer1->stop();
         // What the car sent in another connection is not this one's to log.
         lastrawsent.clear();
+        novalidreplies = NoValidReplies{};
         const bool wasConnected = vehicleConnected();
         connection = Connection::Connecting;
         if (wasConnected) showConnection(f_);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/parameters.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/form1.h"
@@ -75,7 +76,7 @@ std::optional<PollArgs> pollArgs(const ItemRef& item) {
 
 // One poll of an item: a reading (its record), no reading (the control
 // answered 2, 3 or 4, or the item could not be asked for), or lost (no reply,
-// and none to either retry).
+// and none to either retry; or no valid reply of any item for as long).
 struct ItemPoll {
     enum Outcome { Reading, NoReading, Lost } outcome = NoReading;
     ParameterRecord record;
@@ -88,17 +89,45 @@ void rememberRaw(const ItemRef& item, const ParameterRecord& r) {
     if (logItemEntry(0, item.code(), r.raw, e) && e.code != 0) lastrawsent[e.code] = e.raw;
 }
 
+// The polls a silent item gets before the car is declared lost: the poll and
+// its two retries.
+constexpr int kSilentPolls = 3;
+
+// Counts a poll that got replies but no valid one (the control's result 2).
+// True when the car is to be declared lost as a silent one is: since the last
+// valid reply of any item, the polls have gone round every item they ask (an
+// item is asked again) and number at least the polls after which a silent
+// item is lost. A stale item among others that read never gets there.
+bool noValidReplyLost(const ItemRef& item) {
+    NoValidReplies& n = novalidreplies;
+    ++n.polls;
+    const int key = (int(item.kind()) * kPages + item.page()) * 64 + item.index();
+    const bool round = !n.items.insert(key).second;
+    if (!round || n.polls < kSilentPolls) return false;
+    n = NoValidReplies{};
+    return true;
+}
+
 ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
     Decoded d = quorinClient().decode(a.units, a.code, false, 0);
     if (blink) blinkconnected();
-    if (d.result == 1) {
+    if (d.result == kxcommon::DecodeNoReply) {
         retryok = false;
         for (int k = 0; k < 2 && !retryok; ++k) {
             d = quorinClient().decode(a.units, a.code, false, 0);
             retryok = d.result == 0;
         }
-        if (!retryok) return {ItemPoll::Lost, {}};
+        if (!retryok) {
+            novalidreplies = NoValidReplies{};
+            return {ItemPoll::Lost, {}};
+        }
     }
+    if (d.result == kxcommon::DecodeNotSupported) {
+        if (noValidReplyLost(item)) return {ItemPoll::Lost, {}};
+        return {};
+    }
+    // A reading, or a refusal: the car gave a valid reply.
+    novalidreplies = NoValidReplies{};
     if (d.result == 0 && d.record) {
         rememberRaw(item, *d.record);
         return {ItemPoll::Reading, *d.record};

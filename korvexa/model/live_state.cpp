@@ -9,6 +9,7 @@ bool retryok = false;
 int32_t milstate = 0;
 bool LOGcount = false;
 std::map<uint32_t, uint64_t> lastrawsent;
+NoValidReplies novalidreplies;
 
 QString gauge4last[21][3];
 QString gauge8last[41][3];

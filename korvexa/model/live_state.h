@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace korvexa {
 
@@ -30,6 +31,18 @@ extern bool LOGcount;
 // to an item that got no reading (0 for an item never read). Forgotten when a
 // connect starts.
 extern std::map<uint32_t, uint64_t> lastrawsent;
+
+// The polls of the live passes since the last valid reply of any item: how
+// many, and which items they asked (each as its kind, page and position). A
+// car whose replies are all invalid for as long as a silent one takes to be
+// declared lost is lost too. Forgotten with every valid reply, every lost
+// communication declared by the passes and every connect.
+struct NoValidReplies {
+    int polls = 0;
+    std::set<int> items;
+    bool operator==(const NoValidReplies&) const = default;
+};
+extern NoValidReplies novalidreplies;
 
 // Last live reading per four-gauge slot, eight-gauge slot and table page row:
 // [0] unit text, [1] value text, [2] raw text.

@@ -34,7 +34,7 @@
     X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr)                                                           \
     /* live */                                                                                                        \
     X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(LOGcount) X(gauge4last) X(gauge8last) X(tablelast)   \
-    X(lastsoundfile) X(lastrawsent)                                                                                   \
+    X(lastsoundfile) X(lastrawsent) X(novalidreplies)                                                                 \
     /* catalogue */                                                                                                   \
     X(itemlistarr) X(itemlistsource)                                                                                  \
     /* pages */                                                                                                       \
@@ -78,6 +78,11 @@ QString text(const std::map<uint32_t, uint64_t>& v) {
     QStringList pairs;
     for (const auto& [code, raw] : v) pairs << QStringLiteral("%1:%2").arg(code).arg(raw);
     return pairs.join(QLatin1Char(' '));
+}
+QString text(const korvexa::NoValidReplies& v) {
+    QStringList items;
+    for (int i : v.items) items << QString::number(i);
+    return QStringLiteral("%1 polls {%2}").arg(v.polls).arg(items.join(QLatin1Char(' ')));
 }
 QString text(const korvexa::LogData& v) {
     QStringList cells;
