@@ -127,7 +127,7 @@ TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
         };
         QString reason;
         bool lostLook = false;
-        ui->modalActions.push_back([&](QWidget*) {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
             reason = theForm21().Label1->text();
             untilLost = requestsSince(atFault);
             lostLook = !vehicleConnected() && f.lblyesno->text() == QStringLiteral("NO") &&
@@ -136,7 +136,7 @@ TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
             resumed = true;
             passes = 0;
             theForm21().cmdRetry->click();
-        });
+        }});
         show(c.tab);
         onYield = nullptr;
         f.SSTab1->setTab(0);
