@@ -1,4 +1,5 @@
-// The program folder of the original, split for Linux:
+// The program's folders. What the program reads and what it writes live
+// apart, since the folder of an installed executable is not writable:
 //  - files that ship with the program (Main.dtc, main.kxh, help pages) are
 //    looked up beside the executable, then in the installed data folder;
 //  - files the program writes (Korvexa.KXD, file0001.swp) live in the state
@@ -29,8 +30,9 @@ QString stateFile(const QString& name);
 // the executable (so the caller's "file not found" names a sensible path).
 QString programFile(const QString& name);
 
-// The folder that stands for the original's program folder when a path is
-// built from it: $KORVEXA_HOME when set, else the state folder.
+// The program folder for the paths the program builds itself (its scratch
+// configuration, a sound named without a folder): $KORVEXA_HOME when set,
+// else the state folder.
 QString programFolder();
 
 // Tests: shipped files are looked up in this folder (after $KORVEXA_HOME) in

@@ -302,8 +302,8 @@ void QtUiServices::playSound(const QString& path) {
     if (!info.isFile()) return;  // only regular files; missing is silent
 #ifdef KX_HAVE_MULTIMEDIA
     if (!audioOutputPresent()) return;
-    // One effect at a time, as the asynchronous call of the original: a new
-    // sound replaces the one playing.
+    // One effect at a time: a new sound replaces the one playing rather than
+    // sounding over it.
     d->sounds.clear();
     auto effect = std::make_unique<QSoundEffect>();
     effect->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));

@@ -1,8 +1,8 @@
 // The program's globals, listed once: put back to their start values between
 // tests, and written out as text so that a test can compare the program's state
-// after two ways of getting somewhere. The globals all start value-initialised
-// (0, False, "", empty), as in the original's one block of globals, so each goes
-// back to T{}. A global added to one of the state headers belongs in this list.
+// after two ways of getting somewhere. Every global starts value-initialised
+// (0, False, "", empty), so each goes back to T{}. A global added to one of
+// the state headers belongs in this list.
 #include <QLabel>
 #include <QStringList>
 
