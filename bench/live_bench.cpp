@@ -41,7 +41,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
-#include "quorin/shell/module.h"
+#include "tests/support/quorin_control.h"
 #include "tools/kxsim/sim.h"
 
 namespace {
@@ -50,17 +50,6 @@ constexpr double kWireMsPerPoll = 2 * 15 * 10 * 1000.0 / 19200.0;  // 15.625 ms
 
 // The generic parameters of the default car, one fast row each.
 const uint8_t kPids[] = {0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x14, 0x15};
-
-HRESULT createControl(kxauto::DispatchClient& out) {
-    void* factory = nullptr;
-    HRESULT hr = quorin::shell::getClassObject(&quorin_ids::CLSID_Quorin, &IID_IClassFactory, &factory);
-    if (FAILED(hr)) return hr;
-    void* control = nullptr;
-    hr = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IDispatch, &control);
-    static_cast<IClassFactory*>(factory)->Release();
-    if (SUCCEEDED(hr)) out = kxauto::DispatchClient(static_cast<IDispatch*>(control));
-    return hr;
-}
 
 // kxsim on a scenario file, linked as `link`; paced at the wire speed or not.
 pid_t startKxsim(const std::string& scenario, const std::string& link, bool paced) {
@@ -122,7 +111,7 @@ int main(int argc, char** argv) {
     for (int n = 2; n <= 9; ++n)
         setenv(("QUORIN_COM" + std::to_string(n)).c_str(), dir.filePath(QStringLiteral("none")).toUtf8().constData(), 1);
     kx::installScriptedUi();
-    korvexa::setQuorinFactory(createControl);
+    korvexa::setQuorinFactory(kxtest::createQuorinControl);
 
     korvexa::form1& f = korvexa::theform1();
     using Clock = std::chrono::steady_clock;

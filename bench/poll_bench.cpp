@@ -28,7 +28,7 @@
 #include "quorin/link/link.h"
 #include "quorin/params/records.h"
 #include "quorin/link/result_array.h"
-#include "quorin/shell/module.h"
+#include "tests/support/quorin_control.h"
 #include "tools/kxsim/rig.h"
 
 namespace {
@@ -42,7 +42,7 @@ using Record = std::array<std::u16string, 6>;
 // The simulated tool and car on COM1 and the control, shared by every benchmark.
 struct Bench {
     kxsim::Rig rig{"default"};
-    IDispatch* control = nullptr;
+    kxauto::DispatchClient control;
     std::array<uint8_t, 15> engineSpeedRequest{};  // the frame a live engine speed poll writes
 };
 Bench* g_bench = nullptr;
@@ -50,14 +50,6 @@ Bench* g_bench = nullptr;
 HRESULT invoke(IDispatch* d, int32_t dispid, VARIANT* argsLastFirst, uint32_t count, VARIANT* result) {
     DISPPARAMS params{argsLastFirst, nullptr, count, 0};
     return d->Invoke(dispid, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
-}
-
-VARIANT i4(int32_t v) {
-    VARIANT a;
-    VariantInit(&a);
-    a.vt = VT_I4;
-    a.lVal = v;
-    return a;
 }
 
 // The six strings of a returned array, as the program reads them.
@@ -75,7 +67,7 @@ bool readRecord(const VARIANT& data, Record& out) {
 // One poll through the dispatch interface; GetM22Data's result, or -1 when a
 // call failed or no record came back.
 int32_t poll(IDispatch* control, int32_t units, int32_t code, int32_t scaleOnly, int32_t raw, Record& record) {
-    VARIANT settings[4] = {i4(raw), i4(scaleOnly), i4(code), i4(units)};
+    VARIANT settings[4] = {kxauto::argI4(raw), kxauto::argI4(scaleOnly), kxauto::argI4(code), kxauto::argI4(units)};
     VARIANT none;
     VariantInit(&none);
     if (invoke(control, quorin_ids::DISPID_EngOrMet, settings, 4, &none) != S_OK) return -1;
@@ -99,7 +91,7 @@ void runPolls(benchmark::State& state, int32_t scaleOnly, int32_t raw) {
     Record record;
     int64_t n = 0;
     for (auto _ : state) {
-        const int32_t r = poll(b.control, kUnitsEnglish, kEngineSpeed, scaleOnly, raw, record);
+        const int32_t r = poll(b.control.get(), kUnitsEnglish, kEngineSpeed, scaleOnly, raw, record);
         if (r != 0) {
             state.SkipWithError("poll failed");
             break;
@@ -199,25 +191,13 @@ private:
     bool failed_ = false;
 };
 
-// Creates the control through its class factory, as the program does.
-IDispatch* createControl() {
-    void* factory = nullptr;
-    if (quorin::shell::getClassObject(&quorin_ids::CLSID_Quorin, &IID_IClassFactory, &factory) != S_OK)
-        return nullptr;
-    void* out = nullptr;
-    const HRESULT hr = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IDispatch, &out);
-    static_cast<IClassFactory*>(factory)->Release();
-    return hr == S_OK ? static_cast<IDispatch*>(out) : nullptr;
-}
-
 // Connects once and checks that both poll kinds give a record before timing them.
 bool setUp(Bench& b) {
     b.rig.sim.scenario().delayMs = 0;
     b.rig.sim.scenario().gapMs = 0;
     quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&b.rig.opener, [](kxserial::PortOpener*) {}));
     quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&b.rig.clock, [](kxserial::Clock*) {}));
-    b.control = createControl();
-    if (!b.control) {
+    if (kxtest::createQuorinControl(b.control) != S_OK) {
         std::fprintf(stderr, "poll_bench: the control could not be created\n");
         return false;
     }
@@ -229,14 +209,14 @@ bool setUp(Bench& b) {
 
     Record record;
     b.rig.sim.clearLog();
-    if (poll(b.control, kUnitsEnglish, kEngineSpeed, 0, 0, record) != 0 || b.rig.sim.log().size() != 1) {
+    if (poll(b.control.get(), kUnitsEnglish, kEngineSpeed, 0, 0, record) != 0 || b.rig.sim.log().size() != 1) {
         std::fprintf(stderr, "poll_bench: the live poll did not make one exchange with a record\n");
         return false;
     }
     b.engineSpeedRequest = b.rig.sim.log().back().request;
     std::printf("live poll:       %s | %s | %s\n", kxauto::toU8(record[2]).c_str(),
                 kxauto::toU8(record[4]).c_str(), kxauto::toU8(record[3]).c_str());
-    if (poll(b.control, kUnitsEnglish, kEngineSpeed, 1, 2000, record) != 0 || b.rig.sim.log().size() != 1) {
+    if (poll(b.control.get(), kUnitsEnglish, kEngineSpeed, 1, 2000, record) != 0 || b.rig.sim.log().size() != 1) {
         std::fprintf(stderr, "poll_bench: the scale-only poll did not give a record without an exchange\n");
         return false;
     }
@@ -266,7 +246,7 @@ int main(int argc, char** argv) {
         failed = reporter.failed();
     }
     benchmark::Shutdown();
-    bench.control->Release();
+    bench.control = kxauto::DispatchClient();
     quorin::link::Disconnect();
     g_bench = nullptr;
     return failed ? 1 : 0;

@@ -2,6 +2,9 @@
 
 #include <QLabel>
 
+#include <fstream>
+#include <sstream>
+
 #include "common/quorin_ids.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form17.h"
@@ -11,33 +14,23 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "quorin/link/link.h"
-#include "quorin/shell/module.h"
+#include "tests/support/quorin_control.h"
 
 namespace kxtest {
 
-namespace {
-
-// The control as the registry would give it: a new instance through the
-// module's class factory.
-HRESULT createControl(kxauto::DispatchClient& out) {
-    void* factory = nullptr;
-    HRESULT hr = quorin::shell::getClassObject(&quorin_ids::CLSID_Quorin, &IID_IClassFactory, &factory);
-    if (FAILED(hr)) return hr;
-    void* control = nullptr;
-    hr = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IDispatch, &control);
-    static_cast<IClassFactory*>(factory)->Release();
-    if (SUCCEEDED(hr)) out = kxauto::DispatchClient(static_cast<IDispatch*>(control));
-    return hr;
+std::string scenarioText(const std::string& name) {
+    std::ifstream in(kxsim::scenarioPath(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
-
-}  // namespace
 
 void LiveTest::SetUp() {
     ProgramTest::SetUp();
     rig = std::make_unique<kxsim::Rig>("default");
     quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
     quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
-    korvexa::setQuorinFactory(createControl);
+    korvexa::setQuorinFactory(createQuorinControl);
     const double start = now;
     kx::setTimeSource([this, start] { return start + double(rig->clock.nowMs()) / 1000.0; });
     kx::setYieldHook([this] {

@@ -24,6 +24,10 @@ constexpr int32_t kVehicleSpeed = 0x0110000D;
 constexpr int32_t kCoolant = 0x01100005;
 constexpr int32_t kLoad = 0x01100004;
 
+// The text of a scenario of tools/kxsim/scenarios, to be changed before a
+// rig is made of it.
+std::string scenarioText(const std::string& name);
+
 class LiveTest : public ProgramTest {
 protected:
     void SetUp() override;

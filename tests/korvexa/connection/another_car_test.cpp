@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form16.h"
 #include "korvexa/forms/form8.h"
@@ -27,13 +24,6 @@
 
 namespace kxtest {
 namespace {
-
-std::string scenarioText(const std::string& name) {
-    std::ifstream in(kxsim::scenarioPath(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Another car of the default car's make behind the same scan tool: kxsim's
 // kx12 car.

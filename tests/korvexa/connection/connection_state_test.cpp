@@ -9,11 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "korvexa/forms/form1.h"
-#include "korvexa/forms/form16.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/catalogue_model.h"
@@ -27,13 +23,6 @@ namespace kxtest {
 namespace {
 
 using namespace korvexa;
-
-std::string scenarioText(const std::string& name) {
-    std::ifstream in(kxsim::scenarioPath(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ConnectionStateTest : public LiveTest {
 protected:

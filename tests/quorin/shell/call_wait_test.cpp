@@ -13,7 +13,7 @@
 #include "platform/automation/dispatch.h"
 #include "quorin/link/call_watch.h"
 #include "quorin/link/link.h"
-#include "quorin/shell/module.h"
+#include "tests/support/quorin_control.h"
 #include "tools/kxsim/rig.h"
 
 namespace {
@@ -40,12 +40,7 @@ protected:
         quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
         quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
         previous = kxauto::setCallWaitListener(recorder.get());
-        void* factory = nullptr;
-        ASSERT_EQ(quorin::shell::getClassObject(&quorin_ids::CLSID_Quorin, &IID_IClassFactory, &factory), S_OK);
-        void* out = nullptr;
-        ASSERT_EQ(static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IDispatch, &out), S_OK);
-        static_cast<IClassFactory*>(factory)->Release();
-        control = kxauto::DispatchClient(static_cast<IDispatch*>(out));
+        ASSERT_EQ(kxtest::createQuorinControl(control), S_OK);
     }
     void TearDown() override {
         control = kxauto::DispatchClient();
