@@ -100,6 +100,18 @@ FakeQuorin::FakeQuorin() : impl_(new Impl(this)) {
 
 FakeQuorin::~FakeQuorin() { delete impl_; }
 
+void FakeQuorin::setDecoder(std::function<Decoded(const Conversion&)> decode) {
+    setHandler(DISPID_EngOrMet, [this](std::vector<Arg>& a) {
+        conversion_ = {a[0].i, a[1].i, a[2].i, a[3].i};
+        return MethodResult{};
+    });
+    setHandler(DISPID_GetM22Data, [this, decode = std::move(decode)](std::vector<Arg>& a) {
+        const Decoded d = decode(conversion_);
+        if (!d.record.empty()) fillList(a[0].ref, d.record);
+        return MethodResult{d.result, S_OK};
+    });
+}
+
 kxauto::DispatchClient FakeQuorin::client() {
     impl_->AddRef();
     return kxauto::DispatchClient(impl_);

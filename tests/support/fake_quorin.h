@@ -32,6 +32,26 @@ public:
     void setResult(int32_t dispid, int32_t value) { results_[dispid] = value; }
     // A handler that replaces the scripted result (it may fill VARIANT references).
     void setHandler(int32_t dispid, Handler h) { handlers_[dispid] = std::move(h); }
+    // The settings EngOrMet gives the next decode: units flag (1 English),
+    // ParameterCode, scale-only flag and raw value.
+    struct Conversion {
+        int32_t units = 0;
+        int32_t code = 0;
+        int32_t scaleOnly = 0;
+        int32_t raw = 0;
+    };
+    // What GetM22Data answers: its result, and the record it fills its list
+    // with (none: the list left untouched).
+    struct Decoded {
+        int32_t result = 0;
+        std::vector<std::u16string> record;
+    };
+    // The control's decode: EngOrMet keeps its settings, and every GetM22Data
+    // answers `decode` of the last ones (a handler set afterwards for either
+    // replaces this one's).
+    void setDecoder(std::function<Decoded(const Conversion&)> decode);
+    // The settings of the last EngOrMet.
+    const Conversion& conversion() const { return conversion_; }
     // GetKorvexa fills its list with these 15 reply bytes, each as a
     // one-character string; an empty vector leaves the list untouched.
     void setIdentification(std::vector<uint8_t> bytes) { ident_ = std::move(bytes); }
@@ -51,6 +71,7 @@ private:
     std::map<int32_t, int32_t> results_;
     std::map<int32_t, Handler> handlers_;
     std::vector<uint8_t> ident_;
+    Conversion conversion_;
     std::vector<Call> calls_;
     friend class Impl;
 };

@@ -41,17 +41,11 @@ protected:
         startProgram();
         // The control's unit text follows the units flag it was given; each
         // decode is counted with its scale-only flag.
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            units = a[0].i;
-            if (a[2].i == 0) ++vehicleFrames;
-            return kxauto::MethodResult{};
-        });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            FakeQuorin::fillList(a[0].ref, {u"5", u"1", u"Coolant", units ? u"\u00B0F" : u"\u00B0C", u"1", u"40"});
-            return kxauto::MethodResult{};
+        quorin.setDecoder([this](const FakeQuorin::Conversion& c) {
+            if (c.scaleOnly == 0) ++vehicleFrames;
+            return FakeQuorin::Decoded{0, {u"5", u"1", u"Coolant", c.units ? u"\u00B0F" : u"\u00B0C", u"1", u"40"}};
         });
     }
-    int units = 1;
     int vehicleFrames = 0;
 };
 

@@ -41,14 +41,9 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         startProgram();
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            code = a[1].i;
-            return kxauto::MethodResult{};
-        });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            kxtest::FakeQuorin::fillList(a[0].ref, {QString::number(code).toStdU16String(), u"1", u"Speed",
-                                                    u"MPH", u"12", u"raw", u"", u"", u"", u""});
-            return kxauto::MethodResult{};
+        quorin.setDecoder([](const kxtest::FakeQuorin::Conversion& c) {
+            return kxtest::FakeQuorin::Decoded{0, {QString::number(c.code).toStdU16String(), u"1", u"Speed", u"MPH",
+                                                   u"12", u"raw", u"", u"", u"", u""}};
         });
         QFile::remove(stateFile());
         ui->clear();
@@ -101,8 +96,6 @@ protected:
         lines.removeLast();
         return lines;
     }
-
-    int32_t code = 0;
 };
 
 TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
@@ -250,17 +243,11 @@ protected:
 
     void SetUp() override {
         ConfigCommandsTest::SetUp();
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            units = a[0].i;
-            code = a[1].i;
-            return kxauto::MethodResult{};
-        });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            const bool speed = code == kSpeed;
-            kxtest::FakeQuorin::fillList(
-                a[0].ref, {QString::number(code).toStdU16String(), u"1", speed ? u"Vehicle Speed" : u"Throttle",
-                           speed ? (units ? u"MPH" : u"km/h") : u"%", u"12", u"30", u"", u"", u"", u""});
-            return kxauto::MethodResult{};
+        quorin.setDecoder([](const kxtest::FakeQuorin::Conversion& c) {
+            const bool speed = c.code == kSpeed;
+            return kxtest::FakeQuorin::Decoded{
+                0, {QString::number(c.code).toStdU16String(), u"1", speed ? u"Vehicle Speed" : u"Throttle",
+                    speed ? (c.units ? u"MPH" : u"km/h") : u"%", u"12", u"30", u"", u"", u"", u""}};
         });
     }
 
@@ -270,8 +257,6 @@ protected:
         graphunits[slot] = QLatin1String(unit);
         graphengmet[slot] = flag;
     }
-
-    int32_t units = 1;
 };
 
 TEST_F(GraphUnitsLoadTest, OpenTakesEachAxisFlagFromItsUnitText) {

@@ -27,17 +27,11 @@ protected:
         ProgramTest::SetUp();
         startProgram();
         // The control converts scale-only: the record shows units and code.
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            units = a[0].i;
-            code = a[1].i;
-            return kxauto::MethodResult{};
-        });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            if (code == 999) return kxauto::MethodResult{2, S_OK};  // no record, list untouched
-            const std::u16string c = QString::number(code).toStdU16String();
-            kxtest::FakeQuorin::fillList(a[0].ref, {c, u"-2147483648", (units ? u"Speed E" : u"Speed M"),
-                                                    (units ? u"MPH" : u"KPH"), u"1", u"raw", u"", u"", u"", u""});
-            return kxauto::MethodResult{};
+        quorin.setDecoder([](const kxtest::FakeQuorin::Conversion& c) {
+            if (c.code == 999) return kxtest::FakeQuorin::Decoded{2, {}};  // no record, list untouched
+            return kxtest::FakeQuorin::Decoded{0, {QString::number(c.code).toStdU16String(), u"-2147483648",
+                                                   (c.units ? u"Speed E" : u"Speed M"), (c.units ? u"MPH" : u"KPH"),
+                                                   u"1", u"raw", u"", u"", u"", u""}};
         });
         quorin.clearCalls();
     }
@@ -50,9 +44,6 @@ protected:
         EXPECT_TRUE(SaveCFG(buf));
         return buf.data();
     }
-
-    int32_t units = 0;
-    int32_t code = 0;
 };
 
 TEST_F(ConfigIoTest, WriterTakesTheVinLabelModuleInfoAndLogRule) {

@@ -37,22 +37,14 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         startProgram();
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            units = a[0].i;
-            code = a[1].i;
-            raw = a[3].i;
-            return kxauto::MethodResult{};
-        });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            const bool speed = code == kSpeed;
+        quorin.setDecoder([](const kxtest::FakeQuorin::Conversion& c) {
+            const bool speed = c.code == kSpeed;
             const std::u16string name = speed ? u"Vehicle Speed" : u"Throttle Position";
-            const std::u16string unit = speed ? (units ? u"MPH" : u"km/h") : u"%";
-            const double v = speed && !units ? raw * 1.6 : raw / 10.0;
-            kxtest::FakeQuorin::fillList(
-                a[0].ref, {QString::number(code).toStdU16String(), u"-2147483648", name, unit,
-                           QString::number(v).toStdU16String(), QString::number(raw).toStdU16String(),
-                           u"", u"", u"", u""});
-            return kxauto::MethodResult{};
+            const std::u16string unit = speed ? (c.units ? u"MPH" : u"km/h") : u"%";
+            const double v = speed && !c.units ? c.raw * 1.6 : c.raw / 10.0;
+            return kxtest::FakeQuorin::Decoded{
+                0, {QString::number(c.code).toStdU16String(), u"-2147483648", name, unit,
+                    QString::number(v).toStdU16String(), QString::number(c.raw).toStdU16String(), u"", u"", u"", u""}};
         });
         PlaybackMode = true;
     }
@@ -77,8 +69,6 @@ protected:
         return entry(4529678, kSpeed, 55) + entry(4529681, kThrottle, 204) + entry(4529690, 0, 0) +
                entry(4529703, kSpeed, 56) + entry(4529705, kThrottle, 212) + entry(4529710, 0, 0);
     }
-
-    int32_t units = 0, code = 0, raw = 0;
 };
 
 TEST_F(LogReaderTest, OpensEntriesIntoThePlaybackBufferAndPrunesThePages) {

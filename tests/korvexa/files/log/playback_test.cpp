@@ -64,26 +64,20 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         startProgram();
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            code = a[1].i;
-            raw = a[3].i;
-            return kxauto::MethodResult{};
-        });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            if (code == kNothing) return kxauto::MethodResult{};
+        quorin.setDecoder([](const kxtest::FakeQuorin::Conversion& c) {
+            if (c.code == kNothing) return kxtest::FakeQuorin::Decoded{};
             std::u16string unit = u".";
-            QString value = QString::number(raw);
-            if (code == kRpm) unit = u"RPM";
-            if (code == kSpeed) unit = u"MPH";
-            if (code == kThrottle) {
+            QString value = QString::number(c.raw);
+            if (c.code == kRpm) unit = u"RPM";
+            if (c.code == kSpeed) unit = u"MPH";
+            if (c.code == kThrottle) {
                 unit = u"%";
-                value = QString::number(raw / 10.0);
+                value = QString::number(c.raw / 10.0);
             }
-            if (code == kText) value = QStringLiteral("N/A");
-            kxtest::FakeQuorin::fillList(a[0].ref, {QString::number(code).toStdU16String(), u"0", u"item", unit,
-                                                    value.toStdU16String(), QString::number(raw).toStdU16String(),
-                                                    u"", u"", u"", u""});
-            return kxauto::MethodResult{};
+            if (c.code == kText) value = QStringLiteral("N/A");
+            return kxtest::FakeQuorin::Decoded{0, {QString::number(c.code).toStdU16String(), u"0", u"item", unit,
+                                                   value.toStdU16String(), QString::number(c.raw).toStdU16String(),
+                                                   u"", u"", u"", u""}};
         });
     }
 
@@ -159,8 +153,6 @@ protected:
         f.write("RIFF");
         return path;
     }
-
-    int32_t code = 0, raw = 0;
 };
 
 TEST_F(PlaybackTest, PlayShowsOneRecordPerTickThenStopsWithOneMessage) {

@@ -46,15 +46,11 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         // The control scales: code 99 gives a text, every other code a number.
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            lastCode = a[1].i;
-            return kxauto::MethodResult{};
-        });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            const bool text = lastCode == kTextCode;
-            kxtest::FakeQuorin::fillList(a[0].ref, {QString::number(lastCode).toStdU16String(), u"1", u"Item", u"RPM",
-                                                    text ? u"OPEN" : u"3200", u"3200"});
-            return kxauto::MethodResult{lastCode == kFailingCode ? 2 : 0};
+        quorin.setDecoder([](const kxtest::FakeQuorin::Conversion& c) {
+            const bool text = c.code == kTextCode;
+            return kxtest::FakeQuorin::Decoded{c.code == kFailingCode ? 2 : 0,
+                                               {QString::number(c.code).toStdU16String(), u"1", u"Item", u"RPM",
+                                                text ? u"OPEN" : u"3200", u"3200"}};
         });
         startProgram();
         // A live loop started by a handler stops after its first yield.
@@ -96,8 +92,6 @@ protected:
             if (kx::Visible(v.dial(k))) shown.push_back(k);
         return shown;
     }
-
-    int32_t lastCode = 0;
 };
 
 TEST_F(GaugePagesTest, APageSwitchShowsThePageInItsLayoutWithOneDisplayPerSlot) {

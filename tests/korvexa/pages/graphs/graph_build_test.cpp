@@ -50,21 +50,11 @@ protected:
         startProgram();
         graphwidth = 1000;
         // Scale-only decodes: the value is twice the raw value.
-        quorin.setHandler(quorin_ids::DISPID_EngOrMet, [this](std::vector<kxauto::Arg>& a) {
-            code = a[1].i;
-            raw = a[3].i;
-            return kxauto::MethodResult{};
+        quorin.setDecoder([](const kxtest::FakeQuorin::Conversion& c) {
+            return kxtest::FakeQuorin::Decoded{0, {QString::number(c.code).toStdU16String(), u"1", u"Item", u"u",
+                                                   QString::number(2 * c.raw).toStdU16String(),
+                                                   QString::number(c.raw).toStdU16String()}};
         });
-        quorin.setHandler(quorin_ids::DISPID_GetM22Data, [this](std::vector<kxauto::Arg>& a) {
-            FakeQuorinFill(a[0].ref);
-            return kxauto::MethodResult{};
-        });
-    }
-
-    void FakeQuorinFill(VARIANT* ref) {
-        kxtest::FakeQuorin::fillList(ref, {QString::number(code).toStdU16String(), u"1", u"Item", u"u",
-                                           QString::number(2 * raw).toStdU16String(),
-                                           QString::number(raw).toStdU16String()});
     }
 
     // An item on axis a of page p.
@@ -73,8 +63,6 @@ protected:
         graphunits[4 * p + a] = unit;
         graphitems[p][a][0] = code;
     }
-
-    int32_t code = 0, raw = 0;
 };
 
 struct BuildCase {
