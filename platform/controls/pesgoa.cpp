@@ -420,13 +420,14 @@ void paintPesgoa(QPainter& p, const QRectF& rect, const PesgoaModel& model) {
         p.restore();
     }
 
-    // Curves: consecutive points of a subset joined, each against its own axis.
+    // Curves: consecutive points of a subset joined, each against its own axis;
+    // a subset whose value is not current dotted in grey, as its legend entry.
     p.save();
     p.setClipRect(l.plot);
     p.setRenderHint(QPainter::Antialiasing);
     for (int n : built) {
         const PesgoaAxis& a = model.axis(n);
-        p.setPen(QPen(subsetColour(a, n), 1.5));
+        p.setPen(model.subsetCurrent(n) ? QPen(subsetColour(a, n), 1.5) : QPen(kNotCurrentColour, 1.5, Qt::DotLine));
         const std::size_t limit = pointLimit(model, a);
         QPainterPath path;
         bool open = false;

@@ -135,10 +135,10 @@ public:
     void clearProperties();
 
     // A subset whose latest value is not current (its source stopped
-    // answering): its axis and legend entry are drawn greyed. Not a property
-    // of the control: it is neither logged nor cleared by a rebuild, only by
-    // emptying the points (60) or forgetting the properties. Subsets outside
-    // 0-3 are ignored.
+    // answering): its axis, legend entry and curve are drawn greyed. Not a
+    // property of the control: it is neither logged nor cleared by a rebuild,
+    // only by emptying the points (60) or forgetting the properties. Subsets
+    // outside 0-3 are ignored.
     void setSubsetCurrent(int n, bool current);
     bool subsetCurrent(int n) const;
 

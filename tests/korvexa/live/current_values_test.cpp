@@ -3,11 +3,16 @@
 // read, and a value that stops answering stays on screen greyed until it
 // reads again.
 #include <QAction>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/forms/form1.h"
@@ -36,6 +41,31 @@ namespace {
 using namespace korvexa;
 
 constexpr int32_t kCurrentTime = 2;  // computed, unit "."
+
+// Whether the graph draws curve n in a colour anywhere along its points (its
+// colour when current; grey, which has none, when not), away from the marker.
+bool curveInColour(const kx::Pesgoa* g, int n) {
+    QImage img(640, 400, QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    const QRectF rect(0, 0, 640, 400);
+    const kx::PesgoaLayout l = kx::layoutPesgoa(p, rect, g->model());
+    kx::paintPesgoa(p, rect, g->model());
+    const kx::PesgoaAxis& a = g->model().axis(n);
+    for (size_t i = 0; i < a.x.size() && i < a.y.size(); ++i) {
+        if (!(a.x[i] > 0) || !std::isfinite(a.y[i])) continue;
+        const QPoint c = l.map(n, a.x[i], a.y[i]).toPoint();
+        const std::optional<double> marker = g->model().marker().x;
+        if (marker && std::abs(l.map(n, *marker, 0).x() - c.x()) < 4) continue;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QPoint q(c.x() + dx, c.y() + dy);
+                if (img.valid(q) && img.pixelColor(q).saturation() > 150 && img.pixelColor(q).lightness() > 40)
+                    return true;
+            }
+    }
+    return false;
+}
 
 class CurrentValuesTest : public LiveTest {
 protected:
@@ -253,9 +283,11 @@ TEST_F(CurrentValuesTest, ValuesLeftAfterTheCarIsGoneAreNotCurrentUntilTheyReadA
         runPasses(2, 2);
         int passes = 0;
         onYield = [&] {
-            if (currentLiveLoop() == LiveLoop::Graph && ++passes >= 2) haltflag = true;
+            // Enough points for a curve clear of the marker.
+            if (currentLiveLoop() == LiveLoop::Graph && ++passes >= 20) haltflag = true;
         };
         f.SSTab1->setTab(3);
+        passes = 0;
         theForm5().OK_Click();
         onYield = nullptr;
         f.SSTab1->setTab(0);
@@ -267,6 +299,7 @@ TEST_F(CurrentValuesTest, ValuesLeftAfterTheCarIsGoneAreNotCurrentUntilTheyReadA
         EXPECT_FALSE(slot.readout()->text().isEmpty());
         EXPECT_EQ(slot.valueCurrent(), current) << "gauge";
         EXPECT_EQ(graph->subsetCurrent(0), current) << "graph";
+        EXPECT_EQ(curveInColour(graph, 0), current) << "graph curve";
     };
     readEveryPage();
     expectCurrent(true);

@@ -392,6 +392,23 @@ TEST(PesgoaTest, DrawsPlotAreaCurvesInTheirColoursAndTheMarker) {
     const QPointF mk = l.map(0, 80, 20);
     EXPECT_TRUE(anyPixelNear(img, mk, 1, is(QColor(0, 255, 255))));
     EXPECT_FALSE(anyPixelNear(img, l.map(0, 85, 20), 1, is(QColor(0, 255, 255))));
+    // Subset 1 no longer current: its curve in grey, nowhere in its colour;
+    // subset 0 keeps its colour. Current again, it has its colour back.
+    auto grey = [](QColor c) { return c.lightness() > 100 && c.saturation() < 40; };
+    g.setSubsetCurrent(1, false);
+    const QImage stale = renderGraph(g, &l);
+    bool blue = false, greyCurve = false;
+    for (int x = 10; x <= 60; ++x) {
+        const double y = x - 1;  // the subset's value at X = x
+        blue = blue || anyPixelNear(stale, l.map(1, x, y), 1, is(QColor(0, 0, 255)));
+        greyCurve = greyCurve || anyPixelNear(stale, l.map(1, x, y), 1, grey);
+    }
+    EXPECT_FALSE(blue);
+    EXPECT_TRUE(greyCurve);
+    EXPECT_TRUE(anyPixelNear(stale, l.map(0, 30.5, 75), 1, is(QColor(0, 255, 0))));
+    g.setSubsetCurrent(1, true);
+    EXPECT_TRUE(anyPixelNear(renderGraph(g, &l), l.map(1, 30.5, 29.5), 1, is(QColor(0, 0, 255))));
+
     // Title above the plot area: some white text there.
     bool titled = false;
     for (int x = 200; x < 440 && !titled; ++x)
