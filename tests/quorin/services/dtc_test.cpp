@@ -46,6 +46,26 @@ struct Slot {
     VARIANT v;
 };
 
+// Quorin's link on a test port at COM1, in virtual time, where `vehicle`
+// answers: the exact frames of a test, its responder set before connect().
+struct FramePort {
+    std::shared_ptr<kxserial::VirtualClock> clock = std::make_shared<kxserial::VirtualClock>();
+    std::shared_ptr<kxserial::TestPortOpener> opener = std::make_shared<kxserial::TestPortOpener>(*clock);
+    kxserial::TestPort& port = opener->add(1);
+    kxtest::FakeVehicle vehicle;
+
+    ~FramePort() { quorin::link::Disconnect(); }
+    // The vehicle on the port, the link installed, and COM1 connected:
+    // SetComPort's result.
+    int32_t connect() {
+        vehicle.attach(port);
+        quorin::link::setPortOpener(opener);
+        quorin::link::setClock(clock);
+        quorin::link::SelectedCom(1);
+        return quorin::link::SetComPort();
+    }
+};
+
 // Quorin's link on a kxsim rig's COM1, connected through SetComPort.
 struct Sim {
     explicit Sim(const std::string& scenario) : rig(scenario) {
@@ -179,11 +199,8 @@ TEST(DtcGetDTCs, WakeUpOnlyWhileTheVehicleIsSilent) {
 
 // Several modules answering the freeze frame code request each add their code.
 TEST(DtcGetDTCs, EveryModuleAnsweringTheFreezeCodeAddsIt) {
-    auto clock = std::make_shared<kxserial::VirtualClock>();
-    auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
-    kxserial::TestPort& port = opener->add(1);
-    kxtest::FakeVehicle v;
-    v.custom = [](kxserial::TestPort& p, const Bytes& w) {
+    FramePort t;
+    t.vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
         const uint64_t at = p.clock().nowMs() + 10;
         if (w[4] == 0x02 && w[5] == 0x02 && w[12] == 0x00) {
             p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x10, 0x42, 0x02, 0x00, 0x03, 0x00}), at);
@@ -193,11 +210,7 @@ TEST(DtcGetDTCs, EveryModuleAnsweringTheFreezeCodeAddsIt) {
         }
         return w[1] != 0x68 || w[12] != 0x80;  // everything but the identification is silent
     };
-    v.attach(port);
-    quorin::link::setPortOpener(opener);
-    quorin::link::setClock(clock);
-    quorin::link::SelectedCom(1);
-    ASSERT_EQ(quorin::link::SetComPort(), 1);
+    ASSERT_EQ(t.connect(), 1);
 
     Slot classes;
     EXPECT_EQ(svc::GetDTCs(&classes.v), 2);
@@ -299,22 +312,15 @@ TEST(DtcGetDTCs, Family3CommandReplyBytes) {
         {{0x10, 0x00, 0x05, 0xFD, 0x07}, {0x32, 0x00, 0x00, 0x01, 0xFE}, {"", "5", ""}},  // 0 is a code too
     };
     for (const auto& c : cases) {
-        auto clock = std::make_shared<kxserial::VirtualClock>();
-        auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
-        kxserial::TestPort& port = opener->add(1);
-        kxtest::FakeVehicle v;
-        v.family = 3;
-        v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+        FramePort t;
+        t.vehicle.family = 3;
+        t.vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
             const uint64_t at = p.clock().nowMs() + 10;
             if (w[12] == 0x07 && w[1] == 0x10) p.arrive(kxtest::replyFrame(c.reply10), at);
             if (w[12] == 0x07 && w[1] == 0x32) p.arrive(kxtest::replyFrame(c.reply32), at);
             return w[12] != 0x80;
         };
-        v.attach(port);
-        quorin::link::setPortOpener(opener);
-        quorin::link::setClock(clock);
-        quorin::link::SelectedCom(1);
-        ASSERT_EQ(quorin::link::SetComPort(), 3);
+        ASSERT_EQ(t.connect(), 3);
         quorin::link::vinState().Family3CommandLink = true;
         Slot classes, codes;
         const int32_t n = svc::GetDTCs(&classes.v);
@@ -325,7 +331,6 @@ TEST(DtcGetDTCs, Family3CommandReplyBytes) {
         } else {
             EXPECT_TRUE(classes.untouched());
         }
-        quorin::link::Disconnect();
     }
 }
 
@@ -537,25 +542,17 @@ TEST(DtcClear, AnswerBytes) {
         {{0x01, 0x48, 0x6B}, false, 1},  // partial, then nothing
     };
     for (const auto& c : cases) {
-        auto clock = std::make_shared<kxserial::VirtualClock>();
-        auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
-        kxserial::TestPort& port = opener->add(1);
-        kxtest::FakeVehicle v;
+        FramePort t;
         int clears = 0;
-        v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+        t.vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
             if (w[4] != 0x04) return false;
             ++clears;
             if (clears == 1) p.arrive(c.answer, p.clock().nowMs() + 5);
             if (clears == 2 && c.wakeAnswered) p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x10, 0x44}), p.clock().nowMs() + 5);
             return true;
         };
-        v.attach(port);
-        quorin::link::setPortOpener(opener);
-        quorin::link::setClock(clock);
-        quorin::link::SelectedCom(1);
-        ASSERT_EQ(quorin::link::SetComPort(), 1);
+        ASSERT_EQ(t.connect(), 1);
         EXPECT_EQ(svc::ClearDTC(), c.result);
-        quorin::link::Disconnect();
     }
 }
 
@@ -577,23 +574,15 @@ TEST(DtcMil, ByteSixBitSeven) {
         {{0x01, 0x48, 0x6B, 0x10, 0x41, 0x01, 0x83}, 0},  // fewer than 15 bytes
     };
     for (const auto& c : cases) {
-        auto clock = std::make_shared<kxserial::VirtualClock>();
-        auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
-        kxserial::TestPort& port = opener->add(1);
-        kxtest::FakeVehicle v;
-        v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+        FramePort t;
+        t.vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
             if (w[4] != 0x01 || w[5] != 0x01 || w[12] != 0x00) return false;
             EXPECT_EQ(w, (Bytes{0x01, 0x68, 0x6A, 0xF1, 0x01, 0x01, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04}));
             p.arrive(c.answer, p.clock().nowMs() + 5);
             return true;
         };
-        v.attach(port);
-        quorin::link::setPortOpener(opener);
-        quorin::link::setClock(clock);
-        quorin::link::SelectedCom(1);
-        ASSERT_EQ(quorin::link::SetComPort(), 1);
+        ASSERT_EQ(t.connect(), 1);
         EXPECT_EQ(svc::CheckMIL(), c.result);
-        quorin::link::Disconnect();
     }
 }
 
@@ -744,14 +733,11 @@ TEST(DtcEndless, EveryReadingEndsWithWhatWasRead) {
 // sends them: the second copy adds nothing, while the same codes from another
 // module, or from a second request, are kept.
 TEST(DtcRepeatedFrames, ACopyOfAFrameIsNoNewCode) {
-    auto clock = std::make_shared<kxserial::VirtualClock>();
-    auto opener = std::make_shared<kxserial::TestPortOpener>(*clock);
-    kxserial::TestPort& port = opener->add(1);
+    FramePort t;
     const Bytes freeze10 = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x42, 0x02, 0x00, 0x03, 0x00});
     const Bytes freeze18 = kxtest::replyFrame({0x48, 0x6B, 0x18, 0x42, 0x02, 0x00, 0x03, 0x00});
     const Bytes stored = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x43, 0x01, 0x71, 0x04, 0x20, 0x00, 0x00});
-    kxtest::FakeVehicle v;
-    v.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+    t.vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
         const uint64_t at = p.clock().nowMs() + 10;
         if (w[4] == 0x02 && w[5] == 0x02 && w[12] == 0x00) {
             // Module 0x10 twice, module 0x18 with the same code once.
@@ -767,21 +753,7 @@ TEST(DtcRepeatedFrames, ACopyOfAFrameIsNoNewCode) {
         }
         return w[1] != 0x68 || w[12] != 0x80;  // everything but the identification is silent
     };
-    v.attach(port);
-    quorin::link::setPortOpener(opener);
-    quorin::link::setClock(clock);
-    // The link and the vehicle as at load, and again afterwards: a chosen
-    // port stays chosen, a command link stays known.
-    struct Fresh {
-        Fresh() { reset(); }
-        ~Fresh() { reset(); }
-        static void reset() {
-            quorin::link::state() = quorin::link::LinkState{};
-            quorin::link::vinState() = quorin::link::VinState{};
-        }
-    } fresh;
-    quorin::link::SelectedCom(1);
-    ASSERT_EQ(quorin::link::SetComPort(), 1);
+    ASSERT_EQ(t.connect(), 1);
 
     Slot classes;
     EXPECT_EQ(svc::GetDTCs(&classes.v), 4);
