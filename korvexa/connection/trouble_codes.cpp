@@ -25,16 +25,6 @@ namespace korvexa {
 
 namespace {
 
-// The MIL indicator as milstate says.
-void showMil(form1& f) {
-    if (milstate != 0) {
-        f.EngineLight->setText(QStringLiteral("MIL ON"));
-        f.EngineLight->setStyleSheet(QStringLiteral("background-color: #FF0000;"));
-    } else {
-        f.EngineLight->setText(QStringLiteral("MIL OFF"));
-        f.EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
-    }
-}
 const QString kNoTroubleCodes = QStringLiteral("No Trouble Codes Detected");
 const QString kNoPendingCodes = QStringLiteral("No Pending Trouble Codes Detected");
 const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readiness Test Not Complete");
@@ -108,6 +98,7 @@ void forgetTroubleCodes() {
         for (QString& c : row) c.clear();
     kx::unloadForm<Form14>();
     milstate = 0;
+    milreading = MilReading::None;
     showMil(f);
 }
 
@@ -258,8 +249,16 @@ void form1::ReReadDTC_Click() {
     });
 }
 
+// The lamp as the car answered. A poll the car did not answer, or that could
+// not ask it (no open port, a link that reaches no car), claims neither.
 void form1::updatemil() {
-    milstate = quorinClient().CheckMIL();
+    const int32_t state = quorinClient().CheckMIL();
+    if (quorinClient().GetVehicleReply() == kxcommon::ReplyAnswered) {
+        milstate = state;
+        milreading = MilReading::Current;
+    } else {
+        milreading = MilReading::None;
+    }
     showMil(*this);
 }
 

@@ -1,8 +1,10 @@
 #include "korvexa/forms/connected_ui.h"
 
 #include <QAction>
+#include <QColor>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 
 #include "korvexa/forms/form1.h"
@@ -13,6 +15,7 @@
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
 #include "platform/controls/pesgoa.h"
 
@@ -93,7 +96,46 @@ void showConnection(form1& f) {
         // until they read again (or a log played back shows its own).
         staleReadings();
         showStaleValues(f);
+        // So is what the car said of its lamp.
+        if (milreading == MilReading::Current) milreading = MilReading::Stale;
+        showMil(f);
     }
+}
+
+namespace {
+
+// `a` and `b` mixed in the proportion wa : wb.
+QColor mixed(const QColor& a, const QColor& b, int wa, int wb) {
+    const int w = wa + wb;
+    return QColor((a.red() * wa + b.red() * wb) / w, (a.green() * wa + b.green() * wb) / w,
+                  (a.blue() * wa + b.blue() * wb) / w);
+}
+
+QString hex(const QColor& c) { return c.name(QColor::HexRgb).toUpper(); }
+
+}  // namespace
+
+void showMil(form1& f) {
+    QLabel* light = f.EngineLight;
+    if (milreading == MilReading::None) {
+        light->setText(QStringLiteral("MIL ?"));
+        light->setStyleSheet(QStringLiteral("background-color: transparent; color: #505050; border: 1px solid #909090;"));
+        return;
+    }
+    const bool on = milstate != 0;
+    light->setText(on ? QStringLiteral("MIL ON") : QStringLiteral("MIL OFF"));
+    const QColor lamp = on ? QColor(0xFF, 0x00, 0x00) : QColor(0xC0, 0xC0, 0xC0);
+    if (milreading == MilReading::Current) {
+        light->setStyleSheet(QStringLiteral("background-color: %1;").arg(hex(lamp)));
+        return;
+    }
+    // Not current: the colour half way to the window's, the ink as a value's
+    // that is no longer current.
+    const QWidget* parent = light->parentWidget();
+    const QPalette& own = parent ? parent->palette() : light->palette();
+    const QColor back = mixed(lamp, own.color(QPalette::Window), 1, 1);
+    const QColor ink = mixed(own.color(QPalette::WindowText), back, 5, 4);
+    light->setStyleSheet(QStringLiteral("background-color: %1; color: %2;").arg(hex(back), hex(ink)));
 }
 
 void showLostCommunication(form1& f) {

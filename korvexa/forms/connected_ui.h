@@ -20,6 +20,12 @@ void showConnection(form1& f);
 // buttons; resumed (connected again), it looks connected and offers them.
 void showLostCommunication(form1& f);
 
+// The MIL indicator drawn from the state (milreading, milstate): "MIL ON" on
+// red or "MIL OFF" on light grey while the car's answer is current, the same
+// faded as values no longer current are once the car is gone, and a neutral
+// "MIL ?" that claims neither while the car has not said.
+void showMil(form1& f);
+
 // Turns every page's Setup buttons (table, graph and both gauge layouts) on or
 // off.
 void enableSetupButtons(form1& f, bool on);

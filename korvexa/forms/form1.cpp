@@ -2,6 +2,7 @@
 // caption, visibility and place. Start-up (Form_Load) and the layout give them
 // their run-time state.
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/pictures.h"
 
 #include <QAction>
@@ -318,10 +319,11 @@ void form1::buildBars() {
     Label21 = kx::makeLabel(c, QStringLiteral("Label21"), QString(), 5300, top, 700, 255);
     Label11 = kx::makeLabel(c, QStringLiteral("Label11"), QStringLiteral("of"), 6050, top, 300, 255);
     Label23 = kx::makeLabel(c, QStringLiteral("Label23"), QString(), 6400, top, 700, 255);
-    EngineLight = kx::makeLabel(c, QStringLiteral("EngineLight"), QStringLiteral("MIL OFF"), 7200, top, 900, 255);
+    EngineLight = kx::makeLabel(c, QStringLiteral("EngineLight"), QString(), 7200, top, 900, 255);
     EngineLight->setAlignment(Qt::AlignCenter);
     EngineLight->setAutoFillBackground(true);
-    EngineLight->setStyleSheet(QStringLiteral("background-color: #C0C0C0;"));
+    // Neither on nor off until the car has said.
+    showMil(*this);
     const QString connectedTip = QStringLiteral("Connected:  Double Click to Disconnect");
     connected = kx::makeLabel(c, QStringLiteral("connected"), QString(), 8200, top - 40, 300, 300);
     connected->setPixmap(lampPicture(QColor(0, 200, 0)));

@@ -7,6 +7,7 @@ bool updating = false;
 int cyclecnt = 0;
 bool retryok = false;
 int32_t milstate = 0;
+MilReading milreading = MilReading::None;
 bool LOGcount = false;
 std::map<uint32_t, uint64_t> lastrawsent;
 NoValidReplies novalidreplies;

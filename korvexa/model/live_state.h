@@ -19,8 +19,14 @@ extern bool updating;
 extern int cyclecnt;
 // Set when one of the two retries of a failed poll succeeded.
 extern bool retryok;
-// The last CheckMIL result (128 lamp on, 0 off).
+// The car's last answer to CheckMIL (128 lamp on, 0 off).
 extern int32_t milstate;
+// What the MIL indicator rests on: nothing until the car has said whether its
+// lamp is on, when the last MIL poll got no answer or could not ask, and for
+// another car; its answer (milstate) while that is current; the answer kept,
+// not current, once the car is gone.
+enum class MilReading { None, Current, Stale };
+extern MilReading milreading;
 // Log-entry gate of the passes while logging: set when an item is reached,
 // cleared after the last slot of a four-gauge page; the table loop starts its
 // pass again when it finds it clear.

@@ -33,8 +33,8 @@
     X(connection) X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt) X(moduleData)      \
     X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr)                                                           \
     /* live */                                                                                                        \
-    X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(LOGcount) X(gauge4last) X(gauge8last) X(tablelast)   \
-    X(lastsoundfile) X(lastrawsent) X(novalidreplies)                                                                 \
+    X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(milreading) X(LOGcount) X(gauge4last)                \
+    X(gauge8last) X(tablelast) X(lastsoundfile) X(lastrawsent) X(novalidreplies)                                      \
     /* catalogue */                                                                                                   \
     X(itemlistarr) X(itemlistsource)                                                                                  \
     /* pages */                                                                                                       \

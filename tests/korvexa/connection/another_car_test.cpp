@@ -70,10 +70,12 @@ protected:
         // The last trouble-code command (Retry repeats it) and the item list
         // the category entries fill come into play only once a command for
         // this vehicle has set them again; the live loops' stop flag is the
-        // loops' own, which a connect clears.
+        // loops' own, which a connect clears. What the car said of its lamp is
+        // no longer current once it is gone (the indicator shows its caption
+        // either way), until the next MIL poll.
         out.removeIf([](const QString& s) {
             static const QRegularExpression value(QStringLiteral(
-                "^supportedarr\\[\\d+\\]\\[[45]\\] = |^dtcaction = |^listtarget = |^haltflag = "));
+                "^supportedarr\\[\\d+\\]\\[[45]\\] = |^dtcaction = |^listtarget = |^haltflag = |^milreading = "));
             return value.match(s).hasMatch();
         });
         for (const QLabel* l : korvexa::theform1().findChildren<QLabel*>())

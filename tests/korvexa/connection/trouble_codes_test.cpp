@@ -17,6 +17,7 @@
 #include "korvexa/forms/trouble_forms.h"
 #include "common/parameters.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"
@@ -144,7 +145,8 @@ TEST_F(TroubleCodesTest, ConnectedReadShowsClassesHintsAndTitles) {
     EXPECT_EQ(dtcaction, DtcAction::Read);
     EXPECT_EQ(quorin.dispids(),
               (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_GetAndDisplayDTC, DISPID_GetpDTCs,
-                                    DISPID_GetVehicleReply, DISPID_GetAndDisplayPDTC, DISPID_CheckMIL}));
+                                    DISPID_GetVehicleReply, DISPID_GetAndDisplayPDTC, DISPID_CheckMIL,
+                                    DISPID_GetVehicleReply}));
     EXPECT_EQ(stored(0), "P0300 Random Misfire");
     EXPECT_EQ(stored(0, 1), "Click For Failure Record  0");
     EXPECT_EQ(stored(1, 1), "Click For Freeze Frame Data");
@@ -230,6 +232,9 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form1& f = theform1();
+        // The lamp the car said was on, while it was connected.
+        milstate = 128;
+        milreading = MilReading::Current;
         kxtest::setConnection(c.state);
         scanToolPresent();
         script({"0"}, {"P0300"}, {"P0420"});
@@ -238,7 +243,6 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         neighbourForms().vinEntryText = [] { return QStringLiteral("typed"); };
         c.silence();
         fillGrids(QStringLiteral("old"));
-        f.EngineLight->setText(QStringLiteral("kept"));
         quorin.clearCalls();
         ui->clear();
         QString reason;
@@ -259,8 +263,11 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         EXPECT_EQ(stored(0), "old");
         EXPECT_EQ(stored(9, 1), "old");
         EXPECT_EQ(pending(0), "old");
+        // The lamp not asked: the car's last answer, no longer current.
         EXPECT_EQ(quorin.count(DISPID_CheckMIL), 0);
-        EXPECT_EQ(f.EngineLight->text(), "kept");
+        EXPECT_EQ(milreading, MilReading::Stale);
+        EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+        EXPECT_FALSE(f.EngineLight->styleSheet().contains("#FF0000"));
         EXPECT_FALSE(kx::isLoaded<Form15>());
         EXPECT_EQ(ui->last(UiCallKind::MousePointer).number, kx::vbDefault);
         playstate = PlayState::Stopped;
@@ -489,7 +496,8 @@ TEST_F(TroubleCodesTest, ARunTimeErrorEndsTheReadAndTheMilIsStillRefreshed) {
     theform1().ReReadDTC_Click();
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.endsWith("M3 - 14 - 13 Type mismatch"))
         << ui->last(UiCallKind::MsgBox).text.toStdString();
-    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_CheckMIL}));
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetDTCs, DISPID_GetVehicleReply, DISPID_CheckMIL,
+                                                      DISPID_GetVehicleReply}));
     EXPECT_EQ(stored(0), "old");
     EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
     EXPECT_FALSE(kx::isLoaded<Form15>());
@@ -509,15 +517,58 @@ TEST_F(TroubleCodesTest, TheShippedDatabaseGivesGenericTitlesToEveryModel) {
 
 // ---- MIL, lost communication, clear ----------------------------------------------
 
-TEST_F(TroubleCodesTest, MilCaptionFollowsCheckMil) {
-    quorin.setResult(DISPID_CheckMIL, 128);
-    theform1().updatemil();
-    EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
-    EXPECT_TRUE(theform1().EngineLight->styleSheet().contains("#FF0000"));
-    quorin.setResult(DISPID_CheckMIL, 0);
-    theform1().updatemil();
-    EXPECT_EQ(theform1().EngineLight->text(), "MIL OFF");
-    EXPECT_TRUE(theform1().EngineLight->styleSheet().contains("#C0C0C0"));
+// The indicator claims "MIL ON" or "MIL OFF" only from the car's answer:
+// neutral until the car has said, after a poll it did not answer or that
+// could not ask it, and for another car; the last answer faded once the car
+// is gone.
+TEST_F(TroubleCodesTest, TheMilShowsOnlyWhatTheCarSaid) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    using kxcommon::ReplyNotAsked;
+    form1& f = theform1();
+    enum Look { Neutral, On, Off, OnFaded, OffFaded };
+    auto look = [&f] {
+        const QString t = f.EngineLight->text();
+        const QString style = f.EngineLight->styleSheet();
+        if (t == "MIL ?") return Neutral;
+        if (t == "MIL ON") return style.contains("#FF0000") ? On : OnFaded;
+        if (t == "MIL OFF") return style.contains("#C0C0C0") ? Off : OffFaded;
+        ADD_FAILURE() << t.toStdString();
+        return Neutral;
+    };
+    EXPECT_EQ(look(), Neutral) << "at start-up";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Look after;
+    };
+    auto poll = [this, &f](int32_t lamp, int32_t reply) {
+        return [this, &f, lamp, reply] {
+            quorin.setResult(DISPID_CheckMIL, lamp);
+            quorin.setResult(DISPID_GetVehicleReply, reply);
+            f.updatemil();
+        };
+    };
+    auto carGone = [] { kxtest::setConnection(Connection::Lost); };
+    const Step steps[] = {
+        {"a poll that could not ask", poll(0, ReplyNotAsked), Neutral},
+        {"a poll not answered", poll(0, ReplyNone), Neutral},
+        {"the lamp on", poll(128, ReplyAnswered), On},
+        {"then a poll not answered", poll(0, ReplyNone), Neutral},
+        {"on again", poll(128, ReplyAnswered), On},
+        {"the car gone", carGone, OnFaded},
+        {"then a poll on the closed port", poll(0, ReplyNone), Neutral},
+        {"the lamp off", poll(0, ReplyAnswered), Off},
+        {"the car gone again", carGone, OffFaded},
+        {"then one that could not ask", poll(0, ReplyNotAsked), Neutral},
+        {"on again", poll(128, ReplyAnswered), On},
+        {"another car", [] { forgetTroubleCodes(); }, Neutral},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(look(), step.after);
+    }
 }
 
 // Retry after a read the car did not answer reads again, once the failed
@@ -605,7 +656,7 @@ TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
                                     DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetVehicleReply,
                                     DISPID_GetAndDisplayDTC, DISPID_GetpDTCs, DISPID_GetVehicleReply,
                                     DISPID_Disconnect, DISPID_GetAndDisplayPDTC, DISPID_CheckMIL,
-                                    DISPID_CheckMIL}));
+                                    DISPID_GetVehicleReply, DISPID_CheckMIL, DISPID_GetVehicleReply}));
     EXPECT_EQ(dtcaction, DtcAction::Read);
     EXPECT_FALSE(kx::isLoaded<form2>());
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);

@@ -25,12 +25,15 @@
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/live/live_loops.h"
+#include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
 #include "platform/automation/call_wait.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"
+#include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {
@@ -494,6 +497,58 @@ TEST_F(LiveLoopsTest, MilFollowsTheCarAfterGaugePassesOnly) {
     f.SSTab1->setTab(2);
     EXPECT_EQ(pidRequests(0x01), 0u);
     EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+}
+
+// The indicator claims the lamp only from the car's answer: nothing after the
+// connect until a gauge pass asks, the lamp on once the car has said, and
+// that answer faded once the car is gone.
+TEST_F(LiveLoopsTest, TheMilShowsOnlyWhatTheCarSaid) {
+    startAndConnect();
+    form1& f = theform1();
+    EXPECT_EQ(f.EngineLight->text(), "MIL ?") << "not asked yet";
+    addGaugeSlot(0, kVehicleSpeed);
+    stopAfterPasses(2);
+    f.SSTab1->setTab(2);
+    EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+    EXPECT_TRUE(f.EngineLight->styleSheet().contains(QStringLiteral("#FF0000")));
+
+    // The car falls silent: lost communication, the lamp's answer kept, faded.
+    f.SSTab1->setTab(0);
+    onYield = nullptr;
+    rig->sim.scenario().vehiclePresent = false;
+    QString during;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        during = f.EngineLight->text() + QStringLiteral(" ") + f.EngineLight->styleSheet();
+        korvexa::theForm21().cmdplayback->click();
+    }});
+    f.SSTab1->setTab(2);
+    EXPECT_TRUE(during.startsWith(QStringLiteral("MIL ON "))) << during.toStdString();
+    EXPECT_FALSE(during.contains(QStringLiteral("#FF0000"))) << during.toStdString();
+    korvexa::playstate = korvexa::PlayState::Stopped;
+}
+
+// Over the family 3 link of a multi-protocol tool the MIL request reaches no
+// car: the indicator stays neutral, though the car's lamp is on.
+TEST_F(LiveLoopsTest, AMilThatCannotBeAskedClaimsNeither) {
+    rig = std::make_unique<kxsim::Rig>("multiprotocol-switch");
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    startAndConnect();
+    form1& f = theform1();
+    ASSERT_TRUE(rig->sim.milOn());
+    // The car's engine speed, over its family 3 command link.
+    int32_t engineSpeed = 0;
+    for (const auto& row : korvexa::supportedarr)
+        if (row[2] == QStringLiteral("Engine Speed")) engineSpeed = row[0].toInt();
+    ASSERT_NE(engineSpeed, 0);
+    addGaugeSlot(0, engineSpeed);
+    rig->sim.clearLog();
+    stopAfterPasses(3);
+    f.SSTab1->setTab(2);
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(pidRequests(0x01), 3u) << "asked after every pass";
+    EXPECT_EQ(f.EngineLight->text(), "MIL ?");
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 }
 
 // A gauge page without items runs no gauge loop, however it is reached: from
