@@ -136,6 +136,33 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAFailedClearClears) {
     EXPECT_FALSE(kx::isLoaded<Form21>());
 }
 
+// The scan tool goes away while the clear's question is up: the clear gives
+// up at once (no wake-ups waited out on a port with no device), the dialog
+// says the vehicle is lost and the codes stay on the page.
+TEST_F(TroubleCodesLiveTest, AToolGoneBeforeTheClearIsLostAtOnce) {
+    connectAndRead();
+    form1& f = theform1();
+    uint64_t yesAt = 0;
+    ui->modalActions.push_back({"form2", [&](QWidget*) {
+        rig->port.hangUp();
+        yesAt = rig->clock.nowMs();
+        theform2().yesclear->click();
+    }});
+    uint64_t dialogAt = 0;
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        dialogAt = rig->clock.nowMs();
+        reason = theForm21().Label1->text();
+        theForm21().cmdplayback->click();
+    }});
+    f.ClearDTCMIL->click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_LT(dialogAt - yesAt, 1000u);
+    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_FALSE(kx::isLoaded<form2>());
+    playstate = PlayState::Stopped;
+}
+
 // Not connected (after lost communication the user chose Play Back Mode and
 // stays on the page): a read the car does not answer is "No Communication
 // With Vehicle", and the grids still hold what they held.
