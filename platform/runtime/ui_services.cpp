@@ -63,19 +63,19 @@ std::shared_ptr<UiServices> setUi(std::shared_ptr<UiServices> services) {
 }
 
 namespace {
-int openMessageBoxes = 0;
+int openModalWindows = 0;
 
-// Counts one message box as open for as long as it lives.
-class MessageBoxOpen {
+// Counts one modal window as open for as long as it lives.
+class ModalWindowOpen {
 public:
-    MessageBoxOpen() { ++openMessageBoxes; }
-    ~MessageBoxOpen() { --openMessageBoxes; }
-    MessageBoxOpen(const MessageBoxOpen&) = delete;
-    MessageBoxOpen& operator=(const MessageBoxOpen&) = delete;
+    ModalWindowOpen() { ++openModalWindows; }
+    ~ModalWindowOpen() { --openModalWindows; }
+    ModalWindowOpen(const ModalWindowOpen&) = delete;
+    ModalWindowOpen& operator=(const ModalWindowOpen&) = delete;
 };
 }  // namespace
 
-bool messageBoxOpen() { return openMessageBoxes > 0; }
+bool modalWindowOpen() { return openModalWindows > 0; }
 
 std::shared_ptr<ScriptedUiServices> installScriptedUi() {
     auto s = std::make_shared<ScriptedUiServices>();
@@ -180,7 +180,7 @@ int QtUiServices::msgBox(const QString& prompt, int buttons, const QString& titl
     default: set = QMessageBox::Ok; break;
     }
     box.setStandardButtons(set);
-    const MessageBoxOpen open;
+    const ModalWindowOpen open;
     const int r = box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     if (clicked == QMessageBox::NoButton) return dismissAnswer(buttons);
@@ -191,6 +191,7 @@ int QtUiServices::msgBox(const QString& prompt, int buttons, const QString& titl
 QString QtUiServices::inputBox(const QString& prompt, const QString& title,
                                const QString& defaultText) {
     bool ok = false;
+    const ModalWindowOpen open;
     const QString text = QInputDialog::getText(activeParent(), title, prompt, QLineEdit::Normal,
                                                defaultText, &ok);
     return ok ? text : QString();
@@ -204,6 +205,7 @@ QAction* QtUiServices::popupMenu(QMenu* menu) {
 
 void QtUiServices::showModal(QWidget* form) {
     if (!form) return;
+    const ModalWindowOpen open;
     if (auto* dialog = qobject_cast<QDialog*>(form)) {
         dialog->exec();
         return;
@@ -232,6 +234,7 @@ FileDialogResult QtUiServices::fileDialog(const FileDialogRequest& r) {
     if (!(r.flags & cdlOFNOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
     FileDialogResult result;
+    const ModalWindowOpen open;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
     result.accepted = true;
     result.fileName = dialog.selectedFiles().first();
@@ -244,6 +247,7 @@ bool QtUiServices::printerDialog(int orientation) {
     printer.setPageOrientation(orientation == cdlLandscape ? QPageLayout::Landscape
                                                            : QPageLayout::Portrait);
     QPrintDialog dialog(&printer, activeParent());
+    const ModalWindowOpen open;
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -359,12 +363,14 @@ int ScriptedUiServices::msgBox(const QString& prompt, int buttons, const QString
     }
     UiCall c{UiCallKind::MsgBox, prompt, title, {}, buttons, false, {}, QString::number(answer)};
     calls_.push_back(c);
+    std::function<void()> action;
     if (!msgBoxActions.empty()) {
-        auto action = std::move(msgBoxActions.front());
+        action = std::move(msgBoxActions.front());
         msgBoxActions.pop_front();
-        const MessageBoxOpen open;
-        if (action) action();
     }
+    const ModalWindowOpen open;
+    if (whileOpen) whileOpen(UiCallKind::MsgBox);
+    if (action) action();
     return answer;
 }
 
@@ -376,6 +382,8 @@ QString ScriptedUiServices::inputBox(const QString& prompt, const QString& title
         inputAnswers.pop_front();
     }
     calls_.push_back({UiCallKind::InputBox, prompt, title, defaultText, 0, false, {}, answer});
+    const ModalWindowOpen open;
+    if (whileOpen) whileOpen(UiCallKind::InputBox);
     return answer;
 }
 
@@ -446,7 +454,9 @@ void ScriptedUiServices::showModal(QWidget* form) {
         std::vector<QWidget*>& forms;
         ~Leave() { forms.pop_back(); }
     } leave{inModal_};
+    const ModalWindowOpen open;
     form->show();
+    if (whileOpen) whileOpen(UiCallKind::ShowModal);
     const QString name = form->objectName();
     // An optional answer for another form: that form did not come.
     while (!modalActions.empty() && modalActions.front().optional && modalActions.front().form != name)
@@ -502,6 +512,10 @@ FileDialogResult ScriptedUiServices::fileDialog(const FileDialogRequest& r) {
     UiCall c{UiCallKind::FileDialog, r.fileName, r.title, r.filter, r.flags, r.save, {},
              answer.value_or(QString())};
     calls_.push_back(c);
+    {
+        const ModalWindowOpen open;
+        if (whileOpen) whileOpen(UiCallKind::FileDialog);
+    }
     FileDialogResult result;
     if (answer) {
         result.accepted = true;
@@ -519,6 +533,8 @@ bool ScriptedUiServices::printerDialog(int orientation) {
     }
     calls_.push_back({UiCallKind::PrinterDialog, {}, {}, {}, orientation, false, {},
                       ok ? QStringLiteral("1") : QStringLiteral("0")});
+    const ModalWindowOpen open;
+    if (whileOpen) whileOpen(UiCallKind::PrinterDialog);
     return ok;
 }
 

@@ -177,9 +177,10 @@ UiServices& ui();
 // Installs a service (tests: a ScriptedUiServices); returns the previous one.
 std::shared_ptr<UiServices> setUi(std::shared_ptr<UiServices> services);
 
-// Whether a message box of the service is open (its modal loop is on the
-// stack). A timer that must not run on under a box asks it.
-bool messageBoxOpen();
+// Whether a modal window of the service is open (its modal loop is on the
+// stack): a message or input box, a modal form, a file or printer dialog. A
+// timer that must not run on under one asks it.
+bool modalWindowOpen();
 
 // Real implementation over Qt Widgets (QMessageBox, QInputDialog, QMenu::exec,
 // QFileDialog, QPrintDialog, the help window, Qt Multimedia).
@@ -239,6 +240,10 @@ public:
     // Message boxes: run while the box is open, before it is answered (what
     // the window system does meanwhile, e.g. a timer that fires).
     std::deque<std::function<void()>> msgBoxActions;
+    // Runs inside every modal call (message and input boxes, modal forms,
+    // file and printer dialogs) while its window is open, before the call's
+    // own action and answer: what the window system does meanwhile.
+    std::function<void(UiCallKind)> whileOpen;
     std::deque<QString> inputAnswers;
     // Popup: the objectName or the caption of the entry to choose (searched
     // through submenus); "" dismisses the menu. A disabled or invisible

@@ -222,9 +222,10 @@ void form1::Command5_Click(int Index) {
 }
 
 void form1::Timer1_Timer() {
-    // The clock waits while a message box is open: a box is read before the
-    // log plays on, and no box of the clock's own comes over it.
-    if (kx::messageBoxOpen()) return;
+    // The clock waits while a modal window is open (a message box, a file
+    // dialog, a form shown modally): it is answered before the log plays on,
+    // and no box of the clock's own comes over it.
+    if (kx::modalWindowOpen()) return;
     kx::HandlerScope scope(this);
     trapStoppingClock(QStringLiteral("95 - "), [this] {
         kx::doEvents();

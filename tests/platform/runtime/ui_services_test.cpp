@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/runtime/help_window.h"
@@ -275,28 +276,60 @@ TEST(QtUi, TheApplicationsEndReleasesSoundsAndTheHelpWindow) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// A message box counts as open from its showing until it is answered, for the
-// real service as for the scripted one, whose actions run while it is open.
-TEST(QtUi, AMessageBoxIsOpenUntilItIsAnswered) {
+// A modal window counts as open from its showing until it is answered, for
+// every kind the real service shows and for the scripted one, whose hook runs
+// while each is open.
+TEST(QtUi, AModalWindowIsOpenUntilItIsAnswered) {
     auto before = setUi(std::make_shared<QtUiServices>());
-    bool openWhileShown = false;
-    QTimer::singleShot(0, [&] {
-        openWhileShown = messageBoxOpen();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                box->button(QMessageBox::Yes)->click();
-    });
-    EXPECT_FALSE(messageBoxOpen());
-    EXPECT_EQ(ui().msgBox(QStringLiteral("Sure?"), vbYesNo, QStringLiteral("Question")), vbYes);
-    EXPECT_TRUE(openWhileShown);
-    EXPECT_FALSE(messageBoxOpen());
+    QDialog dialog;
+    QWidget plain;
+    FileDialogRequest open;
+    open.filter = QStringLiteral("Korvexa Log File (*.kxl)|*.kxl");
+    const struct {
+        const char* what;
+        std::function<void()> show;
+    } cases[] = {
+        {"message box", [] { ui().msgBox(QStringLiteral("Sure?"), vbYesNo, QStringLiteral("Question")); }},
+        {"input box", [] { ui().inputBox(QStringLiteral("Enter New Tab Name"), QStringLiteral("Rename"), {}); }},
+        {"dialog shown modally", [&] { ui().showModal(&dialog); }},
+        {"window shown modally", [&] { ui().showModal(&plain); }},
+        {"file dialog", [&] { ui().fileDialog(open); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool openWhileShown = false;
+        QTimer::singleShot(0, [&] {
+            openWhileShown = modalWindowOpen();
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+            else modal->hide();
+        });
+        EXPECT_FALSE(modalWindowOpen());
+        c.show();
+        EXPECT_TRUE(openWhileShown);
+        EXPECT_FALSE(modalWindowOpen());
+    }
 
     auto scripted = installScriptedUi();
-    openWhileShown = false;
-    scripted->msgBoxActions.push_back([&] { openWhileShown = messageBoxOpen(); });
+    std::vector<UiCallKind> seen;
+    scripted->whileOpen = [&](UiCallKind kind) {
+        if (modalWindowOpen()) seen.push_back(kind);
+    };
+    bool openInAction = false;
+    scripted->msgBoxActions.push_back([&] { openInAction = modalWindowOpen(); });
     ui().msgBox(QStringLiteral("Note"), vbOKOnly, QString());
-    EXPECT_TRUE(openWhileShown);
-    EXPECT_FALSE(messageBoxOpen());
+    ui().inputBox(QStringLiteral("Enter New Tab Name"), QStringLiteral("Rename"), {});
+    ui().showModal(&dialog);
+    ui().fileDialog(open);
+    ui().printerDialog(cdlLandscape);
+    ui().showHelp(QStringLiteral("/p/Korvexa.hlp"), 10, 1);
+    ui().popupMenu(nullptr);
+    EXPECT_TRUE(openInAction);
+    EXPECT_EQ(seen, (std::vector<UiCallKind>{UiCallKind::MsgBox, UiCallKind::InputBox, UiCallKind::ShowModal,
+                                             UiCallKind::FileDialog, UiCallKind::PrinterDialog}));
+    EXPECT_FALSE(modalWindowOpen());
+    dialog.hide();
     setUi(before);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -633,10 +634,12 @@ TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
     }
 }
 
-// A message box opened while the log plays holds the clock: the ticks that
-// come while it is open move nothing and show no box over it; once it is
-// answered the log plays on from where it was.
-TEST_F(PlaybackTest, TheClockWaitsWhileAMessageBoxIsOpen) {
+// A modal window opened while the log plays holds the clock, whatever its
+// kind: the ticks that come while it is open move nothing and show no box
+// over it; once it is answered the log plays on from where it was, and at the
+// last record the clock's own "You are at the end of the file" comes once,
+// after it.
+TEST_F(PlaybackTest, TheClockWaitsWhileAModalWindowIsOpen) {
     tableRow(0, 0, kSpeed);
     form1& f = theform1();
     const QString good = writeLog(QStringLiteral("good.kxl"), entries({{{kSpeed, 1}}, {{kSpeed, 2}}, {{kSpeed, 3}}}));
@@ -646,14 +649,27 @@ TEST_F(PlaybackTest, TheClockWaitsWhileAMessageBoxIsOpen) {
     file.write("Version 9.99\r\n");
     file.close();
 
+    using Kind = kx::UiCallKind;
     const struct {
         const char* what;
         bool atEnd;  // played from the last record, else from the first
-        const char* box;
-        const char* afterTick;  // the record once the box is answered and the clock ticks
+        Kind kind;   // the modal window the command opens
+        std::function<void()> command;
+        const char* box;        // the command's own message, if any
+        const char* afterTick;  // the record once the window is answered and the clock ticks
     } cases[] = {
-        {"a refused log at the last record", true, "Invalid configuration file", "4"},
-        {"a step back at the first record", false, "You are at the beginning of the file", "2"},
+        {"a refused log", true, Kind::MsgBox, [&] { openLog(bad); }, "Invalid configuration file", "4"},
+        {"a step back at the first record", false, Kind::MsgBox,
+         [&] { f.Command5_Click(PlaybackBar::StepBack); }, "You are at the beginning of the file", "2"},
+        {"the Open Log File dialog", true, Kind::FileDialog, [&] { f.mnuOpenLOG_Click(); }, nullptr, "4"},
+        {"the export's file dialog", true, Kind::FileDialog, [&] { f.mnuLogToComma_Click(); }, nullptr, "4"},
+        {"the tab name question", true, Kind::InputBox,
+         [&] {
+             f.SSTab1->setTab(1);
+             f.mnuChangeTabName_Click();
+         },
+         nullptr, "4"},
+        {"the COM port choice", true, Kind::ShowModal, [&] { f.mnuSetComPort_Click(); }, nullptr, "4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -663,16 +679,19 @@ TEST_F(PlaybackTest, TheClockWaitsWhileAMessageBoxIsOpen) {
         play();
         ui->clear();
         int ticks = 0;
-        ui->msgBoxActions.push_back([&] {
+        ui->whileOpen = [&](Kind) {
             for (; ticks < 3; ++ticks) f.Timer1_Timer();
             EXPECT_EQ(f.Label21->text(), at);
             EXPECT_TRUE(f.Timer1->isActive());
-        });
-        if (c.atEnd) openLog(bad);
-        else f.Command5_Click(PlaybackBar::StepBack);
+        };
+        c.command();
+        ui->whileOpen = nullptr;
+        EXPECT_GE(ui->count(c.kind), 1);
         EXPECT_EQ(ticks, 3);
-        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
-        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QLatin1String(c.box));
+        ASSERT_EQ(ui->count(Kind::MsgBox), c.box ? 1 : 0);
+        if (c.box) {
+            EXPECT_EQ(ui->last(Kind::MsgBox).text, QLatin1String(c.box));
+        }
         EXPECT_EQ(f.Label21->text(), at);
         EXPECT_EQ(playfile, good);
 
