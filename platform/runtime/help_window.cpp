@@ -2,12 +2,14 @@
 
 #include "platform/runtime/twips.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kx {
 
@@ -49,7 +51,33 @@ void HelpWindow::showTopic(const QString& helpFile, int context) {
     if (context > 0) browser_->scrollToAnchor(helpAnchor(context));
 }
 
+void HelpWindow::bringUp() {
+    // A window is reachable under a modal window only when it belongs to it:
+    // the help asked for from a dialog belongs to that dialog, the help asked
+    // for from the main window to no window.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this) modal = nullptr;
+    if (QApplication::activeWindow() != this) openedFrom_ = modal ? modal->window() : QApplication::activeWindow();
+    show();
+    // Set once shown: the window system then takes the window out of the
+    // modal window's block at once, also when it was blocked while hidden.
+    windowHandle()->setTransientParent(modal ? modal->window()->windowHandle() : nullptr);
+    raise();
+    activateWindow();
+    browser_->setFocus(Qt::OtherFocusReason);
+}
+
 QUrl HelpWindow::currentUrl() const { return browser_->source(); }
+
+void HelpWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hiding has already taken the activation from it: no other window has it.
+    const QWidget* active = QApplication::activeWindow();
+    const bool wasActive = active == nullptr || active == this;
+    QWidget* back = openedFrom_;
+    openedFrom_ = nullptr;
+    if (wasActive && back && back->isVisible()) back->activateWindow();
+}
 
 void HelpWindow::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Cancel)) {

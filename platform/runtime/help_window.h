@@ -3,6 +3,7 @@
 // for ShowHelp; it is one window reused for every topic.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -24,6 +25,10 @@ public:
     explicit HelpWindow(QWidget* parent = nullptr);
     // Shows the topic; a missing page shows a short "not found" text.
     void showTopic(const QString& helpFile, int context);
+    // Brings the window up with the keyboard focus in its page. Opened while
+    // a modal window is open, it belongs to that window, whose modality then
+    // leaves it usable.
+    void bringUp();
     QUrl currentUrl() const;
     QTextBrowser* browser() const { return browser_; }
 
@@ -33,9 +38,13 @@ public:
 protected:
     // Escape closes the window, as it closes the program's dialogs.
     void keyPressEvent(QKeyEvent* event) override;
+    // Gone while active, it hands the activation back to the window it was
+    // opened from, so the keys go on to it.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QTextBrowser* browser_;
+    QPointer<QWidget> openedFrom_;
 };
 
 }  // namespace kx

@@ -276,13 +276,12 @@ void QtUiServices::printText(const QString& documentName, const QString& text) {
 
 void QtUiServices::showHelp(const QString& helpFile, int context, int command) {
     if (command == 2) {  // quit
-        if (HelpWindow::shared()) HelpWindow::shared()->hide();
+        if (HelpWindow::shared()) HelpWindow::shared()->close();
         return;
     }
     HelpWindow* w = HelpWindow::shared();
     w->showTopic(helpFile, context);
-    w->show();
-    w->raise();
+    w->bringUp();
 }
 
 #ifdef KX_HAVE_MULTIMEDIA

@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +368,91 @@ TEST(QtUi, EscapeClosesTheHelpWindow) {
         EXPECT_EQ(w->isHidden(), c.closes);
     }
     w->hide();
+    setUi(before);
+}
+
+namespace {
+// Counts the mouse presses that reach a widget.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
+}  // namespace
+
+// The help window comes up with the keyboard focus and takes the mouse,
+// asked for from the main window or from a dialog shown modally (whose
+// modality would otherwise block it): a click reaches its page, and the
+// Escape the user types next closes it, not the dialog beneath, which is
+// active again.
+TEST(QtUi, TheHelpWindowTakesTheFocusAndTheMouseOverAModalDialog) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile page(dir.filePath(QStringLiteral("Korvexa.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><a name=\"ctx8040\"></a><h1>Graph Configure</h1><p>Text</p></body></html>");
+    page.close();
+    const QString file = dir.filePath(QStringLiteral("Korvexa.hlp"));
+    auto before = setUi(std::make_shared<QtUiServices>());
+    QWidget main;
+    main.show();
+    HelpWindow* w = HelpWindow::shared();
+    PressCounter counter;
+    w->browser()->viewport()->installEventFilter(&counter);
+
+    // Help asked for now: it is active with the focus in its page, a click
+    // reaches it, and Escape typed to the focused window closes it.
+    auto helpIsReachable = [&](QWidget* from) {
+        from->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == from; }, 1000));
+        ui().showHelp(file, 8040, 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 1000));
+        EXPECT_EQ(QApplication::focusWidget(), w->browser());
+        const int presses = counter.presses;
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_EQ(counter.presses, presses + 1);
+        ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        EXPECT_TRUE(w->isHidden());
+        EXPECT_TRUE(from->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == from; }, 1000));
+    };
+    const struct {
+        const char* what;
+        bool fromDialog;
+        bool openBefore;  // left open from the main window when the dialog opens
+    } cases[] = {
+        {"from the main window", false, false},
+        {"from a modal dialog", true, false},
+        {"from a modal dialog, open from the main window before", true, true},
+        {"from the main window again", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.fromDialog) {
+            helpIsReachable(&main);
+            continue;
+        }
+        if (c.openBefore) ui().showHelp(file, 10, 1);
+        QDialog dialog(&main);
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            helpIsReachable(&dialog);
+            // The next Escape reaches the dialog again.
+            if (QWindow* focus = QGuiApplication::focusWindow()) QTest::keyClick(focus, Qt::Key_Escape);
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "Escape did not reach the dialog";
+                dialog.reject();
+            }
+        });
+        ui().showModal(&dialog);
+        EXPECT_TRUE(ran);
+    }
+    w->browser()->viewport()->removeEventFilter(&counter);
     setUi(before);
 }
 

@@ -10,6 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,7 @@
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/pesgoa.h"
+#include "platform/runtime/help_window.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
 #include "tests/support/program_fixture.h"
@@ -187,6 +192,52 @@ TEST_F(GraphConfigureTest, DefaultThenCancelLeavesZerosAndTheRefillShowsThem) {
     Form5& d = theForm5();
     for (int k = 0; k < 8; ++k) EXPECT_EQ(d.Text1[k]->text(), QStringLiteral("0"));
     for (int a = 0; a < 4; ++a) EXPECT_FALSE(d.Check2[a]->isChecked());
+}
+
+// Help asked for from the dialog, on screen: the help window comes up over
+// the dialog with the keyboard focus and takes the mouse; the Escape the user
+// types next closes it and leaves the dialog open and active, so the Escape
+// after that closes the dialog.
+TEST_F(GraphConfigureTest, ItsHelpWindowTakesTheFocusAndTheMouse) {
+    kx::setUi(std::make_shared<kx::QtUiServices>());
+    theform1().show();
+    theform1().SSTab1->setTab(3);
+    Form5& d = theForm5();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        d.Help->click();
+        kx::HelpWindow* help = kx::HelpWindow::shared();
+        EXPECT_FALSE(help->isHidden());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }, 1000));
+        EXPECT_EQ(QApplication::focusWidget(), help->browser());
+        bool pressed = false;
+        struct Filter : QObject {
+            bool* pressed;
+            explicit Filter(bool* p) : pressed(p) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::MouseButtonPress) *pressed = true;
+                return false;
+            }
+        } filter(&pressed);
+        help->browser()->viewport()->installEventFilter(&filter);
+        QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_TRUE(pressed);
+        help->browser()->viewport()->removeEventFilter(&filter);
+        ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        EXPECT_TRUE(help->isHidden());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &d; }, 1000));
+        if (QWindow* focus = QGuiApplication::focusWindow()) QTest::keyClick(focus, Qt::Key_Escape);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "Escape did not reach the dialog";
+            d.reject();
+        }
+    });
+    theform1().Command4_Click(0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(d.isHidden());
 }
 
 TEST_F(GraphConfigureTest, UnitsAreAskedScaleOnlyAndChangeWithTheirFlag) {
