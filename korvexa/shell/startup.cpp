@@ -241,7 +241,9 @@ void form1::Form_Load() {
             Label9[4 * p]->setText(text);
         }
 
-        // Final states.
+        // Final states. The Status tab is on show: its Page item commands are
+        // off, as the tab sets them.
+        kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, false);
         mnuItemHelp->setEnabled(false);
         mnuEnglishorMetric->setEnabled(false);
         mnuChangeTabName->setEnabled(false);

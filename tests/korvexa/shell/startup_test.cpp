@@ -101,9 +101,11 @@ TEST_F(StartupTest, ControlsMenusAndPlaceholders) {
     EXPECT_TRUE(f.SSTab1->TabEnabled(1));
 
     // The export waits for a log opened for playback; the configuration
-    // commands, as after a disconnect, for a connected vehicle.
+    // commands, as after a disconnect, for a connected vehicle; the Page item
+    // commands, as the Status tab on show sets them, for a page.
     for (QAction* a : {f.mnuLogFile, f.mnuStartStop, f.mnuItemHelp, f.mnuEnglishorMetric, f.mnuChangeTabName,
-                       f.mnuLogToComma, f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG})
+                       f.mnuLogToComma, f.mnuOpenCFG, f.mnuNewConfig, f.mnuSaveCFG, f.mnuAddItem,
+                       f.mnuDeleteItems, f.mnuConfigItem})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     // The connection pictures tell what a double click does.
     EXPECT_EQ(f.unconnected->toolTip(), "Disconnected:  Double Click to Connect");
