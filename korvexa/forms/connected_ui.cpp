@@ -72,7 +72,8 @@ void showConnection(form1& f) {
     f.mnuConnected->setText(on ? QStringLiteral("Disconnect From Vehicle") : QStringLiteral("Connect To Vehicle"));
     f.cmdConnect->setText(on ? QStringLiteral("CLICK HERE TO DISCONNECT") : QStringLiteral("CLICK HERE TO CONNECT"));
     f.mnuSetComPort->setEnabled(!on);
-    kx::setEnabled({f.mnuOpenCFG, f.mnuSaveCFG, f.mnuNewConfig, f.mnuLogFile, f.mnuStartStop}, on);
+    kx::setEnabled({f.mnuOpenCFG, f.mnuSaveCFG, f.mnuNewConfig, f.mnuLogFile}, on);
+    PlaybackBar(f).updateStartStop();
     f.SSTab1->setTabEnabled(4, on);
     // The indicator: green while connected (the live polls then blink it
     // between its two halves), red otherwise.

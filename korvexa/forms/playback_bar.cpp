@@ -1,11 +1,13 @@
 #include "korvexa/forms/playback_bar.h"
 
+#include <QAction>
 #include <QPushButton>
 
 #include <algorithm>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/page_model.h"
 
 namespace korvexa {
 
@@ -17,11 +19,24 @@ QPushButton* PlaybackBar::button(int i) const {
 void PlaybackBar::setEnabled(int first, int last, bool on) const {
     for (int i = std::max(first, 0); i <= std::min(last, kButtons - 1); ++i)
         f_->Command5[i]->setEnabled(on && (i != Record || recordCommandWorks(*f_)));
+    updateStartStop();
 }
 
+void PlaybackBar::updateStartStop() const { f_->mnuStartStop->setEnabled(recordCommandWorks(*f_)); }
+
 bool PlaybackBar::recordCommandWorks(const form1& f) {
-    const int tab = f.SSTab1->Tab();
-    return f.LOGGING || (vehicleConnected() && tab >= 1 && tab <= 3);
+    if (f.LOGGING || f.startlogging) return true;
+    if (!vehicleConnected()) return false;
+    // A page without an item has no live loop whose passes would record.
+    switch (f.SSTab1->Tab()) {
+        case 1: return tablePageHoldsItem(f.SSTab3->Tab());
+        case 2: {
+            const int p = f.SSTab2->Tab();
+            return gaugePageHoldsItem(p, gaugeLayoutOf(p));
+        }
+        case 3: return graphPageHoldsItem(f.SSTab4->Tab());
+        default: return false;
+    }
 }
 
 }  // namespace korvexa

@@ -18,13 +18,18 @@ public:
     // Button 0-6; nullptr out of range.
     QPushButton* button(int i) const;
     // Enables or disables buttons first to last (clamped to 0-6). The record
-    // button is enabled only while the record command works.
+    // button is enabled only while the record command works; Log > Start/Stop
+    // follows whether it works (updateStartStop).
     void setEnabled(int first, int last, bool on) const;
     void setEnabled(int i, bool on) const { setEnabled(i, i, on); }
 
+    // Log > Start/Stop enabled exactly while the record command works.
+    void updateStartStop() const;
+
     // Whether the record command (Space, Log > Start/Stop, the record button)
-    // does anything now: while recording, or with a vehicle connected on the
-    // Table, Gauges or Graphs tab.
+    // does anything now: while a recording is started or runs, or with a
+    // vehicle connected on the Table, Gauges or Graphs tab whose page on show
+    // holds an item for its live loop to read.
     static bool recordCommandWorks(const form1& f);
 
 private:

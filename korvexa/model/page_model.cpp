@@ -105,6 +105,22 @@ bool gaugePageHoldsItem(int page, int layout) {
     return false;
 }
 
+bool tablePageHoldsItem(int page) {
+    for (int r = 0; r < kTableRows; ++r) {
+        const std::optional<ItemRef> item = ItemRef::table(page, r);
+        if (item && !item->code().isEmpty()) return true;
+    }
+    return false;
+}
+
+bool graphPageHoldsItem(int page) {
+    for (int a = 0; a < kGraphAxes; ++a) {
+        const std::optional<ItemRef> item = ItemRef::graph(page, a);
+        if (item && !item->code().isEmpty() && !item->graphName()->isEmpty()) return true;
+    }
+    return false;
+}
+
 std::optional<ItemRef> ItemRef::graph(int page, int axis) {
     if (!in(page, 0, kPages - 1) || !in(axis, 0, kGraphAxes - 1)) return std::nullopt;
     return ItemRef(ItemKind::Graph, page, axis);

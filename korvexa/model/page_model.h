@@ -117,6 +117,10 @@ private:
 int gaugeLayoutOf(int page);
 // True when a slot of gauge page p in the layout holds an item.
 bool gaugePageHoldsItem(int page, int layout);
+// True when a row of table page p holds an item.
+bool tablePageHoldsItem(int page);
+// True when an axis of graph page p holds a named item (one its curves plot).
+bool graphPageHoldsItem(int page);
 
 // ---- what an item's value on screen rests on -------------------------------------
 //

@@ -113,7 +113,7 @@ void form1::SSTab1_Click(int16_t& PreviousTab) {
         const bool logNamed = !lbllogname->text().isEmpty();
         if (!no) {
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, true);
-            kx::setEnabled({mnuLogFile, mnuStartStop}, true);
+            mnuLogFile->setEnabled(true);
             if (t != 4 && logNamed) {
                 PlaybackBar(*this).setEnabled(PlaybackBar::Begin, true);
                 mnuLog->menuAction()->setEnabled(true);

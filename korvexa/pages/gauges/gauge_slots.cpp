@@ -165,7 +165,8 @@ void form1::SSTab2_Click(int16_t&) {
             if (yes || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
         }
-        if (onTab && yes) kx::setEnabled({mnuLogFile, mnuStartStop}, true);
+        if (onTab && yes) mnuLogFile->setEnabled(true);
+        if (onTab) PlaybackBar(*this).updateStartStop();
         const int p = SSTab2->Tab();
         if (p < 0 || p >= kPages) return;
         const GaugePageView page = *GaugePageView::of(*this, p);

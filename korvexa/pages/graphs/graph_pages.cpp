@@ -47,8 +47,9 @@ void form1::SSTab4_Click(int16_t) {
     // The page menus belong to the Graphs tab; another main tab on show keeps
     // the menus it set.
     if (SSTab1->Tab() == 3 && (!lbllogname->text().isEmpty() || yes)) {
-        kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
+        kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuChangeTabName}, true);
         if (yes || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
+        PlaybackBar(*this).updateStartStop();
     }
     if (const std::optional<GraphPageView> page = GraphPageView::of(*this, SSTab4->Tab()))
         page->setupButton()->setVisible(true);

@@ -93,7 +93,7 @@ void form1::SSTab3_Click(int) {
         // The page menus belong to the Table tab; another main tab on show
         // keeps the menus it set.
         if (SSTab1->Tab() == 1 && (!lbllogname->text().isEmpty() || connectedNow)) {
-            kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuStartStop, mnuChangeTabName}, true);
+            kx::setEnabled({mnuLog->menuAction(), mnuLogFile, mnuChangeTabName}, true);
             if (connectedNow || PlaybackMode) kx::setEnabled({mnuAddItem, mnuDeleteItems, mnuConfigItem}, true);
             PlaybackBar(*this).setEnabled(PlaybackBar::Record, false);
         }

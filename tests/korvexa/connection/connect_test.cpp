@@ -24,6 +24,7 @@
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/timing.h"
@@ -517,10 +518,14 @@ TEST_F(ConnectTest, TabOnShowAfterTheConnect) {
     struct Case {
         int tabBefore;
         bool itemList;  // the catalogue held is reused
+        bool item;      // the first table page holds an item
         int tabAfter;
-        bool record;
+        bool record;    // the record button and Log > Start/Stop
     };
-    const Case cases[] = {{1, false, 0, false}, {1, true, 1, true}, {4, true, 4, false}};
+    const Case cases[] = {{1, false, true, 0, false},
+                          {1, true, false, 1, false},
+                          {1, true, true, 1, true},
+                          {4, true, true, 4, false}};
     form1& f = theform1();
     // The table loop the connect starts runs until the user stops it: here at
     // its first yield.
@@ -529,16 +534,18 @@ TEST_F(ConnectTest, TabOnShowAfterTheConnect) {
         if (liveLoopRunning()) haltflag = true;
     });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tabBefore * 10 + c.itemList);
+        SCOPED_TRACE(testing::Message() << c.tabBefore << " " << c.itemList << " " << c.item);
         f.connected_DblClick();
+        ItemRef::table(0, 0)->code() = c.item ? QStringLiteral("16842752") : QString();
         itemlistarr[0][0] = c.itemList ? QStringLiteral("16842752") : QString();
         supportedarr[0][0] = QStringLiteral("16842752");
         f.SSTab1->setTab(c.tabBefore);
         f.mnuConnected->trigger();
-        EXPECT_TRUE(kx::Visible(f.connected));
+        // Green, in whichever half the polls' blink left it.
+        EXPECT_TRUE(kx::Visible(f.connected) || kx::Visible(f.connected2));
         EXPECT_EQ(f.SSTab1->Tab(), c.tabAfter);
         EXPECT_EQ(f.Command5[6]->isEnabled(), c.record);
-        EXPECT_EQ(f.mnuStartStop->isEnabled(), c.tabAfter != 0);
+        EXPECT_EQ(f.mnuStartStop->isEnabled(), c.record);
     }
 }
 

@@ -404,6 +404,8 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
     // A gauge slot with an item gets its "?" back with the connection; an
     // empty one has no help to show.
     ItemRef::gauge(4, 19)->code() = QStringLiteral("12");
+    // The table page on show holds an item: there is something to record.
+    ItemRef::table(0, 0)->code() = QStringLiteral("12");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", state " << int(c.before));
         f.SSTab1->setTab(c.tab);
@@ -423,7 +425,8 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
         EXPECT_EQ(connection, c.resumes ? Connection::Connected : c.before);
         EXPECT_EQ(looped, c.resumes);
         EXPECT_EQ(f.lblyesno->text(), c.resumes ? "YES" : "NO");
-        EXPECT_EQ(kx::Visible(f.connected), c.resumes);
+        // Green, in whichever half the polls' blink left it.
+        EXPECT_EQ(kx::Visible(f.connected) || kx::Visible(f.connected2), c.resumes);
         EXPECT_EQ(kx::Visible(f.unconnected), !c.resumes);
         EXPECT_EQ(f.mnuConnected->text(), c.resumes ? "Disconnect From Vehicle" : "Connect To Vehicle");
         EXPECT_EQ(f.Command6[19]->isEnabled(), c.resumes);

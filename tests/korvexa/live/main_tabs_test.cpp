@@ -44,7 +44,7 @@ TEST_F(MainTabsTest, EachTabSetsItsHelpMenusAndButtons) {
         int itemHelp;      // -1: as before
         bool changeName;
         bool log;
-        bool logFile;      // also Start/Stop
+        bool logFile;
         int addItem;       // -1: as before
         bool statusLabels; // lblVIN, lblyesno, cmdConnect shown
     };
@@ -81,9 +81,10 @@ TEST_F(MainTabsTest, EachTabSetsItsHelpMenusAndButtons) {
         EXPECT_EQ(f.mnuChangeTabName->isEnabled(), c.changeName);
         EXPECT_EQ(f.mnuLog->menuAction()->isEnabled(), c.log);
         EXPECT_EQ(f.mnuLogFile->isEnabled(), c.logFile);
-        EXPECT_EQ(f.mnuStartStop->isEnabled(), c.logFile);
         EXPECT_EQ(f.mnuAddItem->isEnabled(), c.addItem != 0);
-        EXPECT_FALSE(f.Command5[6]->isEnabled()) << "no page holds an item";
+        // No page holds an item: there is nothing to record.
+        EXPECT_FALSE(f.mnuStartStop->isEnabled());
+        EXPECT_FALSE(f.Command5[6]->isEnabled());
         EXPECT_FALSE(updating);
         for (QWidget* w : kx::Controls{f.lblVIN, f.lblyesno, f.cmdConnect})
             EXPECT_EQ(kx::Visible(w), c.statusLabels) << w->objectName().toStdString();

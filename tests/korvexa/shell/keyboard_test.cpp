@@ -347,6 +347,7 @@ TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     showTab(2);
     kxtest::setConnection(korvexa::Connection::None);
     f.SSTab2->setTab(3);
+    ItemRef::gauge(4, 13)->code() = QStringLiteral("17825804");
     connectUi();
     QTemporaryDir dir;
     ui->fileAnswers.push_back(dir.filePath(QStringLiteral("gauges.kxl")));
@@ -402,6 +403,7 @@ TEST_F(KeyboardTest, AStopGivesBackTheColoursOfStartUp) {
     ASSERT_NE(startUp[0].colour, QColor(0xC0, 0xC0, 0xC0)) << "the window's own grey is not the MIL box's";
 
     QTemporaryDir dir;
+    fillRow(0, 2);
     for (const bool bySpace : {true, false}) {
         SCOPED_TRACE(bySpace ? "Space" : "end of the recording");
         showTab(1);

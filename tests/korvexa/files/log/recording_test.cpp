@@ -247,12 +247,51 @@ TEST_F(RecordingTest, ACancelledDialogLeavesNothingPending) {
     EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 3);
 }
 
+// On a table page that holds nothing there is nothing to record: the record
+// button and Log > Start/Stop are off, and Space (or the menu's command
+// called all the same) does nothing, a log created or not. Once the page
+// holds an item they come on.
+TEST_F(RecordingTest, OnAPageWithoutAnItemTheRecordCommandIsOff) {
+    startAndConnect();
+    form1& f = theform1();
+    for (const bool logCreated : {false, true}) {
+        SCOPED_TRACE(logCreated ? "a log created" : "no log");
+        if (logCreated) {
+            ui->fileAnswers.push_back(path);
+            f.mnuLogFile_Click();
+        }
+        f.SSTab1->setTab(1);
+        ASSERT_FALSE(korvexa::liveLoopRunning());
+        EXPECT_TRUE(f.mnuLogFile->isEnabled());
+        EXPECT_FALSE(f.mnuStartStop->isEnabled());
+        EXPECT_FALSE(f.Command5[6]->isEnabled());
+        ui->clear();
+        space();
+        EXPECT_EQ(lastKey, 0);
+        f.mnuStartStop_Click();
+        EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 0);
+        EXPECT_FALSE(f.startlogging);
+        EXPECT_FALSE(red(&f));
+        EXPECT_TRUE(f.SSTab1->TabEnabled(0));
+        EXPECT_EQ(fileBytes(path).size(), 0);
+        f.SSTab1->setTab(0);
+    }
+
+    addTableRow(0, 0, kEngineSpeed);
+    runTable([](int pass) { return pass < 1; });
+    EXPECT_TRUE(f.mnuStartStop->isEnabled());
+    EXPECT_TRUE(f.Command5[6]->isEnabled());
+}
+
+// A page whose live loop is not running (here its item was placed while none
+// ran): Space locks at once, and the second Space lifts the lock again.
 TEST_F(RecordingTest, OnAPageWithoutALoopTheSecondSpaceLiftsTheLock) {
     startAndConnect();
     form1& f = theform1();
     ui->fileAnswers.push_back(path);
     f.mnuLogFile_Click();
     f.SSTab1->setTab(1);  // an empty table page: no loop runs
+    addTableRow(0, 0, kEngineSpeed);
     ASSERT_FALSE(korvexa::liveLoopRunning());
     space();
     EXPECT_TRUE(red(&f));

@@ -196,6 +196,7 @@ TEST_F(TableRowsTest, ThePageSwitchShowsOnlyThePagesGridsAndButtons) {
 TEST_F(TableRowsTest, TheRedisplayWritesTheStoredItemsIntoTheirGrids) {
     form1& f = theform1();
     f.SSTab1->setTab(1);
+    f.SSTab3->setTab(1);
     connectedLook();
     f.MSHFlexGrid1[2]->setTextMatrix(0, 0, kSetup);
     f.MSHFlexGrid1[2]->setTextMatrix(5, 0, QStringLiteral("kept"));
