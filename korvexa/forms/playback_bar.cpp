@@ -22,6 +22,8 @@ void PlaybackBar::setEnabled(int first, int last, bool on) const {
     updateStartStop();
 }
 
+void PlaybackBar::recheckRecord() const { setEnabled(Record, f_->Command5[Record]->isEnabled()); }
+
 void PlaybackBar::updateStartStop() const { f_->mnuStartStop->setEnabled(recordCommandWorks(*f_)); }
 
 bool PlaybackBar::recordCommandWorks(const form1& f) {

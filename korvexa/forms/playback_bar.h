@@ -25,6 +25,10 @@ public:
 
     // Log > Start/Stop enabled exactly while the record command works.
     void updateStartStop() const;
+    // The record button and Log > Start/Stop as the record command works
+    // now: off where it no longer does (a page whose items went), the
+    // button's own state kept where it does.
+    void recheckRecord() const;
 
     // Whether the record command (Space, Log > Start/Stop, the record button)
     // does anything now: while a recording is started or runs, or with a

@@ -154,7 +154,8 @@ void logItem(const ItemRef& item, const ItemPoll& p) {
 
 // The logging side of an end of pass: the end-of-pass entry of a pass that ran
 // through all its items, the pending start and stop requests (in the pass's
-// order), and the buffered entries written out.
+// order), the buffered entries written out, and the record command off once
+// the page has nothing left to record (its items deleted while it ran).
 void passEndLogging(form1& f, bool completed, bool startFirst) {
     if (completed && f.LOGGING) logRecorder().endOfPass(logTimeStamp(kx::timer()));
     auto start = [&f] {
@@ -177,6 +178,7 @@ void passEndLogging(form1& f, bool completed, bool startFirst) {
         start();
     }
     if (logRecorder().isOpen()) logRecorder().flush();
+    PlaybackBar(f).recheckRecord();
 }
 
 void nextCycle() {

@@ -25,6 +25,8 @@
 #include "korvexa/forms/form6.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/page_model.h"
+#include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/timing.h"
@@ -250,7 +252,8 @@ TEST_F(RecordingTest, ACancelledDialogLeavesNothingPending) {
 // On a table page that holds nothing there is nothing to record: the record
 // button and Log > Start/Stop are off, and Space (or the menu's command
 // called all the same) does nothing, a log created or not. Once the page
-// holds an item they come on.
+// holds an item they come on, and they go off again at the first pass end
+// after its last item is deleted while its loop runs.
 TEST_F(RecordingTest, OnAPageWithoutAnItemTheRecordCommandIsOff) {
     startAndConnect();
     form1& f = theform1();
@@ -278,9 +281,24 @@ TEST_F(RecordingTest, OnAPageWithoutAnItemTheRecordCommandIsOff) {
     }
 
     addTableRow(0, 0, kEngineSpeed);
-    runTable([](int pass) { return pass < 1; });
-    EXPECT_TRUE(f.mnuStartStop->isEnabled());
-    EXPECT_TRUE(f.Command5[6]->isEnabled());
+    bool deleted = false;
+    runTable([&](int pass) {
+        if (pass == 1 && !deleted) {
+            deleted = true;  // the command yields while it selects the row
+            EXPECT_TRUE(f.mnuStartStop->isEnabled());
+            EXPECT_TRUE(f.Command5[6]->isEnabled());
+            f.MSndx = 0;
+            f.MSHFlexGrid1[0]->setRowSel(0);
+            f.mnuDeleteItems_Click();
+            EXPECT_TRUE(korvexa::ItemRef::table(0, 0)->code().isEmpty());
+        }
+        return pass < 3;
+    });
+    EXPECT_FALSE(f.mnuStartStop->isEnabled());
+    EXPECT_FALSE(f.Command5[6]->isEnabled());
+    space();
+    EXPECT_FALSE(f.startlogging);
+    EXPECT_FALSE(red(&f));
 }
 
 // A page whose live loop is not running (here its item was placed while none
