@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "common/quorin_ids.h"
+#include "platform/automation/registry.h"
 #include "platform/runtime/ui_services.h"
 
 namespace korvexa {
@@ -24,6 +25,8 @@ void Form17::Form_Load() {
         createResult = factory()(Quorin1);
     else
         createResult = kxauto::createInstance(quorin_ids::CLSID_Quorin, Quorin1);
+    if (createResult == REGDB_E_READREGDB)
+        registryFailure = QString::fromStdString(kxauto::lastRegistryFailure());
     if (FAILED(createResult)) Quorin1 = kxauto::DispatchClient();
     else waitCue = std::make_unique<kx::ControlWaitCue>();
 }
@@ -38,12 +41,24 @@ bool ensureQuorin() {
     const QString lib =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quorin.so"));
     QString text;
-    if (f.createResult == REGDB_E_CLASSNOTREG || SUCCEEDED(f.createResult))
-        text = QStringLiteral("The Quorin control is not registered.");
-    else
-        text = QStringLiteral("The Quorin control is registered, but its library cannot be loaded.");
-    text += QStringLiteral("\n\nRegister it with:\n\n    quorin-regsvr ") + lib +
-            QStringLiteral("\n\nand start Korvexa\u00AE again.");
+    if (f.createResult == REGDB_E_READREGDB) {
+        // A registration into a file that cannot be read fails too: the file
+        // goes first, or another one is named.
+        const QString failure = f.registryFailure.isEmpty() ? QStringLiteral("the registry cannot be read")
+                                                            : f.registryFailure;
+        text = QStringLiteral("The Quorin control cannot be found: ") + failure + QStringLiteral(".\n\n");
+        text += qEnvironmentVariableIsEmpty("KX_REGISTRY")
+                    ? QStringLiteral("Remove or rename that file, then register the control with:")
+                    : QStringLiteral("Name a registry file of your own in KX_REGISTRY (or unset it), then "
+                                     "register the control with:");
+    } else {
+        if (f.createResult == REGDB_E_CLASSNOTREG || SUCCEEDED(f.createResult))
+            text = QStringLiteral("The Quorin control is not registered.");
+        else
+            text = QStringLiteral("The Quorin control is registered, but its library cannot be loaded.");
+        text += QStringLiteral("\n\nRegister it with:");
+    }
+    text += QStringLiteral("\n\n    quorin-regsvr ") + lib + QStringLiteral("\n\nand start Korvexa\u00AE again.");
     kx::ui().msgBox(text, kx::vbOKOnly | kx::vbCritical, QStringLiteral("Korvexa\u00AE"));
     return false;
 }

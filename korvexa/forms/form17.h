@@ -22,6 +22,8 @@ public:
 
     kxauto::DispatchClient Quorin1;
     HRESULT createResult = S_OK;  // outcome of creating the control
+    // Why the class registry could not be read, when that was the outcome.
+    QString registryFailure;
     // While the control keeps the program waiting for the car: the hourglass,
     // and the windows kept on screen.
     std::unique_ptr<kx::ControlWaitCue> waitCue;
@@ -39,7 +41,9 @@ void setQuorinFactory(QuorinFactory factory);  // empty = the registry
 const kxauto::DispatchClient& Quorin1();
 
 // Loads Form17; when the control cannot be created, says so in a message box
-// that names the registration command and returns false.
+// that tells how to make it work (the registry that cannot be read, with its
+// name and the reason, and what to do about it; the registration command) and
+// returns false.
 bool ensureQuorin();
 
 }  // namespace korvexa

@@ -377,13 +377,13 @@ HRESULT createFrom(const Registry& reg, const GUID& clsid, DispatchClient& out) 
 
 HRESULT createInstance(const GUID& clsid, DispatchClient& out) {
     Registry reg;
-    if (!reg.load()) return REGDB_E_CLASSNOTREG;
+    if (!reg.load()) return REGDB_E_READREGDB;
     return createFrom(reg, clsid, out);
 }
 
 HRESULT createInstance(const std::string& progId, DispatchClient& out) {
     Registry reg;
-    if (!reg.load()) return REGDB_E_CLASSNOTREG;
+    if (!reg.load()) return REGDB_E_READREGDB;
     const auto clsid = clsidFromProgID(reg, progId);
     if (!clsid) return REGDB_E_CLASSNOTREG;
     return createFrom(reg, *clsid, out);

@@ -135,8 +135,10 @@ private:
 // Creates an instance of a registered control by CLSID: resolves its
 // InprocServer32 library in the registry, loads it (kept loaded for the rest of
 // the process) and asks its class factory for IDispatch.
-// REGDB_E_CLASSNOTREG when the class is not registered, CLASS_E_CLASSNOTAVAILABLE
-// when the library cannot be loaded or does not serve the class.
+// REGDB_E_CLASSNOTREG when the class is not registered, REGDB_E_READREGDB
+// when the registry cannot be read (lastRegistryFailure() says why),
+// CLASS_E_CLASSNOTAVAILABLE when the library cannot be loaded or does not
+// serve the class.
 HRESULT createInstance(const GUID& clsid, DispatchClient& out);
 HRESULT createInstance(const std::string& progId, DispatchClient& out);
 

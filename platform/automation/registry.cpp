@@ -1,17 +1,14 @@
 #include "platform/automation/registry.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/automation/guid.h"
+#include "platform/automation/named_file.h"
 
 namespace kxauto {
 
@@ -19,6 +16,7 @@ namespace {
 
 constexpr const char* kHeader = "REGEDIT4";
 constexpr const char* kRoot = "HKEY_CLASSES_ROOT";
+constexpr const char* kNotARegistry = "is no registry file (its first line is not REGEDIT4)";
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -76,19 +74,6 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string Registry::defaultPath() {
@@ -105,22 +90,36 @@ std::string Registry::defaultPath() {
 
 Registry::Registry(std::string path) : path_(std::move(path)) {}
 
+namespace {
+
+thread_local std::string lastFailure;
+
+}  // namespace
+
+const std::string& lastRegistryFailure() { return lastFailure; }
+
 bool Registry::load() {
-    struct stat st;
-    if (::stat(path_.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+    const auto fail = [this](const std::string& why) {
+        failure_ = "the registry " + why;
+        lastFailure = failure_;
+        return false;
+    };
+    failure_.clear();
+    lastFailure.clear();
+    std::string text;
+    bool larger = false;
+    FileFault fault;
+    // Only a regular file, opened without waiting, and no more of it than a
+    // registry can hold: a pipe named here would hold the caller for ever, a
+    // device would fill its memory.
+    if (!readRegular(path_, kMaxSize, text, &larger, &fault)) {
+        if (fault.missing()) {
             keys_.clear();
             return true;
         }
-        return false;
+        return fail(fault.text());
     }
-    if (S_ISDIR(st.st_mode)) return false;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return false;
-    std::stringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) return false;
-    std::string text = buf.str();
+    if (larger) return fail(faultWithReason(path_, "is larger than a registry can be").text());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 
     Registry staged(path_);
@@ -132,7 +131,7 @@ bool Registry::load() {
         line = trim(line);
         if (line.empty() || line[0] == ';') continue;
         if (!header) {
-            if (line != kHeader) return false;
+            if (line != kHeader) return fail(faultWithReason(path_, kNotARegistry).text());
             header = true;
             continue;
         }
@@ -165,7 +164,7 @@ bool Registry::load() {
         if (!unquote(line, pos, value)) continue;  // only string values are kept
         staged.setValue(current, name, value);
     }
-    if (!header && !text.empty()) return false;
+    if (!header && !text.empty()) return fail(faultWithReason(path_, kNotARegistry).text());
     keys_ = std::move(staged.keys_);
     return true;
 }
@@ -184,31 +183,20 @@ bool Registry::save() const {
         text += "\n";
     }
 
+    failure_.clear();
+    lastFailure.clear();
+    // The folder is made when missing; the file is written through a link to
+    // it, and only in place of a regular file.
     const fs::path target(path_);
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) return false;
-
-    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    mode_t mode = 0644;
-    struct stat st;
-    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    bool ok = writeAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
+    FileFault fault;
+    if (!writeWhole(path_, text, &fault)) {
+        failure_ = "the registry " + fault.text();
+        lastFailure = failure_;
         return false;
-    }
-    // Make the new directory entry durable too.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }

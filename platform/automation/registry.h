@@ -1,9 +1,13 @@
 // The class registry: a REGEDIT4-format text file of [HKEY_CLASSES_ROOT\...] keys.
 // Path: $KX_REGISTRY, else $XDG_DATA_HOME/kxauto/registry.reg, else
-// ~/.local/share/kxauto/registry.reg. Every change is written atomically
-// (temporary file in the same folder, then rename).
+// ~/.local/share/kxauto/registry.reg. The name may lead anywhere: only a
+// regular file, of at most the size a registry can have, is read (a pipe, a
+// device or a folder there is refused without waiting on it). Every change is
+// written atomically (temporary file beside the file, then rename), through a
+// link to the file.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,11 +25,18 @@ public:
 
     explicit Registry(std::string path = defaultPath());
 
+    // The most bytes a registry file is read up to; a larger file is refused.
+    static constexpr int64_t kMaxSize = int64_t(16) << 20;
+
     // Reads the file; a missing file is an empty registry. False when the file
-    // exists but cannot be read.
+    // exists but cannot be read, or is no registry: failure() then says why.
     bool load();
-    // Writes the whole registry atomically; false when it cannot be written.
+    // Writes the whole registry atomically; false when it cannot be written,
+    // failure() then says why.
     bool save() const;
+    // The file and the reason of the last load or save that failed: "the
+    // registry /a/r.reg is a named pipe, not a file"; "" after one that worked.
+    const std::string& failure() const { return failure_; }
 
     // createKey stores a key without values (setValue stores its key too). A
     // key path holding a line break is refused, as a section line cannot hold
@@ -49,7 +60,13 @@ private:
     };
     std::string path_;
     std::map<std::string, Key> keys_;  // lower-case path -> key
+    mutable std::string failure_;
 };
+
+// The failure() of the last load or save of a registry in this thread ("" when
+// it worked): a caller that sees only an HRESULT (of a registration export,
+// or of the creation of a control) can tell the user why.
+const std::string& lastRegistryFailure();
 
 // Resolves a ProgID ("QUORIN.QuorinCtrl.1") to its CLSID through the registry.
 std::optional<GUID> clsidFromProgID(const Registry& reg, const std::string& progId);

@@ -3,10 +3,14 @@
 // (no Qt application) and called by name and identifier.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/quorin_ids.h"
@@ -89,6 +93,53 @@ TEST(QuorinRegistryIntegration, RegsvrReportsFailures) {
     EXPECT_EQ(regsvrOn(std::string("'") + KXAUTO_LIBRARY_PATH + "'"), 4);  // no register export
     EXPECT_FALSE(fs::exists(blocker + "/registry.reg"));
 
+    fs::remove_all(dir);
+}
+
+// The registry's name leads to a pipe, a device or a file that is no
+// registry: quorin-regsvr neither waits on the pipe nor reads the device, and
+// its one line names the registry and says why; nothing there is touched.
+TEST(QuorinRegistryIntegration, RegsvrNamesTheRegistryItCannotUse) {
+    char tmpl[] = "/tmp/quorin-integration-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string pipe = dir + "/pipe.reg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string notes = dir + "/notes.reg";
+    ASSERT_EQ(std::system(("printf 'my notes\\n' > '" + notes + "'").c_str()), 0);
+    const struct {
+        std::string registry;
+        std::string reason;
+    } cases[] = {
+        {pipe, " is a named pipe, not a file"},
+        {"/dev/zero", " is a device, not a file"},
+        {notes, " is no registry file (its first line is not REGEDIT4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.registry);
+        setenv("KX_REGISTRY", c.registry.c_str(), 1);
+        for (const char* option : {"", "-u "}) {
+            SCOPED_TRACE(option);
+            const std::string command =
+                std::string(QUORIN_REGSVR_PATH) + " " + option + "'" + QUORIN_MODULE_PATH + "' 2>&1";
+            FILE* out = popen(command.c_str(), "r");
+            ASSERT_NE(out, nullptr);
+            std::string text;
+            char buffer[512];
+            while (fgets(buffer, sizeof buffer, out)) text += buffer;
+            const int status = pclose(out);
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 5) << text;
+            EXPECT_NE(text.find("failed with 0x80040200: the registry " + c.registry + c.reason + "\n"),
+                      std::string::npos)
+                << text;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    std::ifstream in(notes);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "my notes");
+    unsetenv("KX_REGISTRY");
     fs::remove_all(dir);
 }
 

@@ -2,7 +2,8 @@
 //
 // Loads a control library and calls its register (or, with -u, unregister)
 // export. Exit status: 0 success, 1 bad usage, 3 the library cannot be
-// loaded, 4 the export is missing, 5 the export reported a failure.
+// loaded, 4 the export is missing, 5 the export reported a failure (with the
+// registry's name and the reason when the registry was what failed).
 #include <climits>
 #include <cinttypes>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 
 #include "platform/automation/dispatch.h"
+#include "platform/automation/registry.h"
 
 namespace {
 
@@ -59,8 +61,11 @@ int main(int argc, char** argv) {
 
     const HRESULT hr = unregister ? lib->unregisterServer() : lib->registerServer();
     if (FAILED(hr)) {
-        std::fprintf(stderr, "%s in %s failed with 0x%08" PRIX32 "\n", exportName, library,
-                     static_cast<uint32_t>(hr));
+        // A control that keeps its registration in the class registry leaves
+        // the reason a registry could not be read or written.
+        const std::string& why = kxauto::lastRegistryFailure();
+        std::fprintf(stderr, "%s in %s failed with 0x%08" PRIX32 "%s%s\n", exportName, library,
+                     static_cast<uint32_t>(hr), why.empty() ? "" : ": ", why.c_str());
         return 5;
     }
     std::printf("%s in %s succeeded.\n", exportName, library);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include "common/quorin_ids.h"
 #include "platform/automation/guid.h"
@@ -81,6 +82,70 @@ TEST_F(Form17RegistryTest, RelativeLibraryPathIsNotLoaded) {
     ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.startsWith("The Quorin control is not registered."));
     EXPECT_EQ(::dlopen(copy.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// The registry's name leads to a pipe, a device or a damaged file: the
+// program neither waits on the pipe nor reads the device; it names the
+// registry and the reason, and what it advises works (another registry, or
+// the damaged file out of the way, then the registration).
+TEST_F(Form17RegistryTest, ARegistryThatCannotBeReadIsNamedAndTheAdviceWorks) {
+    std::string error;
+    auto lib = kxauto::ControlLibrary::open(KX_QUORIN_MODULE, &error);
+    ASSERT_TRUE(lib) << error;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.reg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // The default registry below XDG_DATA_HOME, damaged.
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("kxauto")));
+    const QString damaged = dir.filePath(QStringLiteral("kxauto/registry.reg"));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x01\x02 not a registry\n");
+    }
+    const struct {
+        const char* what;
+        QString registry;  // in KX_REGISTRY; empty: the default one
+        QString reason;
+        QString advice;
+    } cases[] = {
+        {"pipe", pipe, pipe + QStringLiteral(" is a named pipe, not a file"),
+         QStringLiteral("Name a registry file of your own in KX_REGISTRY (or unset it), then register the control "
+                        "with:")},
+        {"device", QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero is a device, not a file"),
+         QStringLiteral("Name a registry file of your own in KX_REGISTRY (or unset it), then register the control "
+                        "with:")},
+        {"damaged", {}, damaged + QStringLiteral(" is no registry file (its first line is not REGEDIT4)"),
+         QStringLiteral("Remove or rename that file, then register the control with:")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kx::unloadForm<Form17>();
+        ui->clear();
+        if (c.registry.isEmpty()) qunsetenv("KX_REGISTRY");
+        else qputenv("KX_REGISTRY", QFile::encodeName(c.registry));
+        EXPECT_FALSE(ensureQuorin());
+        EXPECT_EQ(theForm17().createResult, REGDB_E_READREGDB);
+        ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+        const QString text = ui->last(UiCallKind::MsgBox).text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The Quorin control cannot be found: the registry ") + c.reason +
+                                    QStringLiteral(".\n\n") + c.advice + QStringLiteral("\n\n    quorin-regsvr ")))
+            << text.toStdString();
+
+        // As advised: another registry, or the damaged one out of the way.
+        if (c.registry.isEmpty()) ASSERT_TRUE(QFile::rename(damaged, damaged + QStringLiteral(".old")));
+        else qputenv("KX_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("mine.reg"))));
+        ASSERT_EQ(lib->registerServer(), S_OK) << kxauto::lastRegistryFailure();
+        kx::unloadForm<Form17>();
+        ui->clear();
+        EXPECT_TRUE(ensureQuorin());
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    }
+    kx::unloadForm<Form17>();
+    if (hadXdg) qputenv("XDG_DATA_HOME", xdg);
+    else qunsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -103,6 +104,83 @@ TEST_F(RegistryTest, LoadRefusesForeignFilesAndKeepsWhatItHad) {
     EXPECT_EQ(reg.keys(), std::vector<std::string>{"A"});
     EXPECT_EQ(reg.value("A"), "x");
     EXPECT_FALSE(reg.value("A", "N").has_value());
+}
+
+// The registry's name may lead anywhere: only a regular file of at most a
+// registry's size is read, a pipe without waiting on it, a device without
+// reading it. Each refusal keeps what the registry held and says which file
+// and why, to the caller and to whoever sees only the outcome.
+TEST_F(RegistryTest, LoadReadsOnlyARegularFileAndSaysWhyItRefuses) {
+    const fs::path pipe = dir / "pipe.reg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path folder = dir / "folder.reg";
+    fs::create_directory(folder);
+    const fs::path huge = dir / "huge.reg";
+    {
+        std::ofstream(huge) << "REGEDIT4\n";
+    }
+    fs::resize_file(huge, uint64_t(Registry::kMaxSize) + 1);  // sparse
+    const fs::path foreign = dir / "notes.reg";
+    std::ofstream(foreign) << "\x7f" "ELF binary junk\n";
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {pipe.string(), " is a named pipe, not a file"},
+        {"/dev/zero", " is a device, not a file"},
+        {folder.string(), " is a folder"},
+        {huge.string(), " is larger than a registry can be"},
+        {foreign.string(), " is no registry file (its first line is not REGEDIT4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Registry reg(c.path);
+        reg.setValue("Kept", "", "1");
+        EXPECT_FALSE(reg.load());
+        EXPECT_EQ(reg.value("Kept"), "1");
+        EXPECT_EQ(reg.failure(), "the registry " + c.path + c.reason);
+        EXPECT_EQ(kxauto::lastRegistryFailure(), reg.failure());
+    }
+    // A missing file is an empty registry, and a load that works says nothing.
+    Registry none((dir / "none.reg").string());
+    EXPECT_TRUE(none.load());
+    EXPECT_EQ(none.failure(), "");
+    EXPECT_EQ(kxauto::lastRegistryFailure(), "");
+}
+
+// A save goes to a regular file or a new one: through a link it writes the
+// file the link names and leaves the link; a pipe, a device or a folder in
+// its place is never replaced, and the failure says why.
+TEST_F(RegistryTest, SaveWritesThroughALinkAndNeverReplacesWhatIsNoFile) {
+    const fs::path target = dir / "real.reg";
+    const fs::path link = dir / "link.reg";
+    fs::create_symlink(target, link);
+    Registry reg(link.string());
+    reg.setValue("A", "", "b");
+    ASSERT_TRUE(reg.save());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read(target).rfind("REGEDIT4", 0), 0u);
+
+    const fs::path pipe = dir / "pipe.reg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path device = dir / "null.reg";
+    fs::create_symlink("/dev/null", device);
+    const struct {
+        fs::path path;
+        std::string reason;
+    } cases[] = {{pipe, " is a named pipe, not a file"}, {device, " is a device, not a file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        Registry other(c.path.string());
+        other.setValue("A", "", "b");
+        EXPECT_FALSE(other.save());
+        EXPECT_EQ(other.failure(), "the registry " + c.path.string() + c.reason);
+        EXPECT_EQ(kxauto::lastRegistryFailure(), other.failure());
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(device));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(entries(), 4u);  // no temporary file left behind
 }
 
 TEST_F(RegistryTest, FailedWriteLeavesTheOldFileIntact) {
