@@ -1,7 +1,5 @@
 #include "platform/runtime/regular_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -15,43 +13,39 @@ namespace kx {
 
 namespace {
 
-[[noreturn]] void raiseFor(int error) {
-    raise(error == ENOENT || error == ENOTDIR ? vbErrFileNotFound : vbErrPathFileAccess);
-}
+std::string nameOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// The status of what path leads to, links followed: 0, or the error of the
-// look-up (ENOENT when nothing is there, a link to a missing file included).
-int statusOf(const QByteArray& name, struct stat& st) { return ::stat(name.constData(), &st) == 0 ? 0 : errno; }
-
-// Opened without waiting, the descriptor reads and writes as usual from now on.
-void blockAgain(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+// The name as the user gave it, in the detail of a refusal.
+QString detailOf(const kxauto::FileFault& fault) {
+    return QFile::decodeName(QByteArray::fromStdString(fault.text()));
 }
 
 // A descriptor of the regular file at path, open for reading in blocking mode;
 // its size when opened into `size`.
 int openRegular(const QString& path, qint64* size = nullptr) {
-    if (path.isEmpty()) raise(vbErrFileNotFound);
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    // Anything but a regular file is refused before it is opened: opening a
-    // pipe waits for a writer, and opening a device may act on it.
-    if (const int error = statusOf(name, st)) raiseFor(error);
-    if (!S_ISREG(st.st_mode)) raise(vbErrPathFileAccess);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) raiseFor(errno);
-    // The name may have changed since the check: what was opened is checked.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        raise(vbErrPathFileAccess);
-    }
-    blockAgain(fd);
-    if (size) *size = qint64(st.st_size);
+    kxauto::FileFault fault;
+    int64_t bytes = 0;
+    const int fd = kxauto::openRegularForReading(nameOf(path), &fault, &bytes);
+    if (fd < 0) raiseFileFault(fault);
+    if (size) *size = qint64(bytes);
     return fd;
 }
 
+// A name that cannot be written is a path/file access error, whatever the
+// reason (a missing folder on the way included).
+[[noreturn]] void raiseOutputFault(const kxauto::FileFault& fault) {
+    raiseWithDetail(vbErrPathFileAccess, detailOf(fault));
+}
+
 }  // namespace
+
+void raiseFileFault(const kxauto::FileFault& fault) {
+    raiseWithDetail(fault.missing() ? vbErrFileNotFound : vbErrPathFileAccess, detailOf(fault));
+}
+
+void raiseFileRefusal(const QString& path, const QString& reason) {
+    raiseWithDetail(vbErrPathFileAccess, path + QLatin1Char(' ') + reason);
+}
 
 std::unique_ptr<QFile> openRegularFile(const QString& path) {
     const int fd = openRegular(path);
@@ -82,7 +76,7 @@ QByteArray readRegularFile(const QString& path, qint64 limit, bool* more) {
         if (k < 0) {
             bytes.resize(had);
             if (errno == EINTR) continue;
-            raise(vbErrPathFileAccess);
+            raiseFileFault(kxauto::faultOf(nameOf(path), errno));
         }
         bytes.resize(had + k);
         if (k == 0) break;
@@ -93,26 +87,45 @@ QByteArray readRegularFile(const QString& path, qint64 limit, bool* more) {
     return bytes;
 }
 
-bool replaceableByFile(const QString& path) {
-    if (path.isEmpty()) return false;
-    struct stat st {};
-    const int error = statusOf(QFile::encodeName(path), st);
-    return error == 0 ? S_ISREG(st.st_mode) : error == ENOENT;
+void checkOutputFile(const QString& path) {
+    kxauto::FileFault fault;
+    if (!kxauto::outputAllowed(nameOf(path), &fault)) raiseOutputFault(fault);
 }
 
 std::unique_ptr<QFile> openForWriting(const QString& path, QIODevice::OpenMode mode) {
-    if (path.isEmpty()) return nullptr;
-    const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK |
-                      ((mode & QIODevice::Append) ? O_APPEND : 0) | ((mode & QIODevice::Truncate) ? O_TRUNC : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
-    if (fd < 0) return nullptr;
-    blockAgain(fd);
+    kxauto::FileFault fault;
+    const int fd = kxauto::openOutput(nameOf(path), bool(mode & QIODevice::Truncate),
+                                      bool(mode & QIODevice::Append), &fault);
+    if (fd < 0) raiseOutputFault(fault);
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return nullptr;
+        raise(vbErrPathFileAccess);
     }
     return file;
+}
+
+bool sameFile(const QString& a, const QString& b) { return kxauto::sameFile(nameOf(a), nameOf(b)); }
+
+NewFile::NewFile(const QString& path) : path_(path) {
+    kxauto::FileFault fault;
+    if (!file_.open(nameOf(path), &fault)) raiseOutputFault(fault);
+}
+
+void NewFile::write(QByteArrayView bytes) {
+    kxauto::FileFault fault;
+    if (!file_.write(bytes.data(), std::size_t(bytes.size()), &fault)) raiseOutputFault(fault);
+}
+
+void NewFile::commit() {
+    kxauto::FileFault fault;
+    if (!file_.commit(&fault)) raiseOutputFault(fault);
+}
+
+void writeFileWhole(const QString& path, QByteArrayView bytes) {
+    NewFile file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 }  // namespace kx

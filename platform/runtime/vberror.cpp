@@ -42,26 +42,30 @@ QString errorDescription(int number) {
     }
 }
 
-VbError::VbError(int number, const QString& description)
+VbError::VbError(int number, const QString& description, const QString& detail)
     : number_(number),
       description_(description.isEmpty() ? errorDescription(number) : description),
+      detail_(detail),
       what_(QStringLiteral("%1 %2").arg(number).arg(description_).toStdString()) {}
 
 void raise(int number, const QString& description) { throw VbError(number, description); }
 
+void raiseWithDetail(int number, const QString& detail) { throw VbError(number, QString(), detail); }
+
 QString standardErrorText(const QString& code, int number, const QString& description,
-                          ErrorText variant) {
+                          ErrorText variant, const QString& detail) {
     QString text = QStringLiteral(
                        "An error has occured running Korvexa\u00AE for Windows.  Please contact "
                        "Tellmar Electronics at ") +
                    kMakerWebAddress + QStringLiteral(" with the error code ") + code +
                    QString::number(number);
     if (variant == ErrorText::WithDescription) text += QLatin1Char(' ') + description;
+    if (!detail.isEmpty()) text += QStringLiteral("\n\n") + detail;
     return text;
 }
 
 void showStandardError(const QString& code, const VbError& error, ErrorText variant) {
-    ui().msgBox(standardErrorText(code, error.number(), error.description(), variant), vbOKOnly,
+    ui().msgBox(standardErrorText(code, error.number(), error.description(), variant, error.detail()), vbOKOnly,
                 kErrorTitle);
 }
 

@@ -38,17 +38,21 @@ enum : int {
 // "Application-defined or object-defined error" for numbers it does not know.
 QString errorDescription(int number);
 
-// A run-time error. An empty description takes the standard one.
+// A run-time error. An empty description takes the standard one. The
+// detail, when there is one, says in words what the error met: the file and
+// the reason ("/home/a/trip.kxl is a named pipe, not a file").
 class VbError : public std::exception {
 public:
-    explicit VbError(int number, const QString& description = QString());
+    explicit VbError(int number, const QString& description = QString(), const QString& detail = QString());
     int number() const noexcept { return number_; }
     const QString& description() const noexcept { return description_; }
+    const QString& detail() const noexcept { return detail_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
 private:
     int number_;
     QString description_;
+    QString detail_;
     std::string what_;
 };
 
@@ -58,6 +62,8 @@ private:
 [[noreturn]] inline void raiseError(int number, const QString& description = QString()) {
     raise(number, description);
 }
+// The same with the standard description and a detail in words.
+[[noreturn]] void raiseWithDetail(int number, const QString& detail);
 
 // --- the standard error box ----------------------------------------------------
 
@@ -72,11 +78,13 @@ enum class ErrorText {
 };
 
 // "An error has occured running Korvexa® for Windows.  Please contact Tellmar
-// Electronics at <address> with the error code <code><number>[ <description>]"
+// Electronics at <address> with the error code <code><number>[ <description>]",
+// and after a blank line the detail when there is one.
 QString standardErrorText(const QString& code, int number, const QString& description,
-                          ErrorText variant = ErrorText::WithDescription);
+                          ErrorText variant = ErrorText::WithDescription, const QString& detail = QString());
 
-// Shows the standard error box (OK only, title "Korvexa® Error") through ui().
+// Shows the standard error box (OK only, title "Korvexa® Error") through ui(),
+// with the error's detail.
 void showStandardError(const QString& code, const VbError& error,
                        ErrorText variant = ErrorText::WithDescription);
 

@@ -312,11 +312,10 @@ void form1::mnuSaveCFG_Click() {
     // The file name was emptied first: an empty one is a Cancel.
     if (!shown || d.FileName.isEmpty()) return;
     const QString path = d.FileName;
-    // The file is written anew and renamed over the name: a name that leads to
-    // a pipe, a device or a folder is refused rather than replaced by a file.
-    if (!kx::replaceableByFile(path) || !saveConfigFile(path)) {
+    kx::VbError error(0);
+    if (!saveConfigFile(path, &error)) {
         // The old file stays as it was and the configuration counts as unsaved.
-        kx::showStandardError(QStringLiteral("5 - "), kx::VbError(kx::vbErrPathFileAccess));
+        kx::showStandardError(QStringLiteral("5 - "), error);
         return;
     }
     CFGfile = path;

@@ -2,7 +2,6 @@
 
 #include <QIODevice>
 #include <QLabel>
-#include <QSaveFile>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/gauge_views.h"
@@ -14,6 +13,7 @@
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {
@@ -39,17 +39,13 @@ bool SaveCFG(QIODevice& file) {
     });
 }
 
-bool saveConfigFile(const QString& path) {
+bool saveConfigFile(const QString& path, kx::VbError* error) {
     FileNum = 2;
     const QByteArray bytes = sectionBytes(true);
     ConfigVersion = kConfigVersion;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Written whole in place of a regular file or as a new one: a name that
+    // leads to a pipe, a device or a folder is refused rather than replaced.
+    return kx::trapSilently([&] { kx::writeFileWhole(path, bytes); }, error);
 }
 
 ConfigRead readConfigSection(const QByteArray& bytes) {

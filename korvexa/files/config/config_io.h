@@ -17,6 +17,10 @@
 
 class QIODevice;
 
+namespace kx {
+class VbError;
+}
+
 namespace korvexa {
 
 class form1;
@@ -34,8 +38,9 @@ bool SaveCFG(QIODevice& file);
 // Writes the configuration (with record 52) to path as file number 2, through a
 // temporary file in the same folder renamed over the target, so the file is
 // never left half written. False, without a message, when it could not be
-// written (the old file then stays as it was).
-bool saveConfigFile(const QString& path);
+// written (the old file then stays as it was; a name that leads to no regular
+// file is not written): *error says why.
+bool saveConfigFile(const QString& path, kx::VbError* error = nullptr);
 
 // Parses a configuration section read from the file cfgsource names ("" for a
 // configuration file) and empties cfgsource.

@@ -1,8 +1,6 @@
 #include "korvexa/files/log/export.h"
 
 #include <QAction>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 
 #include <algorithm>
@@ -147,12 +145,11 @@ private:
 };
 
 // The export's text on its way out: kept whole for a caller that wants it, or
-// handed to the file in large pieces.
+// handed to the file in large pieces (the rest by flush()).
 class CsvText {
 public:
     explicit CsvText(QByteArray& whole) : buf_(whole) {}
-    explicit CsvText(QIODevice& file) : buf_(own_), file_(&file) { own_.reserve(kPiece + 4096); }
-    ~CsvText() { flush(); }
+    explicit CsvText(kx::NewFile& file) : buf_(own_), file_(&file) { own_.reserve(kPiece + 4096); }
     CsvText(const CsvText&) = delete;
     CsvText& operator=(const CsvText&) = delete;
 
@@ -175,7 +172,7 @@ private:
     }
     QByteArray own_;
     QByteArray& buf_;
-    QIODevice* file_ = nullptr;
+    kx::NewFile* file_ = nullptr;
 };
 
 // A time stamp as csvSeconds writes it, straight from its hundredths.
@@ -267,9 +264,11 @@ bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out) {
     return writeCsv(log, path, text);
 }
 
-bool writeCsvFile(const QByteArray& log, const QString& path, QIODevice& file) {
-    CsvText text(file);  // what was made before an error still goes to the file
-    return writeCsv(log, path, text);
+bool writeCsvFile(const QByteArray& log, const QString& path, kx::NewFile& file) {
+    CsvText text(file);
+    if (!writeCsv(log, path, text)) return false;
+    text.flush();
+    return true;
 }
 
 void exportcsv(const QString& path) {
@@ -290,11 +289,20 @@ void exportcsv(const QString& path) {
         output = d.FileName;
     });
     if (!chosen || output.isEmpty()) return;
-    // Writing over the log would empty it before it is read.
-    const QFileInfo outInfo(output), logInfo(path);
-    if (outInfo.exists() && logInfo.exists() &&
-        outInfo.canonicalFilePath() == logInfo.canonicalFilePath())
+    // The output is a regular file or a new one, and never the log itself,
+    // whatever name or link leads to it: writing there would lose the log.
+    kx::VbError refusal(0);
+    const bool allowed = kx::trapSilently(
+        [&] {
+            if (kx::sameFile(output, path))
+                kx::raiseFileRefusal(output, QStringLiteral("is the log being exported (%1)").arg(path));
+            kx::checkOutputFile(output);
+        },
+        &refusal);
+    if (!allowed) {
+        kx::showStandardError(QStringLiteral("M3 - 12 - "), refusal);
         return;
+    }
 
     Form15& wait = theForm15();
     wait.setWindowTitle(QStringLiteral("Exporting to CSV"));
@@ -303,7 +311,6 @@ void exportcsv(const QString& path) {
     wait.Show();
     f.delay(1);
 
-    std::unique_ptr<QFile> csv;
     kx::trap(QStringLiteral("M3 - 12 - "), [&] {
         // Only a regular file, and only as much as playback can use.
         bool tooLarge = false;
@@ -311,19 +318,18 @@ void exportcsv(const QString& path) {
         // A refused log leaves no output file behind.
         qsizetype entries = 0;
         if (!readExportHeader(log, path, entries)) return;
-        // A pipe that nothing reads is not waited on.
-        csv = kx::openForWriting(output, QIODevice::WriteOnly | QIODevice::Truncate);
-        if (!csv) kx::raise(kx::vbErrPathFileAccess);
-        writeCsvFile(log, path, *csv);
-        csv->close();
+        // The export goes to a new file put in place once it is whole: one
+        // that fails leaves no part of it behind, and the file of that name
+        // as it was.
+        kx::NewFile csv(output);
+        if (!writeCsvFile(log, path, csv)) return;
+        csv.commit();
         // The export holds the passes that playback holds; the user is told
         // that the rest of the file was left out.
         if (tooLarge)
             kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
                             QStringLiteral("Log File"));
     });
-    // A started file keeps what was written before an error.
-    if (csv && csv->isOpen()) csv->close();
     kx::unloadForm<Form15>();
     kx::ui().setMousePointer(kx::vbDefault);
 }

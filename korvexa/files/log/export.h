@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
-class QIODevice;
+namespace kx {
+class NewFile;
+}
 
 namespace korvexa {
 
@@ -22,14 +24,15 @@ QString csvSeconds(double seconds);
 // (a pass of more than 30 items, a value beyond 32 bits) is raised with what
 // was built so far left in out.
 bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out);
-// The same written to file through one buffer; what was made before a
-// run-time error still reaches the file.
-bool writeCsvFile(const QByteArray& log, const QString& path, QIODevice& file);
+// The same written to a new file through one buffer (the caller commits it).
+bool writeCsvFile(const QByteArray& log, const QString& path, kx::NewFile& file);
 
 // exportcsv: asks for the output file and writes the export of the log at
 // path; nothing else changes (the pages, the tabs, the playback). An output
-// path that is the log itself is refused (it would be emptied before it is
-// read). Error code "M3 - 12 - ".
+// that is the log itself, by any name or link, or that leads to no regular
+// file (a device, a pipe, a folder) is refused with a message that says so.
+// The file is written whole or not at all: an export that fails leaves none
+// of it behind. Error code "M3 - 12 - ".
 void exportcsv(const QString& path);
 
 }  // namespace korvexa

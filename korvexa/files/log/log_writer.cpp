@@ -9,6 +9,7 @@
 #include "platform/runtime/regular_file.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
+#include "platform/runtime/vberror.h"
 
 namespace korvexa {
 
@@ -27,13 +28,17 @@ QString writeFailedText(const QString& path) {
 LogRecorder::LogRecorder() = default;
 LogRecorder::~LogRecorder() = default;
 
-bool LogRecorder::open(const QString& path) {
+bool LogRecorder::open(const QString& path, kx::VbError* error) {
+    // Nothing is opened, let alone emptied, but a regular file or a new one.
+    if (!kx::trapSilently([&] { kx::checkOutputFile(path); }, error)) return false;
     // The same file again: the log still open on it ends before it is emptied.
-    if (file_ && QFileInfo(path_) == QFileInfo(path)) close();
+    if (file_ && (QFileInfo(path_) == QFileInfo(path) || kx::sameFile(path_, path))) close();
     // Unbuffered: every write goes to the file at once and tells what it wrote.
-    std::unique_ptr<QFile> f =
-        kx::openForWriting(path, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    if (!f) return false;
+    std::unique_ptr<QFile> f;
+    if (!kx::trapSilently(
+            [&] { f = kx::openForWriting(path, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered); },
+            error))
+        return false;
     openDevice(std::move(f));
     path_ = path;
     return true;

@@ -15,6 +15,10 @@
 
 class QFileDevice;
 
+namespace kx {
+class VbError;
+}
+
 namespace korvexa {
 
 class LogRecorder {
@@ -25,9 +29,10 @@ public:
     LogRecorder& operator=(const LogRecorder&) = delete;
 
     // Opens path for output, emptied, and closes the log open before. False
-    // when it cannot be opened (a pipe that nothing reads is not waited on):
-    // the log open before stays open.
-    bool open(const QString& path);
+    // when it cannot be opened: only a regular file or a new one is (a
+    // device, a pipe or a folder is refused, never waited on or emptied); the
+    // log open before stays open, and *error says why.
+    bool open(const QString& path, kx::VbError* error = nullptr);
     // Records into a device of the caller's, already open for writing
     // (tests: a file that fails on purpose).
     void openDevice(std::unique_ptr<QFileDevice> device);

@@ -91,7 +91,8 @@ void switchToPlayback(const QString& path, const QString& title) {
             // The realtime set-up, for the next connect. A failed save leaves
             // the current configuration named, so that connect does not load
             // a scratch file that was never written.
-            if (!saveConfigFile(scratchConfigPath())) kx::raise(kx::vbErrPathFileAccess);
+            kx::VbError error(0);
+            if (!saveConfigFile(scratchConfigPath(), &error)) throw error;
             f.CFGfile = scratchConfigPath();
         }
         quorinClient().PlayBack(1);

@@ -26,9 +26,11 @@ void form1::mnuLogFile_Click() {
     kx::CommonDialog& d = theForm6().CommonDialog1;
     // A cancelled or failed dialog ends the command silently and withdraws a
     // start request waiting for it; it leaves no stop request behind. A file
-    // that cannot be written is said, as a header that cannot be written is;
-    // the log named before stays as it was.
+    // that cannot be written (a device, a pipe or a folder among them) is
+    // said, as a header that cannot be written is, with its name and the
+    // reason; the log named before stays as it was.
     bool unwritable = false;
+    kx::VbError why(0);
     const bool done = kx::trapSilently([&] {
         d.FileName.clear();
         d.Filter = QStringLiteral("All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl");
@@ -44,9 +46,9 @@ void form1::mnuLogFile_Click() {
         const QString path = d.FileName;
         // The log still recording, its stop pending, ends cleanly first.
         finishPendingStop(*this);
-        if (!logRecorder().open(path)) {
+        if (!logRecorder().open(path, &why)) {
             unwritable = true;
-            kx::raise(kx::vbErrPathFileAccess);
+            throw why;
         }
         LOGfile = path;
         LOGPath = path;
@@ -56,7 +58,7 @@ void form1::mnuLogFile_Click() {
         PlaybackBar(*this).setEnabled(PlaybackBar::Begin, false);
     });
     if (!done) startlogging = false;
-    if (unwritable) kx::showStandardError(QStringLiteral("5 - "), kx::VbError(kx::vbErrPathFileAccess));
+    if (unwritable) kx::showStandardError(QStringLiteral("5 - "), why);
 }
 
 void form1::mnuStartStop_Click() {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -22,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace kx;
 
@@ -172,17 +175,19 @@ TEST(UserFiles, OnlyRegularFilesAreReadAndNoFurtherThanAsked) {
     const QString toFile = dir.filePath("alias.kxl");
     ASSERT_TRUE(QFile::link(file, toFile));
 
+    // A refusal names the file as given and says what it leads to.
     const struct {
         QString path;
-        int error;  // 0: read
+        int error;       // 0: read
+        QString detail;  // of the error
     } cases[] = {
-        {file, 0},
-        {toFile, 0},
-        {dir.filePath("missing.kxl"), vbErrFileNotFound},
-        {fifo, vbErrPathFileAccess},
-        {toPipe, vbErrPathFileAccess},
-        {QStringLiteral("/dev/zero"), vbErrPathFileAccess},
-        {folder, vbErrPathFileAccess},
+        {file, 0, {}},
+        {toFile, 0, {}},
+        {dir.filePath("missing.kxl"), vbErrFileNotFound, dir.filePath("missing.kxl") + ": no such file or directory"},
+        {fifo, vbErrPathFileAccess, fifo + " is a named pipe, not a file"},
+        {toPipe, vbErrPathFileAccess, toPipe + " is a named pipe, not a file"},
+        {QStringLiteral("/dev/zero"), vbErrPathFileAccess, "/dev/zero is a device, not a file"},
+        {folder, vbErrPathFileAccess, folder + " is a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -199,6 +204,7 @@ TEST(UserFiles, OnlyRegularFilesAreReadAndNoFurtherThanAsked) {
                 EXPECT_EQ(c.error, 0);
             } catch (const VbError& e) {
                 EXPECT_EQ(e.number(), c.error);
+                EXPECT_EQ(e.detail(), c.detail);
             }
         }
     }
@@ -216,27 +222,83 @@ TEST(UserFiles, OnlyRegularFilesAreReadAndNoFurtherThanAsked) {
     EXPECT_TRUE(cut.eof());
 }
 
-// Opened for writing, a name is opened without waiting: a pipe that nothing
-// reads is refused at once, one that a program reads is written; a file is
-// created, emptied or added to as asked.
-TEST(UserFiles, WritingNeverWaitsForAPipeToBeRead) {
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An output is a regular file or a new one, whatever way it is written: a
+// pipe (read by a program or not), a folder, a device or a link loop is
+// refused with its name and the reason, never waited on, emptied or written.
+TEST(UserFiles, OutputsAreRegularFilesOrNewOnes) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("out.csv");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_EQ(openForWriting(fifo, QIODevice::WriteOnly | QIODevice::Truncate), nullptr);
-    EXPECT_EQ(openForWriting(dir.path(), QIODevice::WriteOnly | QIODevice::Truncate), nullptr);
+    const QString device = dir.filePath("null.csv");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const QString loop = dir.filePath("loop.csv");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString missing = dir.filePath("none/out.csv");
+    struct stat nullBefore {};
+    ASSERT_EQ(::stat("/dev/null", &nullBefore), 0);
 
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    {
-        std::unique_ptr<QFile> out = openForWriting(fifo, QIODevice::WriteOnly | QIODevice::Truncate);
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(out->write("abc"), 3);
+    const struct {
+        const char* what;
+        QString path;
+        bool piped;
+        QString detail;
+    } refused[] = {
+        {"pipe", fifo, false, fifo + " is a named pipe, not a file"},
+        {"pipe read", fifo, true, fifo + " is a named pipe, not a file"},
+        {"folder", dir.path(), false, dir.path() + " is a folder"},
+        {"device", device, false, device + " is a device, not a file"},
+        {"link loop", loop, false, loop + ": too many levels of symbolic links"},
+    };
+    const struct {
+        const char* how;
+        std::function<void(const QString&)> write;
+    } ways[] = {
+        {"checked", [](const QString& p) { checkOutputFile(p); }},
+        {"opened", [](const QString& p) { openForWriting(p, QIODevice::WriteOnly | QIODevice::Truncate); }},
+        {"whole", [](const QString& p) { writeFileWhole(p, "abc"); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        for (const auto& w : ways) {
+            SCOPED_TRACE(w.how);
+            const int reader = c.piped ? ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK) : -1;
+            try {
+                w.write(c.path);
+                ADD_FAILURE() << "written";
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.number(), vbErrPathFileAccess);
+                EXPECT_EQ(e.detail(), c.detail);
+            }
+            if (reader >= 0) {
+                char byte = 0;
+                EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+                ::close(reader);
+            }
+        }
     }
-    char got[4] = {};
-    EXPECT_EQ(::read(reader, got, sizeof got), 3);
-    ::close(reader);
+    struct stat nullAfter {};
+    ASSERT_EQ(::stat("/dev/null", &nullAfter), 0);
+    EXPECT_TRUE(S_ISCHR(nullAfter.st_mode));
+    EXPECT_EQ(nullAfter.st_ino, nullBefore.st_ino);
+    // A folder that is not there: said when the file is made.
+    EXPECT_NO_THROW(checkOutputFile(missing));
+    try {
+        writeFileWhole(missing, "abc");
+        ADD_FAILURE() << "written";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), vbErrPathFileAccess);
+        EXPECT_EQ(e.detail(), missing + ": no such file or directory");
+    }
+    // Only the test's own files were made, and no temporary one is left.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"loop.csv", "null.csv", "out.csv"}));
 
+    // A file is created, emptied or added to as asked.
     const QString file = dir.filePath("log.kxl");
     for (const auto mode : {QIODevice::Truncate, QIODevice::Truncate, QIODevice::Append}) {
         std::unique_ptr<QFile> out = openForWriting(file, QIODevice::WriteOnly | mode);
@@ -244,6 +306,60 @@ TEST(UserFiles, WritingNeverWaitsForAPipeToBeRead) {
         out->write("xy");
     }
     EXPECT_EQ(readRegularFile(file, 100), "xyxy");
+}
+
+// A file written whole is put in place only once it is whole: dropped before,
+// the file of that name stays as it was and nothing else is left. A link
+// keeps leading to the file it named (made when it led to no file yet), and
+// an existing file keeps its permissions.
+TEST(UserFiles, AFileWrittenWholeIsPutInPlaceOnlyWhenDone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("trip.csv");
+    writeFileWhole(file, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    {
+        NewFile out(file);
+        out.write("half");
+    }
+    EXPECT_EQ(contentOf(file), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"trip.csv"});
+
+    const QString link = dir.filePath("link.csv");
+    ASSERT_TRUE(QFile::link(file, link));
+    const QString later = dir.filePath("later.csv");
+    const QString dangling = dir.filePath("dangling.csv");
+    ASSERT_TRUE(QFile::link(later, dangling));
+    for (const auto& [name, leadsTo] : {std::pair{file, file}, std::pair{link, file}, std::pair{dangling, later}}) {
+        SCOPED_TRACE(name.toStdString());
+        NewFile out(name);
+        out.write("new ");
+        out.write(name.toUtf8());
+        out.commit();
+        EXPECT_EQ(contentOf(leadsTo), "new " + name.toUtf8());
+        EXPECT_EQ(QFileInfo(name).isSymLink(), name != file);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Two names are the same file when they lead to one device and inode: a hard
+// link and a symbolic link are the file they name; a copy is not.
+TEST(UserFiles, SameFileWhateverTheName) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("trip.kxl");
+    writeFileWhole(file, "log");
+    const QString hard = dir.filePath("same.csv");
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString soft = dir.filePath("alias.csv");
+    ASSERT_TRUE(QFile::link(file, soft));
+    const QString copy = dir.filePath("copy.csv");
+    ASSERT_TRUE(QFile::copy(file, copy));
+    EXPECT_TRUE(sameFile(hard, file));
+    EXPECT_TRUE(sameFile(soft, file));
+    EXPECT_TRUE(sameFile(dir.filePath("./trip.kxl"), file));
+    EXPECT_FALSE(sameFile(copy, file));
+    EXPECT_FALSE(sameFile(dir.filePath("missing.csv"), file));
 }
 
 TEST(Help, ContextAnchorsInTheHtmlPageThatStandsForTheHelpFile) {

@@ -167,18 +167,23 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
     EXPECT_TRUE(cfgchanged);
     EXPECT_EQ(CurrentConfigFile, QStringLiteral("/cfg/current.kxc"));
 
-    // A file that does not exist: the run-time error message, nothing closed.
+    // A file that does not exist: the run-time error message with the name
+    // and the reason, nothing closed.
     ui->clear();
     ui->fileAnswers.push_back(path(QStringLiteral("missing.kxc")));
     f.mnuOpenCFG_Click();
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 9 - 53 ")));
+    EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox)
+                    .text.endsWith(QStringLiteral("\n\n") + path(QStringLiteral("missing.kxc")) +
+                                   QStringLiteral(": no such file or directory")));
     expectScreenUntouched();
 }
 
 // A pipe, a device or a folder chosen in the Open dialog is refused at once
-// with the message for a file that cannot be opened; nothing is closed, and
-// the program does not wait on the pipe or read the device.
+// with the message for a file that cannot be opened, its name and what it
+// is; nothing is closed, and the program does not wait on the pipe or read
+// the device.
 TEST_F(ConfigCommandsTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
     form1& f = theform1();
     const QString fifo = path(QStringLiteral("pipe.kxc"));
@@ -186,15 +191,25 @@ TEST_F(ConfigCommandsTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
     const QString folder = path(QStringLiteral("folder.kxc"));
     ASSERT_TRUE(QDir().mkdir(folder));
     fillScreen();
-    for (const QString& name : {fifo, QStringLiteral("/dev/zero"), folder}) {
-        SCOPED_TRACE(name.toStdString());
+    const struct {
+        QString name;
+        const char* reason;
+    } cases[] = {
+        {fifo, " is a named pipe, not a file"},
+        {QStringLiteral("/dev/zero"), " is a device, not a file"},
+        {folder, " is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         ui->clear();
         haltflag = false;
-        ui->fileAnswers.push_back(name);
+        ui->fileAnswers.push_back(c.name);
         f.mnuOpenCFG_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
-        EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 9 - 75 ")))
-            << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        const QString text = ui->last(kx::UiCallKind::MsgBox).text;
+        EXPECT_TRUE(text.contains(QStringLiteral("error code 9 - 75 Path/File access error\n\n") + c.name +
+                                  QLatin1String(c.reason)))
+            << text.toStdString();
         EXPECT_FALSE(haltflag);
         expectScreenUntouched();
     }
@@ -483,7 +498,9 @@ TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
 
     // Refused, in this order: the device comes last, only once a pipe has
     // been refused.
-    for (const QString& refused : {pipe, folder, device}) {
+    const std::pair<QString, const char*> cases[] = {
+        {pipe, " is a named pipe, not a file"}, {folder, " is a folder"}, {device, " is a device, not a file"}};
+    for (const auto& [refused, reason] : cases) {
         SCOPED_TRACE(refused.toStdString());
         const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
         ui->clear();
@@ -493,7 +510,10 @@ TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
         f.mnuSaveCFG_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, kx::kErrorTitle);
-        ASSERT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 5 - 75 ")));
+        ASSERT_TRUE(ui->last(kx::UiCallKind::MsgBox)
+                        .text.endsWith(QStringLiteral("error code 5 - 75 Path/File access error\n\n") + refused +
+                                       QLatin1String(reason)))
+            << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
         EXPECT_TRUE(cfgchanged);
         EXPECT_EQ(f.CFGfile, QStringLiteral("/cfg/current.kxc"));
         EXPECT_FALSE(QFile::exists(stateFile()));

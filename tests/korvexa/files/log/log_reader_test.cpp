@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "tests/support/program_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvexa;
 
@@ -378,6 +380,10 @@ TEST_F(LogReaderTest, ExportTextOfShortOddAndOverlongLogs) {
     EXPECT_FALSE(out.contains("\r\n"));
 }
 
+// The export's output is never the log it reads, whatever name or link leads
+// to it, and is a regular file or a new one: anything else is refused with
+// the export's message, the name and the reason, before anything is read or
+// written. Without a log open there is nothing to export.
 TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
     form1& f = theform1();
     f.lbllogname->setText(QString());
@@ -391,22 +397,92 @@ TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
     const QByteArray before = in.readAll();
     in.close();
     f.lbllogname->setText(QStringLiteral("trip1.kxl"));
-    theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
-    ui->fileAnswers.push_back(QDir(home.path()).filePath(QStringLiteral("./trip1.kxl")));
-    f.mnuLogToComma_Click();
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(in.readAll(), before);
-
-    // A pipe that nothing reads is not waited on: the export's message for a
-    // file it cannot open.
-    const QString pipe = QDir(home.path()).filePath(QStringLiteral("pipe.csv"));
+    const QDir dir(home.path());
+    const QString hard = dir.filePath(QStringLiteral("same.csv"));
+    ASSERT_EQ(::link(QFile::encodeName(log).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString soft = dir.filePath(QStringLiteral("alias.csv"));
+    ASSERT_TRUE(QFile::link(log, soft));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.csv"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    ui->clear();
-    ui->fileAnswers.push_back(pipe);
-    f.mnuLogToComma_Click();
-    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
-    EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String("error code M3 - 12 - 75 ")))
-        << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+    const QString folder = dir.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("folder.csv")));
+    const QString device = dir.filePath(QStringLiteral("null.csv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const QString itself = dir.filePath(QStringLiteral("./trip1.kxl"));
+    const QString exported = QStringLiteral(" is the log being exported (%1)").arg(log);
+    const QStringList files = dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const struct {
+        const char* what;
+        QString name;
+        QString detail;
+    } cases[] = {
+        {"the log itself", itself, itself + exported},
+        {"a hard link to the log", hard, hard + exported},
+        {"a symbolic link to the log", soft, soft + exported},
+        {"a pipe", pipe, pipe + QStringLiteral(" is a named pipe, not a file")},
+        {"a folder", folder, folder + QStringLiteral(" is a folder")},
+        {"a device", device, device + QStringLiteral(" is a device, not a file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->clear();
+        quorin.clearCalls();
+        theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
+        ui->fileAnswers.push_back(c.name);
+        f.mnuLogToComma_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        const kx::UiCall box = ui->last(kx::UiCallKind::MsgBox);
+        EXPECT_EQ(box.text, kx::standardErrorText(QStringLiteral("M3 - 12 - "), kx::vbErrPathFileAccess,
+                                                  kx::errorDescription(kx::vbErrPathFileAccess),
+                                                  kx::ErrorText::WithDescription, c.detail));
+        EXPECT_EQ(box.title, kx::kErrorTitle);
+        // Nothing read, nothing written, nothing waited on.
+        EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetM22Data), 0);
+        EXPECT_EQ(ui->count(kx::UiCallKind::MousePointer), 0);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), before);
+        in.close();
+        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), files);
+        EXPECT_TRUE(QFileInfo(hard).isFile() && !QFileInfo(hard).isSymLink());
+        EXPECT_TRUE(QFileInfo(soft).isSymLink());
+    }
+}
+
+// An export that fails leaves no part of its file behind: a file of that
+// name keeps what it held, a new name stays free.
+TEST_F(LogReaderTest, AFailedExportLeavesNoPartialFile) {
+    form1& f = theform1();
+    // A first pass of 31 items: the 31st item has no metric column.
+    QByteArray entries;
+    for (int i = 0; i < 31; ++i) entries += entry(uint64_t(i), kThrottle, 1);
+    const QString log = writeLog(QStringLiteral("long.kxl"), entries + entry(40, 0, 0));
+    OpenFile(log);
+    f.lbllogname->setText(QStringLiteral("long.kxl"));
+    const QDir dir(home.path());
+    const QString old = dir.filePath(QStringLiteral("old.csv"));
+    {
+        QFile out(old);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("an earlier export\r\n");
+    }
+    for (const QString& name : {old, dir.filePath(QStringLiteral("new.csv"))}) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList files =
+            dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        ui->clear();
+        theForm6().CommonDialog1.FileTitle = QStringLiteral("long.kxl");
+        ui->fileAnswers.push_back(name);
+        f.mnuLogToComma_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String("error code M3 - 12 - 9 ")))
+            << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), files);
+        EXPECT_EQ(ui->last(kx::UiCallKind::MousePointer).number, kx::vbDefault);
+    }
+    QFile out(old);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "an earlier export\r\n");
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -360,16 +363,23 @@ TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
 TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
     prepare();
     form1& f = theform1();
-    // A log on a device that takes no bytes, named as a log.
-    const QString full = dir.filePath(QStringLiteral("full.kxl"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
-    ui->fileAnswers.push_back(full);
+    ui->fileAnswers.push_back(path);
     f.mnuLogFile_Click();
     ASSERT_TRUE(korvexa::logRecorder().isOpen());
     ui->clear();
     runTable([&](int pass) -> bool {
         if (pass == 1 && ui->count(kx::UiCallKind::MsgBox) == 0) {
+            // A file size limit far below the header's size: the header's
+            // write fails (the process is not stopped for it).
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit old{};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = 1024;
+            EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
             space();
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            ::signal(SIGXFSZ, SIG_DFL);
             EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
             EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("5 - ")));
             EXPECT_FALSE(f.startlogging);
@@ -384,11 +394,13 @@ TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
         return true;
     });
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(fileBytes(path), QByteArray()) << "no part of a header is left";
 }
 
-// A log file that cannot be written (a missing folder, a folder, a pipe that
-// nothing reads, which is not waited on) is said with the recording's "5 - "
-// message; the log chosen before stays named and open, and the next start
+// A log file that cannot be written is said with the recording's "5 - "
+// message, its name and the reason: a missing folder, a folder, a device
+// reached through a link, a pipe, read or not (none is waited on, emptied or
+// written). The log chosen before stays named and open, and the next start
 // records into it.
 TEST_F(RecordingTest, ALogFileThatCannotBeWrittenIsSaidAndChangesNothing) {
     prepare();
@@ -398,22 +410,45 @@ TEST_F(RecordingTest, ALogFileThatCannotBeWrittenIsSaidAndChangesNothing) {
     ASSERT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
     const QString pipe = dir.filePath(QStringLiteral("pipe.kxl"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString cannot[] = {dir.filePath(QStringLiteral("missing/other.kxl")), dir.path(), pipe};
-    for (const QString& other : cannot) {
-        SCOPED_TRACE(other.toStdString());
+    // The device through a link of the test's own, as a user's zero.kxl.
+    const QString zero = dir.filePath(QStringLiteral("zero.kxl"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString missing = dir.filePath(QStringLiteral("missing/other.kxl"));
+    const struct {
+        const char* what;
+        QString name;
+        QString reason;  // the detail after the standard text
+        bool piped;      // a program reads the pipe meanwhile
+    } cases[] = {
+        {"missing folder", missing, missing + QStringLiteral(": no such file or directory"), false},
+        {"folder", dir.path(), dir.path() + QStringLiteral(" is a folder"), false},
+        {"device", zero, zero + QStringLiteral(" is a device, not a file"), false},
+        {"pipe", pipe, pipe + QStringLiteral(" is a named pipe, not a file"), false},
+        {"pipe read", pipe, pipe + QStringLiteral(" is a named pipe, not a file"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int reader = c.piped ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK) : -1;
         ui->clear();
-        ui->fileAnswers.push_back(other);
+        ui->fileAnswers.push_back(c.name);
         f.mnuLogFile_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         const kx::UiCall box = ui->last(kx::UiCallKind::MsgBox);
         EXPECT_EQ(box.text, kx::standardErrorText(QStringLiteral("5 - "), kx::vbErrPathFileAccess,
-                                                  kx::errorDescription(kx::vbErrPathFileAccess)));
+                                                  kx::errorDescription(kx::vbErrPathFileAccess),
+                                                  kx::ErrorText::WithDescription, c.reason));
         EXPECT_EQ(box.title, kx::kErrorTitle);
         EXPECT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
         EXPECT_EQ(f.LOGfile, path);
         EXPECT_EQ(korvexa::logRecorder().path(), path);
         EXPECT_FALSE(f.startlogging);
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+            ::close(reader);
+        }
     }
+    EXPECT_FALSE(QFile::exists(missing));
 
     ui->clear();
     runTable([&](int pass) {
