@@ -175,9 +175,9 @@ qsizetype playableLogSize() {
     return maxConfigSectionSize() + qsizetype(kRecordLimit) * (LogData::kColumns + 1) * kLogEntrySize;
 }
 
-void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read) {
+void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into) {
     read = PlaybackRead{};
-    logdata.reset(1);
+    into.reset(1);
     long column = 0;
     while (pos < bytes.size()) {
         LogEntry e;
@@ -196,7 +196,7 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
                 ++read.entries;
                 break;
             }
-            logdata.grow(read.recordCount);
+            into.grow(read.recordCount);
         } else if (column >= LogData::kColumns) {
             // The buffer holds 51 items a pass: the rest of a longer pass is
             // left out (two passes run together when one lost its end entry).
@@ -205,15 +205,15 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
         } else {
             // A column belongs to the item first seen at its position; a later
             // pass's values are placed by position alone.
-            if (logdata.isEmpty(column, 0)) logdata.set(column, 0, e.code);
-            logdata.set(column, read.recordCount, e.raw);
+            if (into.isEmpty(column, 0)) into.set(column, 0, e.code);
+            into.set(column, read.recordCount, e.raw);
             ++column;
         }
         ++read.entries;
     }
     for (long c = 0; c < LogData::kColumns; ++c)
-        if (!logdata.isEmpty(c, 0)) read.pidcnt = c + 1;
-    logdata.shrink();
+        if (!into.isEmpty(c, 0)) read.pidcnt = c + 1;
+    into.shrink();
 }
 
 int playbackInterval(const PlaybackRead& read) {
@@ -274,24 +274,37 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
     });
     if (!read) return std::nullopt;
     log.header = parseLogHeader(log.bytes, path);
-    if (log.header.dos) return log;
-    if (!log.header.section.ok) {
-        kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
-        return std::nullopt;
+    if (!log.header.dos) {
+        if (!log.header.section.ok) {
+            kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
+            return std::nullopt;
+        }
+        if (!vinMatches(log.header.section.header.vin, f.lblVIN->text(), playback)) {
+            kx::ui().msgBox(QStringLiteral("Configuration does not match vehicle"), kx::vbOKOnly,
+                            QStringLiteral("Configuration file invalid"));
+            return std::nullopt;
+        }
     }
-    if (!vinMatches(log.header.section.header.vin, f.lblVIN->text(), playback)) {
-        kx::ui().msgBox(QStringLiteral("Configuration does not match vehicle"), kx::vbOKOnly,
-                        QStringLiteral("Configuration file invalid"));
-        return std::nullopt;
-    }
+    // The entries, and every value the opening converts, before anything is
+    // applied: a log the opening cannot take (a damaged header read out of
+    // step, garbage in place of codes) is refused with the opening's error and
+    // changes nothing.
+    const bool entries = kx::trap(QStringLiteral("84 - "), [&] {
+        readPlaybackEntries(log.bytes, log.header.entries, log.read, log.data);
+        for (long c = 0; c < log.read.pidcnt; ++c) {
+            toLong(log.data(c, 0));
+            if (!log.data.isEmpty(c, 1)) toLong(log.data(c, 1));
+        }
+    });
+    if (!entries) return std::nullopt;
     return log;
 }
 
 void OpenFile(const QString& FILE) {
-    if (const std::optional<LogImage> log = readCheckedLog(FILE, PlaybackMode)) OpenFile(FILE, *log);
+    if (std::optional<LogImage> log = readCheckedLog(FILE, PlaybackMode)) OpenFile(FILE, *log);
 }
 
-void OpenFile(const QString& FILE, const LogImage& log) {
+void OpenFile(const QString& FILE, LogImage& log) {
     form1& f = theform1();
     kx::HandlerScope scope(&f);
     const bool completed = kx::trap(QStringLiteral("84 - "), [&] {
@@ -328,9 +341,9 @@ void OpenFile(const QString& FILE, const LogImage& log) {
         wait.Show();
         f.delay(1);
 
-        // A run-time error here keeps what was read and ends the opening.
-        PlaybackRead read;
-        readPlaybackEntries(log.bytes, header.entries, read);
+        // The entries were read and checked with the header.
+        logdata = std::move(log.data);
+        const PlaybackRead& read = log.read;
         if (read.tooLarge || log.tooLarge)
             kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
                             QStringLiteral("Log File"));

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "korvexa/files/log/log_format.h"
+#include "korvexa/model/log_state.h"
 
 namespace korvexa {
 
@@ -25,11 +26,12 @@ struct PlaybackRead {
     bool overlong = false;   // a pass held more than 51 items; the rest were left out
 };
 
-// Reads the entries from pos on into logdata (made records 0 and 1 first):
-// values are placed by their position in the pass, a column belonging to the
-// item first seen at that position. A cut last entry is dropped. Of a pass of
-// more than 51 entries the first 51 are kept (read.overlong tells).
-void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read);
+// Reads the entries from pos on into a playback buffer, logdata unless told
+// (made records 0 and 1 first): values are placed by their position in the
+// pass, a column belonging to the item first seen at that position. A cut
+// last entry is dropped. Of a pass of more than 51 entries the first 51 are
+// kept (read.overlong tells).
+void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into = logdata);
 
 // The playback clock's interval in milliseconds: the time from start to end
 // (over midnight when the end is the earlier time of day) / records, rounded
@@ -40,26 +42,33 @@ int playbackInterval(const PlaybackRead& read);
 // 99,999 records of 51 items and their end-of-pass entries.
 qsizetype playableLogSize();
 
-// A log read with its header parsed; nothing of it applied yet. Of a file
-// longer than playableLogSize() only that much is read.
+// A log read whole, its header parsed and its entries in a playback buffer
+// of its own; nothing of it applied yet. Of a file longer than
+// playableLogSize() only that much is read.
 struct LogImage {
     QByteArray bytes;
     LogHeader header;
     bool tooLarge = false;  // the file holds more than was read
+    PlaybackRead read;
+    LogData data;
 };
 
-// Reads the log at path and checks its header as the opening does (the VIN
-// against the one shown, unless playback). None when the file cannot be read
-// ("84 - "; only a regular file is read) or its header is refused, the
-// message shown; nothing else changes.
+// Reads the log at path and checks it as the opening does: its header (the
+// VIN against the one shown, unless playback), then its entries, whose
+// catalogue columns (each code and its first raw value) must be signed 32-bit
+// numbers. None when the file cannot be read ("84 - "; only a regular file is
+// read), its header is refused, or a value is out of range ("84 - 6 Overflow"),
+// the message shown; nothing else changes.
 std::optional<LogImage> readCheckedLog(const QString& path, bool playback);
 
 // OpenFile: opens FILE for playback ("84 - " on a run-time error). The log is
-// read and checked first: one that cannot be read or is refused leaves the
-// playback as it was (the log open, its name, counts and buffer).
+// read and checked whole first: one that cannot be read or is refused,
+// whatever the reason, leaves the playback as it was (the log open, its name,
+// counts and buffer, the pages).
 void OpenFile(const QString& FILE);
-// The same for a log already read and checked by readCheckedLog.
-void OpenFile(const QString& FILE, const LogImage& log);
+// The same for a log already read and checked by readCheckedLog; its buffer
+// becomes the playback buffer.
+void OpenFile(const QString& FILE, LogImage& log);
 
 // Removes from the table, gauge and graph pages every item whose code is not
 // in logpidarr rows 0 to pidcnt - 1.

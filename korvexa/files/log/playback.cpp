@@ -74,7 +74,7 @@ void switchToPlayback(const QString& path, const QString& title) {
     // The log is read and checked before anything switches: one that cannot
     // be read or is refused leaves the program as it was, connected or
     // playing the log open before.
-    const std::optional<LogImage> log = readCheckedLog(path, true);
+    std::optional<LogImage> log = readCheckedLog(path, true);
     if (!log) {
         if (wasConnected) switchdeclined = true;
         return;

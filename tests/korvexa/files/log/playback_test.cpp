@@ -508,8 +508,9 @@ TEST_F(PlaybackTest, EndOfFileRefillsEachCurveWithItsOwnItem) {
     }
 }
 
-// A log that cannot be read or whose header is refused changes nothing: the
-// log open before stays named, counted, played and exported.
+// A log that is refused, whatever the reason (it cannot be read, its header
+// is refused, or the opening cannot take what it holds), changes nothing: the
+// log open before stays named, counted, shown, played and exported.
 TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     tableRow(0, 0, kSpeed);
     form1& f = theform1();
@@ -521,24 +522,54 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     QByteArray random;
     for (int i = 0; i < 600; ++i) random += char((i * 37 + 11) % 256);
     const QByteArray whole = encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false);
+    // Logs that the opening cannot take, whose header reads as accepted:
+    // - three string-length bytes of the header set to 0xFF: the rest of the
+    //   header is read out of step, and the entries with it, which then hold
+    //   codes beyond 32 bits (values whose low byte is above 127 land there);
+    // - garbage in place of the item codes;
+    // - a first raw value beyond 32 bits.
+    std::vector<Pass> passes;
+    for (int i = 0; i < 40; ++i) passes.push_back({{kSpeed, uint64_t(200 + i)}});
+    QByteArray damaged = whole + entries(passes);
+    {
+        qsizetype pos = parseConfigHeader(whole).end + 3144 + 760 + 80;
+        for (int field = 0; field <= 500; ++field) {
+            if (field == 300 || field == 400 || field == 500) {
+                ASSERT_EQ(damaged[pos], '\0');
+                damaged[pos] = char(0xFF);
+            }
+            pos += 1 + uint8_t(whole[pos]);
+        }
+        ASSERT_TRUE(parseLogHeader(damaged, QStringLiteral("bad.kxl")).section.ok);
+    }
+    QByteArray garbageCodes = whole + entries({{{kSpeed, 1}}, {{kSpeed, 2}}});
+    for (qsizetype e = whole.size(); e < garbageCodes.size(); e += kLogEntrySize)
+        garbageCodes.replace(e + 8, 4, QByteArray("\xDE\xAD\xBE\xEF", 4));
+    const QByteArray hugeRaw = whole + entries({{{kSpeed, 0xFFFFFFFFFFull}}, {{kSpeed, 2}}});
     // Names that are no regular file: refused at once, never waited on or read.
     const QString fifo = QDir(home.path()).filePath(QStringLiteral("pipe.kxl"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString folder = QDir(home.path()).filePath(QStringLiteral("folder.kxl"));
     ASSERT_TRUE(QDir().mkdir(folder));
+    const QString badName = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
     const struct {
         const char* what;
         QByteArray bytes;  // written to bad.kxl; none and no name: no file at all
         const char* message;
         QString name;      // the name chosen instead of bad.kxl
+        QString detail;    // the name and the reason, after the message
     } cases[] = {
-        {"random bytes", random, "Invalid configuration file", {}},
-        {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file", {}},
-        {"cut inside its header", whole.left(whole.size() / 2), "Invalid configuration file", {}},
-        {"missing", {}, "error code 84 - 53 ", {}},
-        {"a pipe", {}, "error code 84 - 75 ", fifo},
-        {"a device", {}, "error code 84 - 75 ", QStringLiteral("/dev/zero")},
-        {"a folder", {}, "error code 84 - 75 ", folder},
+        {"random bytes", random, "Invalid configuration file", {}, {}},
+        {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file", {}, {}},
+        {"cut inside its header", whole.left(whole.size() / 2), "Invalid configuration file", {}, {}},
+        {"string lengths of its header damaged", damaged, "error code 84 - 6 Overflow", {}, {}},
+        {"garbage in place of item codes", garbageCodes, "error code 84 - 6 Overflow", {}, {}},
+        {"a first raw value beyond 32 bits", hugeRaw, "error code 84 - 6 Overflow", {}, {}},
+        {"missing", {}, "error code 84 - 53 ", {}, badName + QStringLiteral(": no such file or directory")},
+        {"a pipe", {}, "error code 84 - 75 ", fifo, fifo + QStringLiteral(" is a named pipe, not a file")},
+        {"a device", {}, "error code 84 - 75 ", QStringLiteral("/dev/zero"),
+         QStringLiteral("/dev/zero is a device, not a file")},
+        {"a folder", {}, "error code 84 - 75 ", folder, folder + QStringLiteral(" is a folder")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -555,8 +586,12 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         haltflag = false;
         openLog(bad);
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
-        EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String(c.message)))
-            << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        const QString text = ui->last(kx::UiCallKind::MsgBox).text;
+        EXPECT_TRUE(text.contains(QLatin1String(c.message))) << text.toStdString();
+        if (!c.detail.isEmpty()) {
+            EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + c.detail)) << text.toStdString();
+        }
+        EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
         EXPECT_EQ(f.lbllogname->text(), QStringLiteral("good.kxl"));
         EXPECT_EQ(f.Label21->text(), QStringLiteral("2"));
         EXPECT_EQ(f.Label23->text(), QStringLiteral("4"));
@@ -576,7 +611,7 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     f.Command5_Click(PlaybackBar::Stop);
     f.Timer1_Timer();
 
-    // Export writes that log.
+    // Export writes that log, whole.
     theForm6().CommonDialog1.FileTitle = QStringLiteral("good.kxl");
     const QString csv = QDir(home.path()).filePath(QStringLiteral("good.csv"));
     ui->fileAnswers.push_back(csv);
