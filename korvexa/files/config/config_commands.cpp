@@ -114,8 +114,13 @@ Refusal readAndCheck(const QString& path, ConfigRead& r) {
     if (path.isEmpty()) return Refusal::Empty;
     // Only a regular file, and no more of it than a section can hold: a pipe
     // or a device named here would otherwise hold the window or fill memory.
-    const QByteArray bytes = kx::readRegularFile(path, maxConfigSectionSize());
+    bool more = false;
+    const QByteArray bytes = kx::readRegularFile(path, maxConfigSectionSize(), &more);
     r = readConfigSection(bytes);
+    // A configuration file ends with its last record. Bytes beyond it mean
+    // that the body was read out of step: its version line does not fit it
+    // (a 1.11 body read with the 2-byte fields of 1.00).
+    if (more || r.end != bytes.size()) r.ok = false;
     ungetvin(r);
     if (!ConfigValid) return Refusal::Invalid;
     if (!ConfigVinMatch) return Refusal::OtherVehicle;

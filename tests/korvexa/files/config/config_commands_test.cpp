@@ -153,19 +153,37 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     expectScreenUntouched();
 
-    // An invalid file: its message, and nothing closed or asked; the live
-    // loop carries on.
-    CurrentConfigFile = QStringLiteral("/cfg/current.kxc");
-    haltflag = false;
-    ui->fileAnswers.push_back(bad.fileName());
-    f.mnuOpenCFG_Click();
-    EXPECT_FALSE(haltflag);
-    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
-    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
-    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
-    expectScreenUntouched();
-    EXPECT_TRUE(cfgchanged);
-    EXPECT_EQ(CurrentConfigFile, QStringLiteral("/cfg/current.kxc"));
+    // Invalid files: an unknown version, and files saved by the program whose
+    // version line was changed to one that does not fit the body (read with
+    // it, the body would be out of step): the message, and nothing closed or
+    // asked; the live loop carries on.
+    const QString saved = writeConfig(QStringLiteral("saved.kxc"), kVin, QStringLiteral("Saved"));
+    fillScreen();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray body = file.readAll().mid(12);
+    file.close();
+    for (const char* version : {"Version 1.00", "Version 1.03"}) {
+        QFile changed(path(QString::fromLatin1(version).right(4) + QStringLiteral(".kxc")));
+        ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+        changed.write(QByteArray(version) + body);
+    }
+    for (const QString& name : {bad.fileName(), path(QStringLiteral("1.00.kxc")), path(QStringLiteral("1.03.kxc"))}) {
+        SCOPED_TRACE(name.toStdString());
+        ui->clear();
+        CurrentConfigFile = QStringLiteral("/cfg/current.kxc");
+        haltflag = false;
+        ui->fileAnswers.push_back(name);
+        f.mnuOpenCFG_Click();
+        EXPECT_FALSE(haltflag);
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
+        expectScreenUntouched();
+        for (int t = 0; t < 5; ++t) EXPECT_EQ(f.SSTab3->TabCaption(t), QStringLiteral("User ID %1").arg(t + 1));
+        EXPECT_TRUE(cfgchanged);
+        EXPECT_EQ(CurrentConfigFile, QStringLiteral("/cfg/current.kxc"));
+    }
 
     // A file that does not exist: the run-time error message with the name
     // and the reason, nothing closed.
