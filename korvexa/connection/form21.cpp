@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <memory>
+#include <string>
+
 #include "common/parameters.h"
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/frmcomselect.h"
@@ -21,6 +24,7 @@
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "platform/runtime/form_design.h"
+#include "platform/serial/port.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -145,6 +149,28 @@ AnsweringTool answeringTool(const QuorinClient& q) {
     return tool;
 }
 
+const QString kNoPort = QStringLiteral("No COM port found or in use by another application");
+
+// The line of port n (1 to 9), which the control could not open: why, as the
+// port layer tells it ("No COM port found" for a port this machine has not;
+// the device and the reason for one that is there or was named: in use by
+// another application, no access, not a terminal). The port is tried as the
+// control tries it, and closed again at once; when it opens now, or cannot
+// be tried, the dialog's own words stand.
+QString portLine(int n) {
+    kxserial::PosixPortOpener opener;
+    const std::string com = "COM" + std::to_string(n) + ":";
+    if (std::unique_ptr<kxserial::SerialPort> port = opener.open(com)) {
+        port->close();
+        return kNoPort;
+    }
+    const kxserial::OpenFailure& why = opener.lastFailure();
+    if (why.devicePath.empty() || why.error == 0) return kNoPort;
+    if (why.absent) return QStringLiteral("No COM port found");
+    return QString::fromLocal8Bit(why.devicePath.c_str()) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(kxserial::openFailureReason(why).c_str());
+}
+
 }  // namespace
 
 void Form21::Form_Activate() {
@@ -158,7 +184,7 @@ void Form21::Form_Activate() {
     const AnsweringTool tool = (comportmask & (0x1FF << 8)) != 0 ? answeringTool(q) : AnsweringTool{};
     for (int n = 1; n <= 9; ++n) {
         if (!(comportmask & (1 << (n + 7)))) {
-            lblInfo[n - 1]->setText(QStringLiteral("No COM port found or in use by another application"));
+            lblInfo[n - 1]->setText(portLine(n));
         } else if (tool.answered && (n == tool.port || tool.port == 0)) {
             // A tool whose port cannot be told leaves every line as it was.
             if (n == tool.port) lblInfo[n - 1]->setText(tool.model);

@@ -78,6 +78,10 @@ struct OpenFailure {
     bool absent = true;
 };
 
+// The reason of a failed open in words: "not a terminal", "in use by another
+// application", or the system's words for the error ("Permission denied").
+std::string openFailureReason(const OpenFailure& why);
+
 // Opens ports by COM name ("COM1:" .. "COM9:"); nullptr when the port cannot be
 // opened (missing, busy, no access, not a terminal), lastFailure() then says
 // why.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/serial/port.h"
 
@@ -300,6 +301,15 @@ private:
 };
 
 }  // namespace
+
+std::string openFailureReason(const OpenFailure& why) {
+    switch (why.error) {
+        case ENOTTY: return "not a terminal";
+        // Held by another program: its exclusive mode, or its lock.
+        case EBUSY: return "in use by another application";
+        default: return std::strerror(why.error);
+    }
+}
 
 std::unique_ptr<SerialPort> PosixPortOpener::open(const std::string& comName) {
     std::string path = devicePathForComName(comName);

@@ -87,8 +87,8 @@ void reportOpenFailure(const std::string& comName, const kxserial::OpenFailure& 
     if (why.absent) return;
     std::string port = comName;
     if (!port.empty() && port.back() == ':') port.pop_back();
-    const std::string reason = why.error == ENOTTY ? "not a terminal" : std::strerror(why.error);
-    const std::string line = "Quorin: " + port + " (" + why.devicePath + ") cannot be opened: " + reason + "\n";
+    const std::string line =
+        "Quorin: " + port + " (" + why.devicePath + ") cannot be opened: " + kxserial::openFailureReason(why) + "\n";
     std::fputs(line.c_str(), stderr);
 }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -206,7 +209,8 @@ TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     f.unconnected_DblClick();
 
     EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
-    EXPECT_EQ(com1, QStringLiteral("No COM port found or in use by another application"));
+    // The device COM1 named is gone with the tool.
+    EXPECT_EQ(com1, QString::fromStdString(link) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_GE(before.size(), 5u);
     EXPECT_GE(after.size(), 5u) << "Retry found the tool again";

@@ -5,7 +5,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "korvexa/connection/findscantool.h"
 #include "korvexa/connection/scantool_text.h"
@@ -240,7 +250,47 @@ protected:
     }
 };
 
+// A pseudo-terminal of the test's own: its slave's path, and the master
+// that keeps it there.
+struct Pty {
+    Pty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) path = ::ptsname(master);
+    }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+    }
+    int master = -1;
+    QString path;
+};
+
+// Each port's line tells what it holds. The ports the control opened: no
+// module answers there. The others: why the control could not open them, as
+// the port layer tells it (the device and the reason; "No COM port found" for
+// a port the machine has not); a port that opens by now keeps the dialog's
+// own words.
 TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
+    QTemporaryDir dir;
+    const QString missing = QString::fromLocal8Bit(qgetenv("QUORIN_COM2"));
+    const QString file = dir.filePath(QStringLiteral("port.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept as it is");
+    }
+    qputenv("QUORIN_COM4", QFile::encodeName(file));
+    // Held by another program: open, and locked as the port layer locks it.
+    Pty busy;
+    ASSERT_FALSE(busy.path.isEmpty());
+    const int holder = ::open(QFile::encodeName(busy.path).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    qputenv("QUORIN_COM5", QFile::encodeName(busy.path));
+    Pty free;
+    ASSERT_FALSE(free.path.isEmpty());
+    qputenv("QUORIN_COM6", QFile::encodeName(free.path));
+    qunsetenv("QUORIN_COM9");  // the machine's own /dev/ttyS8
+
     quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3 open
     quorin.setResult(DISPID_GetKorvexa, 9);
     std::vector<QString> lines;
@@ -254,15 +304,30 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
         d.cmdRetry->click();  // design text: nothing but the unload
     }});
     theForm21().Show(1);
+    ::close(holder);
     // The search finds a tool that does not identify itself: no port's line names one.
     EXPECT_EQ(quorin.dispids(),
               (std::vector<int32_t>{DISPID_Disconnect, DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa,
                                     DISPID_Disconnect, DISPID_GetKorvexa, DISPID_GetKorvexa}));
-    const QString none = QStringLiteral("No COM port found or in use by another application");
     const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
-    EXPECT_EQ(lines, (std::vector<QString>{noModule, none, noModule, none, none, none, none, none, none}));
+    const QString notThere = missing + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], noModule);
+    EXPECT_EQ(lines[1], notThere);
+    EXPECT_EQ(lines[2], noModule);
+    EXPECT_EQ(lines[3], file + QStringLiteral(": not a terminal"));
+    EXPECT_EQ(lines[4], busy.path + QStringLiteral(": in use by another application"));
+    EXPECT_EQ(lines[5], QStringLiteral("No COM port found or in use by another application"));
+    EXPECT_EQ(lines[6], notThere);
+    EXPECT_EQ(lines[7], notThere);
+    if (!QFile::exists(QStringLiteral("/dev/ttyS8"))) {
+        EXPECT_EQ(lines[8], QStringLiteral("No COM port found"));
+    }
     EXPECT_TRUE(stillShown);
     EXPECT_FALSE(kx::isLoaded<Form21>());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "kept as it is");
 }
 
 // The tool is asked on the port the search opens, never over the closed
@@ -311,7 +376,8 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
         ASSERT_EQ(lines.size(), 9u);
         EXPECT_EQ(lines[0], c.toolPort == 1 ? QStringLiteral("KX12- 2") : noModule);
         EXPECT_EQ(lines[2], c.toolPort == 3 ? QStringLiteral("KX12- 2") : noModule);
-        EXPECT_EQ(lines[1], QStringLiteral("No COM port found or in use by another application"));
+        EXPECT_EQ(lines[1], QString::fromLocal8Bit(qgetenv("QUORIN_COM2")) + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(std::strerror(ENOENT)));
         EXPECT_FALSE(open) << "the link is closed while the dialog is up";
     }
 }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <vector>
 
@@ -371,7 +374,9 @@ TEST_F(LiveLoopsTest, AToolThatGoesAwayIsLostAtOnceAndFoundAgainOnRetry) {
             lostAt = 0;
         } else {
             goneTook = took;
-            EXPECT_EQ(d.lblInfo[0]->text(), "No COM port found or in use by another application");
+            // The device COM1 names is not there.
+            EXPECT_EQ(d.lblInfo[0]->text(), QString::fromLocal8Bit(qgetenv("QUORIN_COM1")) + QStringLiteral(": ") +
+                                                 QString::fromLocal8Bit(std::strerror(ENOENT)));
             rig->port.plugIn();
             phase = Back;
         }

@@ -226,13 +226,14 @@ TEST_F(Link, IdentificationResynchronisesOnTheFrame) {
 
 // A port that exists but cannot be opened gives the search's usual result,
 // and one line on the standard error output for each time it is tried, with
-// its device path and the system's reason. Ports that are not there are quiet.
+// its device path and the reason: the system's words, and for a port held by
+// another program, that it is in use. Ports that are not there are quiet.
 TEST_F(Link, PortsThatCannotBeOpenedAreToldOnStandardError) {
     opener->refuse(1, "/dev/ttyUSB0", EACCES);
     opener->refuse(2, "/dev/ttyS1", EBUSY);
     answerIdentification(opener->add(4), idReply(1));
     const std::string lines = "Quorin: COM1 (/dev/ttyUSB0) cannot be opened: " + std::string(std::strerror(EACCES)) +
-                              "\nQuorin: COM2 (/dev/ttyS1) cannot be opened: " + std::strerror(EBUSY) + "\n";
+                              "\nQuorin: COM2 (/dev/ttyS1) cannot be opened: in use by another application\n";
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(link::SetComPort(), 0x801);
