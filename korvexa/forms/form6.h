@@ -19,4 +19,11 @@ public:
 
 Form6& theForm6();
 
+// The Save dialog of Save Config File and Create Log File, on CommonDialog1:
+// no name preset, `filter` with its second entry (the program's own files)
+// chosen, flags 42 (asks before replacing a file), and a name typed without
+// an extension given `ext`, the extension that entry lists. The chosen path
+// is left in FileName ("" on Cancel); raises what the dialog raises.
+void showSaveWithExtension(const QString& filter, const QString& ext);
+
 }  // namespace korvexa

@@ -304,15 +304,9 @@ void form1::mnuSaveCFG_Click() {
     kx::CommonDialog& d = theForm6().CommonDialog1;
     // A failure of the dialog, the dialog's Cancel included, ends the command
     // without a message and changes nothing.
-    const bool shown = kx::trapSilently([&d] {
-        d.FileName.clear();
-        d.Filter = QStringLiteral("All Files (*.*)|*.*|Korvexa\u00AE Configuration(*.kxc)|*.kxc");
-        d.FilterIndex = 2;
-        d.Flags = 42;
-        // A name typed without an extension is saved as a configuration file,
-        // which the Open dialog lists.
-        const kx::DefaultExtension ext(d, QStringLiteral("kxc"));
-        d.ShowSave();
+    const bool shown = kx::trapSilently([] {
+        showSaveWithExtension(QStringLiteral("All Files (*.*)|*.*|Korvexa\u00AE Configuration(*.kxc)|*.kxc"),
+                              QStringLiteral("kxc"));
     });
     // The file name was emptied first: an empty one is a Cancel.
     if (!shown || d.FileName.isEmpty()) return;

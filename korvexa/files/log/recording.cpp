@@ -32,16 +32,7 @@ void form1::mnuLogFile_Click() {
     bool unwritable = false;
     kx::VbError why(0);
     const bool done = kx::trapSilently([&] {
-        d.FileName.clear();
-        d.Filter = QStringLiteral("All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl");
-        d.FilterIndex = 2;
-        d.Flags = 42;
-        {
-            // A name typed without an extension is saved as a log file, which
-            // the Open Log dialog lists.
-            const kx::DefaultExtension ext(d, QStringLiteral("kxl"));
-            d.ShowSave();
-        }
+        showSaveWithExtension(QStringLiteral("All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl"), QStringLiteral("kxl"));
         if (d.FileName.isEmpty()) kx::raise(kx::vbErrFileNotFound);
         const QString path = d.FileName;
         // The log still recording, its stop pending, ends cleanly first.
