@@ -1,11 +1,13 @@
 #include "korvexa/forms/form21.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -156,19 +158,31 @@ const QString kNoPort = QStringLiteral("No COM port found or in use by another a
 // the device and the reason for one that is there or was named: in use by
 // another application, no access, not a terminal). The port is tried as the
 // control tries it, and closed again at once; when it opens now, or cannot
-// be tried, the dialog's own words stand.
-QString portLine(int n) {
+// be tried, the dialog's own words stand. A device path too long for the
+// line is shortened in its middle; the line's tip holds it whole.
+void showPortLine(QLabel* line, int n) {
     kxserial::PosixPortOpener opener;
     const std::string com = "COM" + std::to_string(n) + ":";
+    line->setToolTip(QString());
     if (std::unique_ptr<kxserial::SerialPort> port = opener.open(com)) {
         port->close();
-        return kNoPort;
+        line->setText(kNoPort);
+        return;
     }
     const kxserial::OpenFailure& why = opener.lastFailure();
-    if (why.devicePath.empty() || why.error == 0) return kNoPort;
-    if (why.absent) return QStringLiteral("No COM port found");
-    return QString::fromLocal8Bit(why.devicePath.c_str()) + QStringLiteral(": ") +
-           QString::fromLocal8Bit(kxserial::openFailureReason(why).c_str());
+    if (why.devicePath.empty() || why.error == 0) {
+        line->setText(kNoPort);
+    } else if (why.absent) {
+        line->setText(QStringLiteral("No COM port found"));
+    } else {
+        const QString device = QString::fromLocal8Bit(why.devicePath.c_str());
+        const QString reason =
+            QStringLiteral(": ") + QString::fromLocal8Bit(kxserial::openFailureReason(why).c_str());
+        const QFontMetrics metrics(line->font());
+        const int room = line->width() - metrics.horizontalAdvance(reason);
+        line->setText(metrics.elidedText(device, Qt::ElideMiddle, std::max(room, 0)) + reason);
+        if (line->text() != device + reason) line->setToolTip(device + reason);
+    }
 }
 
 }  // namespace
@@ -184,7 +198,7 @@ void Form21::Form_Activate() {
     const AnsweringTool tool = (comportmask & (0x1FF << 8)) != 0 ? answeringTool(q) : AnsweringTool{};
     for (int n = 1; n <= 9; ++n) {
         if (!(comportmask & (1 << (n + 7)))) {
-            lblInfo[n - 1]->setText(portLine(n));
+            showPortLine(lblInfo[n - 1], n);
         } else if (tool.answered && (n == tool.port || tool.port == 0)) {
             // A tool whose port cannot be told leaves every line as it was.
             if (n == tool.port) lblInfo[n - 1]->setText(tool.model);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -289,15 +290,27 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
     Pty free;
     ASSERT_FALSE(free.path.isEmpty());
     qputenv("QUORIN_COM6", QFile::encodeName(free.path));
+    // A device path too long for its line: shortened in the middle, whole in
+    // the line's tip.
+    const QString longName = dir.filePath(QStringLiteral("usb-serial-adapter-") + QString(120, QLatin1Char('x')));
+    {
+        QFile f(longName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    qputenv("QUORIN_COM7", QFile::encodeName(longName));
     qunsetenv("QUORIN_COM9");  // the machine's own /dev/ttyS8
 
     quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3 open
     quorin.setResult(DISPID_GetKorvexa, 9);
     std::vector<QString> lines;
+    QString longTip;
+    bool longFits = false;
     bool stillShown = false;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         Form21& d = theForm21();
         for (QLabel* l : d.lblInfo) lines.push_back(l->text());
+        longTip = d.lblInfo[6]->toolTip();
+        longFits = QFontMetrics(d.lblInfo[6]->font()).horizontalAdvance(lines[6]) <= d.lblInfo[6]->width();
         // No close box, no Cancel: Esc leaves the dialog up.
         static_cast<QDialog&>(d).reject();
         stillShown = d.Visible();
@@ -318,7 +331,11 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
     EXPECT_EQ(lines[3], file + QStringLiteral(": not a terminal"));
     EXPECT_EQ(lines[4], busy.path + QStringLiteral(": in use by another application"));
     EXPECT_EQ(lines[5], QStringLiteral("No COM port found or in use by another application"));
-    EXPECT_EQ(lines[6], notThere);
+    EXPECT_TRUE(lines[6].startsWith(dir.path())) << lines[6].toStdString();
+    EXPECT_TRUE(lines[6].endsWith(QStringLiteral("xxx: not a terminal"))) << lines[6].toStdString();
+    EXPECT_TRUE(lines[6].contains(QChar(0x2026))) << lines[6].toStdString();
+    EXPECT_TRUE(longFits);
+    EXPECT_EQ(longTip, longName + QStringLiteral(": not a terminal"));
     EXPECT_EQ(lines[7], notThere);
     if (!QFile::exists(QStringLiteral("/dev/ttyS8"))) {
         EXPECT_EQ(lines[8], QStringLiteral("No COM port found"));
