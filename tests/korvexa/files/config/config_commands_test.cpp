@@ -25,6 +25,7 @@
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/vberror.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/program_fixture.h"
 
 #include <sys/stat.h>
@@ -516,8 +517,15 @@ TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
 
     // Refused, in this order: the device comes last, only once a pipe has
     // been refused.
-    const std::pair<QString, const char*> cases[] = {
-        {pipe, " is a named pipe, not a file"}, {folder, " is a folder"}, {device, " is a device, not a file"}};
+    // A folder this user may not write in.
+    const QString readOnly = path(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString inReadOnly = readOnly + QStringLiteral("/saved.kxc");
+    const std::pair<QString, const char*> cases[] = {{pipe, " is a named pipe, not a file"},
+                                                     {folder, " is a folder"},
+                                                     {device, " is a device, not a file"},
+                                                     {inReadOnly, ": permission denied"}};
     for (const auto& [refused, reason] : cases) {
         SCOPED_TRACE(refused.toStdString());
         const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
@@ -525,7 +533,11 @@ TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
         cfgchanged = true;
         f.CFGfile = QStringLiteral("/cfg/current.kxc");
         ui->fileAnswers.push_back(refused);
-        f.mnuSaveCFG_Click();
+        {
+            // Root is held to the permission bits as anyone else.
+            const kxtest::PermissionBitsHold permissions;
+            f.mnuSaveCFG_Click();
+        }
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, kx::kErrorTitle);
         ASSERT_TRUE(ui->last(kx::UiCallKind::MsgBox)
@@ -540,6 +552,7 @@ TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
     EXPECT_TRUE(S_ISFIFO(lstatOf(pipe).st_mode));
     EXPECT_TRUE(S_ISDIR(lstatOf(folder).st_mode));
     EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_TRUE(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(S_ISLNK(lstatOf(device).st_mode));
     EXPECT_EQ(QFile::symLinkTarget(device), QStringLiteral("/dev/null"));
     const struct stat nodeAfter = lstatOf(QStringLiteral("/dev/null"));

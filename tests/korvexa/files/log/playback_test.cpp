@@ -42,6 +42,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/forms.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/program_fixture.h"
 
 #include <sys/stat.h>
@@ -558,6 +559,7 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         const char* message;
         QString name;      // the name chosen instead of bad.kxl
         QString detail;    // the name and the reason, after the message
+        bool unreadable = false;  // bad.kxl may not be read by this user
     } cases[] = {
         {"random bytes", random, "Invalid configuration file", {}, {}},
         {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file", {}, {}},
@@ -566,6 +568,8 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         {"garbage in place of item codes", garbageCodes, "error code 84 - 6 Overflow", {}, {}},
         {"a first raw value beyond 32 bits", hugeRaw, "error code 84 - 6 Overflow", {}, {}},
         {"missing", {}, "error code 84 - 53 ", {}, badName + QStringLiteral(": no such file or directory")},
+        {"not readable by this user", whole + entries({{{kSpeed, 1}}}), "error code 84 - 75 ", {},
+         badName + QStringLiteral(": permission denied"), true},
         {"a pipe", {}, "error code 84 - 75 ", fifo, fifo + QStringLiteral(" is a named pipe, not a file")},
         {"a device", {}, "error code 84 - 75 ", QStringLiteral("/dev/zero"),
          QStringLiteral("/dev/zero is a device, not a file")},
@@ -584,7 +588,14 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         ui->clear();
         quorin.clearCalls();
         haltflag = false;
-        openLog(bad);
+        if (c.unreadable) {
+            ASSERT_TRUE(QFile::setPermissions(bad, QFileDevice::WriteOwner));
+            // Root is held to the permission bits as anyone else.
+            const kxtest::PermissionBitsHold permissions;
+            openLog(bad);
+        } else {
+            openLog(bad);
+        }
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         const QString text = ui->last(kx::UiCallKind::MsgBox).text;
         EXPECT_TRUE(text.contains(QLatin1String(c.message))) << text.toStdString();
