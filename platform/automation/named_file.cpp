@@ -246,7 +246,7 @@ bool AtomicFile::open(const std::string& path, FileFault* fault) {
     int fd = -1;
     std::string temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        const unsigned n = counter.fetch_add(1) ^ unsigned(::getpid()) << 16 ^ unsigned(std::time(nullptr));
+        const unsigned n = counter.fetch_add(1) ^ (unsigned(::getpid()) << 16) ^ unsigned(std::time(nullptr));
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", n);
         temp = folder + "." + base + suffix;
