@@ -335,16 +335,26 @@ TEST(QtUi, AModalWindowIsOpenUntilItIsAnswered) {
     setUi(before);
 }
 
+namespace {
+// The help page of a folder: one topic with its context anchor.
+bool writeHelpPage(const QTemporaryDir& dir, int context, const char* title) {
+    QFile page(dir.filePath(QStringLiteral("Korvexa.html")));
+    if (!page.open(QIODevice::WriteOnly)) return false;
+    page.write(QStringLiteral("<html><body><a name=\"ctx%1\"></a><h1>%2</h1><p>Text</p></body></html>")
+                   .arg(context)
+                   .arg(QLatin1String(title))
+                   .toUtf8());
+    return true;
+}
+}  // namespace
+
 // Escape closes the help window, whichever of its parts has the focus, as it
 // closes the program's dialogs; other keys leave it open, and the next help
 // command shows it again.
 TEST(QtUi, EscapeClosesTheHelpWindow) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile page(dir.filePath(QStringLiteral("Korvexa.html")));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><a name=\"ctx10\"></a><h1>Program Help</h1><p>Text</p></body></html>");
-    page.close();
+    ASSERT_TRUE(writeHelpPage(dir, 10, "Program Help"));
     auto before = setUi(std::make_shared<QtUiServices>());
     ui().showHelp(dir.filePath(QStringLiteral("Korvexa.hlp")), 10, 1);
     HelpWindow* w = HelpWindow::shared();
@@ -391,10 +401,7 @@ public:
 TEST(QtUi, TheHelpWindowTakesTheFocusAndTheMouseOverAModalDialog) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile page(dir.filePath(QStringLiteral("Korvexa.html")));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><a name=\"ctx8040\"></a><h1>Graph Configure</h1><p>Text</p></body></html>");
-    page.close();
+    ASSERT_TRUE(writeHelpPage(dir, 8040, "Graph Configure"));
     const QString file = dir.filePath(QStringLiteral("Korvexa.hlp"));
     auto before = setUi(std::make_shared<QtUiServices>());
     QWidget main;
