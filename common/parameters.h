@@ -64,6 +64,16 @@ enum VehicleReply : int32_t {
     ReplyNotAsked = 2,  // the service asked it nothing (nothing to ask of this vehicle)
 };
 
+// The scan tool's identification, as GetKorvexa hands it over: 15 bytes, one
+// a result string. A reply is an identification the tool validly gave when
+// it is framed by 0x01 and 0x04 and its family byte (byte 1) names a protocol
+// family; an echo of the request or a byte corrupted on the way says nothing
+// of the tool.
+constexpr int IdentificationSize = 15;
+constexpr bool isValidIdentification(const uint8_t* reply) {
+    return reply[0] == 0x01 && reply[IdentificationSize - 1] == 0x04 && reply[1] >= 1 && reply[1] <= 3;
+}
+
 // The six strings of a ParameterRecord, in order.
 enum RecordField : int {
     RecCode = 0,

@@ -1,6 +1,7 @@
 #include "korvexa/connection/scantool_text.h"
 
 #include "common/cp1252.h"
+#include "common/parameters.h"
 #include "korvexa/forms/quorin_client.h"
 #include "platform/runtime/vberror.h"
 
@@ -25,14 +26,14 @@ IdentBytes identBytes(const ResultList& list) {
 }
 
 bool validIdentification(const ResultList& list) {
-    if (list.size() != 15) return false;
+    if (list.size() != kxcommon::IdentificationSize) return false;
     IdentBytes b{};
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < kxcommon::IdentificationSize; ++i) {
         const QString c = list.item(i);
         if (c.size() != 1) return false;
         b[size_t(i)] = kxcommon::charToCp1252(c.at(0).unicode());
     }
-    return b[0] == 0x01 && b[14] == 0x04 && b[1] >= 1 && b[1] <= 3;
+    return kxcommon::isValidIdentification(b.data());
 }
 
 QString scanToolModelText(const IdentBytes& b) {

@@ -64,13 +64,6 @@ void takeIdentification(const uint8_t* reply) {
     s.InterfaceModelCode = reply[8] != 0 ? reply[8] : reply[1];
 }
 
-// Whether a reply is an identification the tool validly gave: framed, and its
-// family byte a protocol family. An echo of the request (0x68) or a byte
-// corrupted on the way names none.
-bool validIdentification(const uint8_t* reply) {
-    return reply[0] == 0x01 && reply[kFrameSize - 1] == 0x04 && reply[1] >= 1 && reply[1] <= 3;
-}
-
 void closePort() {
     LinkState& s = state();
     if (s.PortHandle) {
@@ -336,7 +329,7 @@ int32_t GetKorvexa(VARIANT* KorvexaInfo) {
     // The caller gets the bytes as they came; the link takes the family and
     // model only from a valid identification, so that a corrupted reply does
     // not change the frames every later request is sent in.
-    if (validIdentification(reply)) takeIdentification(reply);
+    if (kxcommon::isValidIdentification(reply)) takeIdentification(reply);
     for (int i = 0; i < kFrameSize; ++i)
         link::putResultText(array, i,
                               std::string_view(reinterpret_cast<const char*>(reply + i), 1));
