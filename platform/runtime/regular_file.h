@@ -59,10 +59,8 @@ public:
     explicit NewFile(const QString& path);
     void write(QByteArrayView bytes);
     void commit();
-    const QString& path() const { return path_; }
 
 private:
-    QString path_;
     kxauto::AtomicFile file_;
 };
 

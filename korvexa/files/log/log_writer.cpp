@@ -29,10 +29,10 @@ LogRecorder::LogRecorder() = default;
 LogRecorder::~LogRecorder() = default;
 
 bool LogRecorder::open(const QString& path, kx::VbError* error) {
-    // Nothing is opened, let alone emptied, but a regular file or a new one.
-    if (!kx::trapSilently([&] { kx::checkOutputFile(path); }, error)) return false;
     // The same file again: the log still open on it ends before it is emptied.
+    // (A name refused below leads to no regular file, so never to that log.)
     if (file_ && (QFileInfo(path_) == QFileInfo(path) || kx::sameFile(path_, path))) close();
+    // Nothing is opened, let alone emptied, but a regular file or a new one.
     // Unbuffered: every write goes to the file at once and tells what it wrote.
     std::unique_ptr<QFile> f;
     if (!kx::trapSilently(
