@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
             ui->clear();
             f.lbllogname->setText(QStringLiteral("bench.kxl"));
             theForm6().CommonDialog1.FileTitle = QStringLiteral("bench.kxl");
-            ui->fileAnswers.push_back(csv);
+            ui->answerFileDialog(QStringLiteral("*.csv"), csv);
             f.mnuLogToComma_Click();
         });
         const double megabytes = double(QFile(csv).size()) / 1e6;

@@ -354,19 +354,108 @@ int ScriptedUiServices::count(UiCallKind kind) const {
     return n;
 }
 
+namespace {
+// Takes the answer queued for a call. Optional answers that do not fit the
+// call are dropped; the first one left is taken when it fits, otherwise it
+// stays queued and the mismatch is recorded.
+template <class Answer, class Fits, class Misdirected>
+bool takeAnswer(std::deque<Answer>& queue, Fits fits, Misdirected misdirected, QStringList& faults,
+                Answer& taken) {
+    while (!queue.empty() && queue.front().optional && !fits(queue.front())) queue.pop_front();
+    if (queue.empty()) return false;
+    if (!fits(queue.front())) {
+        faults << misdirected(queue.front());
+        return false;
+    }
+    taken = std::move(queue.front());
+    queue.pop_front();
+    return true;
+}
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// The buttons of a message box's button set.
+std::vector<int> buttonsOf(int buttons) {
+    switch (buttons & 7) {
+    case vbOKCancel: return {vbOK, vbCancel};
+    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+    case vbYesNo: return {vbYes, vbNo};
+    case vbRetryCancel: return {vbRetry, vbCancel};
+    default: return {vbOK};
+    }
+}
+
+QString buttonName(int button) {
+    switch (button) {
+    case vbOK: return QStringLiteral("OK");
+    case vbCancel: return QStringLiteral("Cancel");
+    case vbAbort: return QStringLiteral("Abort");
+    case vbRetry: return QStringLiteral("Retry");
+    case vbIgnore: return QStringLiteral("Ignore");
+    case vbYes: return QStringLiteral("Yes");
+    case vbNo: return QStringLiteral("No");
+    default: return QString::number(button);
+    }
+}
+
+QString firstLine(const QString& text) { return text.section(QLatin1Char('\n'), 0, 0); }
+
+// A file dialog's title as the user sees it.
+QString shownTitle(const FileDialogRequest& r) {
+    if (!r.title.isEmpty()) return r.title;
+    return r.save ? QStringLiteral("Save As") : QStringLiteral("Open");
+}
+
+// The file types of a VB filter: each description and each pattern.
+QStringList fileTypes(const QString& vbFilter) {
+    QStringList out;
+    const QStringList parts = vbFilter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i % 2 == 0) out << parts[i];
+        else out << parts[i].split(QLatin1Char(';'));
+    }
+    return out;
+}
+}  // namespace
+
+void ScriptedUiServices::answerMsgBox(const QString& box, int button, std::function<void()> action) {
+    msgBoxAnswers.push_back({box, button, std::move(action)});
+}
+
+void ScriptedUiServices::answerInputBox(const QString& box, const QString& text) {
+    inputAnswers.push_back({box, text});
+}
+
+void ScriptedUiServices::answerFileDialog(const QString& dialog, const QString& path) {
+    fileAnswers.push_back({dialog, path});
+}
+
+void ScriptedUiServices::cancelFileDialog(const QString& dialog) {
+    fileAnswers.push_back({dialog, std::nullopt});
+}
+
 int ScriptedUiServices::msgBox(const QString& prompt, int buttons, const QString& title) {
+    const auto fits = [&](const MsgBoxAnswer& a) {
+        return a.box == title || a.box == prompt || a.box == firstLine(prompt);
+    };
+    const auto misdirected = [&](const MsgBoxAnswer& a) {
+        return QStringLiteral("the message box answer for %1 was offered to the box %2: %3")
+            .arg(quoted(a.box), quoted(title), quoted(prompt));
+    };
     int answer = dismissAnswer(buttons);
-    if (!msgBoxAnswers.empty()) {
-        answer = msgBoxAnswers.front();
-        msgBoxAnswers.pop_front();
+    std::function<void()> action;
+    if (MsgBoxAnswer a; takeAnswer(msgBoxAnswers, fits, misdirected, misdirected_, a)) {
+        const std::vector<int> offered = buttonsOf(buttons);
+        if (std::find(offered.begin(), offered.end(), a.button) != offered.end())
+            answer = a.button;
+        else
+            misdirected_ << QStringLiteral("the message box answer %1 for %2 is none of that box's buttons")
+                                .arg(buttonName(a.button), quoted(a.box));
+        action = std::move(a.action);
     }
     UiCall c{UiCallKind::MsgBox, prompt, title, {}, buttons, false, {}, QString::number(answer)};
     calls_.push_back(c);
-    std::function<void()> action;
-    if (!msgBoxActions.empty()) {
-        action = std::move(msgBoxActions.front());
-        msgBoxActions.pop_front();
-    }
     const ModalWindowOpen open;
     if (whileOpen) whileOpen(UiCallKind::MsgBox);
     if (action) action();
@@ -375,11 +464,13 @@ int ScriptedUiServices::msgBox(const QString& prompt, int buttons, const QString
 
 QString ScriptedUiServices::inputBox(const QString& prompt, const QString& title,
                                      const QString& defaultText) {
+    const auto fits = [&](const InputBoxAnswer& a) { return a.box == title || a.box == prompt; };
+    const auto misdirected = [&](const InputBoxAnswer& a) {
+        return QStringLiteral("the input box answer for %1 was offered to the box %2: %3")
+            .arg(quoted(a.box), quoted(title), quoted(prompt));
+    };
     QString answer;
-    if (!inputAnswers.empty()) {
-        answer = inputAnswers.front();
-        inputAnswers.pop_front();
-    }
+    if (InputBoxAnswer a; takeAnswer(inputAnswers, fits, misdirected, misdirected_, a)) answer = a.text;
     calls_.push_back({UiCallKind::InputBox, prompt, title, defaultText, 0, false, {}, answer});
     const ModalWindowOpen open;
     if (whileOpen) whileOpen(UiCallKind::InputBox);
@@ -457,33 +548,28 @@ void ScriptedUiServices::showModal(QWidget* form) {
     form->show();
     if (whileOpen) whileOpen(UiCallKind::ShowModal);
     const QString name = form->objectName();
-    // An optional answer for another form: that form did not come.
-    while (!modalActions.empty() && modalActions.front().optional && modalActions.front().form != name)
-        modalActions.pop_front();
-    if (modalActions.empty()) return;
-    if (modalActions.front().form != name) {
-        misdirected_ << QStringLiteral("the answer for %1 was offered to %2").arg(modalActions.front().form, name);
-        return;
-    }
-    auto action = std::move(modalActions.front().action);
-    modalActions.pop_front();
-    if (action) action(form);
+    const auto fits = [&](const ModalAnswer& a) { return a.form == name; };
+    const auto misdirected = [&](const ModalAnswer& a) {
+        return QStringLiteral("the answer for %1 was offered to %2").arg(a.form, name);
+    };
+    if (ModalAnswer a; takeAnswer(modalActions, fits, misdirected, misdirected_, a) && a.action) a.action(form);
 }
 
 QStringList ScriptedUiServices::answerFaults() const {
     QStringList out = misdirected_;
-    auto unused = [&out](const QString& what, size_t n) {
-        if (n > 0) out << QStringLiteral("%1 never used: %2").arg(what).arg(n);
-    };
-    unused(QStringLiteral("message box answers"), msgBoxAnswers.size());
-    unused(QStringLiteral("message box actions"), msgBoxActions.size());
-    unused(QStringLiteral("input box answers"), inputAnswers.size());
+    for (const MsgBoxAnswer& a : msgBoxAnswers)
+        if (!a.optional) out << QStringLiteral("the message box answer for %1 never used").arg(quoted(a.box));
+    for (const InputBoxAnswer& a : inputAnswers)
+        if (!a.optional) out << QStringLiteral("the input box answer for %1 never used").arg(quoted(a.box));
     for (const QString& c : popupChoices) out << QStringLiteral("the popup choice \"%1\" never used").arg(c);
     for (const ModalAnswer& a : modalActions)
         if (!a.optional) out << QStringLiteral("the answer for %1 never used").arg(a.form);
-    for (const auto& f : fileAnswers)
-        out << QStringLiteral("the file dialog answer %1 never used").arg(f ? *f : QStringLiteral("(cancel)"));
-    unused(QStringLiteral("printer dialog answers"), printerAnswers.size());
+    for (const FileDialogAnswer& a : fileAnswers)
+        if (!a.optional)
+            out << QStringLiteral("the file dialog answer %1 for %2 never used")
+                       .arg(a.path ? *a.path : QStringLiteral("(cancel)"), quoted(a.dialog));
+    if (!printerAnswers.empty())
+        out << QStringLiteral("printer dialog answers never used: %1").arg(printerAnswers.size());
     return out;
 }
 
@@ -494,7 +580,6 @@ void ScriptedUiServices::dropAnswers() {
 
 void ScriptedUiServices::forgetUnusedAnswers() {
     msgBoxAnswers.clear();
-    msgBoxActions.clear();
     inputAnswers.clear();
     popupChoices.clear();
     modalActions.clear();
@@ -503,11 +588,15 @@ void ScriptedUiServices::forgetUnusedAnswers() {
 }
 
 FileDialogResult ScriptedUiServices::fileDialog(const FileDialogRequest& r) {
+    const auto fits = [&](const FileDialogAnswer& a) {
+        return a.dialog == shownTitle(r) || fileTypes(r.filter).contains(a.dialog);
+    };
+    const auto misdirected = [&](const FileDialogAnswer& a) {
+        return QStringLiteral("the file dialog answer for %1 was offered to the dialog %2: %3")
+            .arg(quoted(a.dialog), quoted(shownTitle(r)), quoted(r.filter));
+    };
     std::optional<QString> answer;
-    if (!fileAnswers.empty()) {
-        answer = fileAnswers.front();
-        fileAnswers.pop_front();
-    }
+    if (FileDialogAnswer a; takeAnswer(fileAnswers, fits, misdirected, misdirected_, a)) answer = a.path;
     UiCall c{UiCallKind::FileDialog, r.fileName, r.title, r.filter, r.flags, r.save, {},
              answer.value_or(QString())};
     calls_.push_back(c);

@@ -209,52 +209,90 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// One scripted answer to a modal form: the form it is for (its objectName)
-// and what the user does while it is shown (nothing when empty).
+// Scripted answers. Each names the call it is for and is taken only by that
+// call: a call that another answer names gets its default answer, the answer
+// stays queued and the mismatch is a fault. An answer marked optional is
+// dropped, no fault, when another call of its kind comes first or none comes.
+
+// A modal form: its objectName, and what the user does while it is shown
+// (nothing when empty).
 struct ModalAnswer {
     QString form;
-    std::function<void(QWidget* form)> action;
-    // The test means that the form may not come: the answer is dropped, no
-    // fault, when another form comes first or none comes at all.
+    std::function<void(QWidget* form)> action{};
+    bool optional = false;
+};
+
+// A message box: its title, its text or the first line of its text; the
+// button pressed, which must be one of the box's buttons; what the window
+// system does while the box is open, before it is answered (nothing when
+// empty).
+struct MsgBoxAnswer {
+    QString box;
+    int button = vbOK;
+    std::function<void()> action{};
+    bool optional = false;
+};
+
+// An input box: its title or its prompt; the text typed and OKed ("" is
+// Cancel).
+struct InputBoxAnswer {
+    QString box;
+    QString text{};
+    bool optional = false;
+};
+
+// A file dialog: its title as shown ("Open" or "Save As" when none is set),
+// or one of the file types of its filter ("LOG Files (*.kxl)" or "*.kxl");
+// a path accepts, std::nullopt cancels.
+struct FileDialogAnswer {
+    QString dialog;
+    std::optional<QString> path{};
     bool optional = false;
 };
 
 // Test implementation: records every call in calls(), answers from queues.
-// Defaults when a queue is empty: MsgBox the "negative" answer of the button
-// set (vbOK for OK only, vbNo for Yes/No, vbCancel where there is a Cancel,
-// vbAbort for Abort/Retry/Ignore); InputBox ""; PopupMenu dismissed; file
-// dialog cancelled; printer dialog cancelled; modal forms: nothing done.
+// Defaults when no answer is queued: MsgBox the "negative" answer of the
+// button set (vbOK for OK only, vbNo for Yes/No, vbCancel where there is a
+// Cancel, vbAbort for Abort/Retry/Ignore); InputBox ""; PopupMenu dismissed;
+// file dialog cancelled; printer dialog cancelled; modal forms: nothing done.
 // A modal show of a form whose own modal show is still on the stack is
 // refused, as a dialog refuses a second modal loop: recorded (flag set),
 // nothing shown, no action taken.
 //
-// An answer is meant for the call it names: a modal answer that names
-// another form than the one shown is not run (the form gets nothing done,
-// the answer stays queued) and is a fault, as is a popup choice that no entry
-// of the menu has. A test's fixture asks answerFaults() at its end, where
-// every answer still queued is a fault too.
+// An answer is meant for the call it names (see above); a message box answer
+// that is not one of the box's buttons and a popup choice that no entry of
+// the menu has are faults too. A test's fixture asks answerFaults() at its
+// end, where every answer still queued (optional ones aside) is a fault.
+//
+//     ui->answerMsgBox("Configuration Change", kx::vbYes);
+//     ui->answerInputBox("Enter New Tab Name", "Boost");
+//     ui->answerFileDialog("*.kxl", dir.filePath("trip.kxl"));
+//     ui->cancelFileDialog("*.csv");
+//     ui->modalActions.push_back({"Form21", [](QWidget*) { ... }});
 class ScriptedUiServices : public UiServices {
 public:
-    // Answers, consumed first in first out.
-    std::deque<int> msgBoxAnswers;
-    // Message boxes: run while the box is open, before it is answered (what
-    // the window system does meanwhile, e.g. a timer that fires).
-    std::deque<std::function<void()>> msgBoxActions;
-    // Runs inside every modal call (message and input boxes, modal forms,
-    // file and printer dialogs) while its window is open, before the call's
-    // own action and answer: what the window system does meanwhile.
-    std::function<void(UiCallKind)> whileOpen;
-    std::deque<QString> inputAnswers;
+    // Queues one answer (the short forms of the queues below).
+    void answerMsgBox(const QString& box, int button, std::function<void()> action = {});
+    void answerInputBox(const QString& box, const QString& text);
+    void answerFileDialog(const QString& dialog, const QString& path);
+    void cancelFileDialog(const QString& dialog);
+
+    // Answers, each queue consumed first in first out.
+    std::deque<MsgBoxAnswer> msgBoxAnswers;
+    std::deque<InputBoxAnswer> inputAnswers;
+    std::deque<FileDialogAnswer> fileAnswers;
+    // Modal forms, in the order they come: run while the form is shown
+    // (e.g. click its OK button).
+    std::deque<ModalAnswer> modalActions;
     // Popup: the objectName or the caption of the entry to choose (searched
     // through submenus); "" dismisses the menu. A disabled or invisible
     // entry is not chosen (the menu is dismissed), as a user could not.
     std::deque<QString> popupChoices;
-    // Modal forms, in the order they come: run while the form is shown
-    // (e.g. click its OK button).
-    std::deque<ModalAnswer> modalActions;
-    // File dialogs: a path accepts, std::nullopt cancels.
-    std::deque<std::optional<QString>> fileAnswers;
     std::deque<bool> printerAnswers;
+    // Runs inside every modal call (message and input boxes, modal forms,
+    // file and printer dialogs) while its window is open, before the call's
+    // own action and answer: what the window system does meanwhile.
+    std::function<void(UiCallKind)> whileOpen;
 
     const std::vector<UiCall>& calls() const { return calls_; }
     // The calls of one kind, in order.
@@ -264,10 +302,10 @@ public:
     int count(UiCallKind kind) const;
     void clear() { calls_.clear(); }
 
-    // What the test scripted in vain, one line each: the answers taken by
-    // another call than the one they name, then every answer still queued
-    // (optional modal answers aside). Empty when every answer went where it
-    // was meant.
+    // What the test scripted in vain, one line each: the answers offered to
+    // another call than the one they name or not fit for it, then every
+    // answer still queued (optional ones aside). Empty when every answer went
+    // where it was meant.
     QStringList answerFaults() const;
     // The answers still queued were meant to go unused (a test that offers
     // an answer to a call that must not come): forgotten, no fault.

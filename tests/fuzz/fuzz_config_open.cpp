@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.clearUi();
     if (f.lblyesno->text() != QStringLiteral("YES")) f.unconnected_DblClick();
     p.clearUi();
-    p.ui->fileAnswers.push_back(p.write(QStringLiteral("fuzz.kxc"), data, size));
+    p.ui->answerFileDialog(QStringLiteral("*.kxc"), p.write(QStringLiteral("fuzz.kxc"), data, size));
     f.mnuOpenCFG_Click();
     return 0;
 }

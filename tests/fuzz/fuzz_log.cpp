@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         korvexa::OpenFile(log);
         f.lbllogname->setText(name);
         korvexa::theForm6().CommonDialog1.FileTitle = name;
-        p.ui->fileAnswers.push_back(p.path(QStringLiteral("fuzz.csv")));
+        p.ui->answerFileDialog(QStringLiteral("*.csv"), p.path(QStringLiteral("fuzz.csv")));
         f.mnuLogToComma_Click();
     }
     return 0;

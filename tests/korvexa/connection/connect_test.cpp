@@ -382,7 +382,7 @@ TEST_F(ConnectTest, TheSaveQuestionComesOnceAConnect) {
     vinAnswers(QString(), 0);
     quorin.setHandler(DISPID_GetVINfromVB, [](std::vector<kxauto::Arg>&) { return MethodResult{0, S_OK}; });
     ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }});
-    ui->msgBoxAnswers.push_back(kx::vbNo);
+    ui->answerMsgBox(QStringLiteral("Configuration Change"), kx::vbNo);
     ui->clear();
     quorin.clearCalls();
     f.mnuConnected->trigger();

@@ -121,7 +121,7 @@ TEST_F(EditingCommandsTest, EnglishMetricMarksTheConfigurationChanged) {
         EXPECT_EQ(cfgchanged, c.changed);
 
         ui->clear();
-        if (c.changed) ui->msgBoxAnswers.push_back(kx::vbNo);
+        if (c.changed) ui->answerMsgBox(QStringLiteral("Configuration Change"), kx::vbNo);
         f.mnuNewConfig_Click();
         const auto asked = ui->callsOf(kx::UiCallKind::MsgBox);
         ASSERT_EQ(asked.size(), c.changed ? 1u : 0u);

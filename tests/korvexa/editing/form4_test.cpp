@@ -188,12 +188,12 @@ TEST_F(Form4Test, BrowseStoresThePathAtOnceAndOkTheFileName) {
     d.Check1->setChecked(true);
     d.Text1->setText(QStringLiteral("90"));
 
-    ui->fileAnswers.push_back(std::nullopt);
+    ui->cancelFileDialog(QStringLiteral("*.wav"));
     d.Command1[0]->click();
     EXPECT_EQ(tablesounds[0][13][0], "");
     EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
 
-    ui->fileAnswers.push_back(QStringLiteral("/sounds/hot.wav"));
+    ui->answerFileDialog(QStringLiteral("*.wav"), QStringLiteral("/sounds/hot.wav"));
     d.Command1[0]->click();
     const kx::UiCall& dialog = ui->last(UiCallKind::FileDialog);
     EXPECT_EQ(dialog.extra, "WAV Files (*.wav)|*.wav");

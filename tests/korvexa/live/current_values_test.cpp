@@ -111,7 +111,7 @@ TEST_F(CurrentValuesTest, ALoadedConfigurationShowsNoValueUntilItsItemsAreRead) 
     // Whatever the pages showed before goes with the load.
     f.Tachometer[1]->setValue(4.5);
     cfgchanged = false;
-    ui->fileAnswers.push_back(path);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), path);
     f.mnuOpenCFG_Click();
     ASSERT_EQ(f.CFGfile, path);
 

@@ -308,7 +308,7 @@ TEST_F(KeyboardTest, ThePreviewSeesKeysAlsoWhileTheWindowIsNotActive) {
     connectUi();
     fillRow(0, 2);
     QTemporaryDir dir;
-    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("table.kxl")));
+    ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("table.kxl")));
     f.mnuLogFile_Click();
     QPushButton* setup = TablePageView::of(0)->setupButton();
     setup->setFocus();
@@ -350,7 +350,7 @@ TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     ItemRef::gauge(4, 13)->code() = QStringLiteral("17825804");
     connectUi();
     QTemporaryDir dir;
-    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("gauges.kxl")));
+    ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("gauges.kxl")));
     f.mnuLogFile_Click();
 
     // A log named: Space starts without a live pass, header and lock at once.
@@ -408,7 +408,7 @@ TEST_F(KeyboardTest, AStopGivesBackTheColoursOfStartUp) {
         SCOPED_TRACE(bySpace ? "Space" : "end of the recording");
         showTab(1);
         connectUi();
-        ui->fileAnswers.push_back(dir.filePath(QStringLiteral("colours.kxl")));
+        ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("colours.kxl")));
         f.mnuLogFile_Click();
         EXPECT_EQ(press(kx::vbKeySpace), 0);
         ASSERT_EQ(f.palette().color(QPalette::Window), QColor(0xFF, 0, 0));

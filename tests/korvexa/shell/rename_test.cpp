@@ -46,6 +46,14 @@ Pages pagesOf(form1& f, Kind kind) {
     }
 }
 
+// The names the user types: the first at the rename's prompt, the others at
+// the prompts that ask again after a refused name.
+void answerTabNames(kx::ScriptedUiServices& ui, const std::vector<QString>& names) {
+    for (size_t i = 0; i < names.size(); ++i)
+        ui.answerInputBox(i == 0 ? QStringLiteral("Enter New Tab Name") : QStringLiteral("Enter new tab name"),
+                          names[i]);
+}
+
 // A press over tab k on the strip along the bottom edge (or at a height of y
 // twips).
 void pressTab(kx::SSTab* tabs, int button, int k, double y = -1) {
@@ -98,7 +106,7 @@ TEST_F(RenameTest, RightButtonRenamesThePageUnderThePointer) {
         tabnames[p.base + k] = "User ID 4";
         cfgchanged = false;
         ui->clear();
-        ui->inputAnswers.assign(c.answers.begin(), c.answers.end());
+        answerTabNames(*ui, c.answers);
 
         pressTab(p.tabs, 2, k);
 
@@ -133,7 +141,7 @@ TEST_F(RenameTest, TablePageOldOverlongNameKeptWhenGivenBack) {
     form1& fm = f();
     const QString old40(40, QLatin1Char('o'));
     fm.SSTab3->setTabCaption(1, old40);
-    ui->inputAnswers = {"", old40};
+    answerTabNames(*ui, {"", old40});
     pressTab(fm.SSTab3, 2, 1);
     EXPECT_EQ(fm.SSTab3->TabCaption(1), old40);
     EXPECT_EQ(tabnames[1], old40);
@@ -151,7 +159,7 @@ TEST_F(RenameTest, PressesThatRenameNothing) {
             tabmousedown = true;  // set beforehand: shows who writes it
             cfgchanged = false;
             ui->clear();
-            ui->inputAnswers = {"Never"};
+            ui->answerInputBox("Enter New Tab Name", "Never");
             // Off the strip in the page area with the right button; other
             // buttons on the strip.
             pressTab(p.tabs, button, 2, onStrip ? -1 : 3000);
@@ -177,7 +185,7 @@ TEST_F(RenameTest, TheStripIsTheLastTabHeightOfTheControl) {
                            Press{w, top + 10, 1}, Press{5 * w - 1, kx::twipsHeight(t) - 1, 4}}) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
         ui->clear();
-        ui->inputAnswers = {"Renamed"};
+        ui->inputAnswers = {{"Enter New Tab Name", "Renamed"}};
         t->press(2, 0, p.x, p.y);
         EXPECT_EQ(ui->count(UiCallKind::InputBox), p.renamed >= 0 ? 1 : 0);
         if (p.renamed >= 0) {
@@ -212,7 +220,7 @@ TEST_F(RenameTest, AClickAnywhereOnAPageTabSwitchesOrRenames) {
         EXPECT_EQ(p.tabs->Tab(), 1);
         // Right button, top edge of tab 3, just below the page: renamed.
         ui->clear();
-        ui->inputAnswers = {"Boost"};
+        ui->answerInputBox("Enter New Tab Name", "Boost");
         pressAt(p.tabs, QPoint(3 * tabWidth + tabWidth / 2, strip.top()), Qt::RightButton);
         EXPECT_EQ(p.tabs->Tab(), 3);
         EXPECT_EQ(tabnames[p.base + 3], "Boost");
@@ -229,7 +237,7 @@ TEST_F(RenameTest, RenamingAGraphPageRebuildsOnlyItsOwnGraph) {
         g->model().clearLog();
     }
     for (int k : {0, 2}) {
-        ui->inputAnswers = {"Fuel"};
+        ui->answerInputBox("Enter New Tab Name", "Fuel");
         pressTab(fm.SSTab4, 2, k);
         EXPECT_EQ(fm.SSTab4->TabCaption(k), "Fuel");
     }
@@ -244,7 +252,7 @@ TEST_F(RenameTest, RenamingAGraphPageRebuildsOnlyItsOwnGraph) {
 TEST_F(RenameTest, GaugeErrorShowsCodeAndLeavesFlagSet) {
     form1& fm = f();
     fm.Combo2->clear();  // no gauge count: the conversion fails
-    ui->inputAnswers = {"Boost"};
+    ui->answerInputBox("Enter New Tab Name", "Boost");
     pressTab(fm.SSTab2, 2, 1);
     EXPECT_EQ(tabnames[6], "Boost");  // what was set before the error stays
     EXPECT_TRUE(tabmousedown);
@@ -283,7 +291,7 @@ TEST_F(RenameTest, ChangeTabNameCommand) {
         tabnames[p.base + 2] = "User ID 3";
         cfgchanged = false;
         ui->clear();
-        ui->inputAnswers.assign(c.answers.begin(), c.answers.end());
+        answerTabNames(*ui, c.answers);
         fm.mnuChangeTabName_Click();
         EXPECT_TRUE(cfgchanged);
         EXPECT_EQ(p.tabs->TabCaption(2), c.expected);

@@ -59,7 +59,7 @@ TEST_P(SavePromptTest, ExitAsksOnlyWhenChangedAndConnected) {
     form1& f = theform1();
     cfgchanged = c.changed;
     kxtest::setConnection(c.connection);
-    for (int a : c.answers) ui->msgBoxAnswers.push_back(a);
+    for (int a : c.answers) ui->answerMsgBox(QStringLiteral("Configuration Change"), a);
     ui->clear();
     quorin.clearCalls();
 

@@ -19,7 +19,7 @@ TEST(CommonDialogTest, FileDialogsTakeTheChoiceAndKeepTheirSettings) {
     cd.Filter = "All Files (*.*)|*.*|Korvexa\u00AE Configuration(*.kxc)|*.kxc";
     cd.FilterIndex = 2;
     cd.Flags = 42;
-    ui->fileAnswers = {QString("/home/u/trip.kxc")};
+    ui->answerFileDialog("*.kxc", "/home/u/trip.kxc");
     cd.ShowSave();
     EXPECT_EQ(cd.FileName, "/home/u/trip.kxc");
     EXPECT_EQ(cd.FileTitle, "trip.kxc");
@@ -41,7 +41,7 @@ TEST(CommonDialogTest, FileDialogsTakeTheChoiceAndKeepTheirSettings) {
     }
     // A path longer than the maximum file-name length is refused.
     cd.setProperty(DISPID_CDL_MaxFileSize, 10);
-    ui->fileAnswers = {QString("/a/very/long/path.kxc")};
+    ui->answerFileDialog("*.kxc", "/a/very/long/path.kxc");
     EXPECT_THROW(cd.ShowOpen(), VbError);
     EXPECT_EQ(cd.FileName, "/home/u/trip.kxc");
     EXPECT_EQ(cd.property(DISPID_CDL_MaxFileSize).toInt(), 10);
@@ -70,7 +70,7 @@ TEST(CommonDialogTest, ASavedNameWithoutExtensionGetsTheDefaultExtension) {
         SCOPED_TRACE(c.chosen);
         CommonDialog cd;
         cd.DefaultExt = QLatin1String(c.ext);
-        ui->fileAnswers = {QLatin1String(c.chosen)};
+        ui->answerFileDialog(c.save ? "Save As" : "Open", QLatin1String(c.chosen));
         if (c.save) cd.ShowSave();
         else cd.ShowOpen();
         EXPECT_EQ(cd.FileName, QLatin1String(c.name));
@@ -80,7 +80,7 @@ TEST(CommonDialogTest, ASavedNameWithoutExtensionGetsTheDefaultExtension) {
     CommonDialog cd;
     cd.DefaultExt = "kxc";
     cd.setProperty(DISPID_CDL_MaxFileSize, 10);
-    ui->fileAnswers = {QString("/tmp/abcde")};
+    ui->answerFileDialog("Save As", "/tmp/abcde");
     EXPECT_THROW(cd.ShowSave(), VbError);
     EXPECT_TRUE(cd.FileName.isEmpty());
 }

@@ -42,7 +42,7 @@ TEST(ScriptedUi, MsgBoxDefaultsByButtonSetAndScriptedAnswers) {
                  {vbAbortRetryIgnore, vbAbort}};
     for (const auto& c : cases) EXPECT_EQ(kx::ui().msgBox("q", c.buttons, "t"), c.expected) << c.buttons;
 
-    ui->msgBoxAnswers = {vbYes};
+    ui->answerMsgBox("Configuration Change", vbYes);
     EXPECT_EQ(kx::ui().msgBox("The configuration has changed, do you wish to save it?", vbYesNo,
                               "Configuration Change"),
               vbYes);
@@ -56,7 +56,7 @@ TEST(ScriptedUi, MsgBoxDefaultsByButtonSetAndScriptedAnswers) {
 
 TEST(ScriptedUi, InputFileAndPrinterAnswersAndOtherCallsAreRecorded) {
     auto ui = installScriptedUi();
-    ui->inputAnswers = {"Page A"};
+    ui->answerInputBox("Rename", "Page A");
     EXPECT_EQ(kx::ui().inputBox("Enter name", "Rename", "User ID 1"), "Page A");
     EXPECT_EQ(kx::ui().inputBox("Enter name", "Rename", "User ID 1"), "");  // Cancel
     EXPECT_EQ(ui->last(UiCallKind::InputBox).extra, "User ID 1");
@@ -66,7 +66,8 @@ TEST(ScriptedUi, InputFileAndPrinterAnswersAndOtherCallsAreRecorded) {
     req.filter = "All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl";
     req.filterIndex = 2;
     req.flags = 42;
-    ui->fileAnswers = {QString("/tmp/a.kxl"), std::nullopt};
+    ui->answerFileDialog("*.kxl", "/tmp/a.kxl");
+    ui->cancelFileDialog("Save As");
     auto r1 = kx::ui().fileDialog(req);
     auto r2 = kx::ui().fileDialog(req);
     EXPECT_TRUE(r1.accepted);
@@ -200,6 +201,113 @@ TEST(ScriptedUi, AModalAnswerGoesOnlyToTheFormItNames) {
     EXPECT_EQ(ui->answerFaults(), QStringList());
 }
 
+// A message box answer names its box by title, text or the text's first line
+// and must be one of its buttons; offered to another box it stays queued and
+// that box gets its default answer; a button the box has not is no answer.
+TEST(ScriptedUi, AMessageBoxAnswerGoesOnlyToTheBoxItNamesAndIsOneOfItsButtons) {
+    auto ui = installScriptedUi();
+    const QString saveText = QStringLiteral("The configuration has changed, do you wish to save it?");
+    const struct {
+        const char* name;
+        QString box;  // the name the answer gives
+    } names[] = {{"title", "Configuration Change"}, {"text", saveText}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        ui->answerMsgBox(n.box, vbYes);
+        EXPECT_EQ(kx::ui().msgBox(saveText, vbYesNo | vbQuestion, "Configuration Change"), vbYes);
+        EXPECT_EQ(ui->answerFaults(), QStringList());
+    }
+    ui->answerMsgBox("Log file is empty.", vbOK);
+    EXPECT_EQ(kx::ui().msgBox("Log file is empty.\n\n/tmp/a.kxl: no entries", vbOKOnly, "Log"), vbOK);
+    EXPECT_EQ(ui->answerFaults(), QStringList());
+
+    // Offered to another box first: not taken, that box gets its default.
+    ui->answerMsgBox("Configuration Change", vbYes);
+    EXPECT_EQ(kx::ui().msgBox("Parameter is not graphable", vbOKOnly, "Graph"), vbOK);
+    EXPECT_EQ(kx::ui().msgBox(saveText, vbYesNo, "Configuration Change"), vbYes);
+    EXPECT_EQ(ui->answerFaults(),
+              QStringList{"the message box answer for \"Configuration Change\" was offered to the box \"Graph\": "
+                          "\"Parameter is not graphable\""});
+    ui->dropAnswers();
+
+    // A button the box has not: the box gets its default, and it is a fault.
+    const struct {
+        int buttons;
+        int answer;
+        int returned;
+        const char* fault;
+    } buttons[] = {
+        {vbOKOnly, vbYes, vbOK, "the message box answer Yes for \"Graph\" is none of that box's buttons"},
+        {vbYesNo, vbCancel, vbNo, "the message box answer Cancel for \"Graph\" is none of that box's buttons"},
+        {vbRetryCancel, vbRetry, vbRetry, nullptr},
+        {vbAbortRetryIgnore, vbIgnore, vbIgnore, nullptr},
+        {vbYesNoCancel, vbCancel, vbCancel, nullptr},
+        {vbOKCancel, vbOK, vbOK, nullptr},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.buttons);
+        ui->answerMsgBox("Graph", b.answer);
+        EXPECT_EQ(kx::ui().msgBox("Parameter is not graphable", b.buttons, "Graph"), b.returned);
+        EXPECT_EQ(ui->answerFaults(), b.fault ? QStringList{b.fault} : QStringList());
+        ui->dropAnswers();
+    }
+
+    // Optional: dropped when another box comes first, or none comes.
+    ui->msgBoxAnswers.push_back({.box = "Configuration Change", .button = vbYes, .optional = true});
+    ui->answerMsgBox("Graph", vbOK);
+    ui->msgBoxAnswers.push_back({.box = "Configuration Change", .button = vbNo, .optional = true});
+    EXPECT_EQ(kx::ui().msgBox("Parameter is not graphable", vbOKOnly, "Graph"), vbOK);
+    EXPECT_EQ(ui->answerFaults(), QStringList());
+}
+
+// Input boxes are named by title or prompt, file dialogs by their title as
+// shown or one of their file types; an answer offered to another is not
+// taken (Cancel) and stays queued for its own.
+TEST(ScriptedUi, InputBoxAndFileDialogAnswersGoOnlyToTheOneTheyName) {
+    auto ui = installScriptedUi();
+    ui->answerInputBox("Enter New Tab Name", "Boost");
+    ui->answerInputBox("Invalid Tab Name", "Fuel");
+    EXPECT_EQ(kx::ui().inputBox("Enter new tab name", "Invalid Tab Name", {}), "");
+    EXPECT_EQ(kx::ui().inputBox("Enter New Tab Name", "Rename", {}), "Boost");
+    EXPECT_EQ(kx::ui().inputBox("Enter new tab name", "Invalid Tab Name", {}), "Fuel");
+    EXPECT_EQ(ui->answerFaults(),
+              QStringList{"the input box answer for \"Enter New Tab Name\" was offered to the box "
+                          "\"Invalid Tab Name\": \"Enter new tab name\""});
+    ui->dropAnswers();
+
+    FileDialogRequest openLog;
+    openLog.filter = QStringLiteral("Korvexa Log File (*.kxl)|*.kxl");
+    FileDialogRequest createLog;
+    createLog.save = true;
+    createLog.filter = QStringLiteral("All Files (*.*)|*.*|LOG Files (*.kxl)|*.kxl");
+    FileDialogRequest sounds;
+    sounds.title = QStringLiteral("Alarm Sound");
+    sounds.filter = QStringLiteral("Sounds|*.wav;*.WAV");
+    const struct {
+        const char* name;
+        const FileDialogRequest& request;
+    } fits[] = {{"Open", openLog},         {"*.kxl", openLog},     {"Korvexa Log File (*.kxl)", openLog},
+                {"Save As", createLog},    {"*.*", createLog},     {"LOG Files (*.kxl)", createLog},
+                {"Alarm Sound", sounds},   {"*.WAV", sounds},      {"Sounds", sounds}};
+    for (const auto& f : fits) {
+        SCOPED_TRACE(f.name);
+        ui->answerFileDialog(f.name, "/tmp/x");
+        EXPECT_EQ(kx::ui().fileDialog(f.request).fileName, "/tmp/x");
+        EXPECT_EQ(ui->answerFaults(), QStringList());
+    }
+    ui->answerFileDialog("Save As", "/tmp/trip.kxl");
+    EXPECT_FALSE(kx::ui().fileDialog(openLog).accepted);
+    EXPECT_TRUE(kx::ui().fileDialog(createLog).accepted);
+    ui->cancelFileDialog("*.wav");
+    EXPECT_FALSE(kx::ui().fileDialog(openLog).accepted);
+    EXPECT_FALSE(kx::ui().fileDialog(sounds).accepted);
+    EXPECT_EQ(ui->answerFaults(),
+              (QStringList{"the file dialog answer for \"Save As\" was offered to the dialog \"Open\": "
+                           "\"Korvexa Log File (*.kxl)|*.kxl\"",
+                           "the file dialog answer for \"*.wav\" was offered to the dialog \"Open\": "
+                           "\"Korvexa Log File (*.kxl)|*.kxl\""}));
+}
+
 TEST(ScriptedUi, EveryAnswerNeverUsedIsAFault) {
     auto ui = installScriptedUi();
     QMenu menu;
@@ -207,18 +315,20 @@ TEST(ScriptedUi, EveryAnswerNeverUsedIsAFault) {
     menu.addAction("Help")->setObjectName("mnuHelp2");
     ui->popupChoices = {"mnuDeleteItem", "mnuAll"};
     EXPECT_EQ(kx::ui().popupMenu(&menu), nullptr);
-    ui->msgBoxAnswers = {vbYes};
-    ui->msgBoxActions = {[] {}};
-    ui->inputAnswers = {"Page A"};
+    ui->answerMsgBox("Configuration Change", vbYes, [] {});
+    ui->answerInputBox("Rename", "Page A");
     ui->modalActions.push_back({"Form21", {}});
-    ui->fileAnswers = {QString("/tmp/a.kxl"), std::nullopt};
+    ui->answerFileDialog("*.kxl", "/tmp/a.kxl");
+    ui->cancelFileDialog("*.csv");
     ui->printerAnswers = {true};
     EXPECT_EQ(ui->answerFaults(),
               (QStringList{"the popup choice \"mnuDeleteItem\" was offered to menu mnuChoose, which has no such entry",
-                           "message box answers never used: 1", "message box actions never used: 1",
-                           "input box answers never used: 1", "the popup choice \"mnuAll\" never used",
-                           "the answer for Form21 never used", "the file dialog answer /tmp/a.kxl never used",
-                           "the file dialog answer (cancel) never used", "printer dialog answers never used: 1"}));
+                           "the message box answer for \"Configuration Change\" never used",
+                           "the input box answer for \"Rename\" never used", "the popup choice \"mnuAll\" never used",
+                           "the answer for Form21 never used",
+                           "the file dialog answer /tmp/a.kxl for \"*.kxl\" never used",
+                           "the file dialog answer (cancel) for \"*.csv\" never used",
+                           "printer dialog answers never used: 1"}));
     // Answers meant to go unused are forgotten; what went astray is not.
     ui->forgetUnusedAnswers();
     EXPECT_EQ(ui->answerFaults(),
@@ -319,7 +429,7 @@ TEST(QtUi, AModalWindowIsOpenUntilItIsAnswered) {
         if (modalWindowOpen()) seen.push_back(kind);
     };
     bool openInAction = false;
-    scripted->msgBoxActions.push_back([&] { openInAction = modalWindowOpen(); });
+    scripted->answerMsgBox("Note", vbOK, [&] { openInAction = modalWindowOpen(); });
     ui().msgBox(QStringLiteral("Note"), vbOKOnly, QString());
     ui().inputBox(QStringLiteral("Enter New Tab Name"), QStringLiteral("Rename"), {});
     ui().showModal(&dialog);

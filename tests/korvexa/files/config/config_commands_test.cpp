@@ -106,7 +106,7 @@ TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
     fillScreen();
     cfgchanged = true;  // not connected: no question
     f.SSTab1->setTab(2);
-    ui->fileAnswers.push_back(file);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), file);
 
     f.mnuOpenCFG_Click();
 
@@ -174,7 +174,7 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
         ui->clear();
         CurrentConfigFile = QStringLiteral("/cfg/current.kxc");
         haltflag = false;
-        ui->fileAnswers.push_back(name);
+        ui->answerFileDialog(QStringLiteral("*.kxc"), name);
         f.mnuOpenCFG_Click();
         EXPECT_FALSE(haltflag);
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
@@ -189,7 +189,7 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
     // A file that does not exist: the run-time error message with the name
     // and the reason, nothing closed.
     ui->clear();
-    ui->fileAnswers.push_back(path(QStringLiteral("missing.kxc")));
+    ui->answerFileDialog(QStringLiteral("*.kxc"), path(QStringLiteral("missing.kxc")));
     f.mnuOpenCFG_Click();
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QStringLiteral("error code 9 - 53 ")));
@@ -222,7 +222,7 @@ TEST_F(ConfigCommandsTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
         SCOPED_TRACE(c.name.toStdString());
         ui->clear();
         haltflag = false;
-        ui->fileAnswers.push_back(c.name);
+        ui->answerFileDialog(QStringLiteral("*.kxc"), c.name);
         f.mnuOpenCFG_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         const QString text = ui->last(kx::UiCallKind::MsgBox).text;
@@ -244,7 +244,7 @@ TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {
 
     // No earlier configuration: one message, the screen as it was.
     fillScreen();
-    ui->fileAnswers.push_back(other);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), other);
     f.mnuOpenCFG_Click();
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Configuration does not match vehicle"));
@@ -253,11 +253,11 @@ TEST_F(ConfigCommandsTest, OtherVehicleWhileConnectedFallsBackOnce) {
 
     // Two Opens, the second for another vehicle: the first file comes back.
     ui->clear();
-    ui->fileAnswers.push_back(mine);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), mine);
     f.mnuOpenCFG_Click();
     ASSERT_EQ(tabnames[0], QStringLiteral("Mine"));
     tabnames[0] = QStringLiteral("Edited");
-    ui->fileAnswers.push_back(other);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), other);
     f.mnuOpenCFG_Click();
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_EQ(tabnames[0], QStringLiteral("Mine"));
@@ -305,7 +305,7 @@ TEST_F(GraphUnitsLoadTest, OpenTakesEachAxisFlagFromItsUnitText) {
     for (double& flag : graphengmet) flag = 0.0;
     graphengmet[11] = 1.0;
 
-    ui->fileAnswers.push_back(file);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), file);
     f.mnuOpenCFG_Click();
 
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
@@ -333,8 +333,8 @@ TEST_F(ConfigCommandsTest, CloseAsksOnlyWhenChangedAndConnected) {
     kx::setVisible(f.Tachometer[3], true);
     kxtest::setConnection(korvexa::Connection::Connected);
     cfgchanged = true;
-    ui->msgBoxAnswers.push_back(kx::vbYes);
-    ui->fileAnswers.push_back(saveTo);
+    ui->answerMsgBox(QStringLiteral("Configuration Change"), kx::vbYes);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), saveTo);
     f.mnuNewConfig_Click();
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
@@ -439,7 +439,7 @@ TEST_F(ConfigCommandsTest, SaveToANameWithoutExtensionWritesAKxcFile) {
         const QString typed = path(QLatin1String(name));
         const QString saved = typed.contains(QLatin1Char('.')) ? typed : typed + QStringLiteral(".kxc");
         cfgchanged = true;
-        ui->fileAnswers.push_back(typed);
+        ui->answerFileDialog(QStringLiteral("*.kxc"), typed);
         f.mnuSaveCFG_Click();
         EXPECT_TRUE(QFile::exists(saved));
         EXPECT_EQ(f.CFGfile, saved);
@@ -466,7 +466,7 @@ TEST_F(ConfigCommandsTest, SaveWritesAndNamesTheFileOrReportsTheFailure) {
     EXPECT_EQ(dlg.number, 42);
 
     // A folder that does not exist: reported, the configuration stays unsaved.
-    ui->fileAnswers.push_back(path(QStringLiteral("no/such/x.kxc")));
+    ui->answerFileDialog(QStringLiteral("*.kxc"), path(QStringLiteral("no/such/x.kxc")));
     f.mnuSaveCFG_Click();
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, kx::kErrorTitle);
@@ -476,7 +476,7 @@ TEST_F(ConfigCommandsTest, SaveWritesAndNamesTheFileOrReportsTheFailure) {
 
     // Success.
     const QString file = path(QStringLiteral("saved.kxc"));
-    ui->fileAnswers.push_back(file);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), file);
     f.mnuSaveCFG_Click();
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -532,7 +532,7 @@ TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
         ui->clear();
         cfgchanged = true;
         f.CFGfile = QStringLiteral("/cfg/current.kxc");
-        ui->fileAnswers.push_back(refused);
+        ui->answerFileDialog(QStringLiteral("*.kxc"), refused);
         {
             // Root is held to the permission bits as anyone else.
             const kxtest::PermissionBitsHold permissions;
@@ -576,7 +576,7 @@ TEST_F(ConfigCommandsTest, SaveReplacesOnlyARegularFileWhateverTheNameLeadsTo) {
         SCOPED_TRACE(name.toStdString());
         ui->clear();
         cfgchanged = true;
-        ui->fileAnswers.push_back(name);
+        ui->answerFileDialog(QStringLiteral("*.kxc"), name);
         f.mnuSaveCFG_Click();
         EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
         EXPECT_FALSE(cfgchanged);
@@ -649,7 +649,7 @@ TEST_F(ConfigCommandsTest, TheSecondConfigurationOpensAsIfItWereTheFirst) {
 
     auto open = [this](const QString& file) {
         theform1().lblVIN->setText(kVin);
-        ui->fileAnswers.push_back(file);
+        ui->answerFileDialog(QStringLiteral("*.kxc"), file);
         theform1().mnuOpenCFG_Click();
     };
     // A new run of the program, in a program folder without a state file.

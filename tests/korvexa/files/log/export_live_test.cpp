@@ -85,7 +85,7 @@ protected:
     QByteArray exportAs(const QString& name) {
         theForm6().CommonDialog1.FileTitle = QStringLiteral("trip.kxl");
         const QString csv = QDir(home.path()).filePath(name);
-        ui->fileAnswers.push_back(csv);
+        ui->answerFileDialog(QStringLiteral("*.csv"), csv);
         theform1().mnuLogToComma_Click();
         QFile out(csv);
         EXPECT_TRUE(out.open(QIODevice::ReadOnly)) << name.toStdString();
@@ -94,7 +94,7 @@ protected:
 
     // Open Log File For Playback, the dialog answered with path.
     void openLog(const QString& path) {
-        ui->fileAnswers.push_back(path);
+        ui->answerFileDialog(QStringLiteral("*.kxl"), path);
         theform1().mnuOpenLOG_Click();
     }
 

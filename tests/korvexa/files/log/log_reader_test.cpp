@@ -223,7 +223,7 @@ TEST_F(LogReaderTest, ExportWritesTheHeaderAndOneLinePerPass) {
     f.lbllogname->setText(QStringLiteral("trip1.kxl"));
     theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
     const QString csv = QDir(home.path()).filePath(QStringLiteral("trip1.csv"));
-    ui->fileAnswers.push_back(csv);
+    ui->answerFileDialog(QStringLiteral("*.csv"), csv);
     f.mnuLogToComma_Click();
 
     EXPECT_EQ(ui->last(kx::UiCallKind::FileDialog).text, QStringLiteral("trip1"));
@@ -244,7 +244,7 @@ TEST_F(LogReaderTest, ExportToANameWithoutExtensionWritesACsvFile) {
     f.lbllogname->setText(QStringLiteral("trip1.kxl"));
     theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
     const QString typed = QDir(home.path()).filePath(QStringLiteral("mytrip"));
-    ui->fileAnswers.push_back(typed);
+    ui->answerFileDialog(QStringLiteral("*.csv"), typed);
     f.mnuLogToComma_Click();
     EXPECT_TRUE(QFile::exists(typed + QStringLiteral(".csv")));
     EXPECT_FALSE(QFile::exists(typed));
@@ -277,7 +277,7 @@ TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
 
     theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
     const QString csv = QDir(home.path()).filePath(QStringLiteral("live.csv"));
-    ui->fileAnswers.push_back(csv);
+    ui->answerFileDialog(QStringLiteral("*.csv"), csv);
     f.mnuLogToComma_Click();
 
     QFile out(csv);
@@ -308,7 +308,7 @@ TEST_F(LogReaderTest, ExportWhileConnectedWritesItsFileAndNothingElse) {
     // A log of another vehicle is refused with its message; nothing is written.
     f.lblVIN->setText(QStringLiteral("1FTRX18W1XKA12345"));
     const QString refused = QDir(home.path()).filePath(QStringLiteral("other.csv"));
-    ui->fileAnswers.push_back(refused);
+    ui->answerFileDialog(QStringLiteral("*.csv"), refused);
     f.mnuLogToComma_Click();
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Configuration does not match vehicle"));
     EXPECT_FALSE(QFile::exists(refused));
@@ -429,7 +429,7 @@ TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
         ui->clear();
         quorin.clearCalls();
         theForm6().CommonDialog1.FileTitle = QStringLiteral("trip1.kxl");
-        ui->fileAnswers.push_back(c.name);
+        ui->answerFileDialog(QStringLiteral("*.csv"), c.name);
         f.mnuLogToComma_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         const kx::UiCall box = ui->last(kx::UiCallKind::MsgBox);
@@ -472,7 +472,7 @@ TEST_F(LogReaderTest, AFailedExportLeavesNoPartialFile) {
             dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         ui->clear();
         theForm6().CommonDialog1.FileTitle = QStringLiteral("long.kxl");
-        ui->fileAnswers.push_back(name);
+        ui->answerFileDialog(QStringLiteral("*.csv"), name);
         f.mnuLogToComma_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String("error code M3 - 12 - 9 ")))

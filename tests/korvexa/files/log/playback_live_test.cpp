@@ -89,14 +89,14 @@ TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealti
         ++passes;
         if (passes == 2 && !noAsked) {
             noAsked = true;
-            ui->fileAnswers.push_back(path);
+            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
             ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command2->click(); }});
             f.mnuOpenLOG_Click();
             modeAfterNo = PlaybackMode;
             EXPECT_FALSE(haltflag);
         } else if (passes == 6 && !yesAsked) {
             yesAsked = true;
-            ui->fileAnswers.push_back(path);
+            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
             ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
             f.mnuOpenLOG_Click();
         }

@@ -107,7 +107,7 @@ protected:
 
     // Open Log File For Playback, the file dialog answered with path.
     void openLog(const QString& path) {
-        ui->fileAnswers.push_back(path);
+        ui->answerFileDialog(QStringLiteral("*.kxl"), path);
         theform1().mnuOpenLOG_Click();
     }
 
@@ -625,7 +625,7 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     // Export writes that log, whole.
     theForm6().CommonDialog1.FileTitle = QStringLiteral("good.kxl");
     const QString csv = QDir(home.path()).filePath(QStringLiteral("good.csv"));
-    ui->fileAnswers.push_back(csv);
+    ui->answerFileDialog(QStringLiteral("*.csv"), csv);
     f.mnuLogToComma_Click();
     QFile out(csv);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -640,7 +640,7 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         else ASSERT_TRUE(QDir().mkdir(good));
         ui->clear();
         const QString none = QDir(home.path()).filePath(QStringLiteral("none.csv"));
-        ui->fileAnswers.push_back(none);
+        ui->answerFileDialog(QStringLiteral("*.csv"), none);
         f.mnuLogToComma_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox).text.contains(QLatin1String("error code M3 - 12 - 75 ")))
@@ -805,7 +805,7 @@ TEST_F(PlaybackSwitchTest, CancelAndNoChangeNothing) {
     const bool configMenus = f.mnuOpenCFG->isEnabled();
     quorin.clearCalls();
 
-    ui->fileAnswers.push_back(std::nullopt);
+    ui->cancelFileDialog(QStringLiteral("*.kxl"));
     f.mnuOpenLOG_Click();
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 
@@ -854,7 +854,7 @@ TEST_F(PlaybackSwitchTest, YesFromTheMenuOrTheEndButtonSwitchesFully) {
         f.lbllogname->setText(QString());
         ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
         if (QLatin1String(c.how) == QLatin1String("menu")) {
-            ui->fileAnswers.push_back(chosen);
+            ui->answerFileDialog(QStringLiteral("*.kxl"), chosen);
             f.mnuOpenLOG_Click();
         } else {
             f.Command5_Click(PlaybackBar::End);

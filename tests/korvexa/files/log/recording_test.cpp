@@ -123,7 +123,7 @@ protected:
 TEST_F(RecordingTest, SpaceLocksAtOnceAndRecordsWholePassesUntilTheSecondSpace) {
     prepare();
     form1& f = theform1();
-    ui->fileAnswers.push_back(path);
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     f.mnuLogFile_Click();
     EXPECT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
     EXPECT_FALSE(f.Command5[0]->isEnabled());
@@ -192,7 +192,7 @@ TEST_F(RecordingTest, SpaceLocksAtOnceAndRecordsWholePassesUntilTheSecondSpace) 
 TEST_F(RecordingTest, TwoSpacesBeforeThePassEndWriteOneHeader) {
     prepare();
     form1& f = theform1();
-    ui->fileAnswers.push_back(path);
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     qsizetype header = -1;
     runTable([&](int pass) {
         if (pass == 1 && korvexa::updating && header < 0) {
@@ -238,7 +238,7 @@ TEST_F(RecordingTest, ACancelledDialogLeavesNothingPending) {
             EXPECT_TRUE(f.SSTab1->TabEnabled(0));
             EXPECT_TRUE(f.mnuPage->menuAction()->isEnabled());
             EXPECT_EQ(fileBytes(path).size(), 0);
-            ui->fileAnswers.push_back(path);
+            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
             space();  // chosen this time
             EXPECT_TRUE(red(&f));
             EXPECT_FALSE(f.stoplogging);
@@ -263,7 +263,7 @@ TEST_F(RecordingTest, OnAPageWithoutAnItemTheRecordCommandIsOff) {
     for (const bool logCreated : {false, true}) {
         SCOPED_TRACE(logCreated ? "a log created" : "no log");
         if (logCreated) {
-            ui->fileAnswers.push_back(path);
+            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
             f.mnuLogFile_Click();
         }
         f.SSTab1->setTab(1);
@@ -309,7 +309,7 @@ TEST_F(RecordingTest, OnAPageWithoutAnItemTheRecordCommandIsOff) {
 TEST_F(RecordingTest, OnAPageWithoutALoopTheSecondSpaceLiftsTheLock) {
     startAndConnect();
     form1& f = theform1();
-    ui->fileAnswers.push_back(path);
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     f.mnuLogFile_Click();
     f.SSTab1->setTab(1);  // an empty table page: no loop runs
     addTableRow(0, 0, kEngineSpeed);
@@ -333,7 +333,7 @@ TEST_F(RecordingTest, OnAPageWithoutALoopTheSecondSpaceLiftsTheLock) {
 TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
     prepare();
     form1& f = theform1();
-    ui->fileAnswers.push_back(path);
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     f.mnuLogFile_Click();
     bool disconnected = false;
     runTable([&](int pass) {
@@ -363,7 +363,7 @@ TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
 TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
     prepare();
     form1& f = theform1();
-    ui->fileAnswers.push_back(path);
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     f.mnuLogFile_Click();
     ASSERT_TRUE(korvexa::logRecorder().isOpen());
     ui->clear();
@@ -405,7 +405,7 @@ TEST_F(RecordingTest, AHeaderThatCannotBeWrittenWithdrawsTheStart) {
 TEST_F(RecordingTest, ALogFileThatCannotBeWrittenIsSaidAndChangesNothing) {
     prepare();
     form1& f = theform1();
-    ui->fileAnswers.push_back(path);
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     f.mnuLogFile_Click();
     ASSERT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
     const QString pipe = dir.filePath(QStringLiteral("pipe.kxl"));
@@ -430,7 +430,7 @@ TEST_F(RecordingTest, ALogFileThatCannotBeWrittenIsSaidAndChangesNothing) {
         SCOPED_TRACE(c.what);
         const int reader = c.piped ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK) : -1;
         ui->clear();
-        ui->fileAnswers.push_back(c.name);
+        ui->answerFileDialog(QStringLiteral("*.kxl"), c.name);
         f.mnuLogFile_Click();
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
         const kx::UiCall box = ui->last(kx::UiCallKind::MsgBox);
@@ -482,7 +482,7 @@ TEST_F(RecordingTest, ANameTypedWithoutAnExtensionGetsTheLogExtension) {
         SCOPED_TRACE(c.typed);
         const QString typed = dir.filePath(QLatin1String(c.typed));
         const QString saved = dir.filePath(QLatin1String(c.saved));
-        ui->fileAnswers.push_back(typed);
+        ui->answerFileDialog(QStringLiteral("*.kxl"), typed);
         f.mnuLogFile_Click();
         EXPECT_EQ(f.LOGfile, saved);
         EXPECT_EQ(f.LOGPath, saved);
@@ -496,7 +496,7 @@ TEST_F(RecordingTest, ANameTypedWithoutAnExtensionGetsTheLogExtension) {
     }
 
     // A log recorded under the bare name reads back whole by its own name.
-    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("tour")));
+    ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("tour")));
     f.mnuLogFile_Click();
     const QString saved = dir.filePath(QStringLiteral("tour.kxl"));
     runTable([&](int pass) {
@@ -517,7 +517,7 @@ TEST_F(RecordingTest, AStartIntoALogFileThatCannotBeWrittenStartsNothing) {
     form1& f = theform1();
     const QString named = f.lbllogname->text();
     ui->clear();
-    ui->fileAnswers.push_back(dir.filePath(QStringLiteral("missing/test.kxl")));
+    ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("missing/test.kxl")));
     runTable([&](int pass) -> bool {
         if (pass == 1 && korvexa::updating && ui->count(kx::UiCallKind::FileDialog) == 0) {
             space();
@@ -554,7 +554,7 @@ TEST_F(RecordingTest, AnItemWithoutAReadingLogsTheLastRawValueTheCarSent) {
 
     // Records a few passes of the gauge page into `log`; its item entries.
     auto record = [&](const QString& log, const std::function<void(int)>& before) {
-        ui->fileAnswers.push_back(log);
+        ui->answerFileDialog(QStringLiteral("*.kxl"), log);
         f.mnuLogFile_Click();
         runLoop(2, [&](int pass) {
             before(pass);
@@ -607,7 +607,7 @@ TEST_F(RecordingTest, ARecorderKilledInAPassLeavesWholePasses) {
     if (child == 0) {
         // The recorder: a few passes recorded, then killed halfway through one.
         prepare();
-        ui->fileAnswers.push_back(path);
+        ui->answerFileDialog(QStringLiteral("*.kxl"), path);
         theform1().mnuLogFile_Click();
         runTable([&](int pass) {
             if (pass == 1 && !theform1().startlogging && !theform1().LOGGING) {

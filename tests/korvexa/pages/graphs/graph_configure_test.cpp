@@ -450,7 +450,7 @@ TEST_F(GraphConfigureTest, ALoadedConfigurationCountsEachPagesFilledAxes) {
     f.lblVIN->setText(QStringLiteral("1G1JC5444R7252367"));
     const QString file = QDir(home.path()).filePath(QStringLiteral("graphs.kxc"));
     ASSERT_TRUE(saveConfigFile(file));
-    ui->fileAnswers.push_back(file);
+    ui->answerFileDialog(QStringLiteral("*.kxc"), file);
     f.mnuOpenCFG_Click();
 
     const double expected[5] = {0, 2, 1, 0, 3};
