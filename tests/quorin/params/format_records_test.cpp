@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -50,19 +51,36 @@ TEST(Format, TruncationSaturates) {
     EXPECT_EQ(truncToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-TEST(Format, DecimalPointUnderACommaLocale) {
-    // LOCPATH may point at a locale built for the tests when the system has none.
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"};
-    const char* found = nullptr;
-    for (const char* n : names)
-        if (std::setlocale(LC_ALL, n)) {
-            found = n;
-            break;
-        }
-    if (!found || std::localeconv()->decimal_point[0] != ',') {
-        std::setlocale(LC_ALL, "C");
-        GTEST_SKIP() << "no comma-decimal locale installed";
+// The comma-decimal locale the build makes (LOCPATH names its folder while
+// the test runs), or one the system has; the "C" locale again at the end.
+class CommaLocale {
+public:
+    CommaLocale() : hadPath_(std::getenv("LOCPATH") != nullptr) {
+        if (hadPath_) oldPath_ = std::getenv("LOCPATH");
+        setenv("LOCPATH", KX_TEST_LOCPATH, 1);
+        for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"})
+            if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
+                name_ = n;
+                break;
+            }
     }
+    ~CommaLocale() {
+        std::setlocale(LC_ALL, "C");
+        if (hadPath_) setenv("LOCPATH", oldPath_.c_str(), 1);
+        else unsetenv("LOCPATH");
+    }
+    const char* name() const { return name_; }
+
+private:
+    bool hadPath_;
+    std::string oldPath_;
+    const char* name_ = nullptr;
+};
+
+TEST(Format, DecimalPointUnderACommaLocale) {
+    const CommaLocale comma;
+    ASSERT_NE(comma.name(), nullptr) << "no comma-decimal locale: the build makes one in " KX_TEST_LOCPATH
+                                        " with localedef from the package locales";
     char ref[32];
     std::snprintf(ref, sizeof ref, "%3.2f", 0.5);
     EXPECT_STREQ(ref, "0,50");  // what a locale-dependent formatter would write
@@ -70,7 +88,6 @@ TEST(Format, DecimalPointUnderACommaLocale) {
     EXPECT_EQ(formatReal("%6.1f", 750), " 750.0");
     setRecordText(kxcommon::RecValue, formatReal("%1.3f", 1.275));
     EXPECT_EQ(recordText(kxcommon::RecValue), "1.275");
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(Records, TextsAreCutToTheirBuffers) {
