@@ -18,17 +18,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/quorin_ids.h"
 #include "korvexa/forms/form1.h"
@@ -41,6 +37,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
+#include "tests/support/kxsim_process.h"
 #include "tests/support/quorin_control.h"
 #include "tools/kxsim/sim.h"
 
@@ -50,35 +47,6 @@ constexpr double kWireMsPerPoll = 2 * 15 * 10 * 1000.0 / 19200.0;  // 15.625 ms
 
 // The generic parameters of the default car, one fast row each.
 const uint8_t kPids[] = {0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x14, 0x15};
-
-// kxsim on a scenario file, linked as `link`; paced at the wire speed or not.
-pid_t startKxsim(const std::string& scenario, const std::string& link, bool paced) {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        if (paced)
-            execl(KXSIM_BIN, KXSIM_BIN, "--pace", "--link", link.c_str(), scenario.c_str(), static_cast<char*>(nullptr));
-        else
-            execl(KXSIM_BIN, KXSIM_BIN, "--link", link.c_str(), scenario.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    int lines = 0;
-    while (lines < 2 && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1)
-        if (c == '\n') ++lines;
-    close(out[0]);
-    return lines == 2 ? pid : -1;
-}
-
-void stopKxsim(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
 
 }  // namespace
 
@@ -102,8 +70,10 @@ int main(int argc, char** argv) {
         out << in.rdbuf() << "\ntiming delay=0 gap=0\n";
     }
     const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
-    const pid_t kxsimPid = startKxsim(scenario, link, paced);
-    if (kxsimPid < 0) {
+    // Paced at the wire speed, or not.
+    kxtest::KxsimProcess kxsimProgram(link, scenario, paced ? std::vector<std::string>{"--pace"}
+                                                           : std::vector<std::string>{});
+    if (!kxsimProgram.ready()) {
         std::fprintf(stderr, "live_bench: kxsim did not start\n");
         return 1;
     }
@@ -121,7 +91,6 @@ int main(int argc, char** argv) {
     if (!korvexa::vehicleConnected() || korvexa::pidcnt < 1) {
         std::fprintf(stderr, "live_bench: the connect did not complete (connected: %s, catalogue rows: %g)\n",
                      korvexa::vehicleConnected() ? "yes" : "no", korvexa::pidcnt);
-        stopKxsim(kxsimPid);
         return 1;
     }
 
@@ -153,7 +122,7 @@ int main(int argc, char** argv) {
     f.SSTab1->setTab(1);  // the Table tab runs its loop until the hook stops it
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     kx::setYieldHook({});
-    stopKxsim(kxsimPid);
+    kxsimProgram.stop();
 
     if (passes <= 0) {
         std::fprintf(stderr, "live_bench: the table loop did not run (connected: %s)\n",

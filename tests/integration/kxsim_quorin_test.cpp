@@ -4,88 +4,20 @@
 // dispatch identifier as the host calls it.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/quorin_ids.h"
 #include "platform/automation/dispatch.h"
+#include "tests/support/kxsim_process.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quorin_ids;
-
-// The kxsim program on a scenario, linked as `link`; stopped when it goes out
-// of scope, also when the test fails half way.
-class KxsimProcess {
-public:
-    KxsimProcess(const std::string& scenario, const std::string& link) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            execl(KXSIM_BIN, KXSIM_BIN, "--link", link.c_str(), scenario.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-        // The first line (the slave's path) comes once the link exists.
-        pollfd p{out_, POLLIN, 0};
-        char c;
-        while (pid_ > 0 && slave_.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0 &&
-               read(out_, &c, 1) == 1)
-            slave_ += c;
-    }
-    ~KxsimProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            bool ended = false;
-            for (int i = 0; i < 200 && !ended; ++i) {
-                ended = waitpid(pid_, &status, WNOHANG) == pid_;
-                if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (!ended) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-        }
-        if (out_ >= 0) close(out_);
-    }
-    KxsimProcess(const KxsimProcess&) = delete;
-    KxsimProcess& operator=(const KxsimProcess&) = delete;
-
-    bool ready() const { return pid_ > 0 && slave_.rfind("/dev/", 0) == 0; }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string slave_;
-};
-
-struct TempDir {
-    TempDir() {
-        char tmpl[] = "/tmp/kxsim-quorin-XXXXXX";
-        if (mkdtemp(tmpl)) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    std::string path;
-};
 
 std::vector<std::u16string> strings(const VARIANT& v) {
     std::vector<std::u16string> out;
@@ -102,14 +34,13 @@ std::vector<std::u16string> strings(const VARIANT& v) {
 }
 
 TEST(KxsimQuorinIntegration, DefaultCarThroughTheRegisteredControl) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string link = dir.path + "/COM1";
-    KxsimProcess kxsim("default", link);
+    const fs::path dir = kxtest::testFolder("kxsim");
+    const std::string link = dir / "COM1";
+    kxtest::KxsimProcess kxsim(link, "default");
     ASSERT_TRUE(kxsim.ready());
     setenv("QUORIN_COM1", link.c_str(), 1);
 
-    const std::string registry = dir.path + "/registry.reg";
+    const std::string registry = dir / "registry.reg";
     setenv("KX_REGISTRY", registry.c_str(), 1);
     const std::string regsvr = std::string(QUORIN_REGSVR_PATH) + " '" + QUORIN_MODULE_PATH + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(regsvr.c_str()), 0);

@@ -13,12 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -37,51 +31,12 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
+#include "tests/support/kxsim_process.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
 
 using namespace korvexa;
-
-// The kxsim program on the default car, linked as `link`; its first two
-// lines name the slave and the process.
-class Kxsim {
-public:
-    explicit Kxsim(const std::string& link) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execl(KXSIM_BIN, KXSIM_BIN, "--link", link.c_str(), "default", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        out_ = out[0];
-        pollfd p{out_, POLLIN, 0};
-        char c;
-        int lines = 0;
-        while (pid_ > 0 && lines < 2 && poll(&p, 1, 5000) > 0 && read(out_, &c, 1) == 1)
-            if (c == '\n') ++lines;
-        ready_ = lines == 2;
-    }
-    ~Kxsim() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    bool ready() const { return ready_; }
-    void toggleSilence() const { kill(pid_, SIGUSR1); }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool ready_ = false;
-};
 
 // The program in a fresh folder, its ports COM1 = link (the others named but
 // absent), the control registered there; the main window loaded with Engine
@@ -127,7 +82,7 @@ TEST_F(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
-    Kxsim kxsim(link);
+    kxtest::KxsimProcess kxsim(link, "default");
     ASSERT_TRUE(kxsim.ready());
     ui = prepareProgram(dir, link);
     form1& f = theform1();
@@ -175,7 +130,7 @@ TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
-    auto kxsim = std::make_unique<Kxsim>(link);
+    auto kxsim = std::make_unique<kxtest::KxsimProcess>(link, "default");
     ASSERT_TRUE(kxsim->ready());
     ui = prepareProgram(dir, link);
     form1& f = theform1();
@@ -201,7 +156,7 @@ TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
         took = Clock::now() - goneAt;
         reason = theForm21().Label1->text();
         com1 = theForm21().lblInfo[0]->text();
-        kxsim = std::make_unique<Kxsim>(link);
+        kxsim = std::make_unique<kxtest::KxsimProcess>(link, "default");
         ASSERT_TRUE(kxsim->ready());
         retried = true;
         theForm21().cmdRetry->click();

@@ -16,6 +16,7 @@
 #include "common/quorin_ids.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/registry.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ int regsvr(const std::string& options) {
 }
 
 TEST(QuorinRegistryIntegration, RegisterCreateCallUnregister) {
-    char tmpl[] = "/tmp/quorin-integration-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = kxtest::testFolder("registry");
     const std::string registry = dir + "/registry.reg";
     setenv("KX_REGISTRY", registry.c_str(), 1);
 
@@ -71,15 +70,11 @@ TEST(QuorinRegistryIntegration, RegisterCreateCallUnregister) {
     kxauto::DispatchClient none;
     EXPECT_EQ(kxauto::createInstance(quorin_ids::CLSID_Quorin, none), REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(none);
-
-    fs::remove_all(dir);
 }
 
 // The exit status tells a registration that failed from one that worked.
 TEST(QuorinRegistryIntegration, RegsvrReportsFailures) {
-    char tmpl[] = "/tmp/quorin-integration-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = kxtest::testFolder("registry");
     // A registry whose folder cannot be made: its parent is a file.
     const std::string blocker = dir + "/afile";
     ASSERT_EQ(std::system(("echo x > '" + blocker + "'").c_str()), 0);
@@ -92,17 +87,13 @@ TEST(QuorinRegistryIntegration, RegsvrReportsFailures) {
     EXPECT_EQ(regsvrOn("'" + dir + "/missing.so'"), 3);
     EXPECT_EQ(regsvrOn(std::string("'") + KXAUTO_LIBRARY_PATH + "'"), 4);  // no register export
     EXPECT_FALSE(fs::exists(blocker + "/registry.reg"));
-
-    fs::remove_all(dir);
 }
 
 // The registry's name leads to a pipe, a device or a file that is no
 // registry: quorin-regsvr neither waits on the pipe nor reads the device, and
 // its one line names the registry and says why; nothing there is touched.
 TEST(QuorinRegistryIntegration, RegsvrNamesTheRegistryItCannotUse) {
-    char tmpl[] = "/tmp/quorin-integration-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = kxtest::testFolder("registry");
     const std::string pipe = dir + "/pipe.reg";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string notes = dir + "/notes.reg";
@@ -140,7 +131,6 @@ TEST(QuorinRegistryIntegration, RegsvrNamesTheRegistryItCannotUse) {
     std::getline(in, line);
     EXPECT_EQ(line, "my notes");
     unsetenv("KX_REGISTRY");
-    fs::remove_all(dir);
 }
 
 }  // namespace

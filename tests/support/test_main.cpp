@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/each_test.h"
+#include "tests/support/test_folder.h"
 
 extern char** environ;
 
@@ -34,6 +35,12 @@ struct Hooks {
 Hooks& hooks() {
     static Hooks h;
     return h;
+}
+
+// The folder of the test that runs, "" between tests.
+std::filesystem::path& currentFolder() {
+    static std::filesystem::path folder;
+    return folder;
 }
 
 bool ownedByTheTests(const std::string& name) {
@@ -58,8 +65,8 @@ public:
         namespace fs = std::filesystem;
         clearOwnedVariables();
         std::string pattern = (fs::temp_directory_path() / "kxtest-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) folder_ = pattern;
-        const fs::path dir = folder_;
+        if (::mkdtemp(pattern.data())) currentFolder() = pattern;
+        const fs::path dir = currentFolder();
         std::error_code ec;
         fs::create_directory(dir / "home", ec);
         ::setenv("KORVEXA_HOME", (dir / "home").c_str(), 1);
@@ -71,18 +78,26 @@ public:
     void OnTestEnd(const ::testing::TestInfo&) override {
         for (auto it = hooks().after.rbegin(); it != hooks().after.rend(); ++it) (*it)();
         clearOwnedVariables();
-        if (!folder_.empty()) {
+        if (!currentFolder().empty()) {
             std::error_code ec;
-            std::filesystem::remove_all(folder_, ec);
-            folder_.clear();
+            std::filesystem::remove_all(currentFolder(), ec);
+            currentFolder().clear();
         }
     }
-
-private:
-    std::string folder_;
 };
 
 }  // namespace
+
+std::filesystem::path testFolder() { return currentFolder(); }
+
+std::filesystem::path testFolder(const std::string& name) {
+    if (currentFolder().empty()) return {};
+    const std::filesystem::path dir = currentFolder() / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
 
 EachTest::EachTest(std::function<void()> before, std::function<void()> after) {
     if (before) hooks().before.push_back(std::move(before));

@@ -8,6 +8,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/guid.h"
 #include "platform/automation/registry.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 using namespace kxauto;
@@ -168,12 +169,9 @@ const GUID kTestClsid = {0x1b2c3d4e, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
 class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kxauto-client-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = kxtest::testFolder("client");
         ::setenv("KX_REGISTRY", (dir / "registry.reg").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
     void registerClass(const std::string& library) {
         Registry reg;
         reg.setValue("Test.Control.1\\CLSID", "", guidToString(kTestClsid));

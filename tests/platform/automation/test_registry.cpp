@@ -14,6 +14,7 @@
 #include "platform/automation/guid.h"
 #include "platform/automation/registry.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 using kxauto::Registry;
@@ -22,12 +23,7 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kxauto-reg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = kxtest::testFolder("registry"); }
 
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/serial/port.h"
+#include "tests/support/test_folder.h"
 
 using namespace kxserial;
 
@@ -188,14 +189,12 @@ TEST_F(PtyPort, FailedOpenSaysWhy) {
     EXPECT_EQ(opener.lastFailure().error, EBUSY);
     EXPECT_FALSE(opener.lastFailure().absent);
 
-    char dir[] = "/tmp/kxserial-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("QUORIN_COM5", dir, 1);
+    const std::string dir = kxtest::testFolder("folder");
+    setenv("QUORIN_COM5", dir.c_str(), 1);
     EXPECT_EQ(opener.open("COM5:"), nullptr);
     EXPECT_EQ(opener.lastFailure().devicePath, dir);
     EXPECT_EQ(opener.lastFailure().error, EISDIR);
     EXPECT_FALSE(opener.lastFailure().absent);
-    rmdir(dir);
 
     setenv("QUORIN_COM5", "/nonexistent/ttyUSB0", 1);
     EXPECT_EQ(opener.open("COM5:"), nullptr);

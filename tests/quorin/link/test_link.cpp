@@ -20,6 +20,7 @@
 #include "quorin/link/link.h"
 #include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
+#include "tests/support/test_folder.h"
 
 using namespace quorin;
 using kxserial::TestPort;
@@ -260,10 +261,9 @@ TEST_F(Link, PortsThatCannotBeOpenedAreToldOnStandardError) {
 // terminal gives no port: nothing is written to it, the search goes on as for
 // a port it cannot open, and the standard error output says why.
 TEST_F(Link, ANameThatIsNoTerminalIsNeverWritten) {
-    char dir[] = "/tmp/kxlink-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/port.txt";
-    const std::string fifo = std::string(dir) + "/port.fifo";
+    const std::string dir = kxtest::testFolder("ports");
+    const std::string file = dir + "/port.txt";
+    const std::string fifo = dir + "/port.fifo";
     {
         std::ofstream out(file, std::ios::binary);
         out << "kept as it is";
@@ -302,7 +302,6 @@ TEST_F(Link, ANameThatIsNoTerminalIsNeverWritten) {
     EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
     ::close(reader);
     unsetenv("QUORIN_COM3");
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Link, SelectedPortPath) {

@@ -10,6 +10,7 @@
 #include "platform/automation/guid.h"
 #include "platform/automation/registry.h"
 #include "quorin/shell/registration.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -19,12 +20,9 @@ using kxauto::Registry;
 class QuorinRegistration : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quorin-reg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = kxtest::testFolder("registration");
         usePath(dir_ + "/registry.reg");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     void usePath(const std::string& path) {
         path_ = path;

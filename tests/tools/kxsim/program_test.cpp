@@ -2,8 +2,6 @@
 // $QUORIN_COM1 by the serial layer, in real time.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,34 +11,19 @@
 #include <string>
 
 #include "platform/serial/port.h"
+#include "tests/support/kxsim_process.h"
+#include "tests/support/test_folder.h"
 
 TEST(KxsimProgram, ServesThePseudoTerminalAsCom1) {
-    char dir[] = "/tmp/kxsim-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string link = std::string(dir) + "/COM1";
-
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(KXSIM_BIN, KXSIM_BIN, "--link", link.c_str(), "default", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
+    const std::string link = kxtest::testFolder("kxsim") / "COM1";
+    kxtest::KxsimProcess sim(link, "default");
 
     // The first line is the slave's path, printed once the link exists.
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1) line += c;
-    ASSERT_EQ(line.rfind("/dev/pts/", 0), 0u) << line;
-    line.pop_back();
+    ASSERT_TRUE(sim.ready()) << sim.output();
+    ASSERT_EQ(sim.slave().rfind("/dev/pts/", 0), 0u) << sim.slave();
     char target[256] = {};
     ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
-    EXPECT_EQ(line, target);
+    EXPECT_EQ(sim.slave(), target);
 
     setenv("QUORIN_COM1", link.c_str(), 1);
     kxserial::PosixPortOpener opener;
@@ -64,65 +47,20 @@ TEST(KxsimProgram, ServesThePseudoTerminalAsCom1) {
     EXPECT_EQ(reply[14], 0x04);
     port->close();
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = sim.stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     struct stat sb;
     EXPECT_NE(lstat(link.c_str(), &sb), 0);  // the link is gone
-    close(out[0]);
-    rmdir(dir);
 }
 
-namespace {
-
-// The kxsim program on a scenario with extra options, and its two first lines.
-struct Kxsim {
-    explicit Kxsim(const std::string& link, const char* option) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execl(KXSIM_BIN, KXSIM_BIN, "--link", link.c_str(), option, "default", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        fd = out[0];
-        pollfd p{fd, POLLIN, 0};
-        char c;
-        int lines = 0;
-        while (pid > 0 && lines < 2 && poll(&p, 1, 5000) > 0 && read(fd, &c, 1) == 1) {
-            text += c;
-            if (c == '\n') ++lines;
-        }
-    }
-    ~Kxsim() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-        if (fd >= 0) close(fd);
-    }
-    pid_t pid = -1;
-    int fd = -1;
-    std::string text;
-};
-
-}  // namespace
-
 TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
-    char dir[] = "/tmp/kxsim-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string link = std::string(dir) + "/COM1";
+    const std::string link = kxtest::testFolder("kxsim") / "COM1";
     {
-        Kxsim sim(link, "--pace");
+        kxtest::KxsimProcess sim(link, "default", {"--pace"});
         // The second line names the process the signal goes to.
-        const auto at = sim.text.find("process ");
-        ASSERT_NE(at, std::string::npos) << sim.text;
-        EXPECT_EQ(std::atoi(sim.text.c_str() + at + 8), int(sim.pid));
+        const auto at = sim.output().find("process ");
+        ASSERT_NE(at, std::string::npos) << sim.output();
+        EXPECT_EQ(std::atoi(sim.output().c_str() + at + 8), int(sim.pid()));
 
         setenv("QUORIN_COM1", link.c_str(), 1);
         kxserial::PosixPortOpener opener;
@@ -148,15 +86,14 @@ TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
 
         // SIGUSR1: the car falls silent, the scan tool still answers; again: it answers.
         ASSERT_TRUE(exchange(rpm));
-        kill(sim.pid, SIGUSR1);
+        sim.toggleSilence();
         usleep(100 * 1000);
         EXPECT_FALSE(exchange(rpm));
         EXPECT_TRUE(exchange(ident));
-        kill(sim.pid, SIGUSR1);
+        sim.toggleSilence();
         usleep(100 * 1000);
         port->purge(true, true);
         EXPECT_TRUE(exchange(rpm));
         port->close();
     }
-    rmdir(dir);
 }

@@ -1,0 +1,112 @@
+// The kxsim program for a test or a benchmark that needs the simulated tool
+// on a real pseudo-terminal: started on a scenario, its pseudo-terminal
+// reached through the symbolic link `link`; ready once it has printed its two
+// first lines (the slave's path, then its process id). It is stopped when it
+// goes out of scope, also when a test fails half way: SIGTERM, then SIGKILL
+// when it has not ended after two seconds.
+//
+// Header only, so that benchmarks use it too; the target that includes it
+// defines KXSIM_BIN, the path of the kxsim program.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef KXSIM_BIN
+#error "KXSIM_BIN names the kxsim program"
+#endif
+
+namespace kxtest {
+
+class KxsimProcess {
+public:
+    // kxsim [OPTIONS...] --link LINK SCENARIO (OPTIONS such as --pace).
+    KxsimProcess(const std::string& link, const std::string& scenario, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> words{KXSIM_BIN};
+        words.insert(words.end(), options.begin(), options.end());
+        for (const std::string& w : {std::string("--link"), link, scenario}) words.push_back(w);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only the standard output is the pipe's: neither end stays open
+            // under another number, so the reader sees the end of the output
+            // when the program ends.
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execv(KXSIM_BIN, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        if (pid_ < 0) {
+            close(out[0]);
+            return;
+        }
+        out_ = out[0];
+        pollfd p{out_, POLLIN, 0};
+        char c;
+        int lines = 0;
+        while (lines < 2 && poll(&p, 1, 5000) > 0 && read(out_, &c, 1) == 1) {
+            if (c == '\n') ++lines;
+            if (lines == 0) slave_ += c;
+            output_ += c;
+        }
+        ready_ = lines == 2 && slave_.rfind("/dev/", 0) == 0;
+    }
+    ~KxsimProcess() { stop(); }
+    KxsimProcess(const KxsimProcess&) = delete;
+    KxsimProcess& operator=(const KxsimProcess&) = delete;
+
+    bool ready() const { return ready_; }
+    // The pseudo-terminal's slave path (the first line).
+    const std::string& slave() const { return slave_; }
+    // The two first lines as printed.
+    const std::string& output() const { return output_; }
+    pid_t pid() const { return pid_; }
+    // SIGUSR1: the car falls silent, or answers again.
+    void toggleSilence() const {
+        if (pid_ > 0) kill(pid_, SIGUSR1);
+    }
+
+    // Ends the program; its wait status, -1 when it was not running.
+    int stop() {
+        int status = -1;
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            bool ended = false;
+            for (int i = 0; i < 200 && !ended; ++i) {
+                ended = waitpid(pid_, &status, WNOHANG) == pid_;
+                if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!ended) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+            pid_ = -1;
+        }
+        if (out_ >= 0) close(out_);
+        out_ = -1;
+        ready_ = false;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool ready_ = false;
+    std::string slave_;
+    std::string output_;
+};
+
+}  // namespace kxtest
