@@ -423,6 +423,23 @@ void Simulator::commandRequest(const uint8_t* f, uint64_t now, std::vector<Bytes
     }
 }
 
+// The byte of a vehicle reply that echoes the request: the identifier after
+// the response service byte ($22: its low byte), or, for the services whose
+// replies carry no identifier (trouble codes and clears), the response
+// service byte itself; a negative reply echoes the service after its $7F.
+static size_t vehicleEcho(uint8_t service, const Bytes& reply) {
+    if (reply.size() > 4 && reply[4] == 0x7F) return 5;
+    switch (service) {
+        case 0x03:
+        case 0x04:
+        case 0x07:
+        case 0x13:
+        case 0x14: return 4;
+        case 0x22: return 6;
+        default: return 5;
+    }
+}
+
 std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     LogEntry entry;
     entry.atMs = nowMs;
@@ -486,7 +503,7 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
                 break;
             case FaultKind::WrongEcho:
                 for (Bytes& fr : frames) {
-                    if (kind == Kind::Vehicle) fr[f[4] == 0x22 ? 6 : 5] ^= 0x01;
+                    if (kind == Kind::Vehicle) fr[vehicleEcho(f[4], fr)] ^= 0x01;
                     else if (kind == Kind::Command && f[1] == 0x36) fr[3] ^= 0x01;
                     else fr[1] ^= 0x01;
                 }

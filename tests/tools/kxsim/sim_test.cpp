@@ -328,6 +328,12 @@ TEST(KxsimFaults, EveryKnob) {
         {"fault pid 0C negative 22", rpm,
          [](auto& r) { ASSERT_EQ(r.size(), 1u); EXPECT_EQ(r[0].bytes[4], 0x7F); EXPECT_EQ(r[0].bytes[9], 0x22); }},
         {"fault pid 0C wrong-echo", rpm, [](auto& r) { EXPECT_EQ(r[0].bytes[5], 0x0D); }},
+        // Trouble codes carry no identifier: the service byte comes back
+        // wrong, the codes as they are.
+        {"fault service 03 wrong-echo", modeFrame(0x03, 0x00),
+         [](auto& r) { EXPECT_EQ(r[0].bytes[4], 0x42); EXPECT_EQ(r[0].bytes[5], 0x03); }},
+        {"fault all wrong-echo", modeFrame(0x01, 0x7E),
+         [](auto& r) { EXPECT_EQ(r[0].bytes[4], 0x7F); EXPECT_EQ(r[0].bytes[5], 0x00); }},
         {"fault pid 0C short 9", rpm, [](auto& r) { EXPECT_EQ(r[0].bytes.size(), 9u); }},
         {"fault pid 0C noise 2", rpm,
          [](auto& r) { EXPECT_EQ(r[0].bytes.size(), 17u); EXPECT_EQ(r[0].bytes[2], 0x01); }},
