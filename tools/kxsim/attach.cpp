@@ -6,17 +6,19 @@
 
 namespace kxsim {
 
+void answerOnPort(kxserial::TestPort& p, Simulator& sim, const std::array<uint8_t, 15>& frame) {
+    const uint64_t now = p.clock().nowMs();
+    p.stopRepeating();  // a new request ends an endless answer
+    for (const Reply& r : sim.answer(frame.data(), now)) {
+        if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
+        else p.arrive(r.bytes, now + r.delayMs);
+    }
+}
+
 void attach(kxserial::TestPort& port, Simulator& sim) {
     auto assembler = std::make_shared<FrameAssembler>();
     port.setResponder([&sim, assembler](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
-        for (const auto& frame : assembler->feed(written.data(), written.size())) {
-            uint64_t now = p.clock().nowMs();
-            p.stopRepeating();  // a new request ends an endless answer
-            for (const Reply& r : sim.answer(frame.data(), now)) {
-                if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
-                else p.arrive(r.bytes, now + r.delayMs);
-            }
-        }
+        for (const auto& frame : assembler->feed(written.data(), written.size())) answerOnPort(p, sim, frame);
     });
 }
 

@@ -240,6 +240,10 @@ private:
 // the port clock's time of the write plus the reply's delay. `sim` must
 // outlive the port's use.
 void attach(kxserial::TestPort& port, Simulator& sim);
+// What attach does with one frame: the simulator's replies to it scheduled on
+// the port (a new request ends an endless answer). For a responder of a
+// test's own that acts on some frames before the simulator answers them.
+void answerOnPort(kxserial::TestPort& port, Simulator& sim, const std::array<uint8_t, 15>& frame);
 
 // Gathers written bytes into 15-byte frames as a tool would: bytes before a
 // 0x01 are dropped, then 15 bytes make a frame.

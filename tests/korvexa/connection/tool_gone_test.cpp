@@ -57,12 +57,7 @@ protected:
                     p.hangUp();
                     return;
                 }
-                const uint64_t now = p.clock().nowMs();
-                p.stopRepeating();
-                for (const kxsim::Reply& r : sim.answer(frame.data(), now)) {
-                    if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
-                    else p.arrive(r.bytes, now + r.delayMs);
-                }
+                kxsim::answerOnPort(p, sim, frame);
             }
         });
     }
