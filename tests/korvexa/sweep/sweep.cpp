@@ -1,0 +1,1037 @@
+#include "tests/korvexa/sweep/sweep.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "korvexa/files/config/config_io.h"
+#include "korvexa/files/log/form20.h"
+#include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_writer.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form16.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/form5.h"
+#include "korvexa/forms/gauge_views.h"
+#include "korvexa/forms/graph_views.h"
+#include "korvexa/forms/table_views.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/model/catalogue_model.h"
+#include "korvexa/model/config_state.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/gauges_model.h"
+#include "korvexa/model/graphs_model.h"
+#include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
+#include "korvexa/model/tables_model.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/controls/pesgoa.h"
+#include "platform/controls/sstab.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/ui_services.h"
+#include "quorin/shell/module.h"
+#include "tests/support/live_fixture.h"
+
+namespace kxsweep {
+
+using namespace korvexa;
+
+std::string faultName(Fault f) {
+    switch (f) {
+        case Fault::Silence: return "silence";
+        case Fault::ToolSilence: return "tool-silence";
+        case Fault::WrongEcho: return "wrong-echo";
+        case Fault::Closed: return "closed";
+    }
+    return "?";
+}
+
+std::optional<Fault> faultNamed(const std::string& name) {
+    for (Fault f : kFaults)
+        if (faultName(f) == name) return f;
+    return std::nullopt;
+}
+
+std::string hexFrame(const std::array<uint8_t, 15>& frame) {
+    std::string out;
+    char buf[4];
+    for (uint8_t b : frame) {
+        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", b);
+        out += buf;
+    }
+    return out;
+}
+
+std::string Finding::line() const {
+    auto flat = [](QString s) { return s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(); };
+    return command + '\t' + faultName(fault) + '\t' + std::to_string(n) + '\t' + frame + '\t' + flat(problem.what) +
+           '\t' + flat(problem.detail);
+}
+
+namespace {
+
+const QString kCarVin = QStringLiteral("1G1JC5444R7252367");
+const QString kLost = QStringLiteral("Lost Communication With Vehicle");
+const QString kNoCommunication = QStringLiteral("No Communication With Vehicle");
+const QString kNotCurrent = QStringLiteral(" (not current)");
+
+class Run;
+
+// A command of the sweep: the car it talks to, the set-up that brings the
+// program to where the user gives the command (not counted), the user's act,
+// and what the command's answer shows.
+struct Command {
+    std::string name;
+    std::vector<std::string> car;  // statements applied to the default car
+    // A connect: its answer is the connection itself, and its dialog says "No
+    // Communication With Vehicle" whatever the state before.
+    bool connects = false;
+    // After a Retry with the car back the window shows the connection of the
+    // fault-free run (the Trouble Codes page reads without one).
+    bool retryConnects = true;
+    std::function<void(Run&)> setUp;
+    std::function<void(Run&)> act;
+    std::function<void(Run&, Snapshot&)> answer;
+    // A live page: the number that moves on at the end of each pass.
+    std::function<double()> passes;
+    // Groups that may be left not answered while the rest of the answer
+    // stands (a live value shown as not current, the MIL claiming nothing).
+    QStringList partial;
+};
+
+struct Dialog {
+    QString reason;
+    Snapshot shown;
+    QStringList eventsBefore;
+};
+
+const char* connectionName(Connection c) {
+    switch (c) {
+        case Connection::None: return "none";
+        case Connection::Connecting: return "connecting";
+        case Connection::Connected: return "connected";
+        case Connection::Lost: return "lost";
+    }
+    return "?";
+}
+
+// The program, the control and the simulated car for one run: fresh state at
+// begin(), everything back at end().
+class Run : public kxtest::LiveTest {
+public:
+    explicit Run(const Command& c) : cmd(c) {}
+    void TestBody() override {}
+
+    using LiveTest::addGaugeSlot;
+    using LiveTest::addTableRow;
+    using LiveTest::startProgram;
+    using LiveTest::writeStateFile;
+    using ProgramTest::home;
+    using ProgramTest::ui;
+    using LiveTest::onYield;
+    using LiveTest::rig;
+
+    void begin() {
+        quorin::shell::resetModuleState();
+        SetUp();
+        for (const std::string& s : cmd.car) rig->sim.apply(s);
+        attachResponder();
+        ui->whileOpen = [this](kx::UiCallKind kind) {
+            if (kind != kx::UiCallKind::ShowModal) return;
+            // The form's own call: the form may have made others since (its
+            // activation).
+            const auto& calls = ui->calls();
+            for (auto c = calls.rbegin(); c != calls.rend(); ++c)
+                if (c->kind == kx::UiCallKind::ShowModal) return onModal(c->text);
+        };
+        onYield = [this] { yielded(); };
+    }
+
+    void end() {
+        onYield = nullptr;
+        if (ui) ui->whileOpen = nullptr;
+        TearDown();
+        quorin::shell::resetModuleState();
+    }
+
+    // The user's act, counted: the fault `f` (if any) at request n.
+    void act(std::optional<Fault> f, int n) {
+        fault = f;
+        faultAt = n;
+        faultsBefore = rig->sim.scenario().faults.size();
+        vehicleBefore = rig->sim.scenario().vehiclePresent;
+        callsBefore = ui->calls().size();
+        dialogs.clear();  // the set-up's are told as its problems
+        actStartMs = rig->clock.nowMs();
+        acting = true;
+        counting = true;
+        passMark = cmd.passes ? cmd.passes() : 0;
+        dialogsAtMark = 0;
+        cmd.act(*this);
+        counting = false;
+        acting = false;
+    }
+
+    Snapshot snapshot() {
+        Snapshot s;
+        form1& f = theform1();
+        s[QStringLiteral("look/state")] = QString::fromLatin1(connectionName(connection));
+        s[QStringLiteral("look/caption")] = f.lblyesno->text();
+        const bool green = kx::Visible(f.connected) || kx::Visible(f.connected2);
+        const bool red = kx::Visible(f.unconnected);
+        s[QStringLiteral("look/indicator")] = green && red ? QStringLiteral("green and red")
+                                              : green      ? QStringLiteral("green")
+                                              : red        ? QStringLiteral("red")
+                                                           : QStringLiteral("none");
+        s[QStringLiteral("look/button")] = f.cmdConnect->text();
+        s[QStringLiteral("look/menu")] = f.mnuConnected->text();
+        s[QStringLiteral("mil/reading")] = milreading == MilReading::Current ? QStringLiteral("current")
+                                           : milreading == MilReading::Stale ? QStringLiteral("not current")
+                                                                             : QStringLiteral("none");
+        s[QStringLiteral("mil/lamp")] = f.EngineLight->text();
+        s[QStringLiteral("end/wait box")] =
+            kx::isLoaded<Form15>() && theForm15().Visible() ? QStringLiteral("shown") : QStringLiteral("hidden");
+        s[QStringLiteral("end/pointer")] =
+            ui->mousePointer() == kx::vbDefault ? QStringLiteral("normal") : QStringLiteral("hourglass");
+        s[QStringLiteral("end/live loop")] = liveLoopRunning() ? QStringLiteral("running") : QStringLiteral("stopped");
+        s[QStringLiteral("end/link")] = VehicleExchange::busy() ? QStringLiteral("held") : QStringLiteral("free");
+        // The main tab (a live page's act leaves it itself).
+        if (!cmd.passes) s[QStringLiteral("tab/main")] = QString::number(f.SSTab1->Tab());
+        cmd.answer(*this, s);
+        // The run's own folder is not part of what is shown.
+        for (auto& [key, text] : s) {
+            text.replace(home.path(), QStringLiteral("~"));
+            text.replace(home.path().toUpper(), QStringLiteral("~"));
+        }
+        return s;
+    }
+
+    // The dialogs, messages and modal forms since the act began.
+    QStringList events() const {
+        QStringList out;
+        size_t dialog = 0;
+        const auto& calls = ui->calls();
+        for (size_t i = callsBefore; i < calls.size(); ++i) {
+            const kx::UiCall& c = calls[i];
+            if (c.kind == kx::UiCallKind::ShowModal) {
+                if (c.text == QLatin1String("Form21"))
+                    out << QStringLiteral("dialog \"%1\"").arg(dialog < dialogs.size() ? dialogs[dialog++].reason : QString());
+                else
+                    out << QStringLiteral("form %1").arg(c.text);
+            } else if (c.kind == kx::UiCallKind::MsgBox) {
+                out << QStringLiteral("message \"%1: %2\"").arg(c.title, c.text);
+            }
+        }
+        for (QString& e : out) e.replace(home.path(), QStringLiteral("~")).replace(home.path().toUpper(), QStringLiteral("~"));
+        return out;
+    }
+
+    // The car answers again: the fault is gone and the device is back.
+    void carBack() {
+        fault.reset();
+        rig->sim.scenario().faults.resize(faultsBefore);
+        rig->sim.scenario().vehiclePresent = vehicleBefore;
+        rig->port.plugIn();
+    }
+
+    const Command& cmd;
+    std::vector<std::array<uint8_t, 15>> requests;
+    std::vector<Dialog> dialogs;
+    std::vector<Problem> setUpProblems;
+    bool timedOut = false;
+
+private:
+    void attachResponder() {
+        auto frames = std::make_shared<kxsim::FrameAssembler>();
+        rig->port.setResponder([this, frames](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
+            for (const auto& frame : frames->feed(written.data(), written.size())) {
+                if (counting) {
+                    const int index = int(requests.size());
+                    requests.push_back(frame);
+                    if (fault && index == faultAt) {
+                        switch (*fault) {
+                            case Fault::Silence: rig->sim.scenario().vehiclePresent = false; break;
+                            case Fault::ToolSilence: rig->sim.apply("fault all silence"); break;
+                            case Fault::WrongEcho: rig->sim.apply("fault all wrong-echo"); break;
+                            case Fault::Closed: p.hangUp(); return;
+                        }
+                    }
+                }
+                kxsim::answerOnPort(p, rig->sim, frame);
+            }
+        });
+    }
+
+    void onModal(const QString& form) {
+        if (form == QLatin1String("Form21")) return onDialog();
+        if (form == QLatin1String("form2")) return theform2().yesclear->click();        // Yes, clear
+        if (form == QLatin1String("Form16")) return theForm16().Cancel->click();        // Connect Without Using VIN
+        if (form == QLatin1String("Form20")) return theForm20().Command1->click();      // Yes, play the log
+    }
+
+    // The lost- or no-communication dialog: what it shows is noted. The
+    // first is left with Retry while nothing answers, the second with Retry
+    // once the car is back; any other (and any in the set-up or the
+    // fault-free run) with Play Back Mode, which ends the chain.
+    void onDialog() {
+        Form21& d = theForm21();
+        QStringList before = events();
+        before.removeLast();  // this dialog
+        dialogs.push_back({d.Label1->text(), snapshot(), before});
+        if (!acting) {
+            setUpProblems.push_back({QStringLiteral("the set-up shows the dialog \"%1\"").arg(d.Label1->text()), {}});
+            d.cmdplayback->click();
+            return;
+        }
+        if (fault && dialogs.size() == 1) {
+            d.cmdRetry->click();
+        } else if (fault && dialogs.size() == 2) {
+            carBack();
+            d.cmdRetry->click();
+        } else {
+            d.cmdplayback->click();
+        }
+    }
+
+    void yielded() {
+        if (!acting) return;
+        // A live page is left once a pass has ended without a dialog in it.
+        if (cmd.passes) {
+            if (dialogs.size() != dialogsAtMark) {
+                dialogsAtMark = dialogs.size();
+                passMark = cmd.passes();
+            } else if (cmd.passes() != passMark && theform1().SSTab1->Tab() != 0) {
+                theform1().SSTab1->setTab(0);
+            }
+        }
+        if (!timedOut && rig->clock.nowMs() - actStartMs > 20 * 60 * 1000) {
+            timedOut = true;
+            kx::End();
+        }
+    }
+
+    std::optional<Fault> fault;
+    int faultAt = -1;
+    size_t faultsBefore = 0;
+    bool vehicleBefore = true;
+    size_t callsBefore = 0;
+    uint64_t actStartMs = 0;
+    bool acting = false;
+    bool counting = false;
+    size_t dialogsAtMark = 0;
+    double passMark = 0;
+};
+
+// ---- the set-ups ------------------------------------------------------------
+
+// Rows of the configuration this car's state file remembers.
+struct CatalogueRow {
+    int32_t code;
+    const char* name;
+    const char* unit;
+};
+constexpr CatalogueRow kRememberedRows[] = {
+    {kxtest::kEngineSpeed, "Engine Speed", "RPM"},
+    {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
+    {kxtest::kCoolant, "Engine Coolant Temperature", "\xB0""F"},
+    {kxtest::kLoad, "Calculated Load Value", "%"},
+};
+
+// A configuration of this car with a catalogue of its own, named by the
+// state file: the first connect of the run loads it instead of a scan.
+void rememberConfiguration(Run& r) {
+    form1& f = theform1();
+    f.lblVIN->setText(kCarVin);
+    int row = 0;
+    for (const CatalogueRow& c : kRememberedRows) {
+        supportedarr[row][0] = QString::number(c.code);
+        supportedarr[row][1] = QStringLiteral("1");
+        supportedarr[row][2] = QString::fromLatin1(c.name);
+        supportedarr[row][3] = QString::fromLatin1(c.unit);
+        ++row;
+    }
+    const QString path = r.home.filePath(QStringLiteral("car.kxc"));
+    saveConfigFile(path);
+    for (auto& rows : supportedarr)
+        for (auto& c : rows) c.clear();
+    f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
+    r.writeStateFile({QStringLiteral("Version 1.11"), QString(), path, kCarVin});
+}
+
+// Started and connected to the car through its remembered configuration.
+void connected(Run& r) {
+    r.startProgram();
+    rememberConfiguration(r);
+    theform1().mnuConnected->trigger();
+    if (!vehicleConnected()) r.setUpProblems.push_back({QStringLiteral("the set-up did not connect"), {}});
+}
+
+// Connected, on the Trouble Codes page, the codes read once.
+void codesRead(Run& r) {
+    connected(r);
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+}
+
+// One pass of the loop of main tab `tab`, then back to the Status tab; time
+// moves on, so that the act's values differ from these.
+void onePass(Run& r, int tab, const std::function<double()>& passes) {
+    form1& f = theform1();
+    const double mark = passes();
+    std::function<void()> user = r.onYield;
+    r.onYield = [&] {
+        if (passes() != mark && f.SSTab1->Tab() != 0) f.SSTab1->setTab(0);
+    };
+    f.SSTab1->setTab(tab);
+    r.onYield = user;
+    f.SSTab1->setTab(0);
+    r.rig->clock.advance(3700);
+}
+
+double tablePasses() { return cyclecnt; }
+double graphPasses() { return graphpoint; }
+
+constexpr int32_t kTableItems[] = {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kxtest::kLoad, 0x01100010};
+
+// The window's text of a live value, "(not current)" when greyed.
+QString liveValue(const QString& text, bool current) {
+    return text.isEmpty() || current ? text : text + kNotCurrent;
+}
+
+// ---- the answers ------------------------------------------------------------
+
+void connectionAnswer(Run&, Snapshot& s) {
+    form1& f = theform1();
+    s[QStringLiteral("vin/label")] = f.lblVIN->text();
+    s[QStringLiteral("vehicle/vin")] = globVIN;
+    int rows = 0;
+    for (int r = 0; r < 500; ++r) {
+        if (supportedarr[r][0].isEmpty()) continue;
+        ++rows;
+        // Columns 4 and 5 hold the values read at the scan's moment.
+        s[QStringLiteral("catalogue/row %1").arg(r, 3, 10, QLatin1Char('0'))] =
+            QStringList{supportedarr[r][0], supportedarr[r][1], supportedarr[r][2], supportedarr[r][3]}.join(
+                QStringLiteral(" | "));
+    }
+    s[QStringLiteral("catalogue/count")] = QString::number(rows);
+    s[QStringLiteral("catalogue/pidcnt")] = QString::number(pidcnt);
+    s[QStringLiteral("configuration/file")] = f.CFGfile;
+    s[QStringLiteral("configuration/title")] = f.windowTitle();
+}
+
+void codesAnswer(Run&, Snapshot& s) {
+    form1& f = theform1();
+    for (int g = 0; g < 2; ++g) {
+        const kx::MSHFlexGrid* grid = f.MSHFlexGrid2[g];
+        for (int r = 0; r < grid->Rows(); ++r)
+            for (int c = 0; c < grid->Cols(); ++c)
+                if (!grid->TextMatrix(r, c).isEmpty())
+                    s[QStringLiteral("codes/%1 %2,%3").arg(g == 0 ? "stored" : "pending").arg(r).arg(c)] =
+                        grid->TextMatrix(r, c);
+    }
+    for (int i = 0; i < 11; ++i)
+        if (!dtcclassarr[i].isEmpty()) s[QStringLiteral("codes/class %1").arg(i)] = dtcclassarr[i];
+}
+
+void freezeAnswer(Run& r, Snapshot& s) {
+    codesAnswer(r, s);
+    for (int j = 0; j < 100; ++j) {
+        if (ffdataarr[j][0].isEmpty()) continue;
+        QStringList cols;
+        for (int c = 0; c < 6; ++c) cols << ffdataarr[j][c];
+        s[QStringLiteral("freeze/data %1").arg(j, 2, 10, QLatin1Char('0'))] = cols.join(QStringLiteral(" | "));
+    }
+    if (kx::isLoaded<Form14>()) {
+        const kx::MSHFlexGrid* grid = theForm14().MSHFlexGrid1;
+        for (int r = 0; r < grid->Rows(); ++r)
+            for (int c = 0; c < grid->Cols(); ++c)
+                if (!grid->TextMatrix(r, c).isEmpty())
+                    s[QStringLiteral("freeze/view %1,%2").arg(r, 2, 10, QLatin1Char('0')).arg(c)] = grid->TextMatrix(r, c);
+        s[QStringLiteral("freeze/code")] = theForm14().Label2->text();
+    }
+}
+
+void tableAnswer(Run&, Snapshot& s) {
+    const TablePageView view = *TablePageView::of(0);
+    for (int row = 0; row < int(std::size(kTableItems)); ++row) {
+        kx::MSHFlexGrid* g = view.gridOfRow(row);
+        s[QStringLiteral("value/table row %1").arg(row)] = liveValue(g->TextMatrix(row, 1), !g->CellDimmed(row, 1));
+    }
+}
+
+void gaugeAnswer(Run&, Snapshot& s) {
+    for (int slot = 0; slot < 4; ++slot) {
+        const GaugeSlotView v = *GaugeSlotView::of(4, slot);
+        s[QStringLiteral("value/gauge slot %1").arg(slot)] = liveValue(v.readout()->text(), v.valueCurrent());
+    }
+}
+
+void graphAnswer(Run&, Snapshot& s) {
+    const kx::Pesgoa* g = GraphPageView::of(0)->graph();
+    for (int axis = 0; axis < 2; ++axis)
+        s[QStringLiteral("value/graph axis %1").arg(axis)] = liveValue(graphvalues[axis], g->subsetCurrent(axis));
+}
+
+void playbackAnswer(Run& r, Snapshot& s) {
+    connectionAnswer(r, s);
+    s[QStringLiteral("pages/playback")] = PlaybackMode ? QStringLiteral("on") : QStringLiteral("off");
+    for (int row = 0; row < 4; ++row) s[QStringLiteral("pages/table item %1").arg(row)] = tableitems[0][row][0];
+}
+
+// ---- the commands -----------------------------------------------------------
+
+// A connect (F8) of the program set up by `setUp`, to the default car
+// changed by `car`.
+Command connectCommand(std::string name, std::vector<std::string> car, std::function<void(Run&)> setUp) {
+    Command c;
+    c.name = std::move(name);
+    c.car = std::move(car);
+    c.connects = true;
+    c.setUp = std::move(setUp);
+    c.act = [](Run&) { theform1().mnuConnected->trigger(); };
+    c.answer = connectionAnswer;
+    return c;
+}
+
+// A command of the Trouble Codes page, given connected with the codes read
+// on it (the car changed by `car`, then by `change` once they are read). Its
+// Retry, without a connection, does not connect; the lamp may claim nothing
+// where its poll went unanswered.
+Command troubleCodesCommand(std::string name, std::vector<std::string> car, std::function<void(Run&)> change,
+                            std::function<void()> act, std::function<void(Run&, Snapshot&)> answer) {
+    Command c;
+    c.name = std::move(name);
+    c.car = std::move(car);
+    c.retryConnects = false;
+    c.setUp = [change](Run& r) {
+        codesRead(r);
+        if (change) change(r);
+    };
+    c.act = [act](Run&) { act(); };
+    c.answer = std::move(answer);
+    c.partial = {QStringLiteral("mil")};
+    return c;
+}
+
+// One pass of the live page of main tab `tab`, with the items `place` puts
+// on it: the set-up reads a pass with the lamp off, the act's pass (time has
+// moved on) reads other values and the lamp on. A value may be left not
+// current, and the lamp claim nothing, where their polls went unanswered.
+Command livePass(std::string name, int tab, std::function<double()> passes,
+                 std::function<void(Run&, Snapshot&)> answer, std::function<void(Run&)> place) {
+    Command c;
+    c.name = std::move(name);
+    c.car = {"mil off"};
+    c.passes = passes;
+    c.setUp = [tab, passes, place](Run& r) {
+        connected(r);
+        place(r);
+        onePass(r, tab, passes);
+        r.rig->sim.apply("mil on");
+    };
+    c.act = [tab](Run&) { theform1().SSTab1->setTab(tab); };
+    c.answer = std::move(answer);
+    c.partial = {QStringLiteral("value"), QStringLiteral("mil")};
+    return c;
+}
+
+std::vector<Command> makeCommands() {
+    std::vector<Command> out;
+    out.push_back(connectCommand("connect", {}, [](Run& r) { r.startProgram(); }));
+    out.push_back(connectCommand("remembered-connect", {}, [](Run& r) {
+        r.startProgram();
+        rememberConfiguration(r);
+    }));
+    out.push_back(connectCommand("vinless-connect", {"vin none"}, [](Run& r) { r.startProgram(); }));
+    // The codes read in the set-up are another car's (other codes, no freeze
+    // frame, the lamp off), so that the read's answer differs from the view
+    // it replaces in every part.
+    out.push_back(troubleCodesCommand(
+        "read-dtcs", {"dtc stored P0133", "dtc pending P0300", "freeze none", "mil off"},
+        [](Run& r) {
+            const kxsim::Scenario car = kxsim::loadScenario(kxsim::scenarioPath("default"));
+            kxsim::Scenario& now = r.rig->sim.scenario();
+            now.stored = car.stored;
+            now.pending = car.pending;
+            now.freeze = car.freeze;
+            now.mil = car.mil;
+        },
+        [] { theform1().ReReadDTC->click(); }, codesAnswer));
+    out.push_back(troubleCodesCommand("clear", {}, nullptr, [] { theform1().ClearDTCMIL->click(); }, codesAnswer));
+    // A click on the first stored code, which has a freeze frame.
+    Command freeze = troubleCodesCommand(
+        "freeze-frame", {}, nullptr,
+        [] {
+            kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
+            g->press(1, 0, 200, 0.5 * (g->RowHeight(0) + 14));
+        },
+        freezeAnswer);
+    freeze.partial.clear();
+    out.push_back(freeze);
+    out.push_back(livePass("table-pass", 1, tablePasses, tableAnswer, [](Run& r) {
+        for (int row = 0; row < int(std::size(kTableItems)); ++row) r.addTableRow(0, row, kTableItems[row]);
+    }));
+    out.push_back(livePass("gauge-pass", 2, tablePasses, gaugeAnswer, [](Run& r) {
+        for (int slot = 0; slot < 4; ++slot) r.addGaugeSlot(slot, kTableItems[slot]);
+    }));
+    out.push_back(livePass("graph-pass", 3, graphPasses, graphAnswer, [](Run&) {
+        graphnames[0] = QStringLiteral("Engine Speed");
+        graphunits[0] = QStringLiteral("RPM");
+        graphitems[0][0][0] = QString::number(kxtest::kEngineSpeed);
+        graphnames[1] = QStringLiteral("Vehicle Speed");
+        graphunits[1] = QStringLiteral("MPH");
+        graphitems[0][1][0] = QString::number(kxtest::kVehicleSpeed);
+    }));
+    {
+        // Connected with an item on a table page, a log opened for playback
+        // (Yes: the connection ends, the realtime set-up kept): the next
+        // connect comes back to it.
+        Command c;
+        c.name = "playback-reconnect";
+        c.connects = true;
+        c.setUp = [](Run& r) {
+            connected(r);
+            r.addTableRow(0, 0, kxtest::kEngineSpeed);
+            const QString path = r.home.filePath(QStringLiteral("drive.kxl"));
+            if (logRecorder().open(path) && logRecorder().writeHeader(configSectionBytes())) {
+                LogEntry e;
+                for (int pass = 0; pass < 3; ++pass) {
+                    if (logItemEntry(uint64_t(360000 + pass * 10), QString::number(kxtest::kEngineSpeed),
+                                     QString::number(3200 + pass * 100), e))
+                        logRecorder().item(e);
+                    logRecorder().endOfPass(uint64_t(360000 + pass * 10 + 5));
+                }
+                logRecorder().flush();
+            }
+            logRecorder().close();
+            r.ui->answerFileDialog("*.kxl", path);
+            theform1().mnuOpenLOG_Click();
+            if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
+        };
+        c.act = [](Run&) { theform1().mnuConnected->trigger(); };
+        c.answer = playbackAnswer;
+        out.push_back(c);
+    }
+    return out;
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> all = makeCommands();
+    return all;
+}
+
+const Command& commandNamed(const std::string& name) {
+    for (const Command& c : commands())
+        if (c.name == name) return c;
+    throw std::invalid_argument("no command of the sweep is named " + name);
+}
+
+// ---- the invariant ----------------------------------------------------------
+
+QString groupOf(const QString& key) { return key.section(QLatin1Char('/'), 0, 0); }
+
+bool special(const QString& group) {
+    return group == QLatin1String("look") || group == QLatin1String("mil") || group == QLatin1String("end") ||
+           group == QLatin1String("value");
+}
+
+Snapshot groupIn(const Snapshot& s, const QString& group) {
+    Snapshot out;
+    for (const auto& [k, v] : s)
+        if (groupOf(k) == group) out[k] = v;
+    return out;
+}
+
+std::set<QString> answerGroups(const Snapshot& a, const Snapshot& b, const Snapshot& c) {
+    std::set<QString> out;
+    for (const Snapshot* s : {&a, &b, &c})
+        for (const auto& [k, v] : *s)
+            if (!special(groupOf(k))) out.insert(groupOf(k));
+    return out;
+}
+
+QString at(const Snapshot& s, const QString& key) {
+    const auto it = s.find(key);
+    return it == s.end() ? QStringLiteral("(nothing)") : it->second;
+}
+
+QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+// The first field in which `shown` differs from `ref`.
+std::optional<QString> firstDifference(const Snapshot& shown, const Snapshot& ref) {
+    std::set<QString> keys;
+    for (const auto& [k, v] : shown) keys.insert(k);
+    for (const auto& [k, v] : ref) keys.insert(k);
+    for (const QString& k : keys)
+        if (at(shown, k) != at(ref, k)) return k;
+    return std::nullopt;
+}
+
+// A live value with its numbers masked: a Retry reads later than the
+// fault-free run.
+QString masked(QString v) {
+    static const QRegularExpression number(QStringLiteral("-?[0-9]+(\\.[0-9]+)?"));
+    return v.replace(number, QStringLiteral("#"));
+}
+
+// What a run showed: at the first dialog (or at the end when none came), at
+// each dialog, and at the end.
+struct Outcome {
+    Snapshot before;
+    std::vector<Dialog> dialogs;
+    Snapshot end;
+    QStringList events;
+    bool timedOut = false;
+    std::vector<Problem> setUpProblems;
+    const Snapshot& first() const { return dialogs.empty() ? end : dialogs.front().shown; }
+};
+
+QString lookText(const Snapshot& s) {
+    return QStringLiteral("%1, Connected : %2, %3 indicator, %4")
+        .arg(at(s, QStringLiteral("look/state")), at(s, QStringLiteral("look/caption")),
+             at(s, QStringLiteral("look/indicator")), quoted(at(s, QStringLiteral("look/button"))));
+}
+
+QString milText(const Snapshot& s) {
+    return QStringLiteral("%1 (%2)").arg(at(s, QStringLiteral("mil/lamp")), at(s, QStringLiteral("mil/reading")));
+}
+
+QString eventsText(const QStringList& e) {
+    return e.isEmpty() ? QStringLiteral("no dialog or message") : e.join(QStringLiteral(", "));
+}
+
+QString liveText(QString v) {
+    if (v.endsWith(kNotCurrent)) v.chop(kNotCurrent.size());
+    return v;
+}
+
+std::set<QString> keysOf(const Snapshot& a, const Snapshot& b) {
+    std::set<QString> keys;
+    for (const auto& [k, v] : a) keys.insert(k);
+    for (const auto& [k, v] : b) keys.insert(k);
+    return keys;
+}
+
+// The parts of `s` that show the fault-free answer where it differs from
+// the view before the act: answer groups, live values (current), the MIL.
+std::set<QString> answeredParts(const Snapshot& s, const CleanRun& clean) {
+    std::set<QString> out;
+    for (const QString& g : answerGroups(s, clean.before, clean.after))
+        if (groupIn(s, g) == groupIn(clean.after, g) && groupIn(clean.after, g) != groupIn(clean.before, g))
+            out.insert(g);
+    for (const QString& k : keysOf(s, clean.after))
+        if (groupOf(k) == QLatin1String("value") && liveText(at(s, k)) == liveText(at(clean.after, k)) &&
+            liveText(at(clean.after, k)) != liveText(at(clean.before, k)))
+            out.insert(k);
+    // Greyed or not: lost communication greys what was answered.
+    const QString lamp = QStringLiteral("mil/lamp");
+    if (at(s, QStringLiteral("mil/reading")) != QLatin1String("none") && at(s, lamp) == at(clean.after, lamp) &&
+        at(clean.after, lamp) != at(clean.before, lamp))
+        out.insert(QStringLiteral("mil"));
+    return out;
+}
+
+// The invariant, for one run of a command. Each problem's `what` stays the
+// same for the same fault of the code at another N; `detail` gives the texts.
+class Checker {
+public:
+    Checker(const Command& c, const CleanRun& clean) : cmd_(c), clean_(clean) {}
+    std::vector<Problem> problems;
+
+    void add(const QString& what, const QString& detail = {}) { problems.push_back({what, detail}); }
+
+    void check(const Outcome& o) {
+        for (const Problem& p : o.setUpProblems) problems.push_back(p);
+        if (o.before != clean_.before) {
+            const QString k = *firstDifference(o.before, clean_.before);
+            add(QStringLiteral("the set-up differs from the fault-free run's"),
+                QStringLiteral("%1: %2 against %3").arg(k, quoted(at(o.before, k)), quoted(at(clean_.before, k))));
+        }
+        if (o.timedOut) add(QStringLiteral("the command does not end (20 minutes)"));
+        if (o.dialogs.empty()) {
+            complete(o.end, o.events);
+            return;
+        }
+        // The car did not answer: the dialog, then Retry with nothing
+        // answering, then Retry with the car back.
+        const QString expected =
+            cmd_.connects || at(clean_.before, QStringLiteral("look/state")) != QLatin1String("connected")
+                ? kNoCommunication
+                : kLost;
+        const Dialog& first = o.dialogs[0];
+        if (first.reason != expected)
+            add(QStringLiteral("the dialog says %1 where %2 is due").arg(quoted(first.reason), quoted(expected)));
+        notAnswered(first.shown, QStringLiteral("at the dialog"));
+        for (const QString& e : first.eventsBefore)
+            if (!clean_.events.contains(e)) add(QStringLiteral("before the dialog: %1").arg(e));
+        if (o.dialogs.size() < 2) {
+            add(QStringLiteral("Retry with nothing answering: no dialog, ends %1").arg(lookText(o.end)),
+                QStringLiteral("events: %1").arg(eventsText(o.events)));
+        } else {
+            const Dialog& second = o.dialogs[1];
+            if (second.reason != kLost && second.reason != kNoCommunication)
+                add(QStringLiteral("Retry with nothing answering: the dialog says %1").arg(quoted(second.reason)));
+            notAnswered(second.shown, QStringLiteral("Retry with nothing answering"));
+            for (size_t i = 2; i < o.dialogs.size(); ++i)
+                add(QStringLiteral("Retry with the car back: the dialog says %1").arg(quoted(o.dialogs[i].reason)));
+            if (o.dialogs.size() == 2) answeredAgain(o);
+        }
+        // Whatever the dialogs led to, the command ends with the wait box
+        // gone, the pointer normal, no loop running and the link free.
+        for (const auto& [k, v] : o.end)
+            if (groupOf(k) == QLatin1String("end") && v != at(clean_.after, k))
+                add(QStringLiteral("at the end: %1 %2").arg(k.section(QLatin1Char('/'), 1), v));
+    }
+
+    // The same request with replies that echo another request, against
+    // silence from it: a part that silence leaves not answered is not
+    // answered by invalid replies either.
+    void sameAsSilence(const Snapshot& wrongEcho, const Snapshot& silence) {
+        const std::set<QString> silent = answeredParts(silence, clean_);
+        for (const QString& part : answeredParts(wrongEcho, clean_))
+            if (!silent.count(part))
+                add(QStringLiteral("%1 is shown answered by replies that echo another request (silence of the tool leaves it not answered)")
+                        .arg(part),
+                    QStringLiteral("shows %1").arg(quoted(at(wrongEcho, part.contains(QLatin1Char('/')) ? part : firstKey(wrongEcho, part)))));
+    }
+
+private:
+    static QString firstKey(const Snapshot& s, const QString& group) {
+        for (const auto& [k, v] : s)
+            if (groupOf(k) == group) return k;
+        return group;
+    }
+
+    // The look agrees with the model's state.
+    void consistentLook(const Snapshot& s, const QString& when) {
+        const bool on = at(s, QStringLiteral("look/state")) == QLatin1String("connected");
+        const bool shownOn = at(s, QStringLiteral("look/caption")) == QLatin1String("YES") ||
+                             at(s, QStringLiteral("look/indicator")).startsWith(QLatin1String("green")) ||
+                             at(s, QStringLiteral("look/button")).contains(QLatin1String("DISCONNECT"));
+        if (on != shownOn) add(QStringLiteral("%1: the window and the model disagree: %2").arg(when, lookText(s)));
+    }
+
+    // A command the car did not answer: not connected, each answer group the
+    // previous view or the fault-free answer, live values not current, no
+    // MIL claim.
+    void notAnswered(const Snapshot& s, const QString& when) {
+        consistentLook(s, when);
+        const QString state = at(s, QStringLiteral("look/state"));
+        if (state == QLatin1String("connected") || state == QLatin1String("connecting") ||
+            at(s, QStringLiteral("look/caption")) != QLatin1String("NO"))
+            add(QStringLiteral("%1: shown %2").arg(when, lookText(s)));
+        for (const QString& g : answerGroups(s, clean_.before, clean_.after)) keptOrAnswered(s, g, when);
+        for (const auto& [k, v] : s) {
+            if (groupOf(k) != QLatin1String("value") || v.isEmpty()) continue;
+            if (liveText(v) != liveText(at(clean_.before, k)) && liveText(v) != liveText(at(clean_.after, k)))
+                add(QStringLiteral("%1: %2 is neither its value before nor the fault-free one").arg(when, k),
+                    QStringLiteral("shows %1, fault-free %2, before %3")
+                        .arg(quoted(v), quoted(at(clean_.after, k)), quoted(at(clean_.before, k))));
+            else if (!v.endsWith(kNotCurrent))
+                add(QStringLiteral("%1: %2 is shown current").arg(when, k), quoted(v));
+        }
+        if (at(s, QStringLiteral("mil/reading")) == QLatin1String("current"))
+            add(QStringLiteral("%1: the MIL claims %2").arg(when, at(s, QStringLiteral("mil/lamp"))),
+                QStringLiteral("fault-free %1, before %2").arg(milText(clean_.after), milText(clean_.before)));
+    }
+
+    // An answer group is the previous view or the fault-free answer, whole.
+    void keptOrAnswered(const Snapshot& s, const QString& g, const QString& when) {
+        const Snapshot shown = groupIn(s, g), before = groupIn(clean_.before, g), after = groupIn(clean_.after, g);
+        if (shown == before || shown == after) return;
+        add(QStringLiteral("%1: %2 is neither the previous view nor the fault-free answer: %3")
+                .arg(when, g, difference(shown, after, before).first),
+            difference(shown, after, before).second);
+    }
+
+    // How an answer group differs from `want`: a summary that does not
+    // depend on N, and the texts.
+    static std::pair<QString, QString> difference(const Snapshot& shown, const Snapshot& want, const Snapshot& before) {
+        const QString group = groupOf(want.empty() ? shown.begin()->first : want.begin()->first);
+        const QString count = group + QStringLiteral("/count");
+        if (want.count(count) && at(shown, count) != at(want, count))
+            return {at(shown, count).toInt() < at(want, count).toInt() ? QStringLiteral("cut short")
+                                                                       : QStringLiteral("longer"),
+                    QStringLiteral("%1 rows, fault-free %2, before %3")
+                        .arg(at(shown, count), at(want, count), at(before, count))};
+        // The first field that is neither, when there is one.
+        for (const QString& key : keysOf(shown, want))
+            if (at(shown, key) != at(want, key) && at(shown, key) != at(before, key))
+                return {QStringLiteral("shows %1").arg(quoted(at(shown, key))),
+                        QStringLiteral("%1: fault-free %2, before %3")
+                            .arg(key, quoted(at(want, key)), quoted(at(before, key)))};
+        // Each field is one or the other.
+        const QString k = *firstDifference(shown, want);
+        if (shown != before && want != before)
+            return {QStringLiteral("part the previous view, part the fault-free answer"),
+                    QStringLiteral("%1: shows %2, fault-free %3").arg(k, quoted(at(shown, k)), quoted(at(want, k)))};
+        return {QStringLiteral("shows %1").arg(quoted(at(shown, k))),
+                QStringLiteral("%1: fault-free %2, before %3").arg(k, quoted(at(want, k)), quoted(at(before, k)))};
+    }
+
+    // The act completed without the dialog: the fault-free answer, but for
+    // the parts the command may leave not answered (a live value not
+    // current, the MIL claiming nothing).
+    void complete(const Snapshot& s, const QStringList& events) {
+        const QString when = QStringLiteral("without a dialog");
+        consistentLook(s, when);
+        compare(s, when, false);
+        const bool partial = cmd_.partial.contains(QStringLiteral("value"));
+        for (const QString& k : keysOf(s, clean_.after)) {
+            if (groupOf(k) != QLatin1String("value") || at(s, k) == at(clean_.after, k)) continue;
+            const QString text = liveText(at(s, k));
+            if (partial && at(s, k).endsWith(kNotCurrent) &&
+                (text == liveText(at(clean_.after, k)) || text == liveText(at(clean_.before, k))))
+                continue;
+            add(QStringLiteral("%1: %2 is neither the fault-free value nor its value before, not current").arg(when, k),
+                QStringLiteral("shows %1, fault-free %2, before %3")
+                    .arg(quoted(at(s, k)), quoted(at(clean_.after, k)), quoted(at(clean_.before, k))));
+        }
+        if (events != clean_.events)
+            add(QStringLiteral("%1: %2").arg(when, eventsText(events)),
+                QStringLiteral("fault-free: %1").arg(eventsText(clean_.events)));
+    }
+
+    // The answer groups, the look, the MIL and the end against the
+    // fault-free run; `again`: after a Retry, where the look counts only
+    // for a command that connects.
+    void compare(const Snapshot& s, const QString& when, bool again) {
+        for (const QString& g : answerGroups(s, clean_.after, clean_.after))
+            if (groupIn(s, g) != groupIn(clean_.after, g)) {
+                const auto d = difference(groupIn(s, g), groupIn(clean_.after, g), groupIn(clean_.before, g));
+                add(QStringLiteral("%1: %2 is not the fault-free answer: %3").arg(when, g, d.first), d.second);
+            }
+        if ((!again || cmd_.retryConnects) && groupIn(s, QStringLiteral("look")) != groupIn(clean_.after, QStringLiteral("look")))
+            add(QStringLiteral("%1: shown %2").arg(when, lookText(s)),
+                QStringLiteral("fault-free: %1").arg(lookText(clean_.after)));
+        if (groupIn(s, QStringLiteral("mil")) != groupIn(clean_.after, QStringLiteral("mil")) &&
+            !(!again && cmd_.partial.contains(QStringLiteral("mil")) &&
+              at(s, QStringLiteral("mil/reading")) != QLatin1String("current")))
+            add(QStringLiteral("%1: the MIL shows %2").arg(when, milText(s)),
+                QStringLiteral("fault-free: %1").arg(milText(clean_.after)));
+        for (const auto& [k, v] : s)
+            if (groupOf(k) == QLatin1String("end") && v != at(clean_.after, k))
+                add(QStringLiteral("%1: %2 %3").arg(when, k.section(QLatin1Char('/'), 1), v));
+    }
+
+    // After a Retry with the car back: the fault-free answer (live values
+    // read anew, so compared without their numbers), and nothing the
+    // fault-free run does not show.
+    void answeredAgain(const Outcome& o) {
+        const QString when = QStringLiteral("Retry with the car back");
+        consistentLook(o.end, when);
+        compare(o.end, when, true);
+        for (const QString& k : keysOf(o.end, clean_.after))
+            if (groupOf(k) == QLatin1String("value") && masked(at(o.end, k)) != masked(at(clean_.after, k)))
+                add(QStringLiteral("%1: %2 is not read again").arg(when, k),
+                    QStringLiteral("shows %1, fault-free %2").arg(quoted(at(o.end, k)), quoted(at(clean_.after, k))));
+        const qsizetype lastDialog = o.events.lastIndexOf(QRegularExpression(QStringLiteral("dialog .*")));
+        for (const QString& e : o.events.mid(lastDialog + 1))
+            if (!clean_.events.contains(e)) add(QStringLiteral("%1: %2").arg(when, e));
+    }
+
+    const Command& cmd_;
+    const CleanRun& clean_;
+};
+
+}  // namespace
+
+// ---- the sweep --------------------------------------------------------------
+
+std::vector<std::string> commandNames() {
+    std::vector<std::string> out;
+    for (const Command& c : commands()) out.push_back(c.name);
+    return out;
+}
+
+struct CommandSweep::Impl {
+    const Command& cmd;
+    std::optional<CleanRun> clean;
+    std::map<int, Snapshot> silence;  // what the tool silent from N first shows, for wrong echo at N
+
+    // One run: the set-up, then the act with the fault (none: the
+    // fault-free run) at request n.
+    Outcome run(std::optional<Fault> fault, int n, std::vector<std::array<uint8_t, 15>>* requests) {
+        Outcome o;
+        Run r(cmd);
+        r.begin();
+        cmd.setUp(r);
+        o.before = r.snapshot();
+        r.act(fault, n);
+        o.end = r.snapshot();
+        o.events = r.events();
+        o.dialogs = r.dialogs;
+        o.timedOut = r.timedOut;
+        o.setUpProblems = r.setUpProblems;
+        if (requests) *requests = r.requests;
+        if (std::getenv("SWEEP_VERBOSE")) {
+            for (const Dialog& d : o.dialogs) {
+                std::fprintf(stderr, "dialog %s\n", qPrintable(d.reason));
+                for (const auto& [k, v] : d.shown) std::fprintf(stderr, "   %s = %s\n", qPrintable(k), qPrintable(v));
+            }
+            for (const auto& [k, v] : o.end) std::fprintf(stderr, "end %s = %s\n", qPrintable(k), qPrintable(v));
+            for (const QString& e : o.events) std::fprintf(stderr, "event %s\n", qPrintable(e));
+            for (const auto& e : r.rig->sim.log())
+                std::fprintf(stderr, "   %s -> %zu replies\n", hexFrame(e.request).c_str(), e.replies.size());
+        }
+        r.end();
+        return o;
+    }
+};
+
+CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}}) {}
+CommandSweep::~CommandSweep() = default;
+
+const CleanRun& CommandSweep::clean() {
+    if (d->clean) return *d->clean;
+    CleanRun c;
+    const Outcome o = d->run(std::nullopt, -1, &c.frames);
+    c.before = o.before;
+    c.after = o.end;
+    c.events = o.events;
+    c.requests = int(c.frames.size());
+    c.problems = o.setUpProblems;
+    for (const Dialog& dialog : o.dialogs)
+        c.problems.push_back({QStringLiteral("the fault-free run shows the dialog \"%1\"").arg(dialog.reason), {}});
+    if (o.timedOut) c.problems.push_back({QStringLiteral("the fault-free run does not end"), {}});
+    if (c.requests == 0) c.problems.push_back({QStringLiteral("the fault-free run writes no request"), {}});
+    d->clean = std::move(c);
+    return *d->clean;
+}
+
+std::vector<int> CommandSweep::sample() {
+    const int n = clean().requests;
+    std::set<int> s;
+    for (int i : {0, n / 4, n / 2, 3 * n / 4, n - 1})
+        if (i >= 0 && i < n) s.insert(i);
+    return {s.begin(), s.end()};
+}
+
+std::vector<Finding> CommandSweep::run(Fault fault, int n) {
+    const CleanRun& clean = this->clean();
+    Checker check(d->cmd, clean);
+    std::vector<std::array<uint8_t, 15>> requests;
+    const Outcome o = d->run(fault, n, &requests);
+    check.check(o);
+    if (fault == Fault::ToolSilence) d->silence[n] = o.first();
+    if (fault == Fault::WrongEcho) {
+        if (!d->silence.count(n)) d->silence[n] = d->run(Fault::ToolSilence, n, nullptr).first();
+        check.sameAsSilence(o.first(), d->silence[n]);
+    }
+    const std::string frame = n < int(requests.size()) ? hexFrame(requests[size_t(n)])
+                              : n < int(clean.frames.size()) ? hexFrame(clean.frames[size_t(n)])
+                                                             : std::string("?");
+    std::vector<Finding> out;
+    for (const Problem& p : check.problems) out.push_back({d->cmd.name, fault, n, frame, p});
+    return out;
+}
+
+}  // namespace kxsweep

@@ -1,0 +1,96 @@
+// The fault sweep: each command of the program, driven as the user drives it
+// with the real control on the simulated car, once without faults and then
+// once for every request index N of the command and each fault (the car
+// silent from N on, the whole tool silent from N on, wrong echoes from N on,
+// the device closed at N). After each run one
+// invariant is checked: the window and the model show either the answer of
+// the fault-free run, or the outcome of a command the car did not answer (the
+// lost- or no-communication dialog, the previous view kept, not connected, no
+// MIL claim); a Retry with nothing answering stays not connected, and a Retry
+// with the car back gives the fault-free answer.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kxsweep {
+
+// The faults, from request N on: the car falls silent (the scan tool still
+// answers its own frames, as when the ignition goes off); nothing on the port
+// answers (the tool too); every reply echoes another request (the tool's
+// too); the device is closed at N (N itself goes unanswered).
+enum class Fault { Silence, ToolSilence, WrongEcho, Closed };
+constexpr Fault kFaults[] = {Fault::Silence, Fault::ToolSilence, Fault::WrongEcho, Fault::Closed};
+std::string faultName(Fault f);  // "silence", "tool-silence", "wrong-echo", "closed"
+std::optional<Fault> faultNamed(const std::string& name);
+
+// What the window and the model show, field by field: "group/field" -> text.
+// The groups: look (the connection as the model and the window show it), mil
+// (the MIL reading and lamp), end (wait box, pointer, live loop, link: as a
+// command leaves them), value (live values, "(not current)" when greyed), and
+// the command's answer groups, each of which is kept or replaced whole.
+using Snapshot = std::map<QString, QString>;
+
+// One thing a run showed against what was expected: `what` names it in
+// words that do not depend on N (findings that differ only in N group under
+// it), `detail` gives the texts of this run.
+struct Problem {
+    QString what;
+    QString detail;
+};
+
+// A finding of the sweep: the command, the fault, N, the request frame at N
+// as hex, and the problem.
+struct Finding {
+    std::string command;
+    Fault fault = Fault::Silence;
+    int n = 0;
+    std::string frame;
+    Problem problem;
+    // One line, tab-separated: command, fault, N, frame, what, detail.
+    std::string line() const;
+};
+
+// The fault-free run of a command.
+struct CleanRun {
+    int requests = 0;  // R: the frames the command writes, counted from the user's act
+    std::vector<std::array<uint8_t, 15>> frames;
+    Snapshot before;   // after the set-up, before the act
+    Snapshot after;    // after the act
+    QStringList events;  // dialogs, messages and modal forms of the act, in order
+    std::vector<Problem> problems;  // the fault-free run itself went wrong
+};
+
+// The names of the commands, in the sweep's order.
+std::vector<std::string> commandNames();
+
+// The sweep of one command: its fault-free run (once, on first use) and its
+// cases.
+class CommandSweep {
+public:
+    explicit CommandSweep(const std::string& command);
+    ~CommandSweep();
+    const CleanRun& clean();
+    // One case: the fault `fault` injected at request n (0 <= n < R).
+    std::vector<Finding> run(Fault fault, int n);
+    // The request indexes of the short sample: the first, the last and a few
+    // spread between.
+    std::vector<int> sample();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The frame as hex bytes separated by blanks.
+std::string hexFrame(const std::array<uint8_t, 15>& frame);
+
+}  // namespace kxsweep
