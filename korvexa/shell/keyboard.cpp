@@ -3,7 +3,7 @@
 // row popup, add and remove), Space to start and stop a recording, and
 // Ctrl+Shift+Alt+P for the printout of the supported parameters. A key the
 // handler acts on is consumed and reaches neither the focused control nor
-// anything else; every other key passes on unchanged.
+// anything else; every other key passes on unchanged. A held key acts once.
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -156,6 +156,56 @@ void tableDeleteKey(form1& f) {
     for (int c = 0; c < 6; ++c) cells[c].clear();
 }
 
+// The keys of the KeyDown handler's commands.
+bool commandKey(int code, int shift) {
+    switch (code) {
+    case kx::vbKeyF2:
+    case kx::vbKeyReturn:
+    case kx::vbKeyInsert:
+    case kx::vbKeyDelete:
+    case kx::vbKeySpace: return true;
+    default: return code == kx::vbKeyA + ('P' - 'A') && shift == 7;
+    }
+}
+
+// A held key acts once. The window system repeats a held key to whichever
+// window has the keyboard: a command key's repeat would run its command
+// again, nested in the first (the 0.1 s wait of the row popup lets the
+// repeats in, each opening one more popup over the last, with the live loop
+// stuck under them all), and a repeat reaching the window that the first
+// press opened would act there (Enter chooses the popup's first entry, Space
+// types into a file name). So a repeat does nothing in the main window
+// (neither a command nor a menu shortcut), and the repeats of a key first
+// pressed in the main window go nowhere in any other window.
+//
+// A repeat comes as a release and a press at the same instant; the window
+// system does not always mark it as a repeat, so a press that comes with the
+// time stamp of the key's last release counts as one too.
+class HeldKey {
+public:
+    bool isRepeat(const QKeyEvent* k) const {
+        return k->isAutoRepeat() || (released_ && releaseKey_ == k->key() && releaseTime_ == k->timestamp());
+    }
+    // A press that is no repeat, to a widget of the main window or not.
+    void pressed(const QKeyEvent* k, bool inMain) {
+        if (inMain) key_ = k->key();
+        else if (key_ == k->key()) key_ = 0;
+    }
+    void released(const QKeyEvent* k) {
+        released_ = true;
+        releaseKey_ = k->key();
+        releaseTime_ = k->timestamp();
+    }
+    // The key held since its press in the main window.
+    int key() const { return key_; }
+
+private:
+    int key_ = 0;
+    bool released_ = false;
+    int releaseKey_ = 0;
+    quint64 releaseTime_ = 0;
+};
+
 // Key preview: a key pressed in the main window goes to its KeyDown handler
 // before the control with the focus sees it. A key that is an enabled menu
 // shortcut never gets here (the menu takes it), so a key goes to the one or
@@ -166,9 +216,31 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress) return false;
+        const QEvent::Type type = e->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
         auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != f_ || !f_->isEnabled()) return false;
+        if (!w) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (type == QEvent::KeyRelease) {
+            held_.released(k);
+            return false;
+        }
+        const bool inMain = w->window() == f_;
+        if (!held_.isRepeat(k)) {
+            held_.pressed(k, inMain);
+        } else if (type == QEvent::ShortcutOverride) {
+            // Taken as the widget's own key, so that no shortcut runs; the
+            // key press that follows is dropped or goes to the control.
+            if (inMain || k->key() == held_.key()) {
+                k->accept();
+                return true;
+            }
+        } else if (inMain ? commandKey(kx::vbKeyCode(k), kx::vbShift(k->modifiers())) : k->key() == held_.key()) {
+            return true;
+        }
+        if (type != QEvent::KeyPress) return false;
+        if (!inMain || !f_->isEnabled()) return false;
         // The key's first receiver only: a key the focused control passes on
         // travels up to its parents and is not seen again. The window system
         // hands a key to the window's own focus control (or to the window),
@@ -176,7 +248,6 @@ protected:
         // dialog closes.
         QWidget* first = f_->focusWidget() ? f_->focusWidget() : f_;
         if (w != first) return false;
-        auto* k = static_cast<QKeyEvent*>(e);
         const int code = kx::vbKeyCode(k);
         if (code == 0) return false;
         int16_t KeyCode = int16_t(code);
@@ -188,6 +259,7 @@ protected:
 
 private:
     form1* f_;
+    HeldKey held_;
 };
 
 }  // namespace

@@ -529,6 +529,7 @@ QAction* ScriptedUiServices::popupMenu(QMenu* menu) {
     c.answer = chosen ? (chosen->objectName().isEmpty() ? chosen->text() : chosen->objectName())
                       : QString();
     calls_.push_back(c);
+    if (menu && whileOpen) whileOpen(UiCallKind::PopupMenu);
     // The chosen entry's handler runs to its end before PopupMenu returns.
     if (chosen) chosen->trigger();
     return chosen;

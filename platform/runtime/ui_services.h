@@ -290,8 +290,8 @@ public:
     std::deque<QString> popupChoices;
     std::deque<bool> printerAnswers;
     // Runs inside every modal call (message and input boxes, modal forms,
-    // file and printer dialogs) while its window is open, before the call's
-    // own action and answer: what the window system does meanwhile.
+    // file and printer dialogs, popup menus) while its window is open, before
+    // the call's own action and answer: what the window system does meanwhile.
     std::function<void(UiCallKind)> whileOpen;
 
     const std::vector<UiCall>& calls() const { return calls_; }
