@@ -33,6 +33,10 @@ void raiseFileRefusal(const QString& path, const QString& reason) {
     raiseOutputFault(kxauto::faultWithReason(nameOf(path), reason.toStdString()));
 }
 
+QString fileAndReason(const QString& path, const QString& reason) {
+    return detailOf(kxauto::faultWithReason(nameOf(path), reason.toStdString()));
+}
+
 std::unique_ptr<QFile> openRegularFile(const QString& path) {
     kxauto::FileFault fault;
     const int fd = kxauto::openRegularForReading(nameOf(path), &fault);

@@ -25,6 +25,10 @@ namespace kx {
 [[noreturn]] void raiseFileFault(const kxauto::FileFault& fault);
 // Raises 75 with "path reason" as its detail ("is the log being exported").
 [[noreturn]] void raiseFileRefusal(const QString& path, const QString& reason);
+// A file's name and the reason it was refused, as a refusal's detail gives
+// them: "path reason" when the reason reads as a sentence about the name
+// ("is a folder"), "path: reason" otherwise ("it ends inside its header").
+QString fileAndReason(const QString& path, const QString& reason);
 
 // Opens path for reading. Raises 53 for a missing file and 75 for a name that
 // is not a regular file or a file that cannot be opened.

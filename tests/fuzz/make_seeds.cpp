@@ -182,6 +182,18 @@ void logSeeds() {
     QByteArray wide;
     for (int i = 0; i < 31; ++i) wide += entry(uint64_t(i), 0x01100000u + uint32_t(i + 3), uint64_t(i));
     put("fuzz_log", "thirty-one-items.kxl", header + wide + entry(40, 0, 0));
+    // The length of the first page name set to 0xFF: the rest of the header,
+    // and the entries with it, would be read out of step.
+    QByteArray outOfStep = header + passes;
+    qsizetype text = parseConfigHeader(header).end + 786 * 4 + 210 * 4;
+    for (int field = 0; field < 20; ++field) text += 1 + uint8_t(header[text]);
+    outOfStep[text] = char(0xFF);
+    put("fuzz_log", "header-out-of-step.kxl", outOfStep);
+    // A raw value beyond 32 bits after the first pass: it opens, and the
+    // export names the record.
+    QByteArray laterRaw = header + passes;
+    laterRaw.replace(header.size() + 7 * kLogEntrySize + 12, 6, QByteArray(6, '\xFF'));
+    put("fuzz_log", "later-raw-beyond-32-bits.kxl", laterRaw);
 }
 
 // ------------------------------------------------------------ text files

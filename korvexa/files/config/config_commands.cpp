@@ -120,7 +120,15 @@ Refusal readAndCheck(const QString& path, ConfigRead& r) {
     // A configuration file ends with its last record. Bytes beyond it mean
     // that the body was read out of step: its version line does not fit it
     // (a 1.11 body read with the 2-byte fields of 1.00).
-    if (more || r.end != bytes.size()) r.ok = false;
+    if (r.ok && more) {
+        r.ok = false;
+        r.fault = QStringLiteral("is larger than a configuration can be");
+    } else if (r.ok && r.end != bytes.size()) {
+        r.ok = false;
+        r.fault = QStringLiteral("%1 bytes follow the last record of its configuration: its version line "
+                                 "does not fit its body")
+                      .arg(bytes.size() - r.end);
+    }
     ungetvin(r);
     if (!ConfigValid) return Refusal::Invalid;
     if (!ConfigVinMatch) return Refusal::OtherVehicle;
@@ -171,7 +179,7 @@ bool loadConfiguration(const QString& firstPath, bool askToSave) {
                 case Refusal::Empty:
                     return;
                 case Refusal::Invalid:
-                    kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, kConfigTitle);
+                    showInvalidConfiguration(path, r.fault);
                     return;
                 case Refusal::OtherVehicle:
                     kx::ui().msgBox(QStringLiteral("Configuration does not match vehicle"), kx::vbOKOnly,

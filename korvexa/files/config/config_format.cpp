@@ -1,5 +1,6 @@
 #include "korvexa/files/config/config_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -33,62 +34,68 @@ QByteArray toCp1252(const QString& text) {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-// Calls the visitor for every record of the body, in file order.
+// What a text field holds: a name, unit or limit that a user typed or the
+// control gave (no control characters), or the path of a sound file (any
+// byte but NUL).
+enum class Text { Name, Path };
+
+// Calls the visitor for every record of the body, in file order, with the
+// record's name in words.
 template <class Image, class V>
 void visitBody(Image& m, V& v) {
-    v.ints(m.graphauto, 20);
-    v.ints(m.reserved5, 5);
-    v.ints(m.GaugesPerPage, 5);
-    v.ints(m.gauge4itemrow, 20);
-    v.ints(m.gauge8itemrow, 40);
-    v.ints(m.griditemrow, 10 * 13);
-    v.ints(m.tablerowused, 26);
-    v.ints(m.graphminmax, 40);
-    v.ints(m.gauge4savetype, 20);
-    v.ints(m.gauge8savetype, 40);
-    v.ints(m.gauge4engmet, 20);
-    v.ints(m.gauge8engmet, 40);
-    v.ints(m.tableengmet, 5 * 26);
-    v.ints(m.gauge4type, 20);
-    v.ints(m.gauge8type, 40);
+    v.ints(m.graphauto, 20, "the automatic scaling of the graphs");
+    v.ints(m.reserved5, 5, "the reserved record");
+    v.ints(m.GaugesPerPage, 5, "the gauge counts of the gauge pages");
+    v.ints(m.gauge4itemrow, 20, "the item rows of the four-gauge slots");
+    v.ints(m.gauge8itemrow, 40, "the item rows of the eight-gauge slots");
+    v.ints(m.griditemrow, 10 * 13, "the item rows of the table grids");
+    v.ints(m.tablerowused, 26, "the table rows in use");
+    v.ints(m.graphminmax, 40, "the minimums and maximums of the graphs");
+    v.ints(m.gauge4savetype, 20, "the hidden gauge kinds of the four-gauge slots");
+    v.ints(m.gauge8savetype, 40, "the hidden gauge kinds of the eight-gauge slots");
+    v.ints(m.gauge4engmet, 20, "the units of the four-gauge slots");
+    v.ints(m.gauge8engmet, 40, "the units of the eight-gauge slots");
+    v.ints(m.tableengmet, 5 * 26, "the units of the table rows");
+    v.ints(m.gauge4type, 20, "the gauge kinds of the four-gauge slots");
+    v.ints(m.gauge8type, 40, "the gauge kinds of the eight-gauge slots");
     if (m.hasSpeeds) {
-        v.ints(m.gauge4speed, 20);
-        v.ints(m.gauge8speed, 40);
-        v.ints(m.tablespeed, 5 * 2 * 13);
+        v.ints(m.gauge4speed, 20, "the update speeds of the four-gauge slots");
+        v.ints(m.gauge8speed, 40, "the update speeds of the eight-gauge slots");
+        v.ints(m.tablespeed, 5 * 2 * 13, "the update speeds of the table rows");
     }
-    v.codes(m.gauge4cells, 20);
-    v.codes(m.gauge8cells, 40);
-    v.codes(m.tablecells, 5 * 26);
-    v.codes(m.graphitems, 5 * 4);
-    v.strings(m.graphunits, 20);
-    v.strings(m.tabnames, 15);
-    v.strings(m.gauge4limits, 40);
-    v.strings(m.gauge8limits, 80);
-    v.strings(m.gauge4sounds, 40);
-    v.strings(m.gauge8sounds, 80);
-    v.strings(m.tablelimits, 260);
-    v.strings(m.tablesounds, 260);
-    if (m.hasSupported) v.codes(m.supportedarr, 500);
-    v.codes(m.gauge4items, 20);
-    v.codes(m.gauge8items, 40);
-    v.codes(m.gauge4last, 20);
-    v.codes(m.tableitems, 5 * 26);
-    v.codes(m.tablelast, 5 * 26);
+    v.codes(m.gauge4cells, 20, "the readouts of the four-gauge slots");
+    v.codes(m.gauge8cells, 40, "the readouts of the eight-gauge slots");
+    v.codes(m.tablecells, 5 * 26, "the cells of the table rows");
+    v.codes(m.graphitems, 5 * 4, "the items of the graphs");
+    v.strings(m.graphunits, 20, "the units of the graphs", Text::Name);
+    v.strings(m.tabnames, 15, "the page names", Text::Name);
+    v.strings(m.gauge4limits, 40, "the alarm limits of the four-gauge slots", Text::Name);
+    v.strings(m.gauge8limits, 80, "the alarm limits of the eight-gauge slots", Text::Name);
+    v.strings(m.gauge4sounds, 40, "the alarm sounds of the four-gauge slots", Text::Path);
+    v.strings(m.gauge8sounds, 80, "the alarm sounds of the eight-gauge slots", Text::Path);
+    v.strings(m.tablelimits, 260, "the alarm limits of the table rows", Text::Name);
+    v.strings(m.tablesounds, 260, "the alarm sounds of the table rows", Text::Path);
+    if (m.hasSupported) v.codes(m.supportedarr, 500, "the supported parameters");
+    v.codes(m.gauge4items, 20, "the items of the four-gauge slots");
+    v.codes(m.gauge8items, 40, "the items of the eight-gauge slots");
+    v.codes(m.gauge4last, 20, "the last values of the four-gauge slots");
+    v.codes(m.tableitems, 5 * 26, "the items of the table rows");
+    v.codes(m.tablelast, 5 * 26, "the last values of the table rows");
 }
 
 struct Writer {
     QByteArray& out;
-    void ints(const int32_t* a, int n) {
+    void ints(const int32_t* a, int n, const char*) {
         for (int i = 0; i < n; ++i) {
             const uint32_t m = uint32_t(a[i] + kIntOffset);
             for (int k = 3; k >= 0; --k) out.append(char((m >> (8 * k)) & 0xFF));
         }
     }
-    void codes(const uint32_t* a, int n) {
+    void codes(const uint32_t* a, int n, const char*) {
         for (int i = 0; i < n; ++i)
             for (int k = 3; k >= 0; --k) out.append(char((a[i] >> (8 * k)) & 0xFF));
     }
-    void strings(const QString* a, int n) {
+    void strings(const QString* a, int n, const char*, Text) {
         for (int i = 0; i < n; ++i) {
             const QByteArray b = toCp1252(a[i]).left(255);
             out.append(char(uint8_t(b.size())));
@@ -97,17 +104,34 @@ struct Writer {
     }
 };
 
+// Whether a text field's bytes could have been written: no control
+// character in a name, unit or limit (nobody types one, the control gives
+// none), no NUL in a path. A text read out of step takes in the length bytes
+// of the fields after it, most of them small.
+bool writable(const char* bytes, int len, Text kind) {
+    for (int i = 0; i < len; ++i) {
+        const auto b = uint8_t(bytes[i]);
+        if (b == 0 || (kind == Text::Name && (b < 0x20 || b == 0x7F))) return false;
+    }
+    return true;
+}
+
 struct Reader {
     const QByteArray& in;
     qsizetype pos;
     int intBytes;
     bool ok = true;
+    QString fault;
 
-    bool take(qsizetype n) {
-        if (!ok || in.size() - pos < n) {
-            ok = false;
-            return false;
-        }
+    bool fail(const QString& why) {
+        if (ok) fault = why;
+        ok = false;
+        return false;
+    }
+    bool take(qsizetype n, const char* what) {
+        if (!ok) return false;
+        if (in.size() - pos < n)
+            return fail(QStringLiteral("it ends inside its configuration, in %1").arg(QLatin1String(what)));
         return true;
     }
     uint32_t number(int bytes) {
@@ -115,30 +139,37 @@ struct Reader {
         for (int k = 0; k < bytes; ++k) v = (v << 8) | uint8_t(in[pos++]);
         return v;
     }
-    void ints(int32_t* a, int n) {
+    void ints(int32_t* a, int n, const char* what) {
         for (int i = 0; i < n; ++i) {
-            if (!take(intBytes)) return;
+            if (!take(intBytes, what)) return;
             const int64_t v = int64_t(number(intBytes)) - kIntOffset;
             // A value beyond a 16-bit integer was never written by a sound writer:
             // the section is out of step.
             if (v > 32767) {
-                ok = false;
+                fail(QStringLiteral("its configuration is damaged: it holds %1 in %2, beyond any number stored there")
+                         .arg(v)
+                         .arg(QLatin1String(what)));
                 return;
             }
             a[i] = int32_t(v);
         }
     }
-    void codes(uint32_t* a, int n) {
+    void codes(uint32_t* a, int n, const char* what) {
         for (int i = 0; i < n; ++i) {
-            if (!take(4)) return;
+            if (!take(4, what)) return;
             a[i] = number(4);
         }
     }
-    void strings(QString* a, int n) {
+    void strings(QString* a, int n, const char* what, Text kind) {
         for (int i = 0; i < n; ++i) {
-            if (!take(1)) return;
+            if (!take(1, what)) return;
             const int len = uint8_t(in[pos]);
-            if (!take(1 + len)) return;
+            if (!take(1 + len, what)) return;
+            if (!writable(in.constData() + pos + 1, len, kind)) {
+                fail(QStringLiteral("its configuration is damaged: a text in %1 holds unprintable characters")
+                         .arg(QLatin1String(what)));
+                return;
+            }
             a[i] = fromCp1252(in.mid(pos + 1, len));
             pos += 1 + len;
         }
@@ -148,18 +179,36 @@ struct Reader {
 // Counts the bytes of a body whose every field takes its most room.
 struct LongestBody {
     qsizetype bytes = 0;
-    void ints(const int32_t*, int n) { bytes += qsizetype(n) * 4; }
-    void codes(const uint32_t*, int n) { bytes += qsizetype(n) * 4; }
-    void strings(const QString*, int n) { bytes += qsizetype(n) * (1 + 255); }
+    void ints(const int32_t*, int n, const char*) { bytes += qsizetype(n) * 4; }
+    void codes(const uint32_t*, int n, const char*) { bytes += qsizetype(n) * 4; }
+    void strings(const QString*, int n, const char*, Text) { bytes += qsizetype(n) * (1 + 255); }
 };
 
-// Reads n characters and a CR LF line end at pos; false when cut or out of step.
-bool headerLine(const QByteArray& bytes, qsizetype& pos, qsizetype n, QString* text) {
+// Gathers every item code a section holds, record 52 only when present.
+struct ItemCodes {
+    std::vector<uint32_t> found;
+    void ints(const int32_t*, int, const char*) {}
+    void codes(const uint32_t* a, int n, const char*) {
+        for (int i = 0; i < n; ++i)
+            if (a[i] != 0) found.push_back(a[i]);
+    }
+    void strings(const QString*, int, const char*, Text) {}
+};
+
+// Reads n characters and a CR LF line end at pos; false when cut or out of
+// step, *fault saying which.
+bool headerLine(const QByteArray& bytes, qsizetype& pos, qsizetype n, QString* text, QString* fault) {
     const qsizetype avail = std::max<qsizetype>(0, std::min(n, bytes.size() - pos));
     if (text) *text = fromCp1252(bytes.mid(pos, avail));
-    if (bytes.size() - pos < n + 2) return false;
+    if (bytes.size() - pos < n + 2) {
+        *fault = QStringLiteral("it ends inside its header lines");
+        return false;
+    }
     pos += n;
-    if (bytes[pos] != '\r' || bytes[pos + 1] != '\n') return false;
+    if (bytes[pos] != '\r' || bytes[pos + 1] != '\n') {
+        *fault = QStringLiteral("a line of its header is not ended where the format ends it");
+        return false;
+    }
     pos += 2;
     return true;
 }
@@ -217,19 +266,22 @@ bool writerOmitsSupported(double fileNum, const QString& logFile) {
 ConfigHeader parseConfigHeader(const QByteArray& bytes) {
     ConfigHeader h;
     qsizetype pos = 0;
-    const bool versionLine = headerLine(bytes, pos, 12, &h.version);
+    const bool versionLine = headerLine(bytes, pos, 12, &h.version, &h.fault);
     h.intWidth = configIntWidthFor(h.version);
     h.accepted = h.intWidth != 0;
     if (!versionLine) return h;
-    if (!headerLine(bytes, pos, 17, &h.vin)) return h;
+    if (!headerLine(bytes, pos, 17, &h.vin, &h.fault)) return h;
     if (h.version == QStringLiteral("Version 1.10") || h.version == QStringLiteral("Version 1.11")) {
         h.hasModuleInfo = true;
         // The length line is read by count: its one character may itself be CR or LF.
-        if (bytes.size() - pos < 1) return h;
+        if (bytes.size() - pos < 1) {
+            h.fault = QStringLiteral("it ends inside its header lines");
+            return h;
+        }
         const int n = uint8_t(bytes[pos]);
         ++pos;
-        if (!headerLine(bytes, pos, 0, nullptr)) return h;
-        if (!headerLine(bytes, pos, n, &h.moduleInfo)) return h;
+        if (!headerLine(bytes, pos, 0, nullptr, &h.fault)) return h;
+        if (!headerLine(bytes, pos, n, &h.moduleInfo, &h.fault)) return h;
     }
     h.complete = true;
     h.end = pos;
@@ -240,15 +292,35 @@ ConfigRead parseConfigSection(const QByteArray& bytes, const QString& source) {
     ConfigRead r;
     r.header = parseConfigHeader(bytes);
     r.end = r.header.end;
-    if (!r.header.accepted || !r.header.complete) return r;
+    if (bytes.isEmpty()) {
+        r.fault = QStringLiteral("it is empty");
+        return r;
+    }
+    if (!r.header.accepted) {
+        r.fault = QStringLiteral("its first line is none of the versions of a configuration this program reads");
+        return r;
+    }
+    if (!r.header.complete) {
+        r.fault = r.header.fault;
+        return r;
+    }
     const bool wide = r.header.intWidth == 3;
     r.image.hasSpeeds = wide;
     r.image.hasSupported = !wide || !namedLikeKxl(source);
-    Reader reader{bytes, r.header.end, wide ? 4 : 2};
+    Reader reader{bytes, r.header.end, wide ? 4 : 2, true, {}};
     visitBody(r.image, reader);
     r.ok = reader.ok;
+    r.fault = reader.fault;
     if (r.ok) r.end = reader.pos;
     return r;
+}
+
+std::vector<uint32_t> itemCodes(const ConfigImage& image) {
+    ItemCodes v;
+    visitBody(image, v);
+    std::sort(v.found.begin(), v.found.end());
+    v.found.erase(std::unique(v.found.begin(), v.found.end()), v.found.end());
+    return std::move(v.found);
 }
 
 ConfigImage captureConfig() {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "korvexa/forms/quorin_client.h"
 
@@ -84,6 +85,7 @@ struct ConfigHeader {
     bool hasModuleInfo = false;
     QString moduleInfo;        // the module-info line (1.10 and 1.11)
     bool complete = false;     // every header line of the version is there, each ended by CR LF
+    QString fault;             // why it is not complete, in words ("it ends inside its header lines")
     bool accepted = false;     // the version line is one of the eight accepted ones
     int16_t intWidth = 0;      // ConfigIntWidth of the version: 3 (4-byte fields) or 1 (2-byte); 0 otherwise
     qsizetype end = 0;         // offset of the first byte after the header
@@ -95,6 +97,9 @@ struct ConfigRead {
     ConfigImage image;
     bool ok = false;           // accepted version, whole header and whole body
     qsizetype end = 0;         // offset of the first byte after the body (a log's first entry)
+    // Why the section is refused, in words that follow the file's name ("it
+    // ends inside its header lines"); empty when ok.
+    QString fault;
 };
 
 extern const QString kConfigVersion;         // "Version 1.11", the version the writer produces
@@ -124,8 +129,16 @@ ConfigHeader parseConfigHeader(const QByteArray& bytes);
 // Parses a whole configuration section. source is the name the section is read
 // from (a log's path, "temp.kxl" for the export, "" for a configuration file):
 // versions 1.01 to 1.11 read under a name ending in KXL have no record 52.
-// Anything short, cut, out of step or of an unknown version gives ok = false.
+// Anything short, cut, out of step or of an unknown version gives ok = false,
+// and fault says why. Read out of step, a section shows itself by what no
+// writer stores: an integer beyond 16 bits, or a text with characters no one
+// types (a control character in a name, a unit or a limit; a NUL byte in a
+// sound's path).
 ConfigRead parseConfigSection(const QByteArray& bytes, const QString& source);
+
+// The codes of the items a section holds (table rows, gauge slots, graph axes,
+// and the supported-parameter record when it has one), sorted, each once.
+std::vector<uint32_t> itemCodes(const ConfigImage& image);
 
 // The page model as the writer stores it: integers rounded down and held to
 // -32768..32767, codes as the number their text begins with (0 for none or a

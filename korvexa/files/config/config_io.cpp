@@ -14,6 +14,7 @@
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
 #include "platform/runtime/regular_file.h"
+#include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
 
 namespace korvexa {
@@ -78,6 +79,12 @@ void ungetvin(const ConfigRead& r) {
             quorinClient().GetmoduleInfoFromVB(h.moduleInfo.left(31));
         }
     });
+}
+
+void showInvalidConfiguration(const QString& path, const QString& fault) {
+    QString text = kInvalidConfigMessage;
+    if (!fault.isEmpty()) text += QStringLiteral("\n\n") + kx::fileAndReason(path, fault);
+    kx::ui().msgBox(text, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
 }
 
 void resetGraphSettings(form1& f) {

@@ -54,6 +54,11 @@ ConfigRead readConfigSection(const QByteArray& bytes);
 // nothing but these four values.
 void ungetvin(const ConfigRead& r);
 
+// Refuses a file whose configuration section cannot be read: the box "Invalid
+// configuration file" (title "Configuration file invalid"), and after a blank
+// line the file's name and the reason in words.
+void showInvalidConfiguration(const QString& path, const QString& fault);
+
 // The body readers: clear the page displays, then load the page model from
 // the section. num_gauges is the gauge item list's layout (4 or 8), whose
 // analog gauges are hidden. Nothing happens for a section that was not read

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/forms/form1.h"
@@ -23,9 +24,39 @@ namespace korvexa {
 
 namespace {
 
-int32_t toLong(uint64_t v) {
-    if (v > 2147483647u) kx::raise(kx::vbErrOverflow);
-    return int32_t(v);
+// Where the export reads in the log: the record (pass) and the entry, both
+// counted from 1, so that what it cannot convert is named.
+struct Place {
+    const QString& path;
+    long record = 1;
+    long entry = 0;
+};
+
+// The item code of an entry as the control takes it.
+int32_t codeOf(const Place& at, const LogEntry& e) {
+    if (e.code > kMaxConvertible) raiseUnconvertible(at.path, at.record, at.entry, e.code, QStringLiteral("item code"));
+    return int32_t(e.code);
+}
+
+// The raw value of an entry as the control takes it.
+int32_t rawOf(const Place& at, const LogEntry& e) {
+    if (e.raw > kMaxConvertible) {
+        const uint64_t code = e.code;
+        raiseUnconvertible(at.path, at.record, at.entry, e.raw, QStringLiteral("raw value"), &code);
+    }
+    return int32_t(e.raw);
+}
+
+// The metric-column flag of an item position: 30 positions a pass.
+int& metricFlag(int (&flags)[31], int position, const Place& at) {
+    if (position > 30)
+        kx::raiseWithDetail(kx::vbErrSubscript,
+                            kx::fileAndReason(at.path, QStringLiteral("record %1 (log entry %2) holds item %3 of its "
+                                                                      "pass; the export takes 30 items a pass")
+                                                           .arg(at.record)
+                                                           .arg(at.entry)
+                                                           .arg(position)));
+    return flags[position];
 }
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
@@ -46,7 +77,7 @@ bool readExportHeader(const QByteArray& log, const QString& path, qsizetype& ent
     }
     if (header.dos) return true;
     if (!header.section.ok) {
-        kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
+        showInvalidConfiguration(path, header.section.fault);
         return false;
     }
     if (!vinMatches(header.section.header.vin, theform1().lblVIN->text(), PlaybackMode)) {
@@ -207,16 +238,18 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     const LogModuleInfo decodingWith(moduleInfo);
 
     // Header line from the first pass.
+    Place at{path};
     int a = 0;
     for (;;) {
         LogEntry e;
+        ++at.entry;
         if (readLogEntryAt(log, pos, e) < 3 || e.code == 0) break;
-        const ParameterRecord english = decoded(1, toLong(e.code), 0);
+        const ParameterRecord english = decoded(1, codeOf(at, e), 0);
         ++a;
         out.add(utf8(QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
                      QStringLiteral("),")));
-        const ParameterRecord metricRec = decoded(0, toLong(e.code), 1);
-        int& flag = kx::at(metric, a);
+        const ParameterRecord metricRec = decoded(0, codeOf(at, e), 1);
+        int& flag = metricFlag(metric, a, at);
         flag = metricRec.unit == english.unit ? 0 : 1;
         if (flag == 1) out.add(utf8(metricRec.name + QLatin1Char('(') + metricRec.unit + QStringLiteral("),")));
     }
@@ -224,25 +257,29 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
 
     // Data lines, reading the log from its start again.
     if (!readExportHeader(log, path, pos)) return false;
+    at.record = 1;
+    at.entry = 0;
     ValueTexts values;
     int item = 0;
     for (;;) {
         LogEntry e;
+        ++at.entry;
         if (readLogEntryAt(log, pos, e) < 3) break;
         if (e.code == 0) {
             out.add("\r\n");
             item = 0;
+            ++at.record;
             continue;
         }
         ++item;
-        const int32_t code = toLong(e.code);
-        const int32_t raw = toLong(e.raw);
+        const int32_t code = codeOf(at, e);
+        const int32_t raw = rawOf(at, e);
         const QByteArrayView english = values.text(1, code, raw);
         addSeconds(out, e.stamp);
         out.add(',');
         out.add(english);
         out.add(',');
-        if (kx::at(metric, item) == 1) {
+        if (metricFlag(metric, item, at) == 1) {
             out.add(values.text(0, code, raw));
             out.add(',');
         }

@@ -1,6 +1,8 @@
 #include "korvexa/files/log/log_format.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace korvexa {
 
@@ -17,6 +19,37 @@ bool wholeNumber(const QString& text, uint64_t max, uint64_t& v) {
     if (!ok || n > max) return false;
     v = n;
     return true;
+}
+
+// Why the entries from pos on cannot follow the section: its first pass
+// holds what no recording writes. Empty when they can.
+QString firstPassFault(const QByteArray& bytes, qsizetype pos, const ConfigImage& image) {
+    const std::vector<uint32_t> items = itemCodes(image);
+    bool logsAnItem = items.empty();
+    bool logsAny = false;
+    const QString lead = QStringLiteral("its log entries do not follow its configuration: ");
+    for (long entry = 1; pos < bytes.size(); ++entry) {
+        LogEntry e;
+        const int fields = readLogEntryAt(bytes, pos, e);
+        if (fields >= 1 && e.stamp > kMaxLogStamp)
+            return lead + QStringLiteral("entry %1 has the time stamp %2, beyond the hundredths of a second in a day")
+                              .arg(entry)
+                              .arg(e.stamp);
+        if (fields < 3) break;
+        if (e.code == 0) {
+            if (e.raw != 0)
+                return lead + QStringLiteral("entry %1 ends a pass but holds the value %2").arg(entry).arg(e.raw);
+            // A recording logs every item of its page in every pass: no pass
+            // of a log is empty, and zeros read as entries (empty records of
+            // the section) look like one.
+            if (!logsAny) return lead + QStringLiteral("entry %1 ends a pass that logged no item").arg(entry);
+            break;
+        }
+        logsAny = true;
+        if (!logsAnItem) logsAnItem = std::binary_search(items.begin(), items.end(), e.code);
+    }
+    if (logsAny && !logsAnItem) return lead + QStringLiteral("its first pass logs none of its items");
+    return {};
 }
 
 }  // namespace
@@ -85,11 +118,17 @@ LogHeader parseLogHeader(const QByteArray& bytes, const QString& source) {
             h.section.header.end = 33;
             h.section.end = 33;
             h.entries = 33;
+        } else {
+            h.section.fault = QStringLiteral("it ends inside its header lines");
         }
         return h;
     }
     h.section = parseConfigSection(bytes, source);
     h.entries = h.section.end;
+    if (h.section.ok) {
+        h.section.fault = firstPassFault(bytes, h.entries, h.section.image);
+        h.section.ok = h.section.fault.isEmpty();
+    }
     return h;
 }
 

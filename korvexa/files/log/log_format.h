@@ -15,6 +15,10 @@ namespace korvexa {
 
 constexpr int kLogEntrySize = 18;
 constexpr uint64_t kMaxLogRaw = 0xFFFFFFFFFFFFull;  // 48 bits
+// The latest time stamp of a day: hundredths of a second since midnight run
+// to 8,639,999, and a clock read in single precision in the last moments
+// before midnight rounds up to a whole day.
+constexpr uint64_t kMaxLogStamp = 8640000;
 
 struct LogEntry {
     uint64_t stamp = 0;  // hundredths of a second since midnight
@@ -52,6 +56,12 @@ void readlogentry(const QByteArray& bytes, qsizetype& pos, LogEntryText& out);
 
 // The log header. source is the name the log is read under (its own path):
 // a name ending in KXL means no supported-parameter record in versions 1.01 on.
+// The entries follow the configuration section directly, so a section read
+// out of step is followed by no entries: its first pass (the entries up to
+// and with its first end-of-pass entry) must hold an item entry, time stamps
+// within a day, an end-of-pass entry with the value 0, and, when the section
+// holds items, one of them at least. Otherwise the section is refused (ok
+// false, its fault saying what was found).
 struct LogHeader {
     ConfigRead section;    // for a DOS log: the header only, complete
     bool dos = false;      // "DOS-v2.10   ": no configuration body

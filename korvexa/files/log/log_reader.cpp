@@ -171,6 +171,21 @@ void closingSteps(form1& f) {
 
 }  // namespace
 
+void raiseUnconvertible(const QString& path, long record, long entry, uint64_t value, const QString& what,
+                        const uint64_t* code) {
+    QString detail =
+        QStringLiteral("record %1 (log entry %2) holds the %3 %4").arg(record).arg(entry).arg(what).arg(value);
+    if (code) {
+        // The item by its name when the control knows its code.
+        std::optional<ParameterRecord> item;
+        if (*code <= kMaxConvertible) item = quorinClient().decodeRecord(1, int32_t(*code), true, 0);
+        detail += item && !item->name.isEmpty() ? QStringLiteral(" of %1 (item %2)").arg(item->name).arg(*code)
+                                                : QStringLiteral(" of item %1").arg(*code);
+    }
+    detail += QStringLiteral(", beyond the largest number the control converts (%1)").arg(kMaxConvertible);
+    kx::raiseWithDetail(kx::vbErrOverflow, kx::fileAndReason(path, detail));
+}
+
 qsizetype playableLogSize() {
     return maxConfigSectionSize() + qsizetype(kRecordLimit) * (LogData::kColumns + 1) * kLogEntrySize;
 }
@@ -205,7 +220,11 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
         } else {
             // A column belongs to the item first seen at its position; a later
             // pass's values are placed by position alone.
-            if (into.isEmpty(column, 0)) into.set(column, 0, e.code);
+            if (into.isEmpty(column, 0)) {
+                into.set(column, 0, e.code);
+                read.columnEntry[column] = read.entries + 1;
+                read.columnRecord[column] = read.recordCount;
+            }
             into.set(column, read.recordCount, e.raw);
             ++column;
         }
@@ -276,7 +295,7 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
     log.header = parseLogHeader(log.bytes, path);
     if (!log.header.dos) {
         if (!log.header.section.ok) {
-            kx::ui().msgBox(kInvalidConfigMessage, kx::vbOKOnly, QStringLiteral("Configuration file invalid"));
+            showInvalidConfiguration(path, log.header.section.fault);
             return std::nullopt;
         }
         if (!vinMatches(log.header.section.header.vin, f.lblVIN->text(), playback)) {
@@ -292,8 +311,15 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
     const bool entries = kx::trap(QStringLiteral("84 - "), [&] {
         readPlaybackEntries(log.bytes, log.header.entries, log.read, log.data);
         for (long c = 0; c < log.read.pidcnt; ++c) {
-            toLong(log.data(c, 0));
-            if (!log.data.isEmpty(c, 1)) toLong(log.data(c, 1));
+            const long entry = log.read.columnEntry[c];
+            const uint64_t code = log.data.value(c, 0);
+            if (code > kMaxConvertible)
+                raiseUnconvertible(path, log.read.columnRecord[c], entry, code, QStringLiteral("item code"));
+            // The first pass's value of a column is in the entry that gave
+            // the column its code.
+            const uint64_t raw = log.data.value(c, 1);
+            if (raw != LogData::kNone && raw > kMaxConvertible)
+                raiseUnconvertible(path, 1, entry, raw, QStringLiteral("raw value"), &code);
         }
     });
     if (!entries) return std::nullopt;

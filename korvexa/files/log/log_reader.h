@@ -24,7 +24,21 @@ struct PlaybackRead {
     double endTime = 0;      // time of the last entry whose time stamp was read
     bool tooLarge = false;   // reading stopped at the 99,999th record
     bool overlong = false;   // a pass held more than 51 items; the rest were left out
+    // The entry (counted from 1) that gave each column its code, and its record.
+    long columnEntry[LogData::kColumns] = {};
+    long columnRecord[LogData::kColumns] = {};
 };
+
+// The largest number the control takes as a code or a raw value (a signed
+// 32-bit integer).
+constexpr uint64_t kMaxConvertible = 2147483647;
+
+// Raises 6 (overflow) for a number of the log at path that the control cannot
+// take: the detail names the file, the record and the log entry (counted from
+// 1) that hold it, what it is ("raw value", "item code") and, for a raw value,
+// the item it belongs to.
+[[noreturn]] void raiseUnconvertible(const QString& path, long record, long entry, uint64_t value,
+                                     const QString& what, const uint64_t* code = nullptr);
 
 // Reads the entries from pos on into a playback buffer, logdata unless told
 // (made records 0 and 1 first): values are placed by their position in the
@@ -54,11 +68,13 @@ struct LogImage {
 };
 
 // Reads the log at path and checks it as the opening does: its header (the
-// VIN against the one shown, unless playback), then its entries, whose
-// catalogue columns (each code and its first raw value) must be signed 32-bit
-// numbers. None when the file cannot be read ("84 - "; only a regular file is
-// read), its header is refused, or a value is out of range ("84 - 6 Overflow"),
-// the message shown; nothing else changes.
+// VIN against the one shown, unless playback; a header read out of step is
+// refused, parseLogHeader), then its entries, whose catalogue columns (each
+// code and its first raw value) must be signed 32-bit numbers. None when the
+// file cannot be read ("84 - "; only a regular file is read), its header is
+// refused ("Invalid configuration file" with the file and the reason), or a
+// value is out of range ("84 - 6 Overflow" with the file, the record, the
+// entry and the value), the message shown; nothing else changes.
 std::optional<LogImage> readCheckedLog(const QString& path, bool playback);
 
 // OpenFile: opens FILE for playback ("84 - " on a run-time error). The log is

@@ -475,7 +475,9 @@ TEST_F(ConnectTest, ARefusedRememberedConfigurationIsNeitherNamedNorItsCatalogue
         f.mnuConnected->trigger();
         std::vector<QString> boxes;
         for (const kx::UiCall& c : ui->callsOf(UiCallKind::MsgBox)) boxes.push_back(c.text);
-        EXPECT_NE(std::find(boxes.begin(), boxes.end(), kInvalidConfigMessage), boxes.end());
+        const QString refusal = kInvalidConfigMessage + QStringLiteral("\n\n") + path +
+                                QStringLiteral(": it ends inside its header lines");
+        EXPECT_NE(std::find(boxes.begin(), boxes.end(), refusal), boxes.end());
         EXPECT_EQ(f.windowTitle().toStdString(), kStandardTitle.toStdString());
         EXPECT_TRUE(f.CFGfile.isEmpty());
         // Nothing of the refused file came in: the car's catalogue is scanned.

@@ -601,7 +601,14 @@ std::vector<Command> makeCommands() {
             connected(r);
             r.addTableRow(0, 0, kxtest::kEngineSpeed);
             const QString path = r.home.filePath(QStringLiteral("drive.kxl"));
-            if (logRecorder().open(path) && logRecorder().writeHeader(configSectionBytes())) {
+            // The header as the recording writes it into a log named .kxl:
+            // without the catalogue record, which its reader then skips.
+            form1& f = theform1();
+            FileNum = 1;
+            f.LOGfile = path;
+            const QByteArray header = configSectionBytes();
+            f.LOGfile.clear();
+            if (logRecorder().open(path) && logRecorder().writeHeader(header)) {
                 LogEntry e;
                 for (int pass = 0; pass < 3; ++pass) {
                     if (logItemEntry(uint64_t(360000 + pass * 10), QString::number(kxtest::kEngineSpeed),

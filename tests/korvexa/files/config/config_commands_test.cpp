@@ -169,7 +169,21 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
         ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
         changed.write(QByteArray(version) + body);
     }
-    for (const QString& name : {bad.fileName(), path(QStringLiteral("1.00.kxc")), path(QStringLiteral("1.03.kxc"))}) {
+    // The message names the file and why, after a blank line.
+    const struct {
+        QString name;
+        const char* reason;
+    } invalid[] = {
+        {bad.fileName(), ": its first line is none of the versions of a configuration this program reads"},
+        // Read with 2-byte integers, the texts come where the item records are.
+        {path(QStringLiteral("1.00.kxc")),
+         ": its configuration is damaged: a text in the units of the graphs holds unprintable characters"},
+        // Read without the module lines, the integers begin with their bytes.
+        {path(QStringLiteral("1.03.kxc")),
+         ": its configuration is damaged: it holds 821773 in the automatic scaling of the graphs, beyond any "
+         "number stored there"},
+    };
+    for (const auto& [name, reason] : invalid) {
         SCOPED_TRACE(name.toStdString());
         ui->clear();
         CurrentConfigFile = QStringLiteral("/cfg/current.kxc");
@@ -178,7 +192,8 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
         f.mnuOpenCFG_Click();
         EXPECT_FALSE(haltflag);
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
-        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text.toStdString(),
+                  (QStringLiteral("Invalid configuration file\n\n") + name + QString::fromUtf8(reason)).toStdString());
         EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
         expectScreenUntouched();
         for (int t = 0; t < 5; ++t) EXPECT_EQ(f.SSTab3->TabCaption(t), QStringLiteral("User ID %1").arg(t + 1));

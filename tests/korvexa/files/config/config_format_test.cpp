@@ -376,7 +376,7 @@ TEST_F(ConfigFormat, EveryAcceptedVersionIsReadFromAHandBuiltFile) {
 
 // ---------------------------------------------------------------- refusal
 
-TEST_F(ConfigFormat, ShortCutOrUnknownSectionsAreRefused) {
+TEST_F(ConfigFormat, ShortCutOrUnknownSectionsAreRefusedSayingWhy) {
     fillPageModel();
     const QByteArray good = saveNow(true, {QStringLiteral("ECU")});
     const QByteArray oldGood = handBuilt("Version 0.93", false, 2, false, true);
@@ -384,23 +384,59 @@ TEST_F(ConfigFormat, ShortCutOrUnknownSectionsAreRefused) {
     lfOnly.replace(12, 2, "\n ");  // line end out of step
     QByteArray overflow = good;
     overflow[kHeader + 3 + 1] = char(0x01);  // graphauto(0) = 0x00018000 - 32768: beyond 16 bits
+    // The texts begin after the integer and item records; the first is graph
+    // slot 0's unit "u0", then "u1"...
+    const int texts = kHeader + 3 + kIntRecords + kItemRecords + kGraphRecords;
+    ASSERT_EQ(good.mid(texts, 3), QByteArray("\x02u0"));
+    // A length byte of 0xFF: the text takes in the fields after it, and the
+    // rest is read out of step.
+    QByteArray longText = good;
+    longText[texts] = char(0xFF);
+    // A unit that holds a control character, and a sound path that holds NUL.
+    QByteArray controlInUnit = good;
+    controlInUnit[texts + 2] = char(0x1F);
+    QByteArray nulInPath = good;
+    {
+        // The first alarm sound of the table rows: skip the texts before it.
+        qsizetype pos = texts;
+        for (int field = 0; field < 20 + 15 + 40 + 80 + 40 + 80 + 260; ++field) pos += 1 + uint8_t(good[pos]);
+        pos += 1;  // row 0's first sound is empty; its second is "s\xB00.wav"
+        ASSERT_EQ(good.mid(pos, 8), QByteArray("\x07s\xB0" "0.wav"));
+        nulInPath[pos + 2] = '\0';
+    }
     const struct {
         const char* what;
         QByteArray file;
+        const char* fault;
     } cases[] = {
-        {"empty", QByteArray()},
-        {"cut in the version line", good.left(7)},
-        {"cut in the VIN line", good.left(20)},
-        {"cut in the module lines", good.left(36)},
-        {"header only", good.left(kHeader + 3)},
-        {"cut by one byte", good.left(good.size() - 1)},
-        {"cut in the strings", good.left(kHeader + kIntRecords + kItemRecords + kGraphRecords + 100)},
-        {"0.93 cut by one byte", oldGood.left(oldGood.size() - 1)},
-        {"lower-case version", QByteArray("v") + good.mid(1)},
-        {"unknown version 1.12", QByteArray("Version 1.12") + good.mid(12)},
-        {"DOS log", QByteArray("DOS-v2.10   \r\n1G1JC5444R7252367\r\n") + QByteArray(18, '\0')},
-        {"line end out of step", lfOnly},
-        {"integer beyond 16 bits", overflow},
+        {"empty", QByteArray(), "it is empty"},
+        {"cut in the version line", good.left(7),
+         "its first line is none of the versions of a configuration this program reads"},
+        {"cut in the VIN line", good.left(20), "it ends inside its header lines"},
+        {"cut in the module lines", good.left(36), "it ends inside its header lines"},
+        {"header only", good.left(kHeader + 3),
+         "it ends inside its configuration, in the automatic scaling of the graphs"},
+        {"cut by one byte", good.left(good.size() - 1),
+         "it ends inside its configuration, in the last values of the table rows"},
+        {"cut in the strings", good.left(texts + 100), "it ends inside its configuration, in the page names"},
+        {"0.93 cut by one byte", oldGood.left(oldGood.size() - 1),
+         "it ends inside its configuration, in the last values of the table rows"},
+        {"lower-case version", QByteArray("v") + good.mid(1),
+         "its first line is none of the versions of a configuration this program reads"},
+        {"unknown version 1.12", QByteArray("Version 1.12") + good.mid(12),
+         "its first line is none of the versions of a configuration this program reads"},
+        {"DOS log", QByteArray("DOS-v2.10   \r\n1G1JC5444R7252367\r\n") + QByteArray(18, '\0'),
+         "its first line is none of the versions of a configuration this program reads"},
+        {"line end out of step", lfOnly, "a line of its header is not ended where the format ends it"},
+        {"integer beyond 16 bits", overflow,
+         "its configuration is damaged: it holds 65536 in the automatic scaling of the graphs, beyond any number "
+         "stored there"},
+        {"a text read over the fields after it", longText,
+         "its configuration is damaged: a text in the units of the graphs holds unprintable characters"},
+        {"a control character in a unit", controlInUnit,
+         "its configuration is damaged: a text in the units of the graphs holds unprintable characters"},
+        {"NUL in a sound's path", nulInPath,
+         "its configuration is damaged: a text in the alarm sounds of the table rows holds unprintable characters"},
     };
     resetPageModel();
     tabnames[0] = QStringLiteral("on screen");
@@ -408,6 +444,7 @@ TEST_F(ConfigFormat, ShortCutOrUnknownSectionsAreRefused) {
         SCOPED_TRACE(c.what);
         const ConfigRead r = parseConfigSection(c.file, QString());
         EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.fault, QString::fromUtf8(c.fault));
     }
     EXPECT_EQ(tabnames[0], QStringLiteral("on screen"));  // parsing touches nothing
 
@@ -416,6 +453,20 @@ TEST_F(ConfigFormat, ShortCutOrUnknownSectionsAreRefused) {
     EXPECT_FALSE(dos.accepted);
     EXPECT_EQ(dos.version, kDosLogVersion);
     EXPECT_EQ(dos.end, 33);
+}
+
+// What users type and the control gives is read whatever its characters: the
+// degree and euro signs, a byte Windows-1252 leaves undefined, and in a
+// sound's path any byte but NUL (a name on disk may hold a tab).
+TEST_F(ConfigFormat, TextsOfEveryCharacterAUserCanGiveAreRead) {
+    tabnames[0] = QStringLiteral("\u00B0F \u20AC \u0081 ~");
+    graphunits[0] = QStringLiteral("\u00B0C");
+    gauge4limits[0][0] = QStringLiteral("-40.5");
+    tablesounds[0][0][1] = QStringLiteral("/snd/alarm\tone.wav");
+    const ConfigRead r = parseConfigSection(saveNow(), QString());
+    ASSERT_TRUE(r.ok) << r.fault.toStdString();
+    EXPECT_EQ(r.image.tabnames[0], tabnames[0]);
+    EXPECT_EQ(r.image.tablesounds[1], tablesounds[0][0][1]);
 }
 
 // ---------------------------------------------------------------- log headers

@@ -142,8 +142,10 @@ TEST_F(ExportControlTest, TextIsWhatDecodingEachEntryGives) {
         {"a raw value beyond 32 bits in the third pass",
          variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(4600002, 0x0110000D, 0x80000000ull) +
              entry(4600004, 0, 0) + variedEntries(2)},
+        // After a first pass within the day, as a log whose entries follow its
+        // header has it.
         {"time stamps of every width, and beyond what a double holds to the hundredth", [] {
-             QByteArray b;
+             QByteArray b = encodeLogEntry(LogEntry{4529600, 0x0110000D, 40}) + encodeLogEntry(LogEntry{4529601, 0, 0});
              for (uint64_t stamp : {0ull, 5ull, 10ull, 50ull, 99ull, 100ull, 8639999ull, 999999999999999ull,
                                     1000000000000000ull, 123456789012345678ull, ~0ull})
                  b += encodeLogEntry(LogEntry{stamp, 0x0110000D, stamp % 200});

@@ -2,6 +2,7 @@
 // and the DOS log header.
 #include <gtest/gtest.h>
 
+#include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/export.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/model/log_state.h"
@@ -65,7 +66,61 @@ TEST(LogFormat, DosHeaderAndRefusedHeaders) {
         const LogHeader r = parseLogHeader(bad, QStringLiteral("a.kxl"));
         EXPECT_FALSE(r.dos);
         EXPECT_FALSE(r.section.ok);
+        EXPECT_FALSE(r.section.fault.isEmpty());
     }
+}
+
+// The entries follow the configuration section directly: a section read out
+// of step is followed by what no recording writes. Its first pass tells: an
+// item entry, time stamps within a day, an end-of-pass entry of value 0, and
+// one item of the section at least when the section holds items. Later
+// passes are read as they stand.
+TEST(LogFormat, AHeaderIsRefusedWhenItsFirstPassCannotFollowIt) {
+    constexpr uint32_t kRpm = 0x0110000C, kSpeed = 0x0110000D, kOther = 0x01100004;
+    ConfigImage withItems;
+    withItems.tableitems[0] = kRpm;
+    withItems.gauge4items[3] = kSpeed;
+    const QByteArray items = encodeConfigSection(withItems, QStringLiteral("1G1JC5444R7252367"), {}, false);
+    const QByteArray none = encodeConfigSection(ConfigImage{}, QStringLiteral("1G1JC5444R7252367"), {}, false);
+    auto e = [](uint64_t stamp, uint32_t code, uint64_t raw) { return encodeLogEntry(LogEntry{stamp, code, raw}); };
+    const QString lead = QStringLiteral("its log entries do not follow its configuration: ");
+    const struct {
+        const char* what;
+        QByteArray log;
+        QString fault;  // empty: accepted
+    } cases[] = {
+        {"items of the section", items + e(100, kRpm, 1) + e(101, kSpeed, 2) + e(102, 0, 0), {}},
+        {"one item of the section among others", items + e(100, kOther, 1) + e(101, kSpeed, 2) + e(102, 0, 0), {}},
+        {"no entries", items, {}},
+        {"a cut first entry", items + e(100, kOther, 1).left(10), {}},
+        {"a section without items, any codes", none + e(100, kOther, 1) + e(101, 0, 0), {}},
+        {"midnight, as a single-precision clock rounds it", items + e(8640000, kRpm, 1) + e(8640000, 0, 0), {}},
+        {"damage after the first pass", items + e(100, kRpm, 1) + e(101, 0, 0) + QByteArray(18, '\xFF'), {}},
+        {"a time stamp beyond a day", items + e(100, kRpm, 1) + e(8640001, 0, 0),
+         lead + QStringLiteral("entry 2 has the time stamp 8640001, beyond the hundredths of a second in a day")},
+        {"a time stamp of a cut entry beyond a day", items + e(0x0110000C0000, 0, 0).left(9),
+         lead + QStringLiteral("entry 1 has the time stamp 1168231890944, beyond the hundredths of a second in "
+                               "a day")},
+        {"an end of pass that holds a value", items + e(100, kRpm, 1) + e(101, 0, 7),
+         lead + QStringLiteral("entry 2 ends a pass but holds the value 7")},
+        {"a pass that logged nothing (zeros read as entries)", items + QByteArray(36, '\0') + e(100, kRpm, 1),
+         lead + QStringLiteral("entry 1 ends a pass that logged no item")},
+        {"none of the section's items", items + e(100, kOther, 1) + e(101, 0, 0),
+         lead + QStringLiteral("its first pass logs none of its items")},
+        {"none of them, no end of pass", items + e(100, kOther, 1) + e(101, kOther, 2),
+         lead + QStringLiteral("its first pass logs none of its items")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LogHeader h = parseLogHeader(c.log, QStringLiteral("trip.kxl"));
+        EXPECT_EQ(h.section.ok, c.fault.isEmpty());
+        EXPECT_EQ(h.section.fault, c.fault);
+    }
+    // A DOS log has no section to follow: its entries are read as they stand.
+    QByteArray dos("DOS-v2.10   \r\n1G1JC5444R7252367\r\n");
+    const LogHeader h = parseLogHeader(dos + QByteArray(18, '\xFF'), QStringLiteral("old.kxl"));
+    EXPECT_TRUE(h.dos);
+    EXPECT_EQ(h.section.fault, QString());
 }
 
 TEST(LogFormat, ExportTimeStampsPrintWithAtMostTwoDecimals) {

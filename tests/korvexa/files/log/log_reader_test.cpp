@@ -207,7 +207,9 @@ TEST_F(LogReaderTest, RefusedHeaderAndEmptyLog) {
     f.write("Version 9.99\r\n1G1JC5444R7252367\r\n");
     f.close();
     OpenFile(bad);
-    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
+              QStringLiteral("Invalid configuration file\n\n") + bad +
+                  QStringLiteral(": its first line is none of the versions of a configuration this program reads"));
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
 
     theform1().lbllogname->setText(QStringLiteral("x"));
@@ -446,6 +448,61 @@ TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
         EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), files);
         EXPECT_TRUE(QFileInfo(hard).isFile() && !QFileInfo(hard).isSymLink());
         EXPECT_TRUE(QFileInfo(soft).isSymLink());
+    }
+}
+
+// A log that opens and plays may still hold a value the control cannot take
+// beyond its first pass (a raw value or a code damaged to beyond 32 bits), or
+// a pass longer than the export's 30 columns: the export refuses it with its
+// box and code, and names the file, the record (as the playback bar counts
+// it), the log entry and what it holds. No file is left behind.
+TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
+    form1& f = theform1();
+    const QByteArray threePasses = twoPasses() + entry(4529720, kSpeed, 57) + entry(4529722, kThrottle, 220) +
+                                   entry(4529730, 0, 0);
+    QByteArray damagedRaw = threePasses;
+    damagedRaw.replace(4 * kLogEntrySize + 12, 6, QByteArray(6, '\xFF'));  // entry 5: pass 2's throttle
+    QByteArray damagedCode = threePasses;
+    damagedCode.replace(6 * kLogEntrySize + 8, 4, QByteArray("\xDE\xAD\xBE\xEF", 4));  // entry 7
+    QByteArray wide;
+    for (int i = 0; i < 31; ++i) wide += entry(uint64_t(i), kThrottle, 1);
+    const QString limit = QStringLiteral(", beyond the largest number the control converts (2147483647)");
+    const struct {
+        const char* name;
+        QByteArray entries;
+        int error;
+        QString reason;
+    } cases[] = {
+        {"raw.kxl", damagedRaw, kx::vbErrOverflow,
+         QStringLiteral(": record 2 (log entry 5) holds the raw value 281474976710655 of Throttle Position (item %1)")
+                 .arg(kThrottle) +
+             limit},
+        {"code.kxl", damagedCode, kx::vbErrOverflow,
+         QStringLiteral(": record 3 (log entry 7) holds the item code 3735928559") + limit},
+        {"wide.kxl", wide + entry(40, 0, 0), kx::vbErrSubscript,
+         QStringLiteral(": record 1 (log entry 31) holds item 31 of its pass; the export takes 30 items a pass")},
+    };
+    const QDir dir(home.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString log = writeLog(QString::fromLatin1(c.name), c.entries);
+        ui->clear();
+        // As the Open command leaves them.
+        currec = 0;
+        playfile = log;
+        OpenFile(log);
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0) << "it opens";
+        f.lbllogname->setText(QString::fromLatin1(c.name));
+        theForm6().CommonDialog1.FileTitle = QString::fromLatin1(c.name);
+        const QStringList files = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ui->answerFileDialog(QStringLiteral("*.csv"), dir.filePath(QStringLiteral("out.csv")));
+        f.mnuLogToComma_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text.toStdString(),
+                  kx::standardErrorText(QStringLiteral("M3 - 12 - "), c.error, kx::errorDescription(c.error),
+                                        kx::ErrorText::WithDescription, log + c.reason)
+                      .toStdString());
+        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
     }
 }
 

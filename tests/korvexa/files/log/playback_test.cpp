@@ -523,12 +523,11 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     QByteArray random;
     for (int i = 0; i < 600; ++i) random += char((i * 37 + 11) % 256);
     const QByteArray whole = encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false);
-    // Logs that the opening cannot take, whose header reads as accepted:
+    // Logs that the opening cannot take:
     // - three string-length bytes of the header set to 0xFF: the rest of the
-    //   header is read out of step, and the entries with it, which then hold
-    //   codes beyond 32 bits (values whose low byte is above 127 land there);
-    // - garbage in place of the item codes;
-    // - a first raw value beyond 32 bits.
+    //   header would be read out of step, and the entries with it;
+    // - garbage in place of the item codes: no item of the header is logged;
+    // - a first raw value beyond 32 bits, which the control cannot take.
     std::vector<Pass> passes;
     for (int i = 0; i < 40; ++i) passes.push_back({{kSpeed, uint64_t(200 + i)}});
     QByteArray damaged = whole + entries(passes);
@@ -541,7 +540,7 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
             }
             pos += 1 + uint8_t(whole[pos]);
         }
-        ASSERT_TRUE(parseLogHeader(damaged, QStringLiteral("bad.kxl")).section.ok);
+        ASSERT_FALSE(parseLogHeader(damaged, QStringLiteral("bad.kxl")).section.ok);
     }
     QByteArray garbageCodes = whole + entries({{{kSpeed, 1}}, {{kSpeed, 2}}});
     for (qsizetype e = whole.size(); e < garbageCodes.size(); e += kLogEntrySize)
@@ -561,12 +560,22 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         QString detail;    // the name and the reason, after the message
         bool unreadable = false;  // bad.kxl may not be read by this user
     } cases[] = {
-        {"random bytes", random, "Invalid configuration file", {}, {}},
-        {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file", {}, {}},
-        {"cut inside its header", whole.left(whole.size() / 2), "Invalid configuration file", {}, {}},
-        {"string lengths of its header damaged", damaged, "error code 84 - 6 Overflow", {}, {}},
-        {"garbage in place of item codes", garbageCodes, "error code 84 - 6 Overflow", {}, {}},
-        {"a first raw value beyond 32 bits", hugeRaw, "error code 84 - 6 Overflow", {}, {}},
+        {"random bytes", random, "Invalid configuration file", {},
+         badName + QStringLiteral(": its first line is none of the versions of a configuration this program reads")},
+        {"a text file", "Trip notes\r\nMonday: 40 miles\r\n", "Invalid configuration file", {},
+         badName + QStringLiteral(": its first line is none of the versions of a configuration this program reads")},
+        {"cut inside its header", whole.left(whole.size() / 2), "Invalid configuration file", {},
+         badName + QStringLiteral(": it ends inside its configuration, in the update speeds of the table rows")},
+        {"string lengths of its header damaged", damaged, "Invalid configuration file", {},
+         badName + QStringLiteral(": its configuration is damaged: a text in the alarm limits of the table rows holds "
+                                  "unprintable characters")},
+        {"garbage in place of item codes", garbageCodes, "Invalid configuration file", {},
+         badName + QStringLiteral(": its log entries do not follow its configuration: its first pass logs none of "
+                                  "its items")},
+        {"a first raw value beyond 32 bits", hugeRaw, "error code 84 - 6 Overflow", {},
+         badName + QStringLiteral(": record 1 (log entry 1) holds the raw value 1099511627775 of item (item %1), "
+                                  "beyond the largest number the control converts (2147483647)")
+                       .arg(kSpeed)},
         {"missing", {}, "error code 84 - 53 ", {}, badName + QStringLiteral(": no such file or directory")},
         {"not readable by this user", whole + entries({{{kSpeed, 1}}}), "error code 84 - 75 ", {},
          badName + QStringLiteral(": permission denied"), true},
@@ -669,7 +678,9 @@ TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
         ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
         if (QLatin1String(how) == QLatin1String("menu")) openLog(bad);
         else f.Command5_Click(PlaybackBar::Begin);
-        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Invalid configuration file"));
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
+                  QStringLiteral("Invalid configuration file\n\n") + bad +
+                      QStringLiteral(": its first line is none of the versions of a configuration this program reads"));
         EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
         EXPECT_EQ(quorin.count(quorin_ids::DISPID_Disconnect), 0);
         EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 0);
@@ -701,21 +712,24 @@ TEST_F(PlaybackTest, TheClockWaitsWhileAModalWindowIsOpen) {
         bool atEnd;  // played from the last record, else from the first
         Kind kind;   // the modal window the command opens
         std::function<void()> command;
-        const char* box;        // the command's own message, if any
+        QString box;            // the command's own message, if any
         const char* afterTick;  // the record once the window is answered and the clock ticks
     } cases[] = {
-        {"a refused log", true, Kind::MsgBox, [&] { openLog(bad); }, "Invalid configuration file", "4"},
+        {"a refused log", true, Kind::MsgBox, [&] { openLog(bad); },
+         QStringLiteral("Invalid configuration file\n\n") + bad +
+             QStringLiteral(": its first line is none of the versions of a configuration this program reads"),
+         "4"},
         {"a step back at the first record", false, Kind::MsgBox,
-         [&] { f.Command5_Click(PlaybackBar::StepBack); }, "You are at the beginning of the file", "2"},
-        {"the Open Log File dialog", true, Kind::FileDialog, [&] { f.mnuOpenLOG_Click(); }, nullptr, "4"},
-        {"the export's file dialog", true, Kind::FileDialog, [&] { f.mnuLogToComma_Click(); }, nullptr, "4"},
+         [&] { f.Command5_Click(PlaybackBar::StepBack); }, QStringLiteral("You are at the beginning of the file"), "2"},
+        {"the Open Log File dialog", true, Kind::FileDialog, [&] { f.mnuOpenLOG_Click(); }, {}, "4"},
+        {"the export's file dialog", true, Kind::FileDialog, [&] { f.mnuLogToComma_Click(); }, {}, "4"},
         {"the tab name question", true, Kind::InputBox,
          [&] {
              f.SSTab1->setTab(1);
              f.mnuChangeTabName_Click();
          },
-         nullptr, "4"},
-        {"the COM port choice", true, Kind::ShowModal, [&] { f.mnuSetComPort_Click(); }, nullptr, "4"},
+         {}, "4"},
+        {"the COM port choice", true, Kind::ShowModal, [&] { f.mnuSetComPort_Click(); }, {}, "4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -734,9 +748,9 @@ TEST_F(PlaybackTest, TheClockWaitsWhileAModalWindowIsOpen) {
         ui->whileOpen = nullptr;
         EXPECT_GE(ui->count(c.kind), 1);
         EXPECT_EQ(ticks, 3);
-        ASSERT_EQ(ui->count(Kind::MsgBox), c.box ? 1 : 0);
-        if (c.box) {
-            EXPECT_EQ(ui->last(Kind::MsgBox).text, QLatin1String(c.box));
+        ASSERT_EQ(ui->count(Kind::MsgBox), c.box.isEmpty() ? 0 : 1);
+        if (!c.box.isEmpty()) {
+            EXPECT_EQ(ui->last(Kind::MsgBox).text, c.box);
         }
         EXPECT_EQ(f.Label21->text(), at);
         EXPECT_EQ(playfile, good);

@@ -26,8 +26,10 @@
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
+#include "korvexa/forms/playback_bar.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
@@ -328,6 +330,126 @@ TEST_F(RecordingTest, OnAPageWithoutALoopTheSecondSpaceLiftsTheLock) {
     const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.end, bytes.size());
+}
+
+// A log recorded on the car, damaged in a copy: a string length of its
+// header set to 0xFF would have the rest of the header, and the entries with
+// it, read out of step. Opened while the recorded log plays, the copy is
+// refused with the file and the reason, and the log playing stays as it was.
+// A raw value damaged beyond the first pass opens and plays; the export then
+// names the record it cannot convert.
+TEST_F(RecordingTest, ADamagedCopyOfARecordedLogIsRefusedWhileTheLogPlays) {
+    startAndConnect();
+    addTableRow(0, 0, kCoolant);
+    addTableRow(0, 1, kEngineSpeed);
+    addTableRow(0, 2, kVehicleSpeed);
+    addTableRow(0, 3, kLoad);
+    form1& f = theform1();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuLogFile_Click();
+    runTable([&](int pass) {
+        if (pass == 1 && !f.startlogging && !f.LOGGING) space();
+        if (pass == 40 && f.LOGGING && !f.stoplogging) space();
+        return pass < 42;
+    });
+    f.connected_DblClick();
+    ASSERT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
+    const QByteArray good = fileBytes(path);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(good, path);
+    ASSERT_TRUE(r.ok);
+    const std::vector<korvexa::LogEntry> entries = entriesAfter(good, r.end);
+    ASSERT_EQ(entries.size() % 5, 0u);
+    const size_t passes = entries.size() / 5;
+    ASSERT_GE(passes, 30u);
+
+    // 0xFF over any string length of the header: refused.
+    const qsizetype texts = korvexa::parseConfigHeader(good).end + 786 * 4 + 210 * 4;
+    std::vector<qsizetype> lengths;
+    for (qsizetype pos = texts; lengths.size() < 795; pos += 1 + uint8_t(good[pos])) lengths.push_back(pos);
+    for (const qsizetype at : lengths) {
+        if (uint8_t(good[at]) == 0xFF) continue;
+        QByteArray damaged = good;
+        damaged[at] = char(0xFF);
+        EXPECT_FALSE(korvexa::parseLogHeader(damaged, QStringLiteral("bad.kxl")).section.ok) << "length byte at " << at;
+    }
+
+    // The recorded log plays.
+    ui->clear();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuOpenLOG_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    const QString count = QString::number(passes + 1);
+    ASSERT_EQ(f.Label23->text(), count);
+    f.Command5_Click(korvexa::PlaybackBar::StepForward);
+    ASSERT_EQ(f.Label21->text(), QStringLiteral("2"));
+
+    // Through the program: a gauge limit of each layout, the two with a page
+    // name, each opened while the log plays.
+    const qsizetype limit4 = lengths[20 + 15], limit8 = lengths[20 + 15 + 40 + 7], pageName = lengths[20 + 2];
+    const QString bad = dir.filePath(QStringLiteral("bad.kxl"));
+    const std::vector<std::vector<qsizetype>> copies = {{limit4}, {limit8}, {pageName, limit4, limit8}};
+    for (const std::vector<qsizetype>& at : copies) {
+        SCOPED_TRACE(at.size());
+        QByteArray damaged = good;
+        for (qsizetype a : at) damaged[a] = char(0xFF);
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+        out.close();
+        ui->clear();
+        ui->answerFileDialog(QStringLiteral("*.kxl"), bad);
+        f.mnuOpenLOG_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        const kx::UiCall box = ui->last(kx::UiCallKind::MsgBox);
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Invalid configuration file\n\n") + bad +
+                                        QStringLiteral(": its configuration is damaged: a text in the ")))
+            << box.text.toStdString();
+        EXPECT_EQ(box.title, QStringLiteral("Configuration file invalid"));
+        EXPECT_EQ(f.lbllogname->text(), QStringLiteral("test.kxl"));
+        EXPECT_EQ(f.Label21->text(), QStringLiteral("2"));
+        EXPECT_EQ(f.Label23->text(), count);
+        EXPECT_EQ(korvexa::playfile, path);
+        for (int t = 0; t < 5; ++t) EXPECT_EQ(f.SSTab3->TabCaption(t), QStringLiteral("User ID %1").arg(t + 1));
+    }
+
+    // The log playing exports whole.
+    const QString csv = dir.filePath(QStringLiteral("test.csv"));
+    korvexa::theForm6().CommonDialog1.FileTitle = QStringLiteral("test.kxl");
+    ui->clear();
+    ui->answerFileDialog(QStringLiteral("*.csv"), csv);
+    f.mnuLogToComma_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_EQ(fileBytes(csv).count("\r\n"), qsizetype(passes + 1));
+
+    // 0xFF x6 over the raw value of the engine speed in pass 30: the copy
+    // opens and plays; its export names the record.
+    QByteArray damaged = good;
+    const long entry = 29 * 5 + 2;
+    damaged.replace(r.end + (entry - 1) * korvexa::kLogEntrySize + 12, 6, QByteArray(6, '\xFF'));
+    {
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+    }
+    ui->clear();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), bad);
+    f.mnuOpenLOG_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    ASSERT_EQ(korvexa::playfile, bad);
+    f.lbllogname->setText(QStringLiteral("bad.kxl"));
+    korvexa::theForm6().CommonDialog1.FileTitle = QStringLiteral("bad.kxl");
+    ui->answerFileDialog(QStringLiteral("*.csv"), dir.filePath(QStringLiteral("bad.csv")));
+    f.mnuLogToComma_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(kx::UiCallKind::MsgBox)
+                    .text.endsWith(QStringLiteral("error code M3 - 12 - 6 Overflow\n\n") + bad +
+                                   QStringLiteral(": record 30 (log entry %1) holds the raw value 281474976710655 of "
+                                                  "Engine Speed (item %2), beyond the largest number the control "
+                                                  "converts (2147483647)")
+                                       .arg(entry)
+                                       .arg(kEngineSpeed)))
+        << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.csv"))));
 }
 
 TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
