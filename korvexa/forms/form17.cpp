@@ -4,7 +4,6 @@
 #include <QDir>
 
 #include "common/quorin_ids.h"
-#include "platform/automation/registry.h"
 #include "platform/runtime/ui_services.h"
 
 namespace korvexa {
@@ -21,12 +20,12 @@ void setQuorinFactory(QuorinFactory f) { factory() = std::move(f); }
 Form17::Form17() { setObjectName(QStringLiteral("Form17")); }
 
 void Form17::Form_Load() {
+    std::string why;
     if (factory())
         createResult = factory()(Quorin1);
     else
-        createResult = kxauto::createInstance(quorin_ids::CLSID_Quorin, Quorin1);
-    if (createResult == REGDB_E_READREGDB)
-        registryFailure = QString::fromStdString(kxauto::lastRegistryFailure());
+        createResult = kxauto::createInstance(quorin_ids::CLSID_Quorin, Quorin1, &why);
+    createFailure = QString::fromStdString(why);
     if (FAILED(createResult)) Quorin1 = kxauto::DispatchClient();
     else waitCue = std::make_unique<kx::ControlWaitCue>();
 }
@@ -44,8 +43,8 @@ bool ensureQuorin() {
     if (f.createResult == REGDB_E_READREGDB) {
         // A registration into a file that cannot be read fails too: the file
         // goes first, or another one is named.
-        const QString failure = f.registryFailure.isEmpty() ? QStringLiteral("the registry cannot be read")
-                                                            : f.registryFailure;
+        const QString failure = f.createFailure.isEmpty() ? QStringLiteral("the registry cannot be read")
+                                                          : f.createFailure;
         text = QStringLiteral("The Quorin control cannot be found: ") + failure + QStringLiteral(".\n\n");
         text += qEnvironmentVariableIsEmpty("KX_REGISTRY")
                     ? QStringLiteral("Remove or rename that file, then register the control with:")
@@ -56,6 +55,10 @@ bool ensureQuorin() {
             text = QStringLiteral("The Quorin control is not registered.");
         else
             text = QStringLiteral("The Quorin control is registered, but its library cannot be loaded.");
+        // The file and the reason, as a sentence of their own.
+        if (!f.createFailure.isEmpty())
+            text += QStringLiteral("\n\n") + f.createFailure.left(1).toUpper() + f.createFailure.mid(1) +
+                    QLatin1Char('.');
         text += QStringLiteral("\n\nRegister it with:");
     }
     text += QStringLiteral("\n\n    quorin-regsvr ") + lib + QStringLiteral("\n\nand start Korvexa\u00AE again.");

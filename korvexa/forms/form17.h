@@ -22,8 +22,9 @@ public:
 
     kxauto::DispatchClient Quorin1;
     HRESULT createResult = S_OK;  // outcome of creating the control
-    // Why the class registry could not be read, when that was the outcome.
-    QString registryFailure;
+    // Why the control could not be created, naming the file: the registry
+    // that cannot be read or holds no entry for it, or its library.
+    QString createFailure;
     // While the control keeps the program waiting for the car: the hourglass,
     // and the windows kept on screen.
     std::unique_ptr<kx::ControlWaitCue> waitCue;
@@ -41,9 +42,10 @@ void setQuorinFactory(QuorinFactory factory);  // empty = the registry
 const kxauto::DispatchClient& Quorin1();
 
 // Loads Form17; when the control cannot be created, says so in a message box
-// that tells how to make it work (the registry that cannot be read, with its
-// name and the reason, and what to do about it; the registration command) and
-// returns false.
+// that names the file and the reason (the registry that cannot be read or
+// holds no entry for the control, or its library) and tells how to make it
+// work (what to do about a registry that cannot be read; the registration
+// command), and returns false.
 bool ensureQuorin();
 
 }  // namespace korvexa

@@ -356,13 +356,24 @@ HRESULT ControlLibrary::canUnloadNow() const { return canUnloadNow_ ? canUnloadN
 
 namespace {
 
-HRESULT createFrom(const Registry& reg, const GUID& clsid, DispatchClient& out) {
+HRESULT createFrom(const Registry& reg, const GUID& clsid, DispatchClient& out, std::string* why = nullptr) {
     const auto path = inprocServerPath(reg, clsid);
-    if (!path) return REGDB_E_CLASSNOTREG;
-    auto lib = ControlLibrary::open(*path);
-    if (!lib) return CLASS_E_CLASSNOTAVAILABLE;
+    if (!path) {
+        if (why) *why = whyNotRegistered(reg, clsid);
+        return REGDB_E_CLASSNOTREG;
+    }
+    std::string error;
+    auto lib = ControlLibrary::open(*path, &error);
+    if (!lib) {
+        // The loader's words name the library.
+        if (why) *why = "the library cannot be loaded: " + error;
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
     void* pv = nullptr;
-    if (FAILED(lib->getClassObject(clsid, IID_IClassFactory, &pv)) || !pv) return CLASS_E_CLASSNOTAVAILABLE;
+    if (FAILED(lib->getClassObject(clsid, IID_IClassFactory, &pv)) || !pv) {
+        if (why) *why = "the library " + *path + " does not serve it";
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
     auto* factory = static_cast<IClassFactory*>(pv);
     void* obj = nullptr;
     HRESULT hr = factory->CreateInstance(nullptr, IID_IDispatch, &obj);
@@ -375,10 +386,13 @@ HRESULT createFrom(const Registry& reg, const GUID& clsid, DispatchClient& out) 
 
 }  // namespace
 
-HRESULT createInstance(const GUID& clsid, DispatchClient& out) {
+HRESULT createInstance(const GUID& clsid, DispatchClient& out, std::string* why) {
     Registry reg;
-    if (!reg.load()) return REGDB_E_READREGDB;
-    return createFrom(reg, clsid, out);
+    if (!reg.load()) {
+        if (why) *why = reg.failure();
+        return REGDB_E_READREGDB;
+    }
+    return createFrom(reg, clsid, out, why);
 }
 
 HRESULT createInstance(const std::string& progId, DispatchClient& out) {

@@ -138,8 +138,10 @@ private:
 // REGDB_E_CLASSNOTREG when the class is not registered, REGDB_E_READREGDB
 // when the registry cannot be read (lastRegistryFailure() says why),
 // CLASS_E_CLASSNOTAVAILABLE when the library cannot be loaded or does not
-// serve the class.
-HRESULT createInstance(const GUID& clsid, DispatchClient& out);
+// serve the class. why, when given, receives the file and the reason of a
+// failure in words, as a sentence about the class ("the registry /a/r.reg
+// holds no entry for it").
+HRESULT createInstance(const GUID& clsid, DispatchClient& out, std::string* why = nullptr);
 HRESULT createInstance(const std::string& progId, DispatchClient& out);
 
 // UTF-16 <-> UTF-8 helpers for automation strings.

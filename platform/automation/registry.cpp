@@ -106,6 +106,9 @@ bool Registry::load() {
     };
     failure_.clear();
     lastFailure.clear();
+    found_ = false;
+    unreadLines_ = 0;
+    firstUnreadLine_ = 0;
     std::string text;
     bool larger = false;
     FileFault fault;
@@ -119,6 +122,7 @@ bool Registry::load() {
         }
         return fail(fault.text());
     }
+    found_ = true;
     if (larger) return fail(faultWithReason(path_, "is larger than a registry can be").text());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 
@@ -127,7 +131,12 @@ bool Registry::load() {
     std::string line;
     bool header = false;
     std::string current;  // path of the section being read, "" outside ours
+    int number = 0;
+    const auto unread = [&] {
+        if (unreadLines_++ == 0) firstUnreadLine_ = number;
+    };
     while (std::getline(lines, line)) {
+        ++number;
         line = trim(line);
         if (line.empty() || line[0] == ';') continue;
         if (!header) {
@@ -138,7 +147,10 @@ bool Registry::load() {
         if (line.front() == '[') {
             current.clear();
             const size_t close = line.rfind(']');
-            if (close == std::string::npos || close < 1) continue;
+            if (close == std::string::npos || close < 1) {
+                unread();
+                continue;
+            }
             const std::string path = line.substr(1, close - 1);
             const std::string root = kRoot;
             if (lower(path.substr(0, root.size())) != lower(root)) continue;  // deletions, other hives
@@ -149,16 +161,20 @@ bool Registry::load() {
             current = key;
             continue;
         }
-        if (current.empty()) continue;
         size_t pos = 0;
         std::string name, value;
         if (line[0] == '@') {
             pos = 1;
         } else if (!unquote(line, pos, name)) {
+            unread();
             continue;
         }
         while (pos < line.size() && line[pos] == ' ') ++pos;
-        if (pos >= line.size() || line[pos] != '=') continue;
+        if (pos >= line.size() || line[pos] != '=') {
+            unread();
+            continue;
+        }
+        if (current.empty()) continue;
         ++pos;
         while (pos < line.size() && line[pos] == ' ') ++pos;
         if (!unquote(line, pos, value)) continue;  // only string values are kept
@@ -262,12 +278,35 @@ std::optional<GUID> clsidFromProgID(const Registry& reg, const std::string& prog
     return guidFromString(*v);
 }
 
+namespace {
+
+std::optional<std::string> inprocServerValue(const Registry& reg, const GUID& clsid) {
+    return reg.value("CLSID\\" + guidToString(clsid) + "\\InprocServer32");
+}
+
+}  // namespace
+
 std::optional<std::string> inprocServerPath(const Registry& reg, const GUID& clsid) {
-    auto v = reg.value("CLSID\\" + guidToString(clsid) + "\\InprocServer32");
+    auto v = inprocServerValue(reg, clsid);
     // Registration writes absolute paths; a relative one would be loaded from
     // the current folder (or the library search path) and is not taken.
     if (!v || v->empty() || v->front() != '/') return std::nullopt;
     return v;
+}
+
+std::string whyNotRegistered(const Registry& reg, const GUID& clsid) {
+    const std::string registry = "the registry " + reg.path();
+    if (!reg.found()) return registry + " does not exist";
+    if (const auto v = inprocServerValue(reg, clsid); v && !v->empty())
+        return registry + " names its library by a relative path (" + *v + "), which is not loaded";
+    std::string why = registry + " holds no entry for it";
+    if (reg.unreadLines() == 1)
+        why += ", and its line " + std::to_string(reg.firstUnreadLine()) + " is no registry entry";
+    else if (reg.unreadLines() > 1)
+        why += ", and " + std::to_string(reg.unreadLines()) +
+               " of its lines are no registry entries (the first is line " + std::to_string(reg.firstUnreadLine()) +
+               ")";
+    return why;
 }
 
 }  // namespace kxauto

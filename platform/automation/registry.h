@@ -37,6 +37,13 @@ public:
     // The file and the reason of the last load or save that failed: "the
     // registry /a/r.reg is a named pipe, not a file"; "" after one that worked.
     const std::string& failure() const { return failure_; }
+    // What the last load found: whether the file was there, and the lines it
+    // read as none of the format's (a key, a value, a comment, a blank line):
+    // how many, and the number of the first (counted from 1). A registry
+    // that holds such lines is damaged; the entries around them are read.
+    bool found() const { return found_; }
+    int unreadLines() const { return unreadLines_; }
+    int firstUnreadLine() const { return firstUnreadLine_; }
 
     // createKey stores a key without values (setValue stores its key too). A
     // key path holding a line break is refused, as a section line cannot hold
@@ -61,6 +68,9 @@ private:
     std::string path_;
     std::map<std::string, Key> keys_;  // lower-case path -> key
     mutable std::string failure_;
+    bool found_ = false;
+    int unreadLines_ = 0;
+    int firstUnreadLine_ = 0;
 };
 
 // The failure() of the last load or save of a registry in this thread ("" when
@@ -73,5 +83,9 @@ std::optional<GUID> clsidFromProgID(const Registry& reg, const std::string& prog
 // The InprocServer32 library path registered for a CLSID; none unless it is
 // an absolute path.
 std::optional<std::string> inprocServerPath(const Registry& reg, const GUID& clsid);
+// Why a CLSID has no library path in the registry, naming the file, as a
+// sentence about the class: "the registry /a/r.reg holds no entry for it,
+// and 3 of its lines are no registry entries (the first is line 2)".
+std::string whyNotRegistered(const Registry& reg, const GUID& clsid);
 
 }  // namespace kxauto

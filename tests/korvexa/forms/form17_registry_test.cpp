@@ -36,6 +36,16 @@ protected:
         kxtest::expectAnswersUsed(*ui);
         kxtest::resetProgram();
     }
+    // Registers the control as the box advises, then loads Form17 again: the
+    // control is created, and nothing is said.
+    void registerAndExpectCreated(const kxauto::ControlLibrary& lib) {
+        ASSERT_EQ(lib.registerServer(), S_OK) << kxauto::lastRegistryFailure();
+        kx::unloadForm<Form17>();
+        ui->clear();
+        EXPECT_TRUE(ensureQuorin());
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<kx::ScriptedUiServices> ui;
 };
@@ -80,8 +90,59 @@ TEST_F(Form17RegistryTest, RelativeLibraryPathIsNotLoaded) {
     EXPECT_FALSE(created);
     EXPECT_EQ(createResult, REGDB_E_CLASSNOTREG);
     ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
-    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.startsWith("The Quorin control is not registered."));
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox)
+                    .text.startsWith(QStringLiteral("The Quorin control is not registered.\n\nThe registry ") +
+                                     dir.filePath(QStringLiteral("registry.reg")) +
+                                     QStringLiteral(" names its library by a relative path (sec/evil/quorin.so), "
+                                                    "which is not loaded.\n\nRegister it with:")))
+        << ui->last(UiCallKind::MsgBox).text.toStdString();
     EXPECT_EQ(::dlopen(copy.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// A registry that can be read but registers no control: the box says so,
+// then names the registry and why (it does not exist, or holds no entry for
+// the control, and which of its lines are no registry entries), and the
+// registration it advises works.
+TEST_F(Form17RegistryTest, ARegistryWithoutTheControlIsNamedWithTheReason) {
+    std::string error;
+    auto lib = kxauto::ControlLibrary::open(KX_QUORIN_MODULE, &error);
+    ASSERT_TRUE(lib) << error;
+    const QString registry = dir.filePath(QStringLiteral("registry.reg"));
+    const struct {
+        const char* what;
+        QByteArray text;  // none: no file
+        QString reason;
+    } cases[] = {
+        {"no file", {}, QStringLiteral(" does not exist")},
+        {"only its first line", "REGEDIT4\r\n", QStringLiteral(" holds no entry for it")},
+        {"garbage after its first line", "REGEDIT4\n\n\x01\x02 not a registry\n[HKEY_CLASSES_ROOT\\Other]\n@=\"x\"\n"
+                                         "trailing words\n\"open quote=\n",
+         QStringLiteral(" holds no entry for it, and 3 of its lines are no registry entries (the first is line 3)")},
+        {"one line of garbage", "REGEDIT4\n\xFF\xFE\n",
+         QStringLiteral(" holds no entry for it, and its line 2 is no registry entry")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(registry);
+        if (!c.text.isNull()) {
+            QFile f(registry);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+        }
+        kx::unloadForm<Form17>();
+        ui->clear();
+        EXPECT_FALSE(ensureQuorin());
+        EXPECT_EQ(theForm17().createResult, REGDB_E_CLASSNOTREG);
+        ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+        const QString text = ui->last(UiCallKind::MsgBox).text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The Quorin control is not registered.\n\nThe registry ") +
+                                    registry + c.reason +
+                                    QStringLiteral(".\n\nRegister it with:\n\n    quorin-regsvr ")))
+            << text.toStdString();
+
+        registerAndExpectCreated(*lib);
+    }
+    kx::unloadForm<Form17>();
 }
 
 // The registry's name leads to a pipe, a device or a damaged file: the
@@ -137,11 +198,7 @@ TEST_F(Form17RegistryTest, ARegistryThatCannotBeReadIsNamedAndTheAdviceWorks) {
         // As advised: another registry, or the damaged one out of the way.
         if (c.registry.isEmpty()) ASSERT_TRUE(QFile::rename(damaged, damaged + QStringLiteral(".old")));
         else qputenv("KX_REGISTRY", QFile::encodeName(dir.filePath(QStringLiteral("mine.reg"))));
-        ASSERT_EQ(lib->registerServer(), S_OK) << kxauto::lastRegistryFailure();
-        kx::unloadForm<Form17>();
-        ui->clear();
-        EXPECT_TRUE(ensureQuorin());
-        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        registerAndExpectCreated(*lib);
     }
     kx::unloadForm<Form17>();
     if (hadXdg) qputenv("XDG_DATA_HOME", xdg);
