@@ -41,6 +41,20 @@ void showIdentification(form1& f, const QString& model, const QString& firmware,
     }
 }
 
+// No tool answered on the ports: the dialog says so (not while the About box
+// is up), over the splash, which goes once the dialog has.
+void scanToolNotFound() {
+    if (aboutmode) return;
+    if (frmSplash* s = loadedSplash()) s->Timer1->stop();
+    lostCommunication(CommReason::ScanToolNotFound);
+    // Exit Program in the dialog ended the run: nothing goes on after it
+    // (touching the unloaded splash would load it again, and its Load would
+    // search the ports once more).
+    if (kx::programEnding()) return;
+    if (frmSplash* s = loadedSplash()) s->Hide();
+    aboutmode = false;
+}
+
 }  // namespace
 
 void findscantool() {
@@ -56,16 +70,7 @@ void findscantool() {
             quorinClient().GetKorvexa(list);
         }
         if (found == kxcommon::DecodeNoTool) {
-            if (!aboutmode) {
-                if (frmSplash* s = loadedSplash()) s->Timer1->stop();
-                lostCommunication(CommReason::ScanToolNotFound);
-                // Exit Program in the dialog ended the run: nothing goes on
-                // after it (touching the unloaded splash would load it again,
-                // and its Load would search the ports once more).
-                if (kx::programEnding()) return;
-                if (frmSplash* s = loadedSplash()) s->Hide();
-                aboutmode = false;
-            }
+            scanToolNotFound();
             return;
         }
         // The control hands over a new list on every call that is answered
@@ -74,11 +79,21 @@ void findscantool() {
         ResultList second;
         quorinClient().GetKorvexa(second);
         if (second.size() > 0) std::swap(list.variant(), second.variant());
-        if (!vehicleConnected()) quorinClient().Disconnect();
+        if (searchPorts) quorinClient().Disconnect();
 
+        if (list.size() == 0) {
+            // The tool did not say who it is: nothing of an earlier answer
+            // stays. Connected, the tool has stopped answering over the open
+            // link: the vehicle is lost. Searching, a port that answered the
+            // probe but not the identification holds no tool that can be used.
+            showIdentification(f, QString(), QString(), QString());
+            if (searchPorts) scanToolNotFound();
+            else lostCommunication(CommReason::LostCommunication);
+            return;
+        }
         // A reply that is no valid identification (an echo, a corrupted
         // family byte) says nothing of the tool: nothing of it is shown.
-        if (list.size() > 0 && !validIdentification(list)) {
+        if (!validIdentification(list)) {
             showIdentification(f, QString(), QString(), QString());
             return;
         }

@@ -245,22 +245,25 @@ void Form21::retry() {
 namespace {
 
 // Retry after lost communication: reopen the link and carry on
-// with the page on show. On a page of live data the connection lost resumes:
-// the vehicle, its catalogue and configuration are the ones of the connect
-// that completed, so the window is connected again and the page's loop polls
-// (and declares the loss again when the vehicle still does not answer).
-// The Status tab has nothing to carry on, and the Trouble Codes tab repeats
-// its command as the page does without a connection.
+// with the tab on show. On a page of live data or the Status tab the
+// connection lost resumes: the vehicle, its catalogue and configuration are
+// the ones of the connect that completed, so the window is connected again
+// and the tab does its work afresh, the page's loop polling, the Status tab
+// asking the scan tool who it is (each declares the loss again when nothing
+// answers). The Trouble Codes tab repeats its command as the page does
+// without a connection.
 void resumeAfterLostCommunication() {
     haltflag = false;
     quorinClient().quietly().SetComPort();
     form1& f = theform1();
     const int tab = f.SSTab1->Tab();
-    if (tab >= 1 && tab <= 3) {
+    if (tab >= 0 && tab <= 3) {
         if (connection != Connection::Lost) return;
         connection = Connection::Connected;
         showLostCommunication(f);
-        if (tab == 1) f.realTable();
+        int16_t previous = 0;
+        if (tab == 0) f.SSTab1_Click(previous);
+        else if (tab == 1) f.realTable();
         else if (tab == 2) f.realGauge();
         else f.realGraph();
     } else if (tab == 4) {

@@ -140,18 +140,60 @@ TEST_F(FindScanToolTest, NotFoundInAboutModeKeepsTheLabels) {
     EXPECT_TRUE(aboutmode);
 }
 
-TEST_F(FindScanToolTest, NoIdentificationListReportsAndEmptiesTheTexts) {
-    startProgram();
-    quorin.setIdentification({});
-    findscantool();
-    const kx::UiCall& box = ui->last(UiCallKind::MsgBox);
-    EXPECT_EQ(box.title, "Korvexa\u00AE Error");
-    EXPECT_TRUE(box.text.contains("M3 - 17 - ")) << box.text.toStdString();
-    form1& f = theform1();
-    EXPECT_EQ(f.lblModelNum->text(), "");
-    EXPECT_EQ(f.Label28->text(), "");
-    EXPECT_EQ(thefrmSplash().Label3->text(), "");
-    EXPECT_EQ(thefrmSplash().Label5->text(), "");
+// A tool that answers the port search but not the request for its
+// identification (neither of the two) is no tool that can be used: the link
+// is closed again and the search ends as when no tool answers, with nothing
+// of an earlier identification left on show. At start-up the dialog comes
+// over the splash; from the About box there is none.
+TEST_F(FindScanToolTest, AToolThatDoesNotIdentifyItselfIsNotFound) {
+    const auto silentIdentification = [this] {
+        quorin.setIdentification({});
+        quorin.setResult(DISPID_GetKorvexa, 9);
+    };
+    {
+        SCOPED_TRACE("start-up");
+        silentIdentification();
+        std::vector<int32_t> before;
+        QString reason;
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            before = quorin.dispids();
+            reason = theForm21().Label1->text();
+            theForm21().cmdplayback->click();
+        }});
+        startProgram();
+        // The search, which closes the link, then the dialog's activation.
+        ASSERT_GE(before.size(), 6u);
+        EXPECT_EQ(std::vector<int32_t>(before.begin(), before.begin() + 6),
+                  (std::vector<int32_t>{DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa, DISPID_GetKorvexa,
+                                        DISPID_Disconnect, DISPID_Disconnect}));
+        EXPECT_EQ(reason, "Unable To Find Korvexa\u00AE Scan Tool");
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        EXPECT_FALSE(thefrmSplash().Visible());
+        EXPECT_FALSE(aboutmode);
+        EXPECT_EQ(theform1().lblModelNum->text(), "");
+        playstate = PlayState::Stopped;
+    }
+    {
+        SCOPED_TRACE("About");
+        scanToolPresent();
+        form1& f = theform1();
+        findscantool();
+        ASSERT_EQ(f.lblModelNum->text(), "KX12- 1");
+        ui->clear();
+        quorin.clearCalls();
+        silentIdentification();
+        f.mnuAbout_Click();
+        EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa,
+                                                          DISPID_GetKorvexa, DISPID_Disconnect}));
+        EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        frmSplash& s = thefrmSplash();
+        for (QLabel* l : {f.lblModelNum, f.Label28, s.Label3, s.Label4, s.Label5})
+            EXPECT_EQ(l->text(), "") << l->objectName().toStdString();
+        EXPECT_FALSE(kx::Visible(s.Label3));
+        EXPECT_TRUE(s.Visible());
+        EXPECT_TRUE(aboutmode);
+    }
 }
 
 // A reply that is no valid identification says nothing of the tool: the
@@ -239,6 +281,75 @@ TEST_F(FindScanToolTest, WhileConnectedOnlyIdentifiesOverTheOpenLink) {
     findscantool();
     EXPECT_EQ(quorin.dispids(), std::vector<int32_t>{DISPID_GetKorvexa});
     EXPECT_EQ(f.lblModelNum->text(), "KX12- 2");
+}
+
+// Connected, on the Status tab, with a tool that has stopped answering: its
+// identification is not answered. Nothing of the earlier one stays, and the
+// vehicle is lost (no run-time error). Retry asks the tool again over the
+// link it reopens: still silent, the dialog again; back, connected again
+// with its identification.
+TEST_F(FindScanToolTest, TheStatusTabWithAToolThatStoppedAnsweringLosesTheConnection) {
+    startProgram();
+    form1& f = theform1();
+    kxtest::setConnection(Connection::Connected);
+    f.SSTab1->setTab(4);
+    quorin.clearCalls();
+    quorin.setIdentification({});
+    quorin.setResult(DISPID_GetKorvexa, 9);
+    struct Shown {
+        QString reason;
+        std::vector<int32_t> calls;
+        Connection state;
+        QString caption, model, firmware, splashModel, splashDate;
+    };
+    std::vector<Shown> shown;
+    const auto note = [&] {
+        shown.push_back({theForm21().Label1->text(), quorin.dispids(), connection, f.lblyesno->text(),
+                         f.lblModelNum->text(), f.Label28->text(), thefrmSplash().Label3->text(),
+                         thefrmSplash().Label5->text()});
+        quorin.clearCalls();
+    };
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        note();
+        theForm21().cmdRetry->click();  // nothing answers yet
+    }});
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        note();
+        quorin.setResult(DISPID_GetKorvexa, 0);
+        quorin.setIdentification(kxtest::identification(7, 2, 2, 1, 0, 12, 31, 1));
+        theForm21().cmdRetry->click();
+    }});
+    f.SSTab1->setTab(0);
+
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const Shown& s : shown) {
+        EXPECT_EQ(s.reason, "Lost Communication With Vehicle");
+        EXPECT_EQ(s.state, Connection::Lost);
+        EXPECT_EQ(s.caption, "NO");
+        EXPECT_EQ(s.model, "");
+        EXPECT_EQ(s.firmware, "");
+        EXPECT_EQ(s.splashModel, "");
+        EXPECT_EQ(s.splashDate, "");
+    }
+    // Asked over the open link only (no port search), then the dialog's own
+    // activation, which closes the link.
+    ASSERT_GE(shown[0].calls.size(), 3u);
+    EXPECT_EQ(std::vector<int32_t>(shown[0].calls.begin(), shown[0].calls.begin() + 3),
+              (std::vector<int32_t>{DISPID_GetKorvexa, DISPID_Disconnect, DISPID_GetComPort}));
+    // Retry reopened the link and asked again.
+    ASSERT_GE(shown[1].calls.size(), 2u);
+    EXPECT_EQ(std::vector<int32_t>(shown[1].calls.begin(), shown[1].calls.begin() + 2),
+              (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetKorvexa}));
+    EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_SetComPort, DISPID_GetKorvexa}));
+    EXPECT_EQ(connection, Connection::Connected);
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+    EXPECT_TRUE(kx::Visible(f.connected));
+    EXPECT_EQ(f.lblModelNum->text(), "KX7- 2");
+    EXPECT_EQ(f.Label28->text(), "2.10");
+    EXPECT_EQ(thefrmSplash().Label5->text(), "12/31/01");
+    EXPECT_EQ(f.SSTab1->Tab(), 0);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
 }
 
 class LostCommunicationTest : public kxtest::ProgramTest {
@@ -475,15 +586,19 @@ TEST_F(LostCommunicationTest, OnlyLostCommunicationDeclaresTheVehicleLost) {
 }
 
 // Retry reopens the link. On a page of live data it resumes the connection
-// lost (connected again, the page's loop polling); the Status tab carries
-// nothing on, and without a connection lost there is none to resume.
+// lost (connected again, the page's loop polling); on the Status tab too,
+// once the scan tool has said who it is (no loop, nothing to record there);
+// without a connection lost there is none to resume.
 TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
     form1& f = theform1();
     struct Case {
         int tab;
         Connection before;
         bool resumes;
-    } cases[] = {{0, Connection::Lost, false}, {1, Connection::Lost, true}, {1, Connection::None, false}};
+        bool loops;
+    } cases[] = {{0, Connection::Lost, true, false},
+                 {1, Connection::Lost, true, true},
+                 {1, Connection::None, false, false}};
     // A gauge slot with an item gets its "?" back with the connection; an
     // empty one has no help to show.
     ItemRef::gauge(4, 19)->code() = QStringLiteral("12");
@@ -494,6 +609,7 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
         f.SSTab1->setTab(c.tab);
         kxtest::setConnection(c.before);
         showLostCommunication(f);
+        f.lblModelNum->clear();
         haltflag = true;
         bool looped = false;
         kx::setYieldHook([&] {
@@ -506,7 +622,7 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
         kx::setYieldHook({});
         EXPECT_EQ(quorin.dispids().at(0), DISPID_SetComPort);
         EXPECT_EQ(connection, c.resumes ? Connection::Connected : c.before);
-        EXPECT_EQ(looped, c.resumes);
+        EXPECT_EQ(looped, c.loops);
         EXPECT_EQ(f.lblyesno->text(), c.resumes ? "YES" : "NO");
         // Green, in whichever half the polls' blink left it.
         EXPECT_EQ(kx::Visible(f.connected) || kx::Visible(f.connected2), c.resumes);
@@ -514,8 +630,10 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
         EXPECT_EQ(f.mnuConnected->text(), c.resumes ? "Disconnect From Vehicle" : "Connect To Vehicle");
         EXPECT_EQ(f.Command6[19]->isEnabled(), c.resumes);
         EXPECT_FALSE(f.Command6[18]->isEnabled());
-        EXPECT_EQ(f.Command5[6]->isEnabled(), c.resumes);
+        EXPECT_EQ(f.Command5[6]->isEnabled(), c.loops);
         EXPECT_EQ(f.mnuLog->menuAction()->isEnabled(), c.resumes);
+        // The Status tab asked the tool again.
+        EXPECT_EQ(f.lblModelNum->text(), c.tab == 0 ? "KX12- 1" : "");
         EXPECT_FALSE(kx::isLoaded<Form21>());
     }
 }
