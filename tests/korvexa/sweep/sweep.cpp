@@ -110,6 +110,7 @@ struct Dialog {
     QString reason;
     Snapshot shown;
     QStringList eventsBefore;
+    int tab = 0;  // the main tab on show
 };
 
 const char* connectionName(Connection c) {
@@ -284,7 +285,7 @@ private:
         Form21& d = theForm21();
         QStringList before = events();
         before.removeLast();  // this dialog
-        dialogs.push_back({d.Label1->text(), snapshot(), before});
+        dialogs.push_back({d.Label1->text(), snapshot(), before, theform1().SSTab1->Tab()});
         if (!acting) {
             setUpProblems.push_back({QStringLiteral("the set-up shows the dialog \"%1\"").arg(d.Label1->text()), {}});
             d.cmdplayback->click();
@@ -891,6 +892,15 @@ private:
         const QString when = QStringLiteral("without a dialog");
         consistentLook(s, when);
         compare(s, when, false);
+        partialValues(s, when);
+        if (events != clean_.events)
+            add(QStringLiteral("%1: %2").arg(when, eventsText(events)),
+                QStringLiteral("fault-free: %1").arg(eventsText(clean_.events)));
+    }
+
+    // Each live value the fault-free one, or (where the command may leave it
+    // not answered) not current with the fault-free text or the one before.
+    void partialValues(const Snapshot& s, const QString& when) {
         const bool partial = cmd_.partial.contains(QStringLiteral("value"));
         for (const QString& k : keysOf(s, clean_.after)) {
             if (groupOf(k) != QLatin1String("value") || at(s, k) == at(clean_.after, k)) continue;
@@ -902,9 +912,6 @@ private:
                 QStringLiteral("shows %1, fault-free %2, before %3")
                     .arg(quoted(at(s, k)), quoted(at(clean_.after, k)), quoted(at(clean_.before, k))));
         }
-        if (events != clean_.events)
-            add(QStringLiteral("%1: %2").arg(when, eventsText(events)),
-                QStringLiteral("fault-free: %1").arg(eventsText(clean_.events)));
     }
 
     // The answer groups, the look, the MIL and the end against the
@@ -931,15 +938,21 @@ private:
 
     // After a Retry with the car back: the fault-free answer (live values
     // read anew, so compared without their numbers), and nothing the
-    // fault-free run does not show.
+    // fault-free run does not show. A live page's command whose loss came
+    // on the Status tab (the tool's identification there) has no page to
+    // carry on: the live values and the lamp stay as the loss left them, not
+    // current, until their page reads them again.
     void answeredAgain(const Outcome& o) {
         const QString when = QStringLiteral("Retry with the car back");
         consistentLook(o.end, when);
-        compare(o.end, when, true);
-        for (const QString& k : keysOf(o.end, clean_.after))
-            if (groupOf(k) == QLatin1String("value") && masked(at(o.end, k)) != masked(at(clean_.after, k)))
-                add(QStringLiteral("%1: %2 is not read again").arg(when, k),
-                    QStringLiteral("shows %1, fault-free %2").arg(quoted(at(o.end, k)), quoted(at(clean_.after, k))));
+        const bool noPageOnShow = cmd_.passes && o.dialogs[1].tab == 0;
+        compare(o.end, when, !noPageOnShow);
+        if (noPageOnShow) partialValues(o.end, when);
+        else
+            for (const QString& k : keysOf(o.end, clean_.after))
+                if (groupOf(k) == QLatin1String("value") && masked(at(o.end, k)) != masked(at(clean_.after, k)))
+                    add(QStringLiteral("%1: %2 is not read again").arg(when, k),
+                        QStringLiteral("shows %1, fault-free %2").arg(quoted(at(o.end, k)), quoted(at(clean_.after, k))));
         const qsizetype lastDialog = o.events.lastIndexOf(QRegularExpression(QStringLiteral("dialog .*")));
         for (const QString& e : o.events.mid(lastDialog + 1))
             if (!clean_.events.contains(e)) add(QStringLiteral("%1: %2").arg(when, e));

@@ -55,14 +55,6 @@ const std::map<std::string, std::string> kAwaitingFixes = {
     {"remembered_connect_tool_silence", "the remembered configuration kept"},
     {"remembered_connect_wrong_echo", "the remembered configuration kept, VIN replies of another block"},
     {"remembered_connect_closed", "the remembered configuration kept"},
-    // Back on the Status tab, connected, with a tool that no longer answers:
-    // the run-time error M3 - 17 - 13.
-    {"table_pass_tool_silence", "the Status tab without a tool"},
-    {"table_pass_closed", "the Status tab without a tool"},
-    {"gauge_pass_tool_silence", "the Status tab without a tool"},
-    {"gauge_pass_closed", "the Status tab without a tool"},
-    {"graph_pass_tool_silence", "the Status tab without a tool"},
-    {"graph_pass_closed", "the Status tab without a tool"},
     // The connect after Play Back Mode loads the realtime configuration over
     // the log's pages before the tool has answered.
     {"playback_reconnect_tool_silence", "the log's pages kept"},
