@@ -5,7 +5,10 @@
 //   ... rig.sim.countService(0x01), rig.clock.nowMs() ...
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/serial/clock.h"
 #include "platform/serial/test_port.h"
@@ -24,6 +27,18 @@ struct Rig {
     }
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
+
+    // The device goes as the request after the first `n` of the simulator's
+    // log (counted since it was last cleared) is written; SIZE_MAX: never.
+    void hangUpAtRequest(size_t n) {
+        auto assembler = std::make_shared<FrameAssembler>();
+        port.setResponder([this, assembler, n](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
+            for (const auto& frame : assembler->feed(written.data(), written.size())) {
+                if (sim.log().size() == n) return p.hangUp();
+                answerOnPort(p, sim, frame);
+            }
+        });
+    }
 
     kxserial::VirtualClock clock;
     kxserial::TestPortOpener opener{clock};
