@@ -60,7 +60,7 @@ enum DecodeResult : int32_t {
 // codes" and "lamp off" are also what they give when nothing answered.
 enum VehicleReply : int32_t {
     ReplyAnswered = 0,  // the vehicle answered what the service asked
-    ReplyNone = 1,      // it was asked and gave no answer the service could take
+    ReplyNone = 1,      // a request that needs its answer got none: the service was not answered
     ReplyNotAsked = 2,  // the service asked it nothing (nothing to ask of this vehicle)
 };
 

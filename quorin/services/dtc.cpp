@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -75,16 +76,63 @@ void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length) {
 // The wake-up form of the freeze frame code request (byte 1 always 0x68).
 constexpr uint8_t kWakeUp[kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x02, 0x02, 0, 0, 0, 0, 0, 0x06, 0x40, 0x00, 0x04};
 
-// What the vehicle does for the service under way: whether a request was
-// written to it, and whether it answered one. The scan tool's own answers (to
+// The answer a request looks for: a positive reply to its service (with the
+// PID or record number it asked for in byte 5), or a negative reply naming
+// its service; for a family 3 command, a reply echoing the command in byte 1.
+// The MIL state (service $01) is a value: a refusal tells nothing of it.
+struct Expected {
+    bool command = false;
+    uint8_t service = 0;  // the request's service, or the command
+    int echo = -1;        // byte 5 of a positive reply; -1 when the reply echoes nothing there
+    bool refusalAnswers = true;
+};
+
+Expected expectedOf(const uint8_t* request) {
+    if (request[12] == 0x07 && request[13] == 0x08) return {true, request[1], -1, true};
+    const uint8_t service = request[4];
+    const bool echoes = service == 0x01 || service == 0x02 || service == 0x12;
+    return {false, service, echoes ? int(request[5]) : -1, service != 0x01};
+}
+
+bool answers(const Expected& e, const uint8_t* f) {
+    if (e.command) return f[1] == e.service;
+    if (f[4] == kNegative) return e.refusalAnswers && f[5] == e.service;
+    return f[4] == uint8_t(e.service + 0x40) && (e.echo < 0 || f[5] == e.echo);
+}
+
+// The engine module's physical address: the one module the family 1 and 2
+// requests are sent to even when nothing else is asked physically.
+constexpr uint8_t kEngineModule = 0x10;
+
+// What the vehicle does for the service under way, request by request. A
+// frame answers a request only when it is the answer to that request: a reply
+// to another request, or one with a wrong echo, answers nothing. A request
+// that needs an answer and gets none makes the whole service unanswered; a
+// request that a vehicle may leave unanswered (a module it may not have, a
+// failure record it may not keep) does not. The scan tool's own answers (to
 // the wake-up forms and the protocol switches) are no answer of the vehicle.
 struct ReplyWatch {
-    bool asked = false;
+    bool asked = false;      // a request went to the vehicle
+    bool anyAnswer = false;  // a request was answered
+    bool missing = false;    // a request that needs an answer got none
+    // The request under way.
+    bool open = false;
+    bool required = false;
     bool answered = false;
+    Expected expected;
+    std::bitset<256> spoke;  // the modules that answered a request of this service
 };
 ReplyWatch& replyWatch() {
     static ReplyWatch w;
     return w;
+}
+
+// The request under way is done: one that needed an answer and got none
+// leaves the service unanswered.
+void finishRequest() {
+    ReplyWatch& w = replyWatch();
+    if (w.open && w.required && !w.answered) w.missing = true;
+    w.open = false;
 }
 
 // Watches one service from its start; at its end GetVehicleReply tells what
@@ -93,32 +141,67 @@ class WatchedService {
 public:
     WatchedService() { replyWatch() = {}; }
     ~WatchedService() {
+        finishRequest();
         const ReplyWatch& w = replyWatch();
-        dtcState().LastReply = !w.asked      ? kxcommon::ReplyNotAsked
-                               : w.answered ? kxcommon::ReplyAnswered
-                                            : kxcommon::ReplyNone;
+        dtcState().LastReply = !w.asked                     ? kxcommon::ReplyNotAsked
+                               : w.missing || !w.anyAnswer ? kxcommon::ReplyNone
+                                                           : kxcommon::ReplyAnswered;
     }
     WatchedService(const WatchedService&) = delete;
     WatchedService& operator=(const WatchedService&) = delete;
 };
 
-// Writes a request to the vehicle.
-void ask(const uint8_t* frame) {
-    replyWatch().asked = true;
+// Whether a request needs its answer.
+enum class Need { Answer, Optional };
+
+// Writes a request to the vehicle; the frames read from now on are looked at
+// for its answer.
+void ask(const uint8_t* frame, Need need) {
+    finishRequest();
+    ReplyWatch& w = replyWatch();
+    w.asked = true;
+    w.open = true;
+    w.required = need == Need::Answer;
+    w.answered = false;
+    w.expected = expectedOf(frame);
     link::WriteFrame(frame);
 }
 
-// Framed reads of the vehicle's answers (0 with a frame, 1 on a time-out).
-int takeShort(uint8_t* buffer) {
-    const int r = link::ReadFrameShort(buffer);
-    if (r == 0) replyWatch().answered = true;
-    return r;
+// Writes the request under way once more (after a wake-up): an answer to
+// either writing is its answer.
+void askAgain(const uint8_t* frame) { link::WriteFrame(frame); }
+
+// A physical request to module `m` needs its answer when it is the engine
+// module or a module that answered earlier in this service.
+Need physicalNeed(uint8_t m) {
+    return m == kEngineModule || replyWatch().spoke.test(m) ? Need::Answer : Need::Optional;
 }
-int takeLong(uint8_t* buffer) {
-    const int r = link::ReadFrameLong(buffer);
-    if (r == 0) replyWatch().answered = true;
-    return r;
+
+// Looks at a frame read for the request under way; true when it answers it.
+bool note(const uint8_t* frame) {
+    ReplyWatch& w = replyWatch();
+    if (!w.open || !answers(w.expected, frame)) return false;
+    w.answered = true;
+    w.anyAnswer = true;
+    if (!w.expected.command) w.spoke.set(frame[3]);  // the module that answered
+    return true;
 }
+
+// What a framed read brought.
+enum class Took {
+    Nothing,  // a time-out
+    Answer,   // the answer to the request under way
+    Other,    // a frame that does not answer it
+};
+
+Took took(int readResult, const uint8_t* buffer) {
+    if (readResult != 0) return Took::Nothing;
+    return note(buffer) ? Took::Answer : Took::Other;
+}
+
+// Framed reads of the vehicle's answers.
+Took takeShort(uint8_t* buffer) { return took(link::ReadFrameShort(buffer), buffer); }
+Took takeLong(uint8_t* buffer) { return took(link::ReadFrameLong(buffer), buffer); }
 
 // The wake-up form, and the tool's answer to it (not examined).
 void wakeUp() {
@@ -127,22 +210,31 @@ void wakeUp() {
     link::ReadFrameLong(scratch);
 }
 
+// A functional request: every vehicle answers it, so it needs its answer.
 void writeFunctional(uint8_t service, uint8_t pid, uint8_t length) {
     Frame f;
     functionalFrame(f, service, pid, length);
-    ask(f);
+    ask(f, Need::Answer);
+}
+
+void physicalFrame(uint8_t* f, uint8_t module, uint8_t service, bool family2Byte) {
+    const uint8_t bytes[kFrameSize] = {0x01, family2Byte ? uint8_t(0xC4) : uint8_t(0x6C), module, 0xF1, service, 0, 0, 0,
+                                       0,    0,                                           0,      0x04, 0x0F,    0, 0x04};
+    std::memcpy(f, bytes, kFrameSize);
 }
 
 // Physical request to module `module`: byte 1 0x6C (0xC4 when `family2Byte`).
-void writePhysical(uint8_t module, uint8_t service, bool family2Byte) {
-    const uint8_t f[kFrameSize] = {0x01, family2Byte ? uint8_t(0xC4) : uint8_t(0x6C), module, 0xF1, service, 0, 0, 0,
-                                   0,    0,                                           0,      0x04, 0x0F,    0, 0x04};
-    ask(f);
+void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need) {
+    Frame f;
+    physicalFrame(f, module, service, family2Byte);
+    ask(f, need);
 }
 
-void writeCommand(uint8_t command) {
+// A family 3 command. The link answers every command it is sent; a command
+// whose answer is not read needs none.
+void writeCommand(uint8_t command, Need need = Need::Answer) {
     const uint8_t f[kFrameSize] = {0x01, command, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x07, 0x08, 0x04};
-    ask(f);
+    ask(f, need);
 }
 
 void clearReceive() { link::port().purge(true, false); }
@@ -152,10 +244,10 @@ bool ffVin() {
 }
 
 // One read of 15 bytes with the port's time-outs; the number of bytes that
-// came. The answer of a clear is 15 bytes.
+// came. The answers of a clear and of the MIL request are 15 bytes.
 size_t plainRead(uint8_t* buffer) {
     const size_t got = link::port().read(buffer, kFrameSize);
-    if (got == static_cast<size_t>(kFrameSize)) replyWatch().answered = true;
+    if (got == static_cast<size_t>(kFrameSize) && buffer[0] == 0x01 && buffer[14] == 0x04) note(buffer);
     return got;
 }
 
@@ -190,15 +282,22 @@ void AddPendingDtc(uint8_t high, uint8_t low) {
     s.PendingDtcList[s.PendingDtcCount++] = uint16_t(high << 8 | low);
 }
 
+// Frames of codes: positive replies of the services that read stored codes
+// ($03, $13) or pending codes ($07). A frame of an earlier request of the same
+// reading that comes late still carries its codes; a reply to anything else,
+// or with a wrong echo, carries none.
+bool storedCodesFrame(const uint8_t* f) { return f[4] == 0x43 || f[4] == 0x53; }
+bool pendingCodesFrame(const uint8_t* f) { return f[4] == 0x47; }
+
 // Reads at most two frames of codes (services $03, $07, $13); a time-out or a
-// negative reply ends. `take` receives each new frame.
+// negative reply ends. `take` receives each new frame of codes.
 template <typename Take>
-void readCodeFrames(Take take) {
+void readCodeFrames(bool (*codesFrame)(const uint8_t*), Take take) {
     TakenFrames taken;
     for (int k = 0; k < 2; ++k) {
         Frame reply = {};
-        if (takeShort(reply) != 0 || reply[4] == kNegative) return;
-        if (taken.take(reply)) take(reply);
+        if (takeShort(reply) == Took::Nothing || reply[4] == kNegative) return;
+        if (codesFrame(reply) && taken.take(reply)) take(reply);
     }
 }
 
@@ -210,24 +309,35 @@ void addPendingCodes(const uint8_t* f) {
     for (int b = 5; b <= 9; b += 2) AddPendingDtc(f[b], f[b + 1]);
 }
 
-// CollectDtcFrames for failure record `r` of module `m`: 2 on a time-out or a
-// negative first frame; otherwise 0 with the last frame read in `reply` (the
-// closing frame, bytes 6-7 = 00 02, unless a read timed out first), or 3 when
-// the record's frames ran past what a record can hold (the port purged).
+void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record) {
+    const uint8_t bytes[kFrameSize] = {0x01, 0x6C, module, 0xF1, 0x12, record, 0xFF, 0xFF,
+                                       0,    0,    0,      0x07, 0x0F, 0x00,   0x04};
+    std::memcpy(f, bytes, kFrameSize);
+}
+
+// CollectDtcFrames for failure record `r` of module `m`: 2 when the first frame
+// is no answer of the record (a time-out, a frame of something else) or a
+// negative one; otherwise 0 with the last frame of the record read in `reply`
+// (the closing frame, bytes 6-7 = 00 02, unless a read timed out first), or 3
+// when the record's frames ran past what a record can hold (the port purged).
+// A module keeps as many records as it keeps: the one after its last may go
+// unanswered.
 constexpr int kRecordCutOff = 3;
 int collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
-    const uint8_t request[kFrameSize] = {0x01, 0x6C, m, 0xF1, 0x12, r, 0xFF, 0xFF, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
-    ask(request);
+    Frame request;
+    failureRecordFrame(request, m, r);
+    ask(request, Need::Optional);
     std::memset(reply, 0, kFrameSize);
-    if (takeShort(reply) != 0 || reply[4] == kNegative) return 2;
+    if (takeShort(reply) != Took::Answer || reply[4] == kNegative) return 2;
     for (int frames = 0; !(reply[6] == 0x00 && reply[7] == 0x02); ++frames) {
         if (frames == kMaxRecordFrames) {
             clearReceive();
             return kRecordCutOff;
         }
         Frame next = {};
-        if (takeShort(next) != 0) break;
-        std::memcpy(reply, next, kFrameSize);
+        const Took t = takeShort(next);
+        if (t == Took::Nothing) break;
+        if (t == Took::Answer) std::memcpy(reply, next, kFrameSize);
     }
     return 0;
 }
@@ -281,7 +391,7 @@ void readFreezeFrame(RecordSink& sink) {
     Frame request;
     functionalFrame(request, 0x02, 0x00, 0x06);
     clearReceive();
-    ask(request);
+    ask(request, Need::Answer);
 
     // The wake-up is for a vehicle that has not answered yet: once any frame
     // came, a time-out means nothing more is sent.
@@ -294,29 +404,32 @@ void readFreezeFrame(RecordSink& sink) {
             return;
         }
         Frame bitmap = {};
-        if (takeShort(bitmap) != 0) {
+        if (takeShort(bitmap) == Took::Nothing) {
             if (wokeUp || anyFrame) return;
             wokeUp = true;
             clearReceive();
             wakeUp();
             clearReceive();
-            ask(request);  // the PID it last carried
-            if (takeShort(bitmap) != 0) return;
+            askAgain(request);  // the PID it last carried: nothing has answered, so PID 0
+            if (takeShort(bitmap) == Took::Nothing) return;
         }
         anyFrame = true;
-        // A frame this reading has taken already (a module's bitmap again, or
-        // a PID answer that came once more) is no other module's bitmap.
-        if (!taken.take(bitmap)) continue;
+        // Only a positive reply for PID 0 is a bitmap. A frame this reading has
+        // taken already (a module's bitmap again) is no other module's bitmap.
+        if (bitmap[4] != 0x42 || bitmap[5] != 0x00 || !taken.take(bitmap)) continue;
 
         bool lastReadBroughtFrame = true;  // the bitmap itself when no PID is requested
         for (uint8_t pid = 0x02; pid <= 0x1F; ++pid) {
             if (!params::bitmapHasPid(bitmap + 1, pid)) continue;  // bitmap in bytes 7 to 10
             request[5] = pid;
             clearReceive();
-            ask(request);
+            // The bitmap said the vehicle keeps this PID: it needs its answer.
+            ask(request, Need::Answer);
             Frame reply = {};
-            lastReadBroughtFrame = takeLong(reply) == 0;
-            if (!lastReadBroughtFrame) continue;
+            const Took t = takeLong(reply);
+            lastReadBroughtFrame = t != Took::Nothing;
+            // Only the answer for this PID carries its value; a refusal carries none.
+            if (t != Took::Answer || reply[4] == kNegative) continue;
             taken.take(reply);
 
             int32_t counter = 0;
@@ -343,12 +456,13 @@ void readFreezeFrame(RecordSink& sink) {
 
 // A family 1 failure record: the opening frame, then one parameter a frame up
 // to the closing frame.
+// The module kept the record when the codes were read: it needs its answer.
 void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
-    const uint8_t request[kFrameSize] = {0x01, 0x6C, module, 0xF1, 0x12, record, 0xFF, 0xFF,
-                                         0,    0,    0,      0x07, 0x0F, 0x00,   0x04};
-    ask(request);
+    Frame request;
+    failureRecordFrame(request, module, record);
+    ask(request, Need::Answer);
     Frame frame = {};
-    if (takeShort(frame) != 0) return;  // the opening frame is not decoded
+    if (takeShort(frame) != Took::Answer) return;  // the opening frame is not decoded
     TakenFrames taken;
     taken.take(frame);
     for (int frames = 0;; ++frames) {
@@ -356,7 +470,9 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
             clearReceive();
             return;
         }
-        if (takeShort(frame) != 0) return;
+        const Took t = takeShort(frame);
+        if (t == Took::Nothing) return;
+        if (t == Took::Other) continue;  // no frame of this record
         if (frame[6] == 0x00 && frame[7] == 0x02) return;  // the closing frame
         if (!taken.take(frame)) continue;
         const int count = frame[11] - 7;
@@ -449,7 +565,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             // frame came, the next time-out ends the step.
             Frame request;
             functionalFrame(request, 0x02, 0x02, 0x06);
-            ask(request);
+            ask(request, Need::Answer);
             bool wokeUp = false;
             bool anyFrame = false;
             TakenFrames taken;
@@ -459,58 +575,64 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                     break;
                 }
                 Frame reply = {};
-                if (takeShort(reply) != 0) {
+                const Took t = takeShort(reply);
+                if (t == Took::Nothing) {
                     if (wokeUp || anyFrame) break;
                     wokeUp = true;
                     wakeUp();
-                    ask(request);
+                    askAgain(request);
                     continue;
                 }
                 anyFrame = true;
-                if (reply[4] == kNegative || !taken.take(reply)) continue;
+                // Only a module's answer carries its code; a refusal carries none.
+                if (t != Took::Answer || reply[4] == kNegative || !taken.take(reply)) continue;
                 AddStoredDtc(array, reply[7], reply[8], kTagFreezeFrameCode, "1");
             }
 
             // Stored codes, service $03.
             writeFunctional(0x03, 0x00, 0x04);
             if (ls.ProtocolFamily == 3) link::clock().sleepMs(3000);
-            readCodeFrames([&](const uint8_t* f) { addStoredCodes(array, f); });
+            readCodeFrames(storedCodesFrame, [&](const uint8_t* f) { addStoredCodes(array, f); });
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
         if (ls.ProtocolFamily != 3) {
-            // Module stored codes, service $13.
+            // Module stored codes, service $13. The engine module, and a
+            // module that answered earlier in this reading, answer; another
+            // address may have no module behind it.
             if (ls.ProtocolFamily == 1) {
                 for (uint8_t m : kModuleAddressTable) {
-                    writePhysical(m, 0x13, false);
-                    readCodeFrames([&](const uint8_t* f) { addStoredCodes(array, f); });
+                    writePhysical(m, 0x13, false, physicalNeed(m));
+                    readCodeFrames(storedCodesFrame, [&](const uint8_t* f) { addStoredCodes(array, f); });
                 }
             } else {
-                writePhysical(0x10, 0x13, ls.ProtocolFamily == 2);
-                readCodeFrames([&](const uint8_t* f) { addStoredCodes(array, f); });
+                writePhysical(kEngineModule, 0x13, ls.ProtocolFamily == 2, Need::Answer);
+                readCodeFrames(storedCodesFrame, [&](const uint8_t* f) { addStoredCodes(array, f); });
             }
         }
     }
 
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
     if (ls.ProtocolFamily == 3 && vin.Family3CommandLink) {
+        // Command $10 twice to wake the link (its answers are purged), then
+        // once for its answer.
         Frame reply = {};
-        writeCommand(0x10);
+        writeCommand(0x10, Need::Optional);
         link::clock().sleepMs(100);
-        writeCommand(0x10);
+        writeCommand(0x10, Need::Optional);
         link::clock().sleepMs(100);
         clearReceive();
         writeCommand(0x10);
-        if (takeShort(reply) == 0) takeFaultBytes(array, reply);
+        if (takeShort(reply) == Took::Answer) takeFaultBytes(array, reply);
 
         clearReceive();
         writeCommand(0x2E);
-        if (takeShort(reply) == 0) takeFaultBytes(array, reply);
+        if (takeShort(reply) == Took::Answer) takeFaultBytes(array, reply);
 
         for (uint8_t command : {uint8_t(0x32), uint8_t(0x33)}) {
             clearReceive();
             writeCommand(command);
-            if (takeLong(reply) == 0) takeCodePairs(array, reply);
+            if (takeLong(reply) == Took::Answer) takeCodePairs(array, reply);
         }
     }
 
@@ -543,25 +665,27 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
                     break;
                 }
                 Frame reply = {};
-                if (takeLong(reply) != 0) {
+                if (takeLong(reply) == Took::Nothing) {
                     if (wokeUp || anyFrame) break;
                     wokeUp = true;
                     wakeUp();
-                    writeFunctional(0x07, 0x00, 0x04);
-                    if (takeShort(reply) != 0) break;
+                    Frame request;
+                    functionalFrame(request, 0x07, 0x00, 0x04);
+                    askAgain(request);
+                    if (takeShort(reply) == Took::Nothing) break;
                 }
                 anyFrame = true;
                 if (reply[4] == kNegative) break;
-                if (taken.take(reply)) addPendingCodes(reply);
-                if (takeShort(reply) != 0 || reply[4] == kNegative) break;
-                if (taken.take(reply)) addPendingCodes(reply);
+                if (pendingCodesFrame(reply) && taken.take(reply)) addPendingCodes(reply);
+                if (takeShort(reply) == Took::Nothing || reply[4] == kNegative) break;
+                if (pendingCodesFrame(reply) && taken.take(reply)) addPendingCodes(reply);
             }
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
         if (!ffVin()) {
             writeFunctional(0x07, 0x00, 0x04);
-            readCodeFrames([](const uint8_t* f) { addPendingCodes(f); });
+            readCodeFrames(pendingCodesFrame, [](const uint8_t* f) { addPendingCodes(f); });
         }
     }
 
@@ -614,13 +738,15 @@ int32_t ClearDTC() {
 
     Frame reply = {};
     if (ffVin()) {
-        writePhysical(0x10, 0x14, ls.ProtocolFamily == 2);
+        writePhysical(kEngineModule, 0x14, ls.ProtocolFamily == 2, Need::Answer);
         link::clock().sleepMs(10);
         const size_t got = plainRead(reply);
         return clearResult(reply, got);
     }
 
-    writeFunctional(0x04, 0x00, 0x04);
+    Frame request;
+    functionalFrame(request, 0x04, 0x00, 0x04);
+    ask(request, Need::Answer);
     link::clock().sleepMs(10);
     const size_t got = plainRead(reply);
     if (got == static_cast<size_t>(kFrameSize)) return clearResult(reply, got);
@@ -634,9 +760,9 @@ int32_t ClearDTC() {
         Frame scratch = {};
         link::ReadFrameLong(scratch);
         clearReceive();
-        writeFunctional(0x04, 0x00, 0x04);
+        askAgain(request);
         link::clock().sleepMs(10);
-        if (takeLong(reply) == 0) return 0;
+        if (takeLong(reply) != Took::Nothing) return 0;
     }
     return 1;
 }
@@ -644,7 +770,7 @@ int32_t ClearDTC() {
 int32_t ClearFreezeAndFail() {
     WatchedService watched;
     link::state().ProtocolFamily = 2;
-    writePhysical(0x10, 0x14, true);
+    writePhysical(kEngineModule, 0x14, true, Need::Answer);
     link::clock().sleepMs(50);
     Frame reply = {};
     const size_t got = plainRead(reply);
@@ -657,10 +783,9 @@ int32_t CheckMIL() {
     writeFunctional(0x01, 0x01, 0x05);
     link::clock().sleepMs(10);
     Frame reply = {};
-    if (link::port().read(reply, kFrameSize) < static_cast<size_t>(kFrameSize)) return 0;
     // Only the answer to the MIL request tells the lamp's state; the result
     // stays byte 6's top bit of whatever 15 bytes came.
-    if (reply[0] == 0x01 && reply[14] == 0x04 && reply[4] == 0x41 && reply[5] == 0x01) replyWatch().answered = true;
+    if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
     return reply[6] & 0x80;
 }
 

@@ -65,7 +65,11 @@ int32_t ClearFreezeAndFail();
 // 128 when the MIL is on, 0 otherwise.
 int32_t CheckMIL();
 // What the vehicle did for the last of the services above that talks to it
-// (kxcommon::VehicleReply): answered, gave no answer, or was not asked.
+// (kxcommon::VehicleReply): answered every request that needs an answer (the
+// functional requests, the family 3 commands, a physical request to the engine
+// module or to a module that answered earlier in the same service), left one
+// of them unanswered, or was not asked. Only the reply to a request answers
+// it: a positive reply to its service and PID, or a refusal naming its service.
 int32_t GetVehicleReply();
 
 }  // namespace quorin::services

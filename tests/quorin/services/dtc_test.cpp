@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,14 @@ std::string withLines(const char* base, const std::string& lines, const char* to
     text += base;
     text += "\n" + lines + "\n";
     return text;
+}
+
+// The default car with more lines.
+std::string scenarioWith(const std::string& lines) {
+    std::ifstream in(kxsim::scenarioPath("default"));
+    std::stringstream text;
+    text << in.rdbuf() << "\n" << lines << "\n";
+    return text.str();
 }
 
 // A family 1 vehicle with one module (0x10) that holds nothing unless told.
@@ -630,6 +640,25 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
         {"lamp of an FF VIN", "default", ffVin, mil, 0, ReplyNotAsked},
         {"clear", "default", {}, clear, 0, ReplyAnswered},
         {"clear of a silent car", "silent", {}, clear, 1, ReplyNone},
+        // Answered in part: the failure records were refused, the stored
+        // codes never came.
+        {"codes answered in part", scenarioWith("fault service 02 silence\nfault service 03 silence\n"
+                                                "fault service 13 silence"),
+         {}, stored, 0, ReplyNone},
+        {"codes, the stored codes silent", scenarioWith("fault service 03 silence"), {}, stored, 1, ReplyNone},
+        // A module that answered earlier in the reading, or the engine
+        // module, answers its service $13; the other addresses need not.
+        {"codes, a module gone silent", scenarioWith("fault service 13 silence after=1"), {}, stored, 3, ReplyNone},
+        {"codes, no module keeps failure records", scenarioWith("fault service 12 silence"), {}, stored, 3,
+         ReplyAnswered},
+        {"codes, another service's reply", scenarioWith("fault service 03 wrong-echo"), {}, stored, 1, ReplyNone},
+        {"codes on the command link, a wrong echo", withLines("vehicle family=3 link=command",
+                                                              "dtc cmd32 P0123\nfault cmd 33 wrong-echo", kTool3),
+         commandLink, stored, 1, ReplyNone},
+        {"pending codes, another service's reply", scenarioWith("fault service 07 wrong-echo"), {}, pending, 0,
+         ReplyNone},
+        {"clear, another service's reply", scenarioWith("fault service 04 wrong-echo"), {}, clear, 0, ReplyNone},
+        {"lamp, another PID's reply", scenarioWith("fault pid 01 wrong-echo"), {}, mil, 128, ReplyNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -638,6 +667,99 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
         if (c.before) c.before(s);
         EXPECT_EQ(c.call(s), c.result);
         EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+    }
+}
+
+// Every service, with the car failing from its N-th request on (silent, with
+// a wrong echo, or the device gone), for every N: the vehicle either answered
+// and the service gives what it gives without the fault, or it did not answer.
+// Never an answer in part that passes for a whole one.
+TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    auto codes = [](Sim& s) {
+        const auto r = s.readStored();
+        Texts t = r.classes;
+        t.insert(t.end(), r.codes.begin(), r.codes.end());
+        return t;
+    };
+    auto pending = [](Sim& s) { return s.readPending(); };
+    auto frozen = [](Sim& s) {
+        const auto f = s.freezeFrame(0);
+        Texts t = f.names;
+        t.insert(t.end(), f.values.begin(), f.values.end());
+        return t;
+    };
+    auto clear = [](Sim& s) {
+        const int32_t r = svc::ClearDTC();
+        return Texts{std::to_string(r), s.rig.sim.scenario().stored.empty() ? "cleared" : "kept"};
+    };
+    auto mil = [](Sim&) { return Texts{std::to_string(svc::CheckMIL())}; };
+    auto read = [](Sim& s) { s.readStored(); };
+    auto commandLink = [](Sim&) { quorin::link::vinState().Family3CommandLink = true; };
+    auto switched = [](Sim&) {
+        quorin::link::SwitchKorvexa(3);
+        quorin::link::vinState().VinSwitchedFamily = true;
+        quorin::link::vinState().Family3CommandLink = true;
+    };
+    auto ffVin = [](Sim&) { std::strcpy(quorin::link::vinState().StoredVin, "1FAFP55F1YG123456"); };
+    struct Op {
+        const char* what;
+        std::string scenario;
+        std::function<void(Sim&)> before;  // without faults
+        std::function<Texts(Sim&)> call;
+    };
+    const std::string failureRecord = family1("failure 10 0 P0300 0C=0x1F40 0D=64\nfailure 10 1 P0171 0D=20\n"
+                                              "dtc stored P0420");
+    const Op ops[] = {
+        {"codes, family 1", "default", {}, codes},
+        {"codes with failure records", failureRecord, {}, codes},
+        {"codes, family 2", "family2", {}, codes},
+        {"codes, family 3", "family3-plain", {}, codes},
+        {"codes, command link", "family3-command", commandLink, codes},
+        {"codes, switched family", "multiprotocol-switch", switched, codes},
+        {"codes, FF VIN", "default", ffVin, codes},
+        {"pending, family 1", "default", {}, pending},
+        {"pending, family 3", "family3-plain", {}, pending},
+        {"freeze frame", "default", read, frozen},
+        {"freeze frame, family 3", "family3-plain", read, frozen},
+        {"failure record", failureRecord, read, frozen},
+        {"clear", "default", {}, clear},
+        {"lamp", "default", {}, mil},
+    };
+    enum class Fault { Silence, WrongEcho, DeviceGone };
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.what);
+        Texts plain;
+        size_t requests = 0;
+        {
+            quorin::link::resetVehicleState();
+            svc::resetDtcState();
+            Sim s(op.scenario);
+            if (op.before) op.before(s);
+            s.rig.sim.clearLog();
+            plain = op.call(s);
+            ASSERT_EQ(svc::GetVehicleReply(), ReplyAnswered) << "without a fault";
+            requests = s.rig.sim.log().size();
+            ASSERT_GT(requests, 0u);
+        }
+        for (Fault fault : {Fault::Silence, Fault::WrongEcho, Fault::DeviceGone}) {
+            for (size_t n = 0; n < requests; ++n) {
+                SCOPED_TRACE("fault " + std::to_string(int(fault)) + " from request " + std::to_string(n));
+                quorin::link::resetVehicleState();
+                svc::resetDtcState();
+                Sim s(op.scenario);
+                if (op.before) op.before(s);
+                s.rig.sim.clearLog();
+                if (fault == Fault::Silence) s.rig.sim.apply("fault all silence after=" + std::to_string(n));
+                if (fault == Fault::WrongEcho) s.rig.sim.apply("fault all wrong-echo after=" + std::to_string(n));
+                if (fault == Fault::DeviceGone) s.rig.hangUpAtRequest(n);
+                const Texts result = op.call(s);
+                const int32_t reply = svc::GetVehicleReply();
+                if (reply == ReplyAnswered) EXPECT_EQ(result, plain);
+                else EXPECT_EQ(reply, ReplyNone);
+            }
+        }
     }
 }
 
