@@ -267,9 +267,7 @@ void resumeAfterLostCommunication() {
         else if (tab == 2) f.realGauge();
         else f.realGraph();
     } else if (tab == 4) {
-        // Repeat the last trouble-code command.
-        if (dtcaction == DtcAction::Read) f.ReReadDTC_Click();
-        else f.ClearDTCMIL_Click();
+        repeatTroubleCodeCommand();
     }
 }
 

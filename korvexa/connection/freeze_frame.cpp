@@ -3,6 +3,8 @@
 // parameter record per row in Form14.
 #include <QLabel>
 
+#include "common/parameters.h"
+#include "korvexa/connection/trouble_codes.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/quorin_client.h"
 #include "korvexa/forms/trouble_forms.h"
@@ -13,45 +15,78 @@
 
 namespace korvexa {
 
-void form1::MSHFlexGrid2_Click(int Index) {
-    kx::HandlerScope scope(this);
-    kx::trap(QStringLiteral("103 - "), [this, Index] {
-        // Only the stored-code grid, only while connected.
-        if (!vehicleConnected() || Index != 0) return;
-        kx::MSHFlexGrid* grid = MSHFlexGrid2[0];
-        const int r = grid->RowSel();
-        // A listed code without a hint has nothing stored.
-        if (grid->TextMatrix(r, 1).isEmpty()) {
-            if (!grid->TextMatrix(r, 0).isEmpty())
-                kx::ui().msgBox(QStringLiteral("No Freeze Frame or Failure Record data stored."), kx::vbOKOnly,
-                                QStringLiteral("Freeze Frame or Failure Record"));
+namespace {
+
+const QString kTitle = QStringLiteral("Freeze Frame or Failure Record");
+
+// Reads the records of stored row r and shows them.
+void viewRow(int r) {
+    kx::MSHFlexGrid* grid = theform1().MSHFlexGrid2[0];
+    // A fully empty row gives nothing.
+    if (grid->TextMatrix(r, 0).isEmpty() && grid->TextMatrix(r, 1).isEmpty()) return;
+    // Rows that are not the list of the control's last reading (the
+    // placeholder, a list not asked for, rows kept from before a reading the
+    // car did not answer) say nothing of the car and ask it nothing.
+    if (!storedlistshown) {
+        kx::ui().msgBox(QStringLiteral("Click [Read DTCs] to read this vehicle's trouble codes first."), kx::vbOKOnly,
+                        kTitle);
+        return;
+    }
+    // A listed code without a hint has nothing stored.
+    if (grid->TextMatrix(r, 1).isEmpty()) {
+        kx::ui().msgBox(QStringLiteral("No Freeze Frame or Failure Record data stored."), kx::vbOKOnly, kTitle);
+        return;
+    }
+    ResultList data;
+    {
+        VehicleExchange exchange;
+        if (!exchange.owns()) return;
+        freezeframeretry.reset();
+        quorinClient().FrameIn(r);
+        quorinClient().FreezeFrame(data, QString());
+        // A car that did not answer: lost communication, and Retry asks again.
+        if (quorinClient().GetVehicleReply() == kxcommon::ReplyNone) {
+            freezeframeretry = r;
+            reportNoAnswer();
             return;
         }
-        quorinClient().FrameIn(r);
-        ResultList data;
-        quorinClient().FreezeFrame(data, QString());
-        // The elements up to the first empty one (or the end of the array),
-        // whole records only. No array at all (nothing decoded) fails here.
-        long long k = 0;
-        data.item(0);
-        const long long size = data.size();
-        while (k < size && !data.item(k).isEmpty()) ++k;
-        const long long rows = k / 6;
-        for (long long j = 0; j <= rows - 1; ++j)
-            for (int c = 0; c <= 5; ++c) kx::at(kx::at(ffdataarr, j), c) = data.item(6 * j + c);
-        Form14& view = theForm14();
-        kx::MSHFlexGrid* list = view.MSHFlexGrid1;
-        list->setColWidth(0, 4000);
-        list->setColWidth(1, 2500);
-        for (long long j = 0; j <= rows - 1; ++j) {
-            const int row = int(kx::subscript(j, 0, list->Rows() - 1));
-            list->setTextMatrix(row, 0, ffdataarr[j][2]);
-            list->setColAlignment(1, kx::flexAlignRightCenter);
-            list->setTextMatrix(row, 1, ffdataarr[j][4] + QStringLiteral(" ") + ffdataarr[j][3]);
-        }
-        view.Label2->setText(grid->TextMatrix(r, 0));
-        view.Show(1);
-    });
+    }
+    // The elements up to the first empty one (or the end of the array),
+    // whole records only. No array at all (nothing decoded) fails here.
+    long long k = 0;
+    data.item(0);
+    const long long size = data.size();
+    while (k < size && !data.item(k).isEmpty()) ++k;
+    const long long rows = k / 6;
+    for (long long j = 0; j <= rows - 1; ++j)
+        for (int c = 0; c <= 5; ++c) kx::at(kx::at(ffdataarr, j), c) = data.item(6 * j + c);
+    Form14& view = theForm14();
+    kx::MSHFlexGrid* list = view.MSHFlexGrid1;
+    list->setColWidth(0, 4000);
+    list->setColWidth(1, 2500);
+    for (long long j = 0; j <= rows - 1; ++j) {
+        const int row = int(kx::subscript(j, 0, list->Rows() - 1));
+        list->setTextMatrix(row, 0, ffdataarr[j][2]);
+        list->setColAlignment(1, kx::flexAlignRightCenter);
+        list->setTextMatrix(row, 1, ffdataarr[j][4] + QStringLiteral(" ") + ffdataarr[j][3]);
+    }
+    view.Label2->setText(grid->TextMatrix(r, 0));
+    view.Show(1);
+}
+
+}  // namespace
+
+void freezeFrameView(int row) {
+    // A read or clear under way: a view from a nested handler is ignored.
+    if (VehicleExchange::busy()) return;
+    runTroubleCodeCommand([row] { kx::trap(QStringLiteral("103 - "), [row] { viewRow(row); }); });
+}
+
+void form1::MSHFlexGrid2_Click(int Index) {
+    kx::HandlerScope scope(this);
+    // Only the stored-code grid, only while connected.
+    if (!vehicleConnected() || Index != 0) return;
+    freezeFrameView(MSHFlexGrid2[0]->RowSel());
 }
 
 void form1::mnuFreezeFrameData_Click() { theForm14().Show(1); }

@@ -4,7 +4,9 @@
 #include <QPushButton>
 
 #include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/parameters.h"
 #include "korvexa/connection/dtc_titles.h"
@@ -28,17 +30,14 @@ namespace {
 const QString kNoTroubleCodes = QStringLiteral("No Trouble Codes Detected");
 const QString kNoPendingCodes = QStringLiteral("No Pending Trouble Codes Detected");
 const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readiness Test Not Complete");
+// A list the control asked the car nothing for (nothing to ask over this
+// vehicle's link): the page claims nothing about its codes.
+const QString kStoredNotRead = QStringLiteral("Trouble Codes Not Read From This Vehicle");
+const QString kPendingNotRead = QStringLiteral("Pending Trouble Codes Not Read From This Vehicle");
 
 // A failing title query of a pending code: the read ends through the DTC
 // file handler.
 struct DtcFileFailure {};
-
-// The scan tool or the car did not answer a trouble-code command: lost
-// communication while connected, no communication otherwise. The dialog
-// closes the link: a connection is lost with it.
-void reportNoAnswer() {
-    lostCommunication(vehicleConnected() ? CommReason::LostCommunication : CommReason::NoCommunication);
-}
 
 // The car answered the trouble-code call just made, or had nothing to be asked.
 bool answered(const QuorinClient& q) { return q.GetVehicleReply() != kxcommon::ReplyNone; }
@@ -46,23 +45,6 @@ bool answered(const QuorinClient& q) { return q.GetVehicleReply() != kxcommon::R
 // Trouble-code commands on the stack, and the Retry left to the outermost one.
 int commandsRunning = 0;
 CommReason retryWanted = CommReason::None;
-
-// Runs a trouble-code command. The outermost one then runs the Retry chosen
-// in a lost-communication dialog meanwhile, once the command that failed has
-// unwound; a command so repeated that fails again leaves its Retry here too,
-// so Retry after Retry runs one after the other, never nested.
-void runCommand(const std::function<void()>& command) {
-    struct Running {
-        Running() { ++commandsRunning; }
-        ~Running() {
-            if (--commandsRunning == 0) retryWanted = CommReason::None;
-        }
-    } running;
-    command();
-    if (commandsRunning > 1) return;
-    while (retryWanted != CommReason::None && !kx::programEnding())
-        retryCommunication(std::exchange(retryWanted, CommReason::None));
-}
 
 // One row's text: the code, and its title when Main.dtc exists and the last
 // query of the chain found a row. *failed is set when a query of the chain
@@ -85,7 +67,67 @@ void setCell(kx::MSHFlexGrid* grid, long long row, int col, const QString& text)
     grid->setTextMatrix(int(kx::subscript(row, 0, grid->Rows() - 1)), col, text);
 }
 
+// Cells to be written later, all at once. Each row is checked when it is
+// set, so that writing them cannot fail half way.
+class GridWrites {
+public:
+    void set(kx::MSHFlexGrid* grid, long long row, int col, const QString& text) {
+        cells_.push_back({grid, int(kx::subscript(row, 0, grid->Rows() - 1)), col, text});
+    }
+    void apply() const {
+        for (const Cell& c : cells_) c.grid->setTextMatrix(c.row, c.col, c.text);
+    }
+
+private:
+    struct Cell {
+        kx::MSHFlexGrid* grid;
+        int row;
+        int col;
+        QString text;
+    };
+    std::vector<Cell> cells_;
+};
+
 }  // namespace
+
+void reportNoAnswer() {
+    lostCommunication(vehicleConnected() ? CommReason::LostCommunication : CommReason::NoCommunication);
+}
+
+void runTroubleCodeCommand(const std::function<void()>& command) {
+    struct Running {
+        Running() { ++commandsRunning; }
+        ~Running() {
+            if (--commandsRunning == 0) retryWanted = CommReason::None;
+        }
+    } running;
+    command();
+    if (commandsRunning > 1) return;
+    while (retryWanted != CommReason::None && !kx::programEnding()) {
+        const CommReason reason = std::exchange(retryWanted, CommReason::None);
+        // A command that found no car without a connection is repeated as
+        // it was, never turned into a connect; lost communication resumes
+        // as Retry does on the Trouble Codes tab.
+        if (reason == CommReason::NoCommunication) repeatTroubleCodeCommand();
+        else retryCommunication(reason);
+    }
+}
+
+void repeatTroubleCodeCommand() {
+    form1& f = theform1();
+    if (const std::optional<int> row = std::exchange(freezeframeretry, std::nullopt)) {
+        // The view is offered while connected: the connection lost resumes,
+        // and the view asks the car again (and declares the loss again when
+        // it still does not answer).
+        if (connection != Connection::Lost) return;
+        connection = Connection::Connected;
+        showLostCommunication(f);
+        freezeFrameView(*row);
+        return;
+    }
+    if (dtcaction == DtcAction::Read) f.ReReadDTC_Click();
+    else f.ClearDTCMIL_Click();
+}
 
 void forgetTroubleCodes() {
     form1& f = theform1();
@@ -94,6 +136,8 @@ void forgetTroubleCodes() {
             for (int c = 0; c < grid->Cols(); ++c) grid->setTextMatrix(r, c, QString());
     f.MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("Click [Read DTCs] Button to get DTCs"));
     for (QString& c : dtcclassarr) c.clear();
+    storedlistshown = false;
+    freezeframeretry.reset();
     for (auto& row : ffdataarr)
         for (QString& c : row) c.clear();
     kx::unloadForm<Form14>();
@@ -123,10 +167,20 @@ bool readdtcs() {
     int32_t count = 0;
     int32_t count2 = 0;
     bool communicated = true;
+    // What the read shows, kept until both lists have been answered: a read
+    // the car answered in part shows nothing of it.
+    GridWrites storedRows, pendingRows;
+    QString classesRead[11];
+    bool storedAsked = true;
     // No answer: the dialog, and the read ends with the grids as they were.
     auto noAnswer = [&] {
         communicated = false;
         reportNoAnswer();
+    };
+    auto showStored = [&] {
+        for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(dtcclassarr, i) = kx::at(classesRead, i);
+        storedRows.apply();
+        storedlistshown = storedAsked;
     };
 
     kx::trap(QStringLiteral("M3 - 14 - "), [&] {
@@ -153,43 +207,43 @@ bool readdtcs() {
                         neighbourForms().showVinEntry();
                     }
                 }
-                count = quorinClient().GetDTCs(classes);
-                if (!answered(quorinClient())) return noAnswer();
             }
 
-            // Connected.
-            if (vehicleConnected()) {
-                count = quorinClient().GetDTCs(classes);
-                if (!answered(quorinClient())) return noAnswer();
-            }
+            count = quorinClient().GetDTCs(classes);
+            // The control's list is this reading's now, whatever the grid keeps.
+            storedlistshown = false;
+            const int32_t storedReply = quorinClient().GetVehicleReply();
+            if (storedReply == kxcommon::ReplyNone) return noAnswer();
+            storedAsked = storedReply != kxcommon::ReplyNotAsked;
 
-            for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(dtcclassarr, i) = classes.item(i);
+            for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(classesRead, i) = classes.item(i);
 
             // Stored codes with their hints and titles.
             quorinClient().GetAndDisplayDTC(codes);
             if (count == 0) {
-                setCell(stored, 0, 0, codes.item(0));
+                storedRows.set(stored, 0, 0, storedAsked ? codes.item(0) : kStoredNotRead);
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = model == 3                        ? TitleChain::Plain
                                          : (model == 2 || openingFamily == 2) ? TitleChain::ManufacturerF
                                                                               : TitleChain::Vin;
                 for (long long i = 0; i != count; ++i) {
-                    setCell(stored, i, 1, dtcHintText(kx::at(dtcclassarr, i), int(i)));
+                    storedRows.set(stored, i, 1, dtcHintText(kx::at(classesRead, i), int(i)));
                     // A failing query leaves this code without a title.
-                    setCell(stored, i, 0, titledCode(codes.item(i), chain, nullptr));
+                    storedRows.set(stored, i, 0, titledCode(codes.item(i), chain, nullptr));
                 }
             }
 
             count2 = quorinClient().GetpDTCs(pendingInfo);
-            const bool pendingAnswered = answered(quorinClient());
+            const int32_t pendingReply = quorinClient().GetVehicleReply();
             if (!vehicleConnected()) quorinClient().Disconnect();
-            if (!pendingAnswered) return noAnswer();
+            if (pendingReply == kxcommon::ReplyNone) return noAnswer();
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);
             if (count2 == 0) {
-                setCell(pending, 0, 0, pendingTexts.item(0));
+                pendingRows.set(pending, 0, 0,
+                                pendingReply == kxcommon::ReplyNotAsked ? kPendingNotRead : pendingTexts.item(0));
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = (openingFamily == 2 || model == 2) ? TitleChain::ManufacturerF
@@ -199,23 +253,28 @@ bool readdtcs() {
                     bool failed = false;
                     const QString text = titledCode(pendingTexts.item(i), chain, &failed);
                     if (failed) throw DtcFileFailure{};
-                    setCell(pending, i, 0, text);
+                    pendingRows.set(pending, i, 0, text);
                 }
             }
 
+            showStored();
+            pendingRows.apply();
+
             // Clean-up of rows left from an earlier, longer reading.
             const QString first = stored->TextMatrix(0, 0);
-            if (first == kNoTroubleCodes || first == kReadinessNotComplete) {
+            if (first == kNoTroubleCodes || first == kReadinessNotComplete || first == kStoredNotRead) {
                 stored->setTextMatrix(0, 1, QString());
                 for (int row = 1; row <= 9; ++row) {
                     stored->setTextMatrix(row, 0, QString());
                     stored->setTextMatrix(row, 1, QString());
                 }
             }
-            if (pending->TextMatrix(0, 0) == kNoPendingCodes)
+            const QString firstPending = pending->TextMatrix(0, 0);
+            if (firstPending == kNoPendingCodes || firstPending == kPendingNotRead)
                 for (int row = 1; row <= 9; ++row) pending->setTextMatrix(row, 0, QString());
         } catch (const DtcFileFailure&) {
             // The DTC file handler: every code without its title, then the message.
+            showStored();
             for (long long i = 0; i <= (long long)count - 1; ++i) setCell(stored, i, 0, codes.item(i));
             for (long long i = 0; i <= (long long)count2 - 1; ++i) setCell(pending, i, 0, pendingTexts.item(i));
             kx::ui().msgBox(QStringLiteral("DTC file not found"), kx::vbOKOnly, QStringLiteral("No DTC File"));
@@ -230,9 +289,10 @@ void form1::ReReadDTC_Click() {
     // A read or clear under way: a second one from a nested handler is ignored.
     if (VehicleExchange::busy()) return;
     kx::HandlerScope scope(this);
-    runCommand([this] {
+    runTroubleCodeCommand([this] {
         VehicleExchange exchange;
         dtcaction = DtcAction::Read;
+        freezeframeretry.reset();
         Form15& wait = theForm15();
         wait.setWindowTitle(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
         wait.Label3->setText(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
@@ -266,8 +326,9 @@ void form1::ClearDTCMIL_Click() {
     // A read or clear under way: a second one from a nested handler is ignored.
     if (VehicleExchange::busy()) return;
     kx::HandlerScope scope(this);
-    runCommand([] {
+    runTroubleCodeCommand([] {
         dtcaction = DtcAction::Clear;
+        freezeframeretry.reset();
         kx::unloadForm<form2>();
         theform2().Hide();
         theform2().Show(1);
@@ -286,7 +347,7 @@ void form1::mnuDTCs_Click() { SSTab1->setTab(4); }
 
 void form2::yesclear_Click() {
     kx::HandlerScope scope(this);
-    runCommand([] {
+    runTroubleCodeCommand([] {
         kx::trap(
             QStringLiteral("2 - 3 - "),
             [] {
@@ -297,8 +358,11 @@ void form2::yesclear_Click() {
                     // Retry of a clear that fails clears again, however the
                     // question was reached.
                     dtcaction = DtcAction::Clear;
+                    freezeframeretry.reset();
                     if (!vehicleConnected()) quorinClient().SetComPort();
-                    if (quorinClient().ClearDTC() != 0) {
+                    // A clear the car did not answer as a clear (no answer,
+                    // a bad one, or the reply to something else) cleared nothing.
+                    if (quorinClient().ClearDTC() != 0 || !answered(quorinClient())) {
                         // Nothing was cleared: nothing is read as if it had been.
                         reportNoAnswer();
                         if (!kx::programEnding()) kx::unloadForm<form2>();

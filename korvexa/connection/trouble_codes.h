@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "korvexa/forms/form21.h"
 
 namespace korvexa {
@@ -22,6 +24,27 @@ bool readdtcs();
 // which runs it once the failed command has unwound.
 bool troubleCodeCommandRunning();
 void retryAfterTroubleCodeCommand(CommReason reason);
+
+// Runs a trouble-code command (a read, a clear, a freeze frame view). The
+// outermost one then runs the Retry chosen in a lost-communication dialog
+// meanwhile, once the command that failed has unwound; a command so repeated
+// that fails again leaves its Retry here too, so Retry after Retry runs one
+// after the other, never nested.
+void runTroubleCodeCommand(const std::function<void()>& command);
+
+// What Retry repeats on the Trouble Codes tab: the freeze frame view the car
+// did not answer (the connection lost resumes for it), else the last read or
+// clear (dtcaction).
+void repeatTroubleCodeCommand();
+
+// The scan tool or the car did not answer a trouble-code command: lost
+// communication while connected, no communication otherwise. The dialog
+// closes the link: a connection is lost with it.
+void reportNoAnswer();
+
+// Reads and shows the freeze frame or failure record of row `row` of the
+// stored-code grid, as a click on the row does while connected.
+void freezeFrameView(int row);
 
 // The Trouble Codes page, the freeze frame view and the MIL indicator as at
 // start-up: what was read of one vehicle is not shown for another.

@@ -13,6 +13,8 @@ QStringList moduleData;
 QString globVIN;
 QString dtcclassarr[11];
 QString ffdataarr[101][7];
+bool storedlistshown = false;
+std::optional<int> freezeframeretry;
 
 namespace {
 bool exchangeUnderWay = false;

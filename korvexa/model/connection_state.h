@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace korvexa {
 
@@ -55,6 +56,15 @@ extern QString dtcclassarr[11];
 // The records of the last freeze frame view: row j holds record j, columns
 // 0 to 5 its six strings (column 6 unused).
 extern QString ffdataarr[101][7];
+// The stored-code grid shows the list of the control's last reading: row i
+// is entry i of that list, whose freeze frame or failure record a click on
+// the row reads. False until a reading is shown, and after a reading the car
+// did not answer (the grid keeps the rows of an earlier one).
+extern bool storedlistshown;
+// The stored-code row whose freeze frame view the car did not answer: Retry
+// on the Trouble Codes tab shows it again. None when the last trouble-code
+// command was a read or a clear.
+extern std::optional<int> freezeframeretry;
 
 // One exchange with the vehicle at a time. A connect, a trouble-code read or
 // a clear holds an exchange while it runs; one started meanwhile from a

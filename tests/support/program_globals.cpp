@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <type_traits>
 
 #include "korvexa/files/config/config_commands.h"
@@ -31,7 +32,7 @@
     X(pageselect) X(skipsplash) X(aboutmode) X(tabmousedown) X(lastLOGfile) X(appHelpFile)                            \
     /* connection */                                                                                                  \
     X(connection) X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt) X(moduleData)      \
-    X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr)                                                           \
+    X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr) X(storedlistshown) X(freezeframeretry)                   \
     /* live */                                                                                                        \
     X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(milreading) X(LOGcount) X(gauge4last)                \
     X(gauge8last) X(tablelast) X(lastsoundfile) X(lastrawsent) X(novalidreplies)                                      \
@@ -73,6 +74,7 @@ QString text(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False
 QString text(const QString& v) { return v; }
 QString text(const QStringList& v) { return v.join(QLatin1Char('|')); }
 QString text(const korvexa::ItemSource& v) { return QStringLiteral("%1@%2").arg(int(v.kind)).arg(v.row); }
+QString text(const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("none"); }
 QString text(const korvexa::TextMetrics& v) { return QString::number(v.tmHeight); }
 QString text(const std::map<uint32_t, uint64_t>& v) {
     QStringList pairs;

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/trouble_forms.h"
@@ -14,6 +20,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/sstab.h"
 #include "platform/runtime/forms.h"
+#include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {
@@ -48,7 +55,159 @@ protected:
     static QString pending() { return theform1().MSHFlexGrid2[1]->TextMatrix(0, 0).left(5); }
 
     void silent(bool on) { rig->sim.scenario().vehiclePresent = !on; }
+
+    // The car on another scenario, before the program starts.
+    void useScenario(const std::string& name) {
+        rig = std::make_unique<kxsim::Rig>(name);
+        quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    }
 };
+
+// A read the car answers only in part (some requests answered, the stored or
+// pending codes not) is a read it did not answer: lost communication, both
+// grids as they were, the lamp not claimed. Retry with the car back reads the
+// car's codes.
+struct PartialAnswer {
+    const char* what;
+    std::function<void(kxsim::Rig&)> fault;
+};
+
+const PartialAnswer kPartialAnswers[] = {
+    // Only the failure record requests answered (refused).
+    {"freeze frame code, stored and module codes silent",
+     [](kxsim::Rig& r) {
+         r.sim.apply("fault service 02 silence");
+         r.sim.apply("fault service 03 silence");
+         r.sim.apply("fault service 13 silence");
+     }},
+    {"silent after the two failure record replies", [](kxsim::Rig& r) { r.sim.apply("fault all silence after=2"); }},
+    {"the tool gone after the two failure record replies", [](kxsim::Rig& r) { r.hangUpAtRequest(2); }},
+    {"a module silent for its stored codes", [](kxsim::Rig& r) { r.sim.apply("fault service 13 silence after=1"); }},
+    {"stored codes answering another service", [](kxsim::Rig& r) { r.sim.apply("fault service 03 wrong-echo"); }},
+    {"pending codes silent", [](kxsim::Rig& r) { r.sim.apply("fault service 07 silence"); }},
+};
+
+class PartialReadLiveTest : public TroubleCodesLiveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PartialReadLiveTest, AReadAnsweredOnlyInPartIsLostCommunication) {
+    const PartialAnswer& c = kPartialAnswers[GetParam()];
+    SCOPED_TRACE(c.what);
+    connectAndRead();
+    form1& f = theform1();
+    c.fault(*rig);
+    QString reason, codesDuringDialog, pendingDuringDialog, lampDuringDialog;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        codesDuringDialog = storedCodes();
+        pendingDuringDialog = pending();
+        lampDuringDialog = f.EngineLight->styleSheet();
+        // The car answers again.
+        rig->sim.scenario().faults.clear();
+        rig->hangUpAtRequest(SIZE_MAX);
+        rig->port.plugIn();
+        theForm21().cmdRetry->click();
+    }});
+    f.ReReadDTC->click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
+    EXPECT_EQ(pendingDuringDialog, "P0171");
+    EXPECT_FALSE(lampDuringDialog.contains("#FF0000")) << "the lamp is not claimed on";
+    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(pending(), "P0171");
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 1);
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, PartialReadLiveTest,
+                         ::testing::Range(0, int(std::size(kPartialAnswers))));
+
+// The clear of a car that does not answer, made after lost communication
+// (so without a connection): "No Communication With Vehicle", and Retry with
+// the car back asks the clear's question again and clears, on the page,
+// instead of connecting.
+TEST_F(TroubleCodesLiveTest, RetryAfterAClearThatFoundNoCarClears) {
+    connectAndRead();
+    form1& f = theform1();
+    // Lost during a read, and Retry reads again.
+    silent(true);
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        silent(false);
+        theForm21().cmdRetry->click();
+    }});
+    f.ReReadDTC->click();
+    ASSERT_EQ(storedCodes(), "P0301 P0301 P0420");
+    ASSERT_EQ(connection, Connection::Lost);
+    // The clear, with the car silent.
+    silent(true);
+    rig->sim.clearLog();
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        silent(false);
+        theForm21().cmdRetry->click();
+    }});
+    bool askedAgain = false;
+    ui->modalActions.push_back({"form2", [&](QWidget*) {
+        askedAgain = !kx::isLoaded<Form21>();
+        theform2().yesclear->click();
+    }});
+    f.ClearDTCMIL->click();
+    EXPECT_EQ(reason, "No Communication With Vehicle");
+    EXPECT_TRUE(askedAgain);
+    EXPECT_TRUE(rig->sim.scenario().stored.empty()) << "the car's codes were cleared";
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
+    EXPECT_EQ(f.SSTab1->Tab(), 4);
+    EXPECT_EQ(rig->sim.countService(0x3C), 0u) << "no connect: no VIN asked";
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+// A freeze frame the silent car does not answer is lost communication, not
+// an error box; Retry with the car back shows the freeze frame.
+TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
+    connectAndRead();
+    form1& f = theform1();
+    ASSERT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 1), "Click For Freeze Frame Data");
+    silent(true);
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        silent(false);
+        theForm21().cmdRetry->click();
+    }});
+    ui->modalActions.push_back({"Form14", [](QWidget*) {}});
+    kx::MSHFlexGrid* g = f.MSHFlexGrid2[0];
+    g->press(1, 0, 200, 0.5 * (g->RowHeight(0) + 14));
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_EQ(theForm14().Label2->text().left(5), "P0301");
+    EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), "Calculated Load Value");
+    EXPECT_TRUE(vehicleConnected());
+}
+
+// Over the family 3 command link of the multi-protocol tool no pending code
+// is asked for: the page says so, and claims nothing of the car's pending
+// codes. A click on the page's placeholder asks nothing and states nothing.
+TEST_F(TroubleCodesLiveTest, WhatWasNotAskedIsNotStated) {
+    useScenario("multiprotocol-switch");
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    rig->sim.clearLog();
+    kx::MSHFlexGrid* g = f.MSHFlexGrid2[0];
+    g->press(1, 0, 200, 0.5 * (g->RowHeight(0) + 14));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, "Click [Read DTCs] to read this vehicle's trouble codes first.");
+    EXPECT_TRUE(rig->sim.log().empty());
+    ui->clear();
+    f.ReReadDTC->click();
+    EXPECT_EQ(storedCodes(), "P0301");
+    EXPECT_EQ(f.MSHFlexGrid2[1]->TextMatrix(0, 0), "Pending Trouble Codes Not Read From This Vehicle");
+    EXPECT_EQ(rig->sim.countService(0x07), 0u);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+}
 
 // A read the silent car does not answer ends in lost communication with the
 // codes read before still on the page; Retry with the car back reads again

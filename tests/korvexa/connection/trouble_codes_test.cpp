@@ -274,12 +274,16 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
     }
 }
 
-// A car that answered its stored codes but not its pending ones: the stored
-// grid shows its answer, the pending grid keeps what it held.
-TEST_F(TroubleCodesTest, ASilentPendingListKeepsItsGrid) {
+// A car that answered its stored codes but not its pending ones did not
+// answer the read: both grids keep what they held, the class texts too, and
+// the rows kept are no longer the control's list.
+TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
     connect();
+    script({"1"}, {"P0301"}, {});
+    readdtcs();
+    ASSERT_TRUE(storedlistshown);
     fillGrids(QStringLiteral("old"));
-    script({"0"}, {"P0300"}, {"P0420"});
+    script({"0", "2"}, {"P0300", "P0171"}, {"P0420"});
     quorin.setHandler(DISPID_GetVehicleReply, [this](std::vector<kxauto::Arg>&) {
         const int32_t reply = quorin.count(DISPID_GetpDTCs) > 0 ? kxcommon::ReplyNone : kxcommon::ReplyAnswered;
         return MethodResult{reply, S_OK};
@@ -289,27 +293,66 @@ TEST_F(TroubleCodesTest, ASilentPendingListKeepsItsGrid) {
         reason = theForm21().Label1->text();
         theForm21().cmdplayback->click();
     }});
+    quorin.clearCalls();
     theform1().ReReadDTC_Click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
-    EXPECT_EQ(stored(0), "P0300");
-    EXPECT_EQ(pending(0), "old");
+    EXPECT_EQ(quorin.count(DISPID_GetpDTCs), 1);
+    for (int r = 0; r < 10; ++r) {
+        EXPECT_EQ(stored(r), "old");
+        EXPECT_EQ(stored(r, 1), "old");
+        EXPECT_EQ(pending(r), "old");
+    }
+    EXPECT_EQ(dtcclassarr[0], "1");
+    EXPECT_EQ(dtcclassarr[1], "");
+    EXPECT_FALSE(storedlistshown);
     EXPECT_EQ(quorin.count(DISPID_GetAndDisplayPDTC), 0);
     playstate = PlayState::Stopped;
 }
 
 // A list the control asked nothing for (the pending codes over the family 3
-// command link) is no silence.
-TEST_F(TroubleCodesTest, AListNotAskedForIsNoSilence) {
-    connect();
-    script({"0"}, {"P0300"}, {});
-    quorin.setHandler(DISPID_GetVehicleReply, [this](std::vector<kxauto::Arg>&) {
-        const int32_t reply = quorin.count(DISPID_GetpDTCs) > 0 ? kxcommon::ReplyNotAsked : kxcommon::ReplyAnswered;
-        return MethodResult{reply, S_OK};
-    });
-    theform1().ReReadDTC_Click();
-    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
-    EXPECT_EQ(stored(0), "P0300");
-    EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
+// command link, any list of a vehicle it has no request for) is no silence,
+// and no list either: the page says it was not read, and claims nothing of
+// the car's codes.
+TEST_F(TroubleCodesTest, AListNotAskedForIsNeitherSilenceNorNoCodes) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNotAsked;
+    struct Case {
+        const char* what;
+        int32_t storedReply, pendingReply;
+        std::vector<QString> classes, codes;
+        const char* stored0;
+        const char* pending0;
+    };
+    const Case cases[] = {
+        {"pending codes not asked", ReplyAnswered, ReplyNotAsked, {"0"}, {"P0300"}, "P0300",
+         "Pending Trouble Codes Not Read From This Vehicle"},
+        {"stored codes not asked", ReplyNotAsked, ReplyAnswered, {}, {}, "Trouble Codes Not Read From This Vehicle",
+         "No Pending Trouble Codes Detected"},
+        {"neither", ReplyNotAsked, ReplyNotAsked, {}, {}, "Trouble Codes Not Read From This Vehicle",
+         "Pending Trouble Codes Not Read From This Vehicle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect();
+        fillGrids(QStringLiteral("old"));
+        script(c.classes, c.codes, {});
+        quorin.setHandler(DISPID_GetVehicleReply, [this, &c](std::vector<kxauto::Arg>&) {
+            const int32_t reply = quorin.count(DISPID_GetpDTCs) > 0 ? c.pendingReply : c.storedReply;
+            return MethodResult{reply, S_OK};
+        });
+        quorin.clearCalls();
+        ui->clear();
+        theform1().ReReadDTC_Click();
+        EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+        EXPECT_EQ(stored(0), c.stored0);
+        EXPECT_EQ(pending(0), c.pending0);
+        // Rows of an earlier reading go, as after an empty list.
+        for (int r = 1; r <= 9; ++r) {
+            EXPECT_EQ(stored(r), c.codes.empty() ? "" : "old");
+            EXPECT_EQ(pending(r), "");
+        }
+        EXPECT_EQ(storedlistshown, c.storedReply == ReplyAnswered);
+    }
 }
 
 TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
@@ -652,7 +695,8 @@ TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
     ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
     theform1().ClearDTCMIL_Click();
     EXPECT_EQ(quorin.dispids(),
-              (std::vector<int32_t>{DISPID_SetComPort, DISPID_ClearDTC, DISPID_Disconnect,  // the clear
+              (std::vector<int32_t>{DISPID_SetComPort, DISPID_ClearDTC, DISPID_GetVehicleReply,
+                                    DISPID_Disconnect,  // the clear
                                     DISPID_SetComPort, DISPID_GetDTCs, DISPID_GetVehicleReply,
                                     DISPID_GetAndDisplayDTC, DISPID_GetpDTCs, DISPID_GetVehicleReply,
                                     DISPID_Disconnect, DISPID_GetAndDisplayPDTC, DISPID_CheckMIL,
@@ -712,6 +756,72 @@ TEST_F(TroubleCodesTest, RetryAfterAFailedClearClearsAgain) {
     }
 }
 
+// A read or clear that found no car without a connection ("No Communication
+// With Vehicle") did nothing: Retry repeats it as it was (the clear with its
+// question), never a connect with its configuration question.
+TEST_F(TroubleCodesTest, RetryAfterACommandThatFoundNoCarRepeatsIt) {
+    struct Case {
+        const char* what;
+        Connection state;
+        bool clear;
+        std::function<void()> fail;  // what the car does to the first command
+    };
+    auto silentRead = [this] { quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone); };
+    auto unansweredClear = [this] { quorin.setResult(DISPID_ClearDTC, 1); };
+    auto anotherReply = [this] { quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone); };
+    const Case cases[] = {
+        {"read, not connected", Connection::None, false, silentRead},
+        {"read after lost communication", Connection::Lost, false, silentRead},
+        {"clear, not connected", Connection::None, true, unansweredClear},
+        {"clear after lost communication", Connection::Lost, true, unansweredClear},
+        {"clear answered by another reply", Connection::Lost, true, anotherReply},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form1& f = theform1();
+        kxtest::setConnection(Connection::Connected);
+        f.SSTab1->setTab(4);
+        kxtest::setConnection(c.state);
+        script({"0"}, {"P0301"}, {});
+        fillGrids(QStringLiteral("old"));
+        quorin.setResult(DISPID_ClearDTC, 0);
+        quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
+        c.fail();
+        quorin.clearCalls();
+        ui->clear();
+        QString reason;
+        if (c.clear) ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            reason = theForm21().Label1->text();
+            EXPECT_EQ(stored(0), "old");
+            // The car answers again.
+            quorin.setResult(DISPID_ClearDTC, 0);
+            quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
+            if (c.clear) script({}, {}, {});
+            theForm21().cmdRetry->click();
+        }});
+        if (c.clear) {
+            ui->modalActions.push_back({"form2", [](QWidget*) {
+                EXPECT_FALSE(kx::isLoaded<Form21>());
+                theform2().yesclear->click();
+            }});
+            f.ClearDTCMIL->click();
+        } else {
+            f.ReReadDTC->click();
+        }
+        EXPECT_EQ(reason, "No Communication With Vehicle");
+        EXPECT_EQ(quorin.count(c.clear ? DISPID_ClearDTC : DISPID_GetDTCs), 2);
+        EXPECT_EQ(stored(0), c.clear ? "No Trouble Codes Detected" : "P0301");
+        // No connect: no scan of the car, no question, still on the page.
+        EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        EXPECT_EQ(f.SSTab1->Tab(), 4);
+        EXPECT_EQ(connection, c.state);
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+        EXPECT_FALSE(kx::isLoaded<form2>());
+    }
+}
+
 TEST_F(TroubleCodesTest, MenusReachThePage) {
     connect();
     form1& f = theform1();
@@ -765,7 +875,7 @@ protected:
 TEST_F(FreezeFrameTest, AClickOnAHintedRowShowsItsRecords) {
     records(5, QStringLiteral("Engine Speed "));
     clickRow(1);
-    ASSERT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_FrameIn, DISPID_FreezeFrame}));
+    ASSERT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_FrameIn, DISPID_FreezeFrame, DISPID_GetVehicleReply}));
     EXPECT_EQ(quorin.calls()[0].args[0].i, 1);
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Freeze Frame Data");
     EXPECT_EQ(theForm14().Label2->text(), "P0300");
@@ -796,6 +906,87 @@ TEST_F(FreezeFrameTest, RowsWithoutDataAndOtherStates) {
     clickRow(1);  // not connected
     EXPECT_TRUE(ui->calls().empty());
     EXPECT_TRUE(quorin.calls().empty());
+}
+
+// Rows that are not the list the control read last say nothing of the car
+// and ask it nothing: the placeholder, a list not read, and rows kept from
+// before a read the car did not answer.
+TEST_F(FreezeFrameTest, RowsNotReadAskNothingAndStateNothing) {
+    const QString readFirst = "Click [Read DTCs] to read this vehicle's trouble codes first.";
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int row;
+    };
+    const Case cases[] = {
+        {"the placeholder", [] { forgetTroubleCodes(); }, 0},
+        {"a list not read",
+         [this] {
+             quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNotAsked);
+             script({}, {}, {});
+             readdtcs();
+         },
+         0},
+        {"rows kept from before a silent read",
+         [this] {
+             quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
+             script({"0", "1"}, {"P0171", "P0300"}, {});
+             readdtcs();
+             quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone);
+             ui->modalActions.push_back({"Form21", [](QWidget*) { theForm21().cmdplayback->click(); }});
+             script({"0"}, {"P0420"}, {});
+             readdtcs();
+             kxtest::setConnection(Connection::Connected);
+             playstate = PlayState::Stopped;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_FALSE(stored(c.row).isEmpty());
+        quorin.clearCalls();
+        ui->clear();
+        clickRow(c.row);
+        EXPECT_TRUE(quorin.calls().empty());
+        ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+        EXPECT_EQ(ui->last(UiCallKind::MsgBox).text, readFirst);
+        EXPECT_EQ(ui->last(UiCallKind::MsgBox).title, "Freeze Frame or Failure Record");
+        clickRow(8);  // an empty row still gives nothing
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    }
+}
+
+// A freeze frame the car does not answer is lost communication, with no
+// error box; Retry with the car back resumes the connection and shows the
+// view, once the click that failed has unwound.
+TEST_F(FreezeFrameTest, ASilentFreezeFrameIsLostAndRetryShowsIt) {
+    theform1().SSTab1->setTab(4);
+    quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone);
+    QString reason;
+    bool shownLost = false;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        shownLost = connection == Connection::Lost && theform1().lblyesno->text() == "NO";
+        quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);  // the car is back
+        records(2, QStringLiteral("Load "));
+        theForm21().cmdRetry->click();
+        EXPECT_EQ(quorin.count(DISPID_FreezeFrame), 1) << "not inside the view that failed";
+    }});
+    bool viewShownConnected = false;
+    ui->modalActions.push_back({"Form14", [&](QWidget*) {
+        viewShownConnected = vehicleConnected() && !kx::isLoaded<Form21>();
+    }});
+    clickRow(1);
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_TRUE(shownLost);
+    EXPECT_TRUE(viewShownConnected);
+    EXPECT_EQ(quorin.count(DISPID_FreezeFrame), 2);
+    EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0) << "Retry repeats the view, not the read";
+    EXPECT_EQ(view()->TextMatrix(1, 0), "Load 1");
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_FALSE(freezeframeretry.has_value());
 }
 
 TEST_F(FreezeFrameTest, NothingDecodedGivesTheErrorBoxAFullArrayIsShown) {
