@@ -245,13 +245,13 @@ void Form21::retry() {
 namespace {
 
 // Retry after lost communication: reopen the link and carry on
-// with the tab on show. On a page of live data or the Status tab the
-// connection lost resumes: the vehicle, its catalogue and configuration are
-// the ones of the connect that completed, so the window is connected again
-// and the tab does its work afresh, the page's loop polling, the Status tab
-// asking the scan tool who it is (each declares the loss again when nothing
-// answers). The Trouble Codes tab repeats its command as the page does
-// without a connection.
+// with the tab on show. On a page of live data, the Status tab or the
+// Trouble Codes tab the connection lost resumes: the vehicle, its catalogue
+// and configuration are the ones of the connect that completed, so the
+// window is connected again and the tab does its work afresh, the page's
+// loop polling, the Status tab asking the scan tool who it is, the Trouble
+// Codes tab repeating its last command (each declares the loss again when
+// nothing answers).
 void resumeAfterLostCommunication() {
     haltflag = false;
     quorinClient().quietly().SetComPort();
@@ -267,7 +267,7 @@ void resumeAfterLostCommunication() {
         else if (tab == 2) f.realGauge();
         else f.realGraph();
     } else if (tab == 4) {
-        repeatTroubleCodeCommand();
+        repeatTroubleCodeCommand(true);
     }
 }
 

@@ -108,21 +108,27 @@ void runTroubleCodeCommand(const std::function<void()>& command) {
         // A command that found no car without a connection is repeated as
         // it was, never turned into a connect; lost communication resumes
         // as Retry does on the Trouble Codes tab.
-        if (reason == CommReason::NoCommunication) repeatTroubleCodeCommand();
+        if (reason == CommReason::NoCommunication) repeatTroubleCodeCommand(false);
         else retryCommunication(reason);
     }
 }
 
-void repeatTroubleCodeCommand() {
+void repeatTroubleCodeCommand(bool resume) {
     form1& f = theform1();
-    if (const std::optional<int> row = std::exchange(freezeframeretry, std::nullopt)) {
-        // The view is offered while connected: the connection lost resumes,
-        // and the view asks the car again (and declares the loss again when
-        // it still does not answer).
-        if (connection != Connection::Lost) return;
+    const std::optional<int> row = std::exchange(freezeframeretry, std::nullopt);
+    // The connection lost resumes, as on the pages of live data: the command
+    // asks the car again over the link Retry opened, and declares the loss
+    // again when it still does not answer.
+    if (resume && connection == Connection::Lost) {
         connection = Connection::Connected;
         showLostCommunication(f);
+    }
+    if (row) {
+        // The view is offered only while connected; the lamp is asked again
+        // with it, as after every resumed connection.
+        if (!vehicleConnected()) return;
         freezeFrameView(*row);
+        if (vehicleConnected() && !kx::programEnding()) f.updatemil();
         return;
     }
     if (dtcaction == DtcAction::Read) f.ReReadDTC_Click();

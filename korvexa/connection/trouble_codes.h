@@ -33,9 +33,10 @@ void retryAfterTroubleCodeCommand(CommReason reason);
 void runTroubleCodeCommand(const std::function<void()>& command);
 
 // What Retry repeats on the Trouble Codes tab: the freeze frame view the car
-// did not answer (the connection lost resumes for it), else the last read or
-// clear (dtcaction).
-void repeatTroubleCodeCommand();
+// did not answer, else the last read or clear (dtcaction). With `resume`
+// (Retry after lost communication, the link opened again) the connection
+// lost resumes first.
+void repeatTroubleCodeCommand(bool resume);
 
 // The scan tool or the car did not answer a trouble-code command: lost
 // communication while connected, no communication otherwise. The dialog

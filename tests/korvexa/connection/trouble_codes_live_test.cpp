@@ -16,6 +16,7 @@
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/trouble_forms.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/sstab.h"
@@ -115,6 +116,10 @@ TEST_P(PartialReadLiveTest, AReadAnsweredOnlyInPartIsLostCommunication) {
     EXPECT_FALSE(lampDuringDialog.contains("#FF0000")) << "the lamp is not claimed on";
     EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
     EXPECT_EQ(pending(), "P0171");
+    // Retry resumed the connection; the lamp is the car's answer again.
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_EQ(f.EngineLight->text(), "MIL ON");
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 1);
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_FALSE(kx::isLoaded<Form21>());
@@ -123,22 +128,26 @@ TEST_P(PartialReadLiveTest, AReadAnsweredOnlyInPartIsLostCommunication) {
 INSTANTIATE_TEST_SUITE_P(EveryFault, PartialReadLiveTest,
                          ::testing::Range(0, int(std::size(kPartialAnswers))));
 
-// The clear of a car that does not answer, made after lost communication
-// (so without a connection): "No Communication With Vehicle", and Retry with
-// the car back asks the clear's question again and clears, on the page,
-// instead of connecting.
-TEST_F(TroubleCodesLiveTest, RetryAfterAClearThatFoundNoCarClears) {
+// The clear of a car that does not answer, after a read that lost it and a
+// Retry, and after Play Back Mode (so without a connection): Retry with the
+// car back asks the clear's question again and clears, on the page, and
+// never turns into a connect.
+class ClearRetryLiveTest : public TroubleCodesLiveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClearRetryLiveTest, RetryAfterAClearTheCarDidNotAnswerClears) {
+    const bool playBackFirst = GetParam();  // Play Back Mode in the dialog of the read
     connectAndRead();
     form1& f = theform1();
-    // Lost during a read, and Retry reads again.
+    // Lost during a read; Retry reads again, or Play Back Mode.
     silent(true);
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         silent(false);
-        theForm21().cmdRetry->click();
+        if (playBackFirst) theForm21().cmdplayback->click();
+        else theForm21().cmdRetry->click();
     }});
     f.ReReadDTC->click();
     ASSERT_EQ(storedCodes(), "P0301 P0301 P0420");
-    ASSERT_EQ(connection, Connection::Lost);
+    ASSERT_EQ(vehicleConnected(), !playBackFirst);
     // The clear, with the car silent.
     silent(true);
     rig->sim.clearLog();
@@ -155,7 +164,7 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAClearThatFoundNoCarClears) {
         theform2().yesclear->click();
     }});
     f.ClearDTCMIL->click();
-    EXPECT_EQ(reason, "No Communication With Vehicle");
+    EXPECT_EQ(reason, playBackFirst ? "No Communication With Vehicle" : "Lost Communication With Vehicle");
     EXPECT_TRUE(askedAgain);
     EXPECT_TRUE(rig->sim.scenario().stored.empty()) << "the car's codes were cleared";
     EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
@@ -163,7 +172,10 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAClearThatFoundNoCarClears) {
     EXPECT_EQ(rig->sim.countService(0x3C), 0u) << "no connect: no VIN asked";
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_FALSE(kx::isLoaded<Form21>());
+    playstate = PlayState::Stopped;
 }
+
+INSTANTIATE_TEST_SUITE_P(AfterRetryOrPlayBackMode, ClearRetryLiveTest, ::testing::Bool());
 
 // A freeze frame the silent car does not answer is lost communication, not
 // an error box; Retry with the car back shows the freeze frame.
@@ -186,6 +198,7 @@ TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
     EXPECT_EQ(theForm14().Label2->text().left(5), "P0301");
     EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), "Calculated Load Value");
     EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(milreading, MilReading::Current);
 }
 
 // Over the family 3 command link of the multi-protocol tool no pending code

@@ -615,8 +615,9 @@ TEST_F(TroubleCodesTest, TheMilShowsOnlyWhatTheCarSaid) {
 }
 
 // Retry after a read the car did not answer reads again, once the failed
-// read has unwound (the read under way would refuse one nested in it), and
-// the page shows what that read found.
+// read has unwound (the read under way would refuse one nested in it), over
+// the connection resumed, and the page and the lamp show what that read
+// found.
 TEST_F(TroubleCodesTest, RetryAfterASilentReadReadsAgain) {
     connect();
     theform1().SSTab1->setTab(4);
@@ -637,9 +638,14 @@ TEST_F(TroubleCodesTest, RetryAfterASilentReadReadsAgain) {
     }});
     theform1().ReReadDTC_Click();
     EXPECT_TRUE(shownLost);
-    // Retry reopened the link, then the read opened it for itself.
-    EXPECT_EQ(quorin.count(DISPID_SetComPort), 2);
+    // Retry reopened the link and the read used it, connected again; the
+    // link stays open.
+    EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
     EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1);
+    EXPECT_EQ(quorin.count(DISPID_Disconnect), 0);
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(theform1().lblyesno->text(), "YES");
+    EXPECT_EQ(milreading, MilReading::Current);
     EXPECT_EQ(stored(0), "P0301");
     EXPECT_EQ(stored(1), "P0420");
     EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
@@ -986,6 +992,7 @@ TEST_F(FreezeFrameTest, ASilentFreezeFrameIsLostAndRetryShowsIt) {
     EXPECT_EQ(view()->TextMatrix(1, 0), "Load 1");
     EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
     EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(quorin.count(DISPID_CheckMIL), 1) << "the lamp asked with the resumed connection";
     EXPECT_FALSE(freezeframeretry.has_value());
 }
 

@@ -21,27 +21,6 @@ namespace {
 // registered disabled, so that ctest stays green meanwhile. Each goes once
 // its fix is in; scripts/sweep runs them all meanwhile.
 const std::map<std::string, std::string> kAwaitingFixes = {
-    // Item 1: a read answered in part shows "No Trouble Codes Detected" or
-    // part of the codes; item 4 and the same for a read: Retry of a command
-    // of the Trouble Codes page that failed while not connected connects
-    // instead of repeating the command.
-    {"read_dtcs_silence", "items 1, 4"},
-    {"read_dtcs_tool_silence", "items 1, 4"},
-    {"read_dtcs_closed", "items 1, 4"},
-    {"clear_silence", "items 1, 4"},
-    {"clear_tool_silence", "items 1, 4"},
-    {"clear_closed", "items 1, 4"},
-    // Trouble-code replies whose service byte answers another request are
-    // taken as codes, and as a clear done.
-    {"read_dtcs_wrong_echo", "trouble-code replies of another service"},
-    {"clear_wrong_echo", "trouble-code replies of another service"},
-    // Item 5: an unanswered freeze frame is error 103 - 13 or part of a
-    // frame, not lost communication.
-    {"freeze_frame_silence", "item 5"},
-    {"freeze_frame_tool_silence", "item 5"},
-    {"freeze_frame_closed", "item 5"},
-    // Freeze-frame replies that echo another PID are taken.
-    {"freeze_frame_wrong_echo", "freeze-frame replies of another PID"},
     // Item 2: a car silent during the scan is connected with a catalogue cut
     // short; a car silent at the VIN read is asked for its VIN, and the tool
     // is left switched to its other variant, so that Retry never connects.
