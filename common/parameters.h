@@ -54,6 +54,13 @@ enum DecodeResult : int32_t {
     DecodeNoFamily = 99,     // no protocol family found (VIN)
 };
 
+// A result the vehicle gave as its answer to the request: the value asked
+// for, or a negative reply (it lacks what was asked). No reply, and replies
+// of which none answers the request, are no answer.
+constexpr bool isVehicleAnswer(int32_t result) {
+    return result == DecodeOk || result == DecodeNegative11 || result == DecodeNegative;
+}
+
 // What the vehicle did for the last trouble-code or MIL service (GetDTCs,
 // GetpDTCs, FreezeFrame, ClearDTC, ClearFreezeAndFail, CheckMIL), as
 // GetVehicleReply tells it. The services' own results cannot say it: "no

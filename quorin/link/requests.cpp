@@ -1,6 +1,7 @@
 #include "quorin/link/requests.h"
 
 #include <cstring>
+#include <functional>
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
@@ -25,9 +26,11 @@ void send(const uint8_t* frame) {
 
 int32_t negativeResult(const uint8_t* r) { return r[9] == 0x11 ? DecodeNegative11 : DecodeNegative; }
 
+// The exchanges of the primitives: the request sent with its tries, the
+// replies read into the reply buffer `r` and checked, the value taken.
+
 // Service $22 of families 1 and 2: identical but for the frame.
-int32_t requestMode22(const uint8_t* frame, uint8_t hi, uint8_t lo, uint8_t* r, uint8_t scaleOnly, float& value) {
-    if (scaleOnly != 0) return DecodeOk;
+int32_t requestMode22(const uint8_t* frame, uint8_t hi, uint8_t lo, uint8_t* r, float& value) {
     bool valid = false;
     for (int t = 0; t < kTries && !valid; ++t) {
         send(frame);
@@ -45,32 +48,7 @@ int32_t requestMode22(const uint8_t* frame, uint8_t hi, uint8_t lo, uint8_t* r, 
     return DecodeOk;
 }
 
-// Family 3 commands $14 and $22: one request, value in R3.
-int32_t requestCommandByte(const uint8_t* frame, uint8_t command, uint8_t* r, float& first, bool& got) {
-    got = false;
-    send(frame);
-    if (ReadFrameShort(r) != 0) return DecodeNoReply;
-    if (r[11] == 2) return DecodeNegative;
-    if (r[1] != command) return DecodeNotSupported;
-    first = static_cast<float>(r[3]);
-    got = true;
-    return DecodeOk;
-}
-
-}  // namespace
-
-int32_t RequestFamily1Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
-    const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x22, hi, lo, 0x01, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
-    return requestMode22(frame, hi, lo, reply, scaleOnly, value);
-}
-
-int32_t RequestFamily2Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
-    const uint8_t frame[15] = {0x01, 0xC4, 0x10, 0xF1, 0x22, hi, lo, 0x00, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
-    return requestMode22(frame, hi, lo, reply, scaleOnly, value);
-}
-
-int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
-    if (scaleOnly == 1) return DecodeOk;
+int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
     const uint8_t header = family == 2 ? 0x61 : 0x68;
     const uint8_t frame[15] = {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
@@ -108,8 +86,7 @@ int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnl
     return DecodeOk;
 }
 
-int32_t RequestFamily3Command36(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
-    if (scaleOnly == 1) return DecodeOk;
+int32_t requestCommand36(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const uint8_t frame[15] = {0x01, 0x36, service, pid, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x07, 0x08, 0x04};
     bool valid = false;
     for (int t = 0; t < kTries && !valid; ++t) {
@@ -132,8 +109,7 @@ int32_t RequestFamily3Command36(uint8_t service, uint8_t pid, uint8_t* r, uint8_
     return DecodeOk;
 }
 
-int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* r, uint8_t scaleOnly) {
-    if (scaleOnly != 0) return DecodeOk;
+int32_t requestDataPacket(uint8_t packet, uint8_t* r) {
     const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x2A, 0x01, packet, 0, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
     for (int t = 0; t < kTries; ++t) {
         send(frame);
@@ -144,8 +120,19 @@ int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* r, uint8_t scaleOnly) 
     return DecodeNotSupported;
 }
 
-int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value, bool scanMode) {
-    if (scaleOnly != 0) return DecodeOk;
+// Family 3 commands $14 and $22: one request, value in R3.
+int32_t requestCommandByte(const uint8_t* frame, uint8_t command, uint8_t* r, float& first, bool& got) {
+    got = false;
+    send(frame);
+    if (ReadFrameShort(r) != 0) return DecodeNoReply;
+    if (r[11] == 2) return DecodeNegative;
+    if (r[1] != command) return DecodeNotSupported;
+    first = static_cast<float>(r[3]);
+    got = true;
+    return DecodeOk;
+}
+
+int32_t requestCommand14(uint8_t argument, uint8_t* r, float& value, bool scanMode) {
     const uint8_t frame[15] = {0x01, 0x14, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
     float first = 0;
     bool got = false;
@@ -163,14 +150,118 @@ int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly,
     return DecodeOk;
 }
 
-int32_t RequestFamily3Command22(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value) {
-    if (scaleOnly != 0) return DecodeOk;
+int32_t requestCommand22(uint8_t argument, uint8_t* r, float& value) {
     const uint8_t frame[15] = {0x01, 0x22, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
     float first = 0;
     bool got = false;
     int32_t result = requestCommandByte(frame, 0x22, r, first, got);
     if (got) value = first;
     return result;
+}
+
+// One exchange of a primitive into a reply buffer and a value: its DecodeResult.
+using Exchange = std::function<int32_t(uint8_t* reply, float& value)>;
+
+// A vehicle that lacks a run of parameters and says nothing of them is asked
+// the witness again after this many of them, so that one that stops during
+// such a run is not asked for every parameter left.
+constexpr int kUnansweredBeforeAskingAgain = 10;
+
+// The scan being watched (see ScanWatch).
+struct Watch {
+    bool active = false;
+    bool stopped = false;  // the vehicle did not answer the witness
+    bool asking = false;   // the witness is being asked again
+    int unanswered = 0;    // requests unanswered since the vehicle last answered one
+    Exchange witness;      // the scan's first request answered with its value
+};
+Watch watch;
+
+// Asks the witness again: a vehicle that does not answer it has stopped.
+void askWitness() {
+    uint8_t reply[15] = {};
+    float value = 0.0f;
+    watch.asking = true;
+    if (watch.witness(reply, value) != DecodeOk) watch.stopped = true;
+    watch.asking = false;
+}
+
+// A primitive's exchange, watched while a scan runs. `again` is the same
+// request as the witness asks it again.
+template <class Ask, class AskAgain>
+int32_t watched(const Ask& exchange, uint8_t* reply, float& value, const AskAgain& again) {
+    if (!watch.active || watch.asking) return exchange(reply, value);
+    if (watch.stopped) return DecodeNoReply;
+    const int32_t result = exchange(reply, value);
+    if (result == DecodeOk && !watch.witness) watch.witness = again;
+    if (isVehicleAnswer(result)) {
+        watch.unanswered = 0;
+    } else if (watch.witness && watch.unanswered++ % kUnansweredBeforeAskingAgain == 0) {
+        askWitness();
+    }
+    return result;
+}
+
+template <class Ask>
+int32_t watched(const Ask& exchange, uint8_t* reply, float& value) {
+    return watched(exchange, reply, value, exchange);
+}
+
+}  // namespace
+
+ScanWatch::ScanWatch() {
+    watch = Watch{};
+    watch.active = true;
+}
+
+ScanWatch::~ScanWatch() { watch = Watch{}; }
+
+bool ScanWatch::vehicleAnswers() {
+    if (watch.witness && !watch.stopped) askWitness();
+    return !watch.stopped;
+}
+
+int32_t RequestFamily1Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
+    if (scaleOnly != 0) return DecodeOk;
+    const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x22, hi, lo, 0x01, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
+    return watched([frame, hi, lo](uint8_t* r, float& v) { return requestMode22(frame, hi, lo, r, v); }, reply, value);
+}
+
+int32_t RequestFamily2Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
+    if (scaleOnly != 0) return DecodeOk;
+    const uint8_t frame[15] = {0x01, 0xC4, 0x10, 0xF1, 0x22, hi, lo, 0x00, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
+    return watched([frame, hi, lo](uint8_t* r, float& v) { return requestMode22(frame, hi, lo, r, v); }, reply, value);
+}
+
+int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly == 1) return DecodeOk;
+    return watched([service, pid](uint8_t* reply, float& v) { return requestMode01(service, pid, reply, v); }, r,
+                   value);
+}
+
+int32_t RequestFamily3Command36(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly == 1) return DecodeOk;
+    return watched([service, pid](uint8_t* reply, float& v) { return requestCommand36(service, pid, reply, v); }, r,
+                   value);
+}
+
+int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* r, uint8_t scaleOnly) {
+    if (scaleOnly != 0) return DecodeOk;
+    float unused = 0.0f;
+    return watched([packet](uint8_t* reply, float&) { return requestDataPacket(packet, reply); }, r, unused);
+}
+
+int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value, bool scanMode) {
+    if (scaleOnly != 0) return DecodeOk;
+    // Asked again as the witness, a value of 15 or 240 is not re-read.
+    return watched(
+        [argument, scanMode](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, scanMode); }, r,
+        value, [argument](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, false); });
+}
+
+int32_t RequestFamily3Command22(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value) {
+    if (scaleOnly != 0) return DecodeOk;
+    return watched([argument](uint8_t* reply, float& v) { return requestCommand22(argument, reply, v); }, r, value);
 }
 
 }  // namespace quorin::link

@@ -22,4 +22,29 @@ int32_t RequestFamily3Command22(uint8_t argument, uint8_t* reply, uint8_t scaleO
 // The keep-alive frame RequestMode01 sends before its fourth and eighth try.
 extern const uint8_t kKeepAliveFrame[15];
 
+// Whether the vehicle still answers while a supported-parameter scan runs
+// (while a ScanWatch lives). A vehicle leaves a parameter unanswered when it
+// lacks it; one that has stopped answering leaves every later one unanswered,
+// and its catalogue cut short. To tell them apart the primitives keep the
+// first request of the scan that the vehicle answered with the value asked
+// for (the witness) and ask it again, checked as the first time, whenever a
+// request goes unanswered (no reply, or none that answers it) after one that
+// was answered, every tenth request of a run that goes unanswered, and once
+// more at the end of the scan. A vehicle that does not answer the witness has
+// stopped: from then on the primitives send nothing more in this scan and
+// report no reply, so that the scan ends at once.
+class ScanWatch {
+public:
+    ScanWatch();
+    ~ScanWatch();
+    ScanWatch(const ScanWatch&) = delete;
+    ScanWatch& operator=(const ScanWatch&) = delete;
+
+    // At the end of the scan: false when the vehicle stopped answering part
+    // way (the witness asked again now is not answered either). True when it
+    // answers still, and when it answered nothing in the whole scan (no
+    // witness: such a scan shows itself by the records it found).
+    bool vehicleAnswers();
+};
+
 }  // namespace quorin::link

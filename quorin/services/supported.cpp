@@ -6,6 +6,7 @@
 
 #include "common/cp1252.h"
 #include "quorin/link/link.h"
+#include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/computed.h"
 #include "quorin/params/family3.h"
@@ -82,6 +83,7 @@ int32_t GetSupported(VARIANT* returnData) {
 
     const SupportedScanCalls& c = g_calls;
     const int32_t family = link::state().ProtocolFamily;
+    link::ScanWatch watch;
     int32_t result = 0;
     switch (family) {
     case 1:
@@ -107,6 +109,9 @@ int32_t GetSupported(VARIANT* returnData) {
     default:  // 0 after PlayBack(1), or any other value: nothing to scan
         break;
     }
+    // A vehicle that stopped answering part way left its catalogue cut short:
+    // the host gets none, as when the scan found too little.
+    if (result == family && !watch.vehicleAnswers()) result = kSupportedVehicleStopped;
     // Every list advances RecordWriteIndex just before it emits, and the
     // emitter hands the array over. Without a record the array never reached
     // the caller: free it rather than leak one array per scan.

@@ -45,11 +45,15 @@ constexpr kxcommon::ParameterCode kFamily1DataPacketProbeCode = 0x01F10003;
 constexpr int32_t kFamily1MinimumDecodes = 10;
 // GetSupported's result when the family 1 enhanced scan found too little.
 constexpr int32_t kSupportedTooFew = 9;
+// GetSupported's result when the vehicle stopped answering part way through
+// the scan (link::ScanWatch): the same as for too little, no catalogue.
+constexpr int32_t kSupportedVehicleStopped = 9;
 
-// Result: ProtocolFamily (1, 2, 3), 9 when the family 1 enhanced scan found
-// too little, 0 for any other family. returnData receives the ResultArray of
-// ResultSizeGetSupported elements once a record is emitted; it is not written
-// when none is.
+// Result: ProtocolFamily (1, 2, 3); 9 when the family 1 enhanced scan found
+// too little, or when the vehicle stopped answering part way (the records
+// found are then no catalogue of it); 0 for any other family. returnData
+// receives the ResultArray of ResultSizeGetSupported elements once a record is
+// emitted; it is not written when none is.
 int32_t GetSupported(VARIANT* returnData);
 
 // Fills ModuleInfoText from a family 3 command-link vehicle: byte 0 is 150,

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form16.h"
 #include "korvexa/forms/form21.h"
@@ -33,6 +36,40 @@ protected:
         for (auto& row : itemlistarr)
             for (auto& c : row) c.clear();
         ui->clear();
+    }
+
+    // The codes of the catalogue, in order.
+    static std::vector<QString> catalogueCodes() {
+        std::vector<QString> codes;
+        for (const auto& row : supportedarr) {
+            if (row[0].isEmpty()) break;
+            codes.push_back(row[0]);
+        }
+        return codes;
+    }
+
+    // The car answers as usual until the n-th of its requests of one kind
+    // (the VIN blocks, or the requests of the parameter scan after them);
+    // `stop` changes it at that request.
+    enum class Requests { Vin, Scan };
+    void changeAtRequest(Requests kind, int n, std::function<void()> stop) {
+        auto frames = std::make_shared<kxsim::FrameAssembler>();
+        auto count = std::make_shared<int>(0);
+        kxsim::Simulator& sim = rig->sim;
+        rig->port.setResponder([&sim, frames, count, kind, n, stop](kxserial::TestPort& p,
+                                                                    const std::vector<uint8_t>& w) {
+            for (const auto& f : frames->feed(w.data(), w.size())) {
+                const bool forTheTool = f[12] == 0x80 || f[12] == 0x40 || f[13] == 0x80;
+                const bool vin = f[4] == 0x3C;
+                if (!forTheTool && vin == (kind == Requests::Vin) && ++*count == n) stop();
+                const uint64_t now = p.clock().nowMs();
+                p.stopRepeating();
+                for (const kxsim::Reply& r : sim.answer(f.data(), now)) {
+                    if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
+                    else p.arrive(r.bytes, now + r.delayMs);
+                }
+            }
+        });
     }
 };
 
@@ -79,6 +116,71 @@ TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_TRUE(kx::Visible(f.connected));
     EXPECT_FALSE(supportedarr[0][0].isEmpty());
+}
+
+// A car that stops answering during the scan of its parameters, 250 requests
+// in (it falls silent, or echoes every request wrongly), on the first connect
+// of a run: the connect ends with "No Communication With Vehicle" and the
+// window not connected, nothing of the scan kept, the wait box and the
+// hourglass gone. Retry while the car still does not answer ends so again;
+// Retry with the car answering connects it with its whole catalogue.
+TEST_F(ConnectLiveTest, ACarThatStopsDuringTheScanIsNotConnected) {
+    startDisconnected();
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    const std::vector<QString> whole = catalogueCodes();
+    ASSERT_GT(whole.size(), 40u);
+    f.mnuConnected->trigger();  // disconnect
+
+    for (const std::string fault : {"silence", "wrong-echo"}) {
+        SCOPED_TRACE(fault);
+        startDisconnected();
+        auto stop = [this, fault] {
+            if (fault == "silence") rig->sim.scenario().vehiclePresent = false;
+            else rig->sim.apply("fault all wrong-echo");
+        };
+        changeAtRequest(Requests::Scan, 250, stop);
+        struct AtDialog {
+            QString reason;
+            bool connected, waitBox, catalogue;
+            int pointer;
+        };
+        std::vector<AtDialog> dialogs;
+        auto note = [&] {
+            dialogs.push_back({theForm21().Label1->text(), vehicleConnected() || f.lblyesno->text() == "YES",
+                               theForm15().Visible(), !supportedarr[0][0].isEmpty(), ui->mousePointer()});
+        };
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            note();
+            // Retry with the car stopped as before: the scan starts afresh and
+            // the car stops at the same request of it.
+            changeAtRequest(Requests::Scan, 250, stop);
+            rig->sim.scenario().vehiclePresent = true;
+            rig->sim.scenario().faults.clear();
+            theForm21().cmdRetry->click();
+        }});
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            note();
+            rig->sim.scenario().vehiclePresent = true;
+            rig->sim.scenario().faults.clear();
+            kxsim::attach(rig->port, rig->sim);
+            theForm21().cmdRetry->click();
+        }});
+        f.mnuConnected->trigger();
+
+        ASSERT_EQ(dialogs.size(), 2u);
+        for (const AtDialog& d : dialogs) {
+            EXPECT_EQ(d.reason, QStringLiteral("No Communication With Vehicle"));
+            EXPECT_FALSE(d.connected);
+            EXPECT_FALSE(d.waitBox);
+            EXPECT_FALSE(d.catalogue) << "nothing of the scan kept";
+            EXPECT_EQ(d.pointer, kx::vbDefault);
+        }
+        EXPECT_TRUE(vehicleConnected());
+        EXPECT_EQ(catalogueCodes(), whole);
+        f.mnuConnected->trigger();  // disconnect
+    }
 }
 
 // A scan tool whose identification comes back with a corrupted family byte

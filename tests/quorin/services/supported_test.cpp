@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,7 +26,9 @@
 #include "quorin/services/methods.h"
 #include "quorin/services/poll.h"
 #include "quorin/services/supported.h"
+#include "quorin/services/vin.h"
 #include "quorin/shell/control.h"
+#include "quorin/shell/module.h"
 #include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
 #include "tools/kxsim/rig.h"
@@ -470,3 +473,167 @@ TEST(SupportedKxsim, DefaultCarThroughTheDispatchInterface) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- a vehicle that stops part way
+
+namespace {
+
+// A simulated car behind the control, connected as the host does it (the
+// link, then the VIN), whose vehicle requests the scan test counts.
+class ScanningCar {
+public:
+    explicit ScanningCar(const std::string& scenario) : rig(scenario) {
+        quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig.opener, [](kxserial::PortOpener*) {}));
+        quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig.clock, [](kxserial::Clock*) {}));
+        quorin::link::SetComPort();
+        VARIANT vin;
+        VariantInit(&vin);
+        quorin::services::GetVIN(&vin);
+        VariantClear(&vin);
+        family = quorin::link::state().ProtocolFamily;  // the VIN search may have found another
+        // From here on the responder counts the vehicle's requests, and
+        // changes the car (or the device) at the one `atRequest` names.
+        auto frames = std::make_shared<kxsim::FrameAssembler>();
+        rig.port.setResponder([this, frames](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
+            for (const auto& f : frames->feed(written.data(), written.size())) {
+                const bool forTheTool = f[12] == 0x80 || f[12] == 0x40 || f[13] == 0x80;
+                if (!forTheTool) {
+                    requests.push_back(Bytes(f.begin(), f.end()));
+                    if (int(requests.size()) == atRequest && change) change();
+                }
+                if (p.unplugged()) return;
+                const uint64_t now = p.clock().nowMs();
+                p.stopRepeating();
+                for (const kxsim::Reply& r : rig.sim.answer(f.data(), now)) {
+                    if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
+                    else p.arrive(r.bytes, now + r.delayMs);
+                }
+            }
+        });
+    }
+    ~ScanningCar() { quorin::link::Disconnect(); }
+
+    // GetSupported: its result, and the names of the records handed over.
+    int32_t scan(Texts* names = nullptr) {
+        VARIANT out;
+        VariantInit(&out);
+        const int32_t result = quorin::services::GetSupported(&out);
+        if (names) *names = out.vt == VT_EMPTY ? Texts{} : namesOf(textsOf(out));
+        VariantClear(&out);
+        return result;
+    }
+
+    kxsim::Rig rig;
+    int32_t family = 0;           // the protocol family the scan runs in
+    std::vector<Bytes> requests;  // the vehicle's, since the VIN
+    int atRequest = 0;
+    std::function<void()> change;
+};
+
+struct StopCase {
+    const char* scenario;
+    const char* fault;  // what happens at the request: the car falls silent, echoes wrongly, the device goes
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.scenario << " " << c.fault; }
+
+class SupportedStop : public ::testing::TestWithParam<StopCase> {};
+
+}  // namespace
+
+// A car that answers to the end keeps its family and its records, and the
+// scan asks once more, last, the first request the car answered with its
+// value. A car that lacks parameters by saying nothing has not stopped: the
+// same records as when it refuses them.
+TEST(SupportedWatch, ACarThatAnswersToTheEndKeepsItsCatalogue) {
+    for (const char* scenario :
+         {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch"}) {
+        SCOPED_TRACE(scenario);
+        quorin::shell::resetModuleState();
+        ScanningCar car(scenario);
+        Texts names;
+        EXPECT_EQ(car.scan(&names), car.family);
+        EXPECT_GT(names.size(), 1u);
+    }
+    Texts refused;
+    {
+        quorin::shell::resetModuleState();
+        ScanningCar car("default");
+        EXPECT_EQ(car.scan(&refused), 1);
+        // The first request, the car's bitmap of supported PIDs ($00), is
+        // the last again.
+        ASSERT_GE(car.requests.size(), 2u);
+        EXPECT_EQ(car.requests.back(), car.requests.front());
+        EXPECT_EQ(car.requests.front()[4], 0x01);
+        EXPECT_EQ(car.requests.front()[5], 0x00);
+    }
+    quorin::shell::resetModuleState();
+    ScanningCar car("default");
+    car.rig.sim.scenario().unsupportedSilent = true;
+    Texts names;
+    EXPECT_EQ(car.scan(&names), 1);
+    EXPECT_EQ(names, refused);
+}
+
+// A car that stops answering part way (falls silent, echoes every request
+// wrongly, or its device goes) has no catalogue: the scan gives 9, as when it
+// found too little. Wherever the stop comes once the car has answered: at the
+// request after its first answer, half way through the scan, at its last
+// request, at the request that asks again at the end. A car that falls silent
+// or whose device goes is not asked for every parameter left.
+TEST_P(SupportedStop, ACarThatStopsPartWayHasNoCatalogue) {
+    size_t total = 0;
+    size_t firstAnswer = 0;  // the request asked again at the end, from 1
+    {
+        ScanningCar car(GetParam().scenario);
+        ASSERT_EQ(car.scan(), car.family);
+        total = car.requests.size();
+        firstAnswer = size_t(std::find(car.requests.begin(), car.requests.end(), car.requests.back()) -
+                             car.requests.begin()) + 1;
+        ASSERT_LT(firstAnswer, total);
+    }
+    const std::string fault = GetParam().fault;
+    for (const size_t at : {firstAnswer + 1, (firstAnswer + total) / 2, total - 1, total}) {
+        SCOPED_TRACE(at);
+        quorin::shell::resetModuleState();
+        ScanningCar car(GetParam().scenario);
+        car.atRequest = int(at);
+        car.change = [&car, fault] {
+            if (fault == "silence") car.rig.sim.scenario().vehiclePresent = false;
+            else if (fault == "wrong-echo") car.rig.sim.apply("fault all wrong-echo");
+            else car.rig.port.hangUp();
+        };
+        EXPECT_EQ(car.scan(), quorin::services::kSupportedVehicleStopped);
+        if (fault != "wrong-echo") {
+            EXPECT_LT(car.requests.size(), at + 30) << "the scan goes on after the car stopped";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cars, SupportedStop,
+    ::testing::Values(StopCase{"default", "silence"}, StopCase{"default", "wrong-echo"},
+                      StopCase{"default", "closed"}, StopCase{"family2", "silence"},
+                      StopCase{"family2", "wrong-echo"}, StopCase{"family3-command", "silence"},
+                      StopCase{"family3-command", "wrong-echo"}, StopCase{"family3-plain", "silence"},
+                      StopCase{"multiprotocol-switch", "silence"}),
+    [](const ::testing::TestParamInfo<StopCase>& i) {
+        std::string name = std::string(i.param.scenario) + "_" + i.param.fault;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
+
+// Silent for a while and then answering again: the scan asks the car's first
+// answer again as soon as a request goes unanswered, so a pause longer than
+// that request's own tries is not taken for parameters the car lacks.
+TEST(SupportedWatch, ACarThatPausesPartWayHasNoCatalogue) {
+    ScanningCar car("default");
+    car.atRequest = 250;
+    car.change = [&car] {
+        car.rig.sim.scenario().vehiclePresent = false;
+        car.atRequest = 290;
+        car.change = [&car] { car.rig.sim.scenario().vehiclePresent = true; };
+    };
+    EXPECT_EQ(car.scan(), quorin::services::kSupportedVehicleStopped);
+}
