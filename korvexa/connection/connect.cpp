@@ -121,7 +121,10 @@ public:
             kx::showStandardError(QStringLiteral("57.%1 - ").arg(step_), kx::VbError(51, QString::fromUtf8(e.what())));
         }
         // A connect that ended before the connected state connected nothing.
-        if (connection == Connection::Connecting) connection = Connection::None;
+        if (connection == Connection::Connecting) {
+            connection = Connection::None;
+            globVIN = previousVehicle_;
+        }
     }
 
 private:
@@ -155,22 +158,25 @@ private:
         connectedState();
     }
 
-    // No scan tool, no VIN or no catalogue. Retry in the dialog connects
-    // again, so the link is given free before the dialog shows.
+    // No scan tool, no VIN or no catalogue: the wait box goes, the link is
+    // closed and the dialog tells it (the dialog puts the pointer back).
+    // Nothing was connected: the VIN in use stays the one before the connect,
+    // the vehicle whose catalogue the program holds, so that the next connect
+    // does not take that catalogue for this vehicle's. Retry in the dialog
+    // connects again, so the link is given free before the dialog shows.
     void showNoCommunication() {
+        theForm15().Hide();
         quorinClient().Disconnect();
         connection = Connection::None;
+        globVIN = previousVehicle_;
         if (releaseLink) releaseLink();
         lostCommunication(CommReason::NoCommunication);
     }
 
     // The scan tool no longer answers (it went away, or what comes back is no
-    // valid identification): the connect ends as without a tool, the wait box
-    // and hourglass gone first.
+    // valid identification): the connect ends as without a tool.
     bool toolGone() {
         if (scanToolAnswers()) return false;
-        theForm15().Hide();
-        kx::ui().setMousePointer(kx::vbDefault);
         showNoCommunication();
         return true;
     }
@@ -216,8 +222,6 @@ private:
             }
             if (v == 1) {
                 showNoCommunication();
-                theForm15().Hide();
-                kx::ui().setMousePointer(kx::vbDefault);
                 return;
             }
         }
@@ -267,7 +271,11 @@ private:
             }
         }
         step_ = 4;
-        if (!refused && !lastCFGfile.isEmpty() && element0 == f_.lblVIN->text()) {
+        // The catalogue held is this vehicle's when the VIN shown and the VIN
+        // in use are its VIN: the vehicle last connected, or the one whose
+        // configuration was just loaded. A connect of this vehicle that failed
+        // showed its VIN but took no catalogue of it.
+        if (!refused && !lastCFGfile.isEmpty() && element0 == f_.lblVIN->text() && element0 == globVIN) {
             pidcnt = catalogueRowCount();
             globVIN = element0;
             connectedState();

@@ -183,6 +183,31 @@ TEST_F(ConnectLiveTest, ACarThatStopsDuringTheScanIsNotConnected) {
     }
 }
 
+// A car that falls silent between its VIN blocks, behind a tool with no
+// other variant to try: "No Communication With Vehicle", and the wait box
+// and the hourglass are gone when the dialog shows.
+TEST_F(ConnectLiveTest, ACarSilentPartWayThroughItsVinIsNotConnected) {
+    rig->sim.scenario().model = 7;
+    startDisconnected();
+    form1& f = theform1();
+    ASSERT_EQ(f.lblModelNum->text(), QStringLiteral("KX7- 1"));
+    changeAtRequest(Requests::Vin, 2, [this] { rig->sim.scenario().vehiclePresent = false; });
+    bool waitBox = true;
+    int pointer = kx::vbHourglass;
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        waitBox = theForm15().Visible();
+        pointer = ui->mousePointer();
+    }});
+    f.mnuConnected->trigger();
+    EXPECT_EQ(reason, QStringLiteral("No Communication With Vehicle"));
+    EXPECT_FALSE(waitBox);
+    EXPECT_EQ(pointer, kx::vbDefault);
+    EXPECT_FALSE(vehicleConnected());
+    EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no scan";
+}
+
 // A scan tool whose identification comes back with a corrupted family byte
 // (its echo of the family is wrong): nothing of that reply is shown, neither
 // at start-up nor by a connect, which finds no family to scan and ends with

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "common/parameters.h"
 #include "korvexa/connection/frmcomselect.h"
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/config/config_io.h"
@@ -500,6 +501,68 @@ TEST_F(ConnectTest, ItemListBuiltKeepsCatalogueAndStartsNoScan) {
     EXPECT_EQ(pidcnt, 3);
     EXPECT_EQ(theform1().lblyesno->text(), "YES");
     EXPECT_EQ(itemlistarr[0][0], "16842764");
+}
+
+// A connect that failed after it showed its vehicle's VIN (here the scan
+// found too little) took no catalogue of that vehicle: the program still
+// holds the catalogue of the vehicle connected before, and Retry does not
+// take it for this one's. The Retry scans and connects this vehicle with its
+// own catalogue. Likewise after a typed VIN: the vehicle of the failed
+// connect is another vehicle than the one connected before, whose trouble
+// codes go.
+TEST_F(ConnectTest, AFailedConnectTakesNoCatalogueForItsVehicle) {
+    form1& f = theform1();
+    // The first connect of the run loads the configuration remembered for
+    // this car, with a catalogue of 3 rows: no scan.
+    writeStateFile({QStringLiteral("Version 1.11"), QString(), writeConfiguration(kVin, 3), kVin});
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    ASSERT_EQ(quorin.count(DISPID_GetSupported), 0);
+    ASSERT_EQ(pidcnt, 3);
+    f.MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("P0301"));  // this car's trouble code
+    f.connected_DblClick();
+
+    const QString other = QStringLiteral("1G1JC5444R7252367");
+    auto retryOnceTheScanFindsEnough = [&] {
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            EXPECT_EQ(theForm21().Label1->text(), "No Communication With Vehicle");
+            supported(40, 1);
+            vinAnswers(other, 0);
+            theForm21().cmdRetry->click();
+        }});
+    };
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "the VIN typed" : "the VIN read");
+        quorin.clearCalls();
+        supported(2, kxcommon::DecodeNoTool);
+        if (typed) {
+            vinAnswers(QString(), 0);
+            ui->modalActions.push_back({"Form16", [&](QWidget*) {
+                theForm16().VINtxt->setText(other);
+                theForm16().OK->click();
+            }});
+        } else {
+            vinAnswers(other, 0);
+        }
+        retryOnceTheScanFindsEnough();
+        f.mnuConnected->trigger();
+
+        EXPECT_TRUE(vehicleConnected());
+        EXPECT_EQ(f.lblVIN->text(), other);
+        EXPECT_EQ(quorin.count(DISPID_GetSupported), 2) << "Retry scans afresh";
+        EXPECT_EQ(supportedarr[39][2], QStringLiteral("Item 39"));
+        EXPECT_TRUE(supportedarr[40][0].isEmpty());
+        EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), QStringLiteral("Click [Read DTCs] Button to get DTCs"));
+
+        // Back to the first car's catalogue for the next round.
+        f.connected_DblClick();
+        for (auto& row : supportedarr)
+            for (auto& c : row) c.clear();
+        for (int r = 0; r < 3; ++r) supportedarr[r][0] = QString::number(16842752 + r);
+        globVIN = kVin;
+        f.lblVIN->setText(kVin);
+        f.MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("P0301"));
+    }
 }
 
 TEST_F(ConnectTest, ItemListBuiltForAnotherVehicleGoesWithItsCatalogue) {

@@ -62,17 +62,24 @@ protected:
         });
     }
 
-    // The dialog that ends the connect: its reason is noted and it is left
-    // with Retry once the tool is back when `retryWithTool`.
-    void expectDialog(bool retryWithTool = false) {
-        ui->modalActions.push_back({"Form21", [this, retryWithTool](QWidget*) {
+    // The dialog that ends the connect: its reason is noted, with whether
+    // the link was open and the wait box up, and `then` runs in it.
+    void expectDialog(std::function<void()> then) {
+        ui->modalActions.push_back({"Form21", [this, then](QWidget*) {
             reasons.push_back(theForm21().Label1->text());
             portOpenAtDialog = rig->port.isOpen();
-            if (retryWithTool) {
-                toolBack();
-                theForm21().cmdRetry->click();
-            }
+            waitBoxAtDialog = waitBoxAtDialog || theForm15().Visible();
+            if (then) then();
         }});
+    }
+
+    // The same, left with Retry once the tool is back when `retryWithTool`.
+    void expectDialog(bool retryWithTool = false) {
+        if (!retryWithTool) return expectDialog(std::function<void()>());
+        expectDialog([this] {
+            toolBack();
+            theForm21().cmdRetry->click();
+        });
     }
 
     // The tool is back: the device is there again and answers every request.
@@ -93,6 +100,7 @@ protected:
         form1& f = theform1();
         EXPECT_EQ(reasons, std::vector<QString>{kNoCommunication});
         EXPECT_FALSE(portOpenAtDialog) << "the link is given free before the dialog";
+        EXPECT_FALSE(waitBoxAtDialog) << "the wait box goes before the dialog";
         EXPECT_FALSE(rig->port.isOpen());
         EXPECT_FALSE(vehicleConnected());
         EXPECT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
@@ -109,6 +117,7 @@ protected:
 
     std::vector<QString> reasons;
     bool portOpenAtDialog = true;
+    bool waitBoxAtDialog = false;
 };
 
 // Gone at the first VIN request: the user is not asked for a VIN the tool
