@@ -155,7 +155,27 @@ private:
         else
             f_.setWindowTitle(kStandardTitle);
         quorinClient().SetComPort();
+        if (!vehicleAnswersFromCatalogue()) {
+            showNoCommunication();
+            return;
+        }
         connectedState();
+    }
+
+    // The scratch configuration brings the catalogue of the vehicle connected
+    // before the log was played, but nothing the vehicle says now: it is asked
+    // for the first of its own parameters there, as the live pages will ask
+    // it. A vehicle that does not answer (or a catalogue with nothing to ask)
+    // is not connected.
+    static bool vehicleAnswersFromCatalogue() {
+        for (const auto& row : supportedarr) {
+            if (row[0].isEmpty()) break;
+            bool number = false;
+            const int32_t code = row[0].toInt(&number);
+            if (!number || !isVehicleParameter(row[0])) continue;
+            return kxcommon::isVehicleAnswer(quorinClient().decode(kxcommon::UnitsEnglish, code, false, 0).result);
+        }
+        return false;
     }
 
     // No scan tool, no VIN or no catalogue: the wait box goes, the link is
@@ -491,16 +511,19 @@ private:
         (f_.*loop)();
     }
 
-    // Whether a scan's records hold a parameter the vehicle answered: any
-    // but the computed Engine Power and Current Time, which the scan lists
-    // without the vehicle.
+    // A parameter of the vehicle's own: any but the computed Engine Power and
+    // Current Time, which the scan lists without the vehicle.
+    static bool isVehicleParameter(const QString& code) {
+        return code != QString::number(kxcommon::CodeEnginePower) &&
+               code != QString::number(kxcommon::CodeCurrentTime);
+    }
+
+    // Whether a scan's records hold a parameter the vehicle answered.
     static bool holdsVehicleParameter(const ResultList& list) {
         for (long long r = 0; 6 * r < list.size(); ++r) {
             const QString code = list.item(6 * r);
             if (code.isEmpty()) break;
-            if (code != QString::number(kxcommon::CodeEnginePower) &&
-                code != QString::number(kxcommon::CodeCurrentTime))
-                return true;
+            if (isVehicleParameter(code)) return true;
         }
         return false;
     }

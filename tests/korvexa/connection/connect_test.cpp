@@ -640,12 +640,40 @@ TEST_F(ConnectTest, TheStatusTabKeepsItsButtonAfterAConnectFromAnotherTablePage)
 
 TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
     form1& f = theform1();
-    f.CFGfile = kx::programFolder() + "/file0001.swp";
+    const QString scratch = kx::programFolder() + "/file0001.swp";
+    // The catalogue of the vehicle connected before the log was played: the
+    // vehicle is asked for the first of its own parameters (not for the
+    // computed Engine Power before it), and the connect completes.
+    supportedarr[0][0] = QString::number(kxcommon::CodeEnginePower);
+    supportedarr[1][0] = QStringLiteral("16842757");
+    ASSERT_TRUE(saveConfigFile(scratch));
+    f.CFGfile = scratch;
     f.mnuConnected->trigger();
     EXPECT_EQ(quorin.count(DISPID_GetVIN), 0);
     EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
     EXPECT_EQ(quorin.count(DISPID_SetComPort), 1);
     EXPECT_TRUE(kx::Visible(f.connected));
+    EXPECT_TRUE(vehicleConnected());
+    std::vector<int32_t> asked;
+    for (const auto& c : quorin.calls())
+        if (c.dispid == DISPID_EngOrMet && c.args.size() == 4 && c.args[2].i == 0) asked.push_back(c.args[1].i);
+    EXPECT_EQ(asked, std::vector<int32_t>{16842757});
+
+    // A scratch configuration without a catalogue: nothing can be asked of
+    // the vehicle, so nothing is connected.
+    f.connected_DblClick();
+    for (auto& row : supportedarr)
+        for (auto& c : row) c.clear();
+    ASSERT_TRUE(saveConfigFile(scratch));
+    f.CFGfile = scratch;
+    quorin.clearCalls();
+    ui->modalActions.push_back({"Form21", [](QWidget*) {}});
+    f.mnuConnected->trigger();
+    EXPECT_FALSE(vehicleConnected());
+    EXPECT_EQ(quorin.count(DISPID_GetM22Data), 0);
+    EXPECT_EQ(quorin.count(DISPID_GetVIN), 0);
+    ASSERT_EQ(modalShowings("Form21"), 1);
+    EXPECT_EQ(theForm21().Label1->text(), "No Communication With Vehicle");
 
     // A run-time error in this path carries step 0.
     f.connected_DblClick();
@@ -655,6 +683,33 @@ TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
     ASSERT_GE(ui->count(UiCallKind::MsgBox), 1);
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("57.0 - "));
     EXPECT_FALSE(kx::Visible(f.connected));
+}
+
+// Back from playback, the vehicle asked for a parameter of its catalogue:
+// an answer (a reading or a negative reply) connects it, no answer (or no
+// reply that answers the request) connects nothing.
+TEST_F(ConnectTest, ScratchConfigurationConnectsOnlyAVehicleThatAnswers) {
+    form1& f = theform1();
+    f.CFGfile = kx::programFolder() + "/file0001.swp";
+    supportedarr[0][0] = QStringLiteral("16842757");
+    ASSERT_TRUE(saveConfigFile(f.CFGfile));
+    struct Case {
+        int32_t result;
+        bool connects;
+    };
+    for (const Case c : {Case{0, true}, Case{3, true}, Case{4, true}, Case{1, false}, Case{2, false}}) {
+        SCOPED_TRACE(c.result);
+        if (vehicleConnected()) f.connected_DblClick();
+        f.CFGfile = kx::programFolder() + "/file0001.swp";
+        ui->clear();
+        quorin.setResult(DISPID_GetM22Data, c.result);
+        if (!c.connects) ui->modalActions.push_back({"Form21", [](QWidget*) {}});
+        f.mnuConnected->trigger();
+        EXPECT_EQ(vehicleConnected(), c.connects);
+        EXPECT_EQ(f.lblyesno->text(), c.connects ? "YES" : "NO");
+        EXPECT_EQ(modalShowings("Form21"), c.connects ? 0 : 1);
+        EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+    }
 }
 
 // Back from playback with no scan tool behind the port: the scratch

@@ -151,11 +151,13 @@ TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealti
     f.unconnected_DblClick();
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_FALSE(PlaybackMode);
-    // Only the link's own probe went out, and the identification that finds
-    // the tool still there before the connect completes.
+    // Only the link's own probe went out, one request of the car's first
+    // parameter in the catalogue (that the car answers), and the
+    // identification that finds the tool still there before the connect
+    // completes.
     EXPECT_EQ(rig->sim.countService(0x09), 0u);
-    EXPECT_EQ(pidSequence(), "");
-    EXPECT_LE(rig->sim.log().size(), 2u);
+    EXPECT_EQ(pidSequence(), "01 ");
+    EXPECT_LE(rig->sim.log().size(), 3u);
     EXPECT_EQ(tableitems[0][0][0], QString::number(kEngineSpeed));
     EXPECT_EQ(tableitems[1][0][0], QString::number(kCoolant));
 }
