@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/forms/form1.h"
@@ -22,6 +24,7 @@
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/connection_state.h"
 #include "platform/runtime/ui_services.h"
+#include "quorin/shell/module.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {
@@ -248,6 +251,72 @@ TEST_F(ToolGoneTest, WhileTheRememberedConfigurationLoads) {
     EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no scan";
     expectNotConnected();
 }
+
+// The device closed at each request of the connect in turn: the link's
+// probe, the VIN blocks, every request of the scan, the identification before
+// the connected state. Each time the connect ends as without a tool, and so
+// does a Retry with nothing there. At the first request of each kind (where
+// one step of the connect hands over to the next) a second Retry, with the
+// tool back, connects the car as a connect without a fault does. The requests
+// are taken in six parts, one test case each.
+class ClosedAtEachRequest : public ToolGoneTest, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr int kPart = 100;
+
+    // Requests as the tool sees them: 'T' for the tool itself, else the
+    // vehicle service asked.
+    static int kindOf(const uint8_t* f) { return f[12] == 0x80 || f[12] == 0x40 || f[13] == 0x80 ? 'T' : f[4]; }
+};
+
+TEST_P(ClosedAtEachRequest, RetryWithNothingThereConnectsNothing) {
+    // The connect without a fault: its requests and its catalogue.
+    auto kinds = std::make_shared<std::vector<int>>();
+    toolGoesAwayAt([kinds](const uint8_t* f) {
+        kinds->push_back(kindOf(f));
+        return false;
+    });
+    theform1().mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    std::vector<QString> whole;
+    for (const auto& row : supportedarr)
+        if (!row[0].isEmpty()) whole.push_back(row[0]);
+    const int total = int(kinds->size());
+    ASSERT_LE(total, 6 * kPart);
+
+    for (int n = GetParam() * kPart + 1; n <= std::min(total, (GetParam() + 1) * kPart); ++n) {
+        SCOPED_TRACE(n);
+        // The program and the control as at the start of a run.
+        TearDown();
+        quorin::shell::resetModuleState();
+        SetUp();
+        reasons.clear();
+        auto count = std::make_shared<int>(0);
+        toolGoesAwayAt([count, n](const uint8_t*) { return ++*count == n; });
+        const bool stepBegins = n == 1 || (*kinds)[n - 1] != (*kinds)[n - 2];
+        expectDialog([this, stepBegins] {
+            // Retry with nothing there ends in the dialog again.
+            expectDialog(stepBegins);
+            theForm21().cmdRetry->click();
+        });
+        theform1().mnuConnected->trigger();
+        if (stepBegins) {
+            EXPECT_EQ(reasons, std::vector<QString>(2, kNoCommunication));
+            EXPECT_TRUE(vehicleConnected());
+            std::vector<QString> codes;
+            for (const auto& row : supportedarr)
+                if (!row[0].isEmpty()) codes.push_back(row[0]);
+            EXPECT_EQ(codes, whole);
+        } else {
+            EXPECT_EQ(reasons.size(), 2u);
+            reasons.pop_back();
+            expectNotConnected();
+            EXPECT_TRUE(supportedarr[0][0].isEmpty());
+        }
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ClosedAtEachRequest, ::testing::Range(0, 6));
 
 }  // namespace
 }  // namespace kxtest
