@@ -7,7 +7,11 @@
 //
 // SCENARIO is a .kxs file, or the name of a shipped one ("default").
 // --link PATH makes PATH a symbolic link to the slave (removed on exit), so a
-// fixed name such as build/COM1 can be given to QUORIN_COM1.
+// fixed name such as build/COM1 can be given to QUORIN_COM1. The link leads to
+// the slave through this process's own descriptor of it (/proc/PID/fd/N), so
+// that it leads nowhere once the simulator has ended, however it ended: the
+// system hands the slave's number (/dev/pts/N) to the next pseudo-terminal
+// opened on the machine, which a link straight to it would then name.
 // --pace paces both directions at the wire speed of 19200 baud 8N1 (ten bits
 // a byte): a request is taken once its last byte would have arrived, and each
 // reply frame is handed over once its last byte would have been sent, so a
@@ -158,7 +162,10 @@ int main(int argc, char** argv) {
             }
             ::unlink(link.c_str());
         }
-        if (::symlink(slavePath.c_str(), link.c_str()) != 0) {
+        // Without /proc the link names the slave's device itself.
+        std::string target = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(slave);
+        if (::access(target.c_str(), R_OK | W_OK) != 0) target = slavePath;
+        if (::symlink(target.c_str(), link.c_str()) != 0) {
             std::perror("kxsim: symlink");
             return 1;
         }

@@ -2,10 +2,13 @@
 // $QUORIN_COM1 by the serial layer, in real time.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -21,9 +24,10 @@ TEST(KxsimProgram, ServesThePseudoTerminalAsCom1) {
     // The first line is the slave's path, printed once the link exists.
     ASSERT_TRUE(sim.ready()) << sim.output();
     ASSERT_EQ(sim.slave().rfind("/dev/pts/", 0), 0u) << sim.slave();
-    char target[256] = {};
-    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    char* target = realpath(link.c_str(), nullptr);
+    ASSERT_NE(target, nullptr);
     EXPECT_EQ(sim.slave(), target);
+    free(target);
 
     setenv("QUORIN_COM1", link.c_str(), 1);
     kxserial::PosixPortOpener opener;
@@ -96,4 +100,39 @@ TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
         EXPECT_TRUE(exchange(rpm));
         port->close();
     }
+}
+
+// A simulator ended without the chance to remove its link (SIGKILL) leaves
+// the link behind, but it leads nowhere: not to its pseudo-terminal's number,
+// which the next pseudo-terminal opened on the machine takes (here ours), so
+// a port search finds no port there rather than another program's terminal.
+TEST(KxsimProgram, ALinkLeftBehindLeadsNowhere) {
+    const std::string link = kxtest::testFolder("kxsim") / "COM1";
+    std::string slave;
+    {
+        kxtest::KxsimProcess sim(link, "default");
+        ASSERT_TRUE(sim.ready()) << sim.output();
+        slave = sim.slave();
+        kill(sim.pid(), SIGKILL);
+        sim.stop();
+    }
+    struct stat sb;
+    ASSERT_EQ(lstat(link.c_str(), &sb), 0) << "the link is left behind";
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const char* name = ptsname(master);
+    ASSERT_NE(name, nullptr);
+    // Usually the number is free again and handed to ours.
+    if (slave == name) {
+        EXPECT_EQ(access(slave.c_str(), F_OK), 0);
+    }
+
+    setenv("QUORIN_COM1", link.c_str(), 1);
+    kxserial::PosixPortOpener opener;
+    EXPECT_EQ(opener.open("COM1:"), nullptr);
+    EXPECT_EQ(opener.lastFailure().error, ENOENT);
+    close(master);
 }
