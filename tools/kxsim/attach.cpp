@@ -15,10 +15,13 @@ void answerOnPort(kxserial::TestPort& p, Simulator& sim, const std::array<uint8_
     }
 }
 
-void attach(kxserial::TestPort& port, Simulator& sim) {
+void attach(kxserial::TestPort& port, Simulator& sim) { attach(port, sim, nullptr); }
+
+void attach(kxserial::TestPort& port, Simulator& sim, BeforeAnswer before) {
     auto assembler = std::make_shared<FrameAssembler>();
-    port.setResponder([&sim, assembler](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
-        for (const auto& frame : assembler->feed(written.data(), written.size())) answerOnPort(p, sim, frame);
+    port.setResponder([&sim, assembler, before](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
+        for (const auto& frame : assembler->feed(written.data(), written.size()))
+            if (!before || before(frame.data())) answerOnPort(p, sim, frame);
     });
 }
 

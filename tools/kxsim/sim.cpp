@@ -577,4 +577,9 @@ std::vector<std::array<uint8_t, 15>> FrameAssembler::feed(const uint8_t* data, s
     return out;
 }
 
+bool forTheTool(const uint8_t* frame) {
+    const Kind k = classify(frame);
+    return k == Kind::Reset || k == Kind::Switch || k == Kind::Ident || k == Kind::KeepAlive;
+}
+
 }  // namespace kxsim

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -236,6 +237,10 @@ private:
     std::vector<LogEntry> log_;
 };
 
+// A frame for the scan tool itself (identification, keep-alive or wake-up,
+// protocol switch, reset), not for the vehicle.
+bool forTheTool(const uint8_t* frame);
+
 // Answers every frame written to `port` from `sim`, scheduling each reply at
 // the port clock's time of the write plus the reply's delay. `sim` must
 // outlive the port's use.
@@ -244,6 +249,12 @@ void attach(kxserial::TestPort& port, Simulator& sim);
 // the port (a new request ends an endless answer). For a responder of a
 // test's own that acts on some frames before the simulator answers them.
 void answerOnPort(kxserial::TestPort& port, Simulator& sim, const std::array<uint8_t, 15>& frame);
+
+// attach, with `before` shown each frame before it is answered: a test may
+// change the car, or the device (TestPort::hangUp), at a given request there.
+// A frame for which it returns false goes unanswered.
+using BeforeAnswer = std::function<bool(const uint8_t* frame)>;
+void attach(kxserial::TestPort& port, Simulator& sim, BeforeAnswer before);
 
 // Gathers written bytes into 15-byte frames as a tool would: bytes before a
 // 0x01 are dropped, then 15 bytes make a frame.

@@ -53,22 +53,11 @@ protected:
     // `stop` changes it at that request.
     enum class Requests { Vin, Scan };
     void changeAtRequest(Requests kind, int n, std::function<void()> stop) {
-        auto frames = std::make_shared<kxsim::FrameAssembler>();
         auto count = std::make_shared<int>(0);
-        kxsim::Simulator& sim = rig->sim;
-        rig->port.setResponder([&sim, frames, count, kind, n, stop](kxserial::TestPort& p,
-                                                                    const std::vector<uint8_t>& w) {
-            for (const auto& f : frames->feed(w.data(), w.size())) {
-                const bool forTheTool = f[12] == 0x80 || f[12] == 0x40 || f[13] == 0x80;
-                const bool vin = f[4] == 0x3C;
-                if (!forTheTool && vin == (kind == Requests::Vin) && ++*count == n) stop();
-                const uint64_t now = p.clock().nowMs();
-                p.stopRepeating();
-                for (const kxsim::Reply& r : sim.answer(f.data(), now)) {
-                    if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
-                    else p.arrive(r.bytes, now + r.delayMs);
-                }
-            }
+        kxsim::attach(rig->port, rig->sim, [count, kind, n, stop](const uint8_t* f) {
+            const bool vin = f[4] == 0x3C;
+            if (!kxsim::forTheTool(f) && vin == (kind == Requests::Vin) && ++*count == n) stop();
+            return true;
         });
     }
 };

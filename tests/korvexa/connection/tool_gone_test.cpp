@@ -52,16 +52,11 @@ protected:
     // request is not answered and the device has left (as when the simulator
     // is ended). Until then the car answers as usual.
     void toolGoesAwayAt(std::function<bool(const uint8_t*)> goesAway) {
-        auto frames = std::make_shared<kxsim::FrameAssembler>();
-        kxsim::Simulator& sim = rig->sim;
-        rig->port.setResponder([&sim, frames, goesAway](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
-            for (const auto& frame : frames->feed(written.data(), written.size())) {
-                if (goesAway(frame.data())) {
-                    p.hangUp();
-                    return;
-                }
-                kxsim::answerOnPort(p, sim, frame);
-            }
+        kxserial::TestPort& port = rig->port;
+        kxsim::attach(port, rig->sim, [&port, goesAway](const uint8_t* frame) {
+            if (!goesAway(frame)) return true;
+            port.hangUp();
+            return false;
         });
     }
 
@@ -265,7 +260,7 @@ protected:
 
     // Requests as the tool sees them: 'T' for the tool itself, else the
     // vehicle service asked.
-    static int kindOf(const uint8_t* f) { return f[12] == 0x80 || f[12] == 0x40 || f[13] == 0x80 ? 'T' : f[4]; }
+    static int kindOf(const uint8_t* f) { return kxsim::forTheTool(f) ? 'T' : f[4]; }
 };
 
 TEST_P(ClosedAtEachRequest, RetryWithNothingThereConnectsNothing) {

@@ -493,22 +493,12 @@ public:
         family = quorin::link::state().ProtocolFamily;  // the VIN search may have found another
         // From here on the responder counts the vehicle's requests, and
         // changes the car (or the device) at the one `atRequest` names.
-        auto frames = std::make_shared<kxsim::FrameAssembler>();
-        rig.port.setResponder([this, frames](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
-            for (const auto& f : frames->feed(written.data(), written.size())) {
-                const bool forTheTool = f[12] == 0x80 || f[12] == 0x40 || f[13] == 0x80;
-                if (!forTheTool) {
-                    requests.push_back(Bytes(f.begin(), f.end()));
-                    if (int(requests.size()) == atRequest && change) change();
-                }
-                if (p.unplugged()) return;
-                const uint64_t now = p.clock().nowMs();
-                p.stopRepeating();
-                for (const kxsim::Reply& r : rig.sim.answer(f.data(), now)) {
-                    if (r.repeatMs > 0) p.arriveRepeating(r.bytes, now + r.delayMs, r.repeatMs);
-                    else p.arrive(r.bytes, now + r.delayMs);
-                }
+        kxsim::attach(rig.port, rig.sim, [this](const uint8_t* f) {
+            if (!kxsim::forTheTool(f)) {
+                requests.push_back(Bytes(f, f + 15));
+                if (int(requests.size()) == atRequest && change) change();
             }
+            return !rig.port.unplugged();
         });
     }
     ~ScanningCar() { quorin::link::Disconnect(); }
