@@ -100,12 +100,26 @@ void noteWindowActivation(Form* form) {
     lastActivated() = form;
 }
 
+namespace {
+// The forms of the handler scopes open, innermost last.
+std::vector<Form*>& runningForms() {
+    static std::vector<Form*> forms;
+    return forms;
+}
+}  // namespace
+
+Form* runningForm() { return runningForms().empty() ? nullptr : runningForms().back(); }
+
 HandlerScope::HandlerScope(Form* form) : form_(form) {
-    if (form_) ++form_->handlerDepth_;
+    if (!form_) return;
+    ++form_->handlerDepth_;
+    runningForms().push_back(form_);
 }
 
 HandlerScope::~HandlerScope() {
     if (!form_) return;
+    // Scopes close in the reverse order of their opening.
+    if (!runningForms().empty() && runningForms().back() == form_) runningForms().pop_back();
     if (--form_->handlerDepth_ == 0 && form_->deletePending_) finishDeferredUnload(form_);
 }
 

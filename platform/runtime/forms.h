@@ -124,6 +124,11 @@ Form* activeForm();
 // Activate due when it was not the active form already.
 void noteWindowActivation(Form* form);
 
+// The form whose handler runs innermost (the last HandlerScope opened and
+// not yet closed), nullptr when no handler of a form runs: the form a request
+// such as a help topic comes from, whether or not its window is active yet.
+Form* runningForm();
+
 // Marks a handler of a form as running; an unload of that form during the
 // scope defers the deletion until the last scope of the form has closed.
 class HandlerScope {

@@ -1,5 +1,6 @@
 #include "platform/runtime/help_window.h"
 
+#include "platform/runtime/forms.h"
 #include "platform/runtime/twips.h"
 
 #include <QApplication>
@@ -57,7 +58,16 @@ void HelpWindow::bringUp() {
     // for from the main window to no window.
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == this) modal = nullptr;
-    if (QApplication::activeWindow() != this) openedFrom_ = modal ? modal->window() : QApplication::activeWindow();
+    // Closed, it hands the activation back to the window it was asked for
+    // from: the modal one, or the one whose handler asks (a window just
+    // shown or clicked may not have been made the active one yet).
+    if (QApplication::activeWindow() != this) {
+        Form* asking = runningForm();
+        QWidget* askingWidget = asking ? asking->widget() : nullptr;
+        if (modal) openedFrom_ = modal->window();
+        else if (askingWidget && askingWidget->isVisible()) openedFrom_ = askingWidget->window();
+        else openedFrom_ = QApplication::activeWindow();
+    }
     show();
     // Set once shown: the window system then takes the window out of the
     // modal window's block at once, also when it was blocked while hidden.

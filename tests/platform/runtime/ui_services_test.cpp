@@ -27,6 +27,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/runtime/forms.h"
 #include "platform/runtime/help_window.h"
 
 using namespace kx;
@@ -570,6 +571,40 @@ TEST(QtUi, TheHelpWindowTakesTheFocusAndTheMouseOverAModalDialog) {
         EXPECT_TRUE(ran);
     }
     w->browser()->viewport()->removeEventFilter(&counter);
+    setUi(before);
+}
+
+namespace {
+// A modeless form of the program.
+class ModelessForm : public QWidget, public Form {};
+}  // namespace
+
+// Help asked for by a handler of a modeless form that the window system has
+// not made the active window yet (just shown, or clicked an instant before):
+// closed with Escape, the help hands the activation back to that form, not
+// to the window that was active.
+TEST(QtUi, TheHelpGivesTheActivationBackToTheFormThatAskedForIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(writeHelpPage(dir, 6040, "Configure Item"));
+    auto before = setUi(std::make_shared<QtUiServices>());
+    QWidget main;
+    main.show();
+    ModelessForm asking;
+    asking.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000));
+    HelpWindow* w = HelpWindow::shared();
+    {
+        const HandlerScope scope(&asking);
+        EXPECT_EQ(runningForm(), &asking);
+        ui().showHelp(dir.filePath(QStringLiteral("Korvexa.hlp")), 6040, 1);
+    }
+    EXPECT_EQ(runningForm(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 1000));
+    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &asking; }, 1000));
     setUi(before);
 }
 
