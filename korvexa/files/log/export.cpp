@@ -341,34 +341,47 @@ void exportcsv(const QString& path) {
         return;
     }
 
+    // Only a regular file, and only as much as playback can use. A log that
+    // cannot be read, or whose header is refused, is told at once (with no
+    // progress window) and leaves no output file behind.
+    bool tooLarge = false;
+    QByteArray log;
+    qsizetype entries = 0;
+    bool accepted = false;
+    kx::trap(QStringLiteral("M3 - 12 - "), [&] {
+        log = kx::readRegularFile(path, playableLogSize(), &tooLarge);
+        accepted = readExportHeader(log, path, entries);
+    });
+    if (!accepted) return;
+
     Form15& wait = theForm15();
     wait.setWindowTitle(QStringLiteral("Exporting to CSV"));
     wait.Label3->setText(QStringLiteral("Exporting log file to CSV file."));
     kx::ui().setMousePointer(kx::vbHourglass);
     wait.Show();
     f.delay(1);
-
-    kx::trap(QStringLiteral("M3 - 12 - "), [&] {
-        // Only a regular file, and only as much as playback can use.
-        bool tooLarge = false;
-        const QByteArray log = kx::readRegularFile(path, playableLogSize(), &tooLarge);
-        // A refused log leaves no output file behind.
-        qsizetype entries = 0;
-        if (!readExportHeader(log, path, entries)) return;
-        // The export goes to a new file put in place once it is whole: one
-        // that fails leaves no part of it behind, and the file of that name
-        // as it was.
-        kx::NewFile csv(output);
-        if (!writeCsvFile(log, path, csv)) return;
-        csv.commit();
-        // The export holds the passes that playback holds; the user is told
-        // that the rest of the file was left out.
-        if (tooLarge)
-            kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
-                            QStringLiteral("Log File"));
-    });
+    // The export goes to a new file put in place once it is whole: one that
+    // fails leaves no part of it behind, and the file of that name as it was.
+    kx::VbError error(0);
+    bool written = false;
+    const bool converted = kx::trapSilently(
+        [&] {
+            kx::NewFile csv(output);
+            if (!writeCsvFile(log, path, csv)) return;
+            csv.commit();
+            written = true;
+        },
+        &error);
+    // The progress window goes before the export tells anything: a box of the
+    // export never stands over it.
     kx::unloadForm<Form15>();
     kx::ui().setMousePointer(kx::vbDefault);
+    if (!converted) kx::showStandardError(QStringLiteral("M3 - 12 - "), error);
+    // The export holds the passes that playback holds; the user is told that
+    // the rest of the file was left out.
+    else if (written && tooLarge)
+        kx::ui().msgBox(QStringLiteral("Log file too large.  Only partially opened."), kx::vbOKOnly,
+                        QStringLiteral("Log File"));
 }
 
 void form1::mnuLogToComma_Click() {

@@ -15,12 +15,14 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/playback_bar.h"
+#include "korvexa/forms/trouble_forms.h"
 #include "korvexa/model/config_state.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/tables_model.h"
+#include "platform/runtime/forms.h"
 #include "platform/runtime/vberror.h"
 #include "tests/support/program_fixture.h"
 
@@ -540,6 +542,48 @@ TEST_F(LogReaderTest, AFailedExportLeavesNoPartialFile) {
     QFile out(old);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "an earlier export\r\n");
+}
+
+// An export that ends in a refusal or an error tells it with its progress
+// window ("Exporting to CSV") gone and the normal pointer: a refused log
+// before the window comes at all, an error of the conversion once it is
+// closed, so that no box stands over it.
+TEST_F(LogReaderTest, AnExportTellsItsEndWithItsProgressWindowGone) {
+    form1& f = theform1();
+    QByteArray wide;
+    for (int i = 0; i < 31; ++i) wide += entry(uint64_t(i), kThrottle, 1);
+    const struct {
+        const char* what;
+        QByteArray entries;
+        QString vin;  // the vehicle's, shown
+        bool playback;
+        QString box;
+        bool shown;   // the progress window came before the box
+    } cases[] = {
+        {"an error of the conversion", wide + entry(40, 0, 0), QStringLiteral("1G1JC5444R7252367"), true,
+         kx::kErrorTitle, true},
+        {"a log of another vehicle, connected", twoPasses(), QStringLiteral("1FTRX18W1XKA12345"), false,
+         QStringLiteral("Configuration does not match vehicle"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString log = writeLog(QStringLiteral("trip.kxl"), c.entries);
+        OpenFile(log);
+        f.lbllogname->setText(QStringLiteral("trip.kxl"));
+        f.lblVIN->setText(c.vin);
+        PlaybackMode = c.playback;
+        theForm6().CommonDialog1.FileTitle = QStringLiteral("trip.kxl");
+        ui->clear();
+        ui->answerFileDialog(QStringLiteral("*.csv"), QDir(home.path()).filePath(QStringLiteral("trip.csv")));
+        ui->answerMsgBox(c.box, kx::vbOK, [&] {
+            EXPECT_FALSE(kx::isLoaded<Form15>() && !theForm15().isHidden());
+            EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+        });
+        f.mnuLogToComma_Click();
+        EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        EXPECT_EQ(ui->count(kx::UiCallKind::MousePointer), c.shown ? 2 : 0);
+        EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath(QStringLiteral("trip.csv"))));
+    }
 }
 
 }  // namespace
