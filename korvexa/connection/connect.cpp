@@ -274,9 +274,8 @@ private:
                 const QString vinLine = configurationVinLine(lastCFGfile);
                 if (element0 == vinLine) {
                     f_.lblVIN->setText(kx::Trim(vinLine));
-                    Openfile2(f_.CFGfile);
-                    // A refused file (Openfile2 empties CFGfile) is not named.
-                    refused = f_.CFGfile.isEmpty();
+                    // A refused file is not named.
+                    refused = !loadRememberedConfiguration();
                     if (!refused)
                         f_.setWindowTitle(lastCFGfile == QStringLiteral("file0001.swp")
                                               ? kStandardTitle
@@ -304,6 +303,18 @@ private:
         f_.lblVIN->setText(element0);
         f_.setWindowTitle(kStandardTitle);
         return false;
+    }
+
+    // Loads the configuration the state file remembers for this vehicle
+    // (CFGfile). False when the loader refused it (it empties CFGfile). The
+    // close inside the load wrote the state file before the file was named:
+    // it is written again, so that a connect that ends without the vehicle
+    // leaves the configuration remembered for the next one.
+    bool loadRememberedConfiguration() {
+        Openfile2(f_.CFGfile);
+        if (f_.CFGfile.isEmpty()) return false;
+        savestatefile();
+        return true;
     }
 
     // The vehicle gave no VIN: the user types one. True when the connect ended
@@ -334,8 +345,7 @@ private:
                 theForm16().VINtxt->setText(vinLine);
                 if (f_.lblVIN->text() == kx::Trim(vinLine)) {
                     f_.lblVIN->setText(kx::Trim(vinLine));
-                    Openfile2(f_.CFGfile);
-                    refused = f_.CFGfile.isEmpty();
+                    refused = !loadRememberedConfiguration();
                     if (!refused)
                         f_.setWindowTitle(f_.CFGfile == scratchPath()
                                               ? kStandardTitle

@@ -245,6 +245,16 @@ TEST_F(ToolGoneTest, WhileTheRememberedConfigurationLoads) {
     EXPECT_TRUE(loading);
     EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no scan";
     expectNotConnected();
+
+    // The tool back: the next connect loads the configuration again, as
+    // the first connect of the run.
+    toolBack();
+    f.mnuConnected->trigger();
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(f.CFGfile, path);
+    EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no scan";
+    EXPECT_EQ(supportedarr[0][0], QString::number(kEngineSpeed));
+    EXPECT_TRUE(supportedarr[1][0].isEmpty());
 }
 
 // The device closed at each request of the connect in turn: the link's
