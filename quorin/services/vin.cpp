@@ -169,6 +169,18 @@ int transliterate(char c) {
     return -1;  // not a VIN character (also I, O and Q)
 }
 
+// A family 1 reply to a VIN request: its service's positive reply with the
+// block (service $3C) or the data packet (service $2A) asked for.
+bool answersVinRequest(const uint8_t* request, const uint8_t* reply) {
+    const uint8_t asked = request[4] == 0x2A ? request[6] : request[5];
+    return reply[4] == request[4] + 0x40 && reply[5] == asked;
+}
+
+// A negative reply naming the VIN request's service.
+bool refusesVinRequest(const uint8_t* request, const uint8_t* reply) {
+    return reply[4] == 0x7F && reply[5] == request[4];
+}
+
 }  // namespace
 
 int SendVinRequest(const uint8_t* request, uint8_t* reply) {
@@ -193,7 +205,12 @@ int SendVinRequest(const uint8_t* request, uint8_t* reply) {
         }
         const bool framed = reply[0] == 0x01 && reply[14] == 0x04;
         if (!family3) {
-            if (framed) return 0;
+            // Only the reply to this request is taken: its block or packet,
+            // whose characters go into the VIN, or its refusal, which ends the
+            // tries. A reply to another request is no answer.
+            if (!framed) continue;
+            if (answersVinRequest(request, reply)) return 0;
+            if (refusesVinRequest(request, reply)) return 2;
             continue;
         }
         if (!framed) continue;

@@ -149,8 +149,8 @@ const ScenarioCase kScenarioCases[] = {
     {"family3-command", 0, "1C3EL46X5SN123456", 3, 3, true, false, "1C3EL46X5SN123456", 0, 0, 17},
     // Family 3 plain link: the first command $28 gets no answer.
     {"family3-plain", 0, "VIN not detected", 3, 3, false, false, "", 0, 0, 5},
-    // Attempt A answered with negative replies: their bytes fail the check, B follows.
-    {"kx12", 0, "1GNDT13W2S2154321", 1, 1, false, false, "1GNDT13W2S2154321", 3, 3, 0},
+    // Attempt A refused at its first block (a negative reply): B follows.
+    {"kx12", 0, "1GNDT13W2S2154321", 1, 1, false, false, "1GNDT13W2S2154321", 1, 3, 0},
     // The trial finds the family 2 vehicle: no VIN request.
     {"multiprotocol", 0, "VIN not detected", 2, 2, false, false, "", 0, 0, 0},
     // Trial finds family 1; no VIN there (first requests silent), switch to family 3.
@@ -356,8 +356,10 @@ Bytes vinFrame(const Bytes& msg) {
     return f;
 }
 
-// How the scripted vehicle answers one VIN request.
-enum class Answer { Silent, Short, Frame };
+// How the scripted vehicle answers one VIN request: not at all, with a cut
+// frame, with its frame, with the frame of another block or packet (the one
+// whose number differs in the lowest bit), or with a negative reply.
+enum class Answer { Silent, Short, Frame, OtherFrame, Refused };
 
 struct Script {
     std::string vin3C;    // the VIN given in the $3C blocks ("" = none)
@@ -383,7 +385,11 @@ protected:
         const uint64_t at = p.clock().nowMs() + 20;
         Answer how = Answer::Frame;
         if (auto o = script.override.find({service, id}); o != script.override.end()) how = o->second;
-        std::optional<Bytes> msg = message(service, id);
+        if (how == Answer::Refused) {
+            p.arrive(vinFrame({0x6C, 0xF1, 0x10, 0x7F, service, id, 0x11}), at);
+            return true;
+        }
+        std::optional<Bytes> msg = message(service, how == Answer::OtherFrame ? uint8_t(id ^ 1) : id);
         if (!msg) how = Answer::Silent;
         if (how == Answer::Silent) return true;
         Bytes f = vinFrame(*msg);
@@ -496,6 +502,16 @@ const FlowCase kFlows[] = {
      {R{0x3C, 1}, R{0x2A, 0x42}, R{0x2A, 0x6B}, R{0x2A, 0x8B}, R{0x2A, 0x8C}, R{0x2A, 0x8D}}},
     {"DGivesTheVin", "", "", "", kGood, {}, 0, "1G1JC5444R7252367",
      {R{0x3C, 1}, R{0x2A, 0x42}, R{0x2A, 0x6B}, R{0x2A, 0x8B}, R{0x2A, 0x8C}, R{0x2A, 0x8D}}},
+    // Only the reply to a request is its answer: a block that echoes another
+    // block is tried five times and gives nothing, and the next attempt follows.
+    {"ABlockOfAnotherNumberIsNoBlock", kGood, kOther, "", "", {{{0x3C, 2}, Answer::OtherFrame}}, 0,
+     "2ABCD123XWE567890", {R{0x3C, 1}, R{0x3C, 2}, R{0x2A, 0x42}, R{0x2A, 0x43}, R{0x2A, 0x44}}},
+    {"APacketOfAnotherNumberIsNoPacket", "", kGood, kOther, "", {{{0x2A, 0x42}, Answer::OtherFrame}}, 0,
+     "2ABCD123XWE567890",
+     {R{0x3C, 1}, R{0x2A, 0x42}, R{0x2A, 0x6B}, R{0x2A, 0x6C}, R{0x2A, 0x6D}}},
+    // A refusal ends the request's tries at once: the next attempt follows.
+    {"ARefusedBlockGoesOnToB", kGood, kOther, "", "", {{{0x3C, 1}, Answer::Refused}}, 0, "2ABCD123XWE567890",
+     {R{0x3C, 1}, R{0x2A, 0x42}, R{0x2A, 0x43}, R{0x2A, 0x44}}},
     {"AllInvalidNotDetected", kBad, kBad, kBad, kBad, {}, 0, "VIN not detected",
      {R{0x3C, 1}, R{0x3C, 2}, R{0x3C, 3}, R{0x2A, 0x42}, R{0x2A, 0x43}, R{0x2A, 0x44}, R{0x2A, 0x6B},
       R{0x2A, 0x6C}, R{0x2A, 0x6D}, R{0x2A, 0x8B}, R{0x2A, 0x8C}, R{0x2A, 0x8D}}},
@@ -519,12 +535,13 @@ TEST_P(ScriptedVinFlow, AttemptsAndEarlyReturns) {
         EXPECT_FALSE(call.written);
     }
     EXPECT_EQ(folded(vinRequests()), c.requests);
-    // A silent request is tried five times.
+    // A silent request, or one answered by the reply to another, is tried
+    // five times; a refused one once.
     for (const auto& o : c.overrides) {
-        if (o.second != Answer::Silent) continue;
+        if (o.second == Answer::Short || o.second == Answer::Frame) continue;
         size_t n = 0;
         for (const auto& r : vinRequests()) n += r == o.first;
-        EXPECT_EQ(n, 5u);
+        EXPECT_EQ(n, o.second == Answer::Refused ? 1u : 5u);
     }
     EXPECT_FALSE(quorin::link::vinState().VinSwitchedFamily);
     EXPECT_FALSE(quorin::link::vinState().Family3CommandLink);
