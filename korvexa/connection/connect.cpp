@@ -186,6 +186,14 @@ private:
     // connects again, so the link is given free before the dialog shows.
     void showNoCommunication() {
         theForm15().Hide();
+        // The tool was switched to its other variant for this connect: it
+        // goes back to the variant it was in, so that the next connect, Retry,
+        // starts from the tool as this one found it.
+        if (!variantBefore_.isEmpty()) {
+            quorinClient().SwitchKorvexa(variantBefore_ == QStringLiteral("KX12- 1") ? 1 : 2);
+            f_.lblModelNum->setText(variantBefore_);
+            variantBefore_.clear();
+        }
         quorinClient().Disconnect();
         connection = Connection::None;
         globVIN = previousVehicle_;
@@ -197,6 +205,16 @@ private:
     // valid identification): the connect ends as without a tool.
     bool toolGone() {
         if (scanToolAnswers()) return false;
+        showNoCommunication();
+        return true;
+    }
+
+    // The vehicle gave no VIN: asked for its MIL status, it gives no answer
+    // either (a vehicle the request cannot be put to is not taken for silent).
+    // The connect ends as without a vehicle, the user not asked for its VIN.
+    bool vehicleSilent() {
+        quorinClient().CheckMIL();
+        if (quorinClient().GetVehicleReply() != kxcommon::ReplyNone) return false;
         showNoCommunication();
         return true;
     }
@@ -234,6 +252,7 @@ private:
             if (model == QStringLiteral("KX12- 1") || model == QStringLiteral("KX12- 2")) {
                 // The other variant is tried only on a tool that is there.
                 if (toolGone()) return;
+                variantBefore_ = model;
                 quorinClient().SwitchKorvexa(model == QStringLiteral("KX12- 1") ? 2 : 1);
                 quorinClient().Disconnect();
                 findscantool();
@@ -246,10 +265,10 @@ private:
             }
         }
 
-        // A read that brought no VIN may have found no tool behind the port:
-        // the user is not asked for a VIN then.
+        // A read that brought no VIN may have found no tool behind the port,
+        // or no vehicle behind the tool: the user is not asked for a VIN then.
         const bool vinCame = v == 0 && vin.size() > 0 && vin.item(0) != kNoVinRead;
-        if (!vinCame && toolGone()) return;
+        if (!vinCame && (toolGone() || vehicleSilent())) return;
 
         step_ = 3;
         const QString element0 = vin.item(0);
@@ -546,6 +565,7 @@ private:
     const QString previousVehicle_;  // globVIN when the connect began
     int step_ = 0;
     bool withoutVin_ = false;  // the user connects without a VIN
+    QString variantBefore_;    // the tool's model text before its other variant was tried
     bool closed_ = false;      // the configuration was closed in this connect
 };
 

@@ -38,6 +38,13 @@ protected:
         ui->clear();
     }
 
+    // How often the form was shown modally.
+    int formShowings(const char* form) const {
+        int n = 0;
+        for (const kx::UiCall& c : ui->callsOf(kx::UiCallKind::ShowModal)) n += c.text == QLatin1String(form);
+        return n;
+    }
+
     // The codes of the catalogue, in order.
     static std::vector<QString> catalogueCodes() {
         std::vector<QString> codes;
@@ -62,24 +69,21 @@ protected:
     }
 };
 
-// The scan tool answers, the car behind it stays silent: no VIN, so the user
-// connects without one; the scan finds nothing of the car's. The connect ends
-// with the program's own message, not connected.
+// The scan tool answers, the car behind it stays silent: no VIN, and no
+// answer to the MIL request either. The user is not asked for the VIN of a
+// car that answered nothing: the connect ends with the program's own
+// message, not connected.
 TEST_F(ConnectLiveTest, ASilentCarEndsWithNoCommunication) {
     rig->sim.scenario().vehiclePresent = false;
     startDisconnected();
     form1& f = theform1();
     ASSERT_EQ(f.lblModelNum->text(), QStringLiteral("KX12- 1"));
-    bool askedForVin = false;
-    ui->modalActions.push_back({"Form16", [&](QWidget*) {
-        askedForVin = true;
-        theForm16().Cancel->click();  // "Connect Without Using VIN"
-    }});
+    ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }, true});
     QString reason;
     ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }});
     f.mnuConnected->trigger();
 
-    EXPECT_TRUE(askedForVin);
+    EXPECT_EQ(formShowings("Form16"), 0) << "asked for the VIN of a silent car";
     EXPECT_EQ(reason, QStringLiteral("No Communication With Vehicle"));
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("NO"));
     EXPECT_TRUE(kx::Visible(f.unconnected));
@@ -88,15 +92,22 @@ TEST_F(ConnectLiveTest, ASilentCarEndsWithNoCommunication) {
     EXPECT_TRUE(supportedarr[0][0].isEmpty());
     EXPECT_FALSE(theForm15().Visible());
     EXPECT_FALSE(liveLoopRunning());
+    EXPECT_EQ(rig->sim.countService(0x3C), 5u) << "asked once, without the other variant";
+    EXPECT_EQ(rig->sim.toolFamily(), 1);
 }
 
-// The same car answering again: the next connect (Retry in the dialog)
-// connects it.
+// The same car answering again: Retry in the dialog connects it, with the
+// catalogue of a car that answered from the start.
 TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
-    rig->sim.scenario().vehiclePresent = false;
     startDisconnected();
     form1& f = theform1();
-    ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }});
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    const std::vector<QString> whole = catalogueCodes();
+    f.mnuConnected->trigger();  // disconnect
+
+    rig->sim.scenario().vehiclePresent = false;
+    startDisconnected();
     ui->modalActions.push_back({"Form21", [this](QWidget*) {
         rig->sim.scenario().vehiclePresent = true;
         theForm21().cmdRetry->click();
@@ -104,7 +115,9 @@ TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
     f.mnuConnected->trigger();
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_TRUE(kx::Visible(f.connected));
-    EXPECT_FALSE(supportedarr[0][0].isEmpty());
+    EXPECT_EQ(f.lblVIN->text(), QStringLiteral("1G1JC5444R7252367"));
+    EXPECT_EQ(catalogueCodes(), whole);
+    EXPECT_EQ(formShowings("Form16"), 0);
 }
 
 // A car that stops answering during the scan of its parameters, 250 requests
@@ -195,6 +208,46 @@ TEST_F(ConnectLiveTest, ACarSilentPartWayThroughItsVinIsNotConnected) {
     EXPECT_EQ(pointer, kx::vbDefault);
     EXPECT_FALSE(vehicleConnected());
     EXPECT_EQ(rig->sim.countService(0x01), 0u) << "no scan";
+}
+
+// The same behind the two-variant tool: the VIN read cut short gets no
+// answer, so the tool's other variant is tried, and finds nothing either.
+// The connect ends without the car, the tool switched back to the variant it
+// was found in; Retry with the car answering connects it as on the first
+// try, with its VIN and its whole catalogue.
+TEST_F(ConnectLiveTest, ACarSilentPartWayThroughItsVinLeavesTheToolAsFound) {
+    startDisconnected();
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    const std::vector<QString> whole = catalogueCodes();
+    f.mnuConnected->trigger();  // disconnect
+
+    startDisconnected();
+    ASSERT_EQ(f.lblModelNum->text(), QStringLiteral("KX12- 1"));
+    changeAtRequest(Requests::Vin, 2, [this] { rig->sim.scenario().vehiclePresent = false; });
+    struct AtDialog {
+        QString reason, model;
+        int family;
+    };
+    std::vector<AtDialog> dialogs;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        dialogs.push_back({theForm21().Label1->text(), f.lblModelNum->text(), rig->sim.toolFamily()});
+        rig->sim.scenario().vehiclePresent = true;
+        kxsim::attach(rig->port, rig->sim);
+        theForm21().cmdRetry->click();
+    }});
+    f.mnuConnected->trigger();
+
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].reason, QStringLiteral("No Communication With Vehicle"));
+    EXPECT_EQ(dialogs[0].model, QStringLiteral("KX12- 1"));
+    EXPECT_EQ(dialogs[0].family, 1) << "the tool left on its other variant";
+    EXPECT_EQ(formShowings("Form16"), 0);
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(f.lblVIN->text(), QStringLiteral("1G1JC5444R7252367"));
+    EXPECT_EQ(f.lblModelNum->text(), QStringLiteral("KX12- 1"));
+    EXPECT_EQ(catalogueCodes(), whole);
 }
 
 // A scan tool whose identification comes back with a corrupted family byte
