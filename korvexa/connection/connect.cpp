@@ -142,7 +142,16 @@ private:
 
     // Back from playing a log after a realtime connection: the scratch
     // configuration brings the catalogue, so neither VIN nor scan is needed.
+    // The log's pages and its playback stay until the vehicle and then the
+    // tool have answered: only then is the realtime configuration loaded
+    // over them.
     void scratch() {
+        quorinClient().SetComPort();
+        if (!vehicleAnswers(scratchCatalogue())) {
+            showNoCommunication();
+            return;
+        }
+        if (toolGone()) return;
         f_.Label21->setText(QString());
         f_.Label23->setText(QString());
         SuppressSavePrompt = true;
@@ -154,12 +163,21 @@ private:
             f_.setWindowTitle(kStandardTitle + QStringLiteral("   ") + QFileInfo(f_.CFGfile).fileName().toUpper());
         else
             f_.setWindowTitle(kStandardTitle);
-        quorinClient().SetComPort();
-        if (!vehicleAnswersFromCatalogue()) {
-            showNoCommunication();
-            return;
+        connectedState(true);
+    }
+
+    // The catalogue the connect will use: the scratch configuration's, or
+    // the one held when that file cannot be loaded.
+    static std::vector<uint32_t> scratchCatalogue() {
+        std::vector<uint32_t> codes = configurationCatalogue(scratchPath());
+        if (!codes.empty()) return codes;
+        for (const auto& row : supportedarr) {
+            if (row[0].isEmpty()) break;
+            bool number = false;
+            const uint32_t code = row[0].toUInt(&number);
+            if (number) codes.push_back(code);
         }
-        connectedState();
+        return codes;
     }
 
     // The scratch configuration brings the catalogue of the vehicle connected
@@ -167,13 +185,11 @@ private:
     // for the first of its own parameters there, as the live pages will ask
     // it. A vehicle that does not answer (or a catalogue with nothing to ask)
     // is not connected.
-    static bool vehicleAnswersFromCatalogue() {
-        for (const auto& row : supportedarr) {
-            if (row[0].isEmpty()) break;
-            bool number = false;
-            const int32_t code = row[0].toInt(&number);
-            if (!number || !isVehicleParameter(row[0])) continue;
-            return kxcommon::isVehicleAnswer(quorinClient().decode(kxcommon::UnitsEnglish, code, false, 0).result);
+    static bool vehicleAnswers(const std::vector<uint32_t>& catalogue) {
+        for (uint32_t code : catalogue) {
+            if (!isVehicleParameter(QString::number(code))) continue;
+            return kxcommon::isVehicleAnswer(
+                quorinClient().decode(kxcommon::UnitsEnglish, int32_t(code), false, 0).result);
         }
         return false;
     }

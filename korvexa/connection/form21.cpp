@@ -208,6 +208,9 @@ void Form21::Form_Activate() {
                 lblInfo[n - 1]->setText(QStringLiteral("No Korvexa\u00AE module found"));
         }
     }
+    // The search took the tool's protocol family; a log still open for
+    // playback (the connect that failed came from it) is decoded again.
+    if (PlaybackMode) q.PlayBack(1);
 }
 
 // Retry hides the dialog and acts on the reason, which may show the dialog

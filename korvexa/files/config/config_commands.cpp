@@ -251,6 +251,19 @@ void Openfile2(QString& file) {
     if (!loadConfiguration(file, false)) f.CFGfile.clear();
 }
 
+std::vector<uint32_t> configurationCatalogue(const QString& path) {
+    std::vector<uint32_t> codes;
+    try {
+        const ConfigRead r = parseConfigSection(kx::readRegularFile(path, maxConfigSectionSize()), QString());
+        if (!r.ok || !r.image.hasSupported) return codes;
+        for (uint32_t code : r.image.supportedarr)
+            if (code != 0) codes.push_back(code);
+    } catch (const kx::VbError&) {
+        // Unreadable: no catalogue.
+    }
+    return codes;
+}
+
 void form1::mnuNewConfig_Click() {
     kx::trap(QStringLiteral("51 - "), [this] {
         if (cfgchanged && vehicleSession() && !SuppressSavePrompt) {

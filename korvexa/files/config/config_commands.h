@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 namespace korvexa {
 
 extern QString CurrentConfigFile;   // configuration last chosen in the Open dialog
@@ -33,6 +36,11 @@ QString stateFilePath();
 // screen as it was; haltflag is 0.0 after a successful load. Callers set the
 // window caption afterwards.
 void Openfile2(QString& file);
+
+// The codes of the supported-parameter catalogue that the configuration file
+// at path holds, in its order; none when the file cannot be read, is refused
+// or holds no catalogue. Only reads: nothing on screen or in the model changes.
+std::vector<uint32_t> configurationCatalogue(const QString& path);
 
 // Empties the page model's items, texts, settings and gauge counts, as a
 // close does (no save question, no display, the units flags untouched).

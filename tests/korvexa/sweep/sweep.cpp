@@ -36,6 +36,7 @@
 #include "platform/controls/sstab.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/ui_services.h"
+#include "quorin/link/link.h"
 #include "quorin/shell/module.h"
 #include "tests/support/live_fixture.h"
 
@@ -484,6 +485,11 @@ void graphAnswer(Run&, Snapshot& s) {
 void playbackAnswer(Run& r, Snapshot& s) {
     connectionAnswer(r, s);
     s[QStringLiteral("pages/playback")] = PlaybackMode ? QStringLiteral("on") : QStringLiteral("off");
+    // The control decodes the log's values in playback, the vehicle's in
+    // its protocol family.
+    const int32_t family = quorin::link::state().ProtocolFamily;
+    s[QStringLiteral("pages/control")] =
+        family == 0 ? QStringLiteral("in playback") : QStringLiteral("family %1").arg(family);
     for (int row = 0; row < 4; ++row) s[QStringLiteral("pages/table item %1").arg(row)] = tableitems[0][row][0];
 }
 
@@ -594,7 +600,9 @@ std::vector<Command> makeCommands() {
     {
         // Connected with an item on a table page, a log opened for playback
         // (Yes: the connection ends, the realtime set-up kept): the next
-        // connect comes back to it.
+        // connect comes back to it. The realtime set-up has a second item
+        // that the log's pages have not, so that the pages tell the one from
+        // the other.
         Command c;
         c.name = "playback-reconnect";
         c.connects = true;
@@ -620,6 +628,7 @@ std::vector<Command> makeCommands() {
                 logRecorder().flush();
             }
             logRecorder().close();
+            r.addTableRow(0, 1, kxtest::kVehicleSpeed);
             r.ui->answerFileDialog("*.kxl", path);
             theform1().mnuOpenLOG_Click();
             if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
