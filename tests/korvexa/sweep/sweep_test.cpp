@@ -6,9 +6,8 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <set>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -16,30 +15,6 @@
 
 namespace kxsweep {
 namespace {
-
-// Samples that fail until the fix they wait for has landed (issue 40):
-// registered disabled, so that ctest stays green meanwhile. Each goes once
-// its fix is in; scripts/sweep runs them all meanwhile.
-const std::map<std::string, std::string> kAwaitingFixes = {
-    // Item 2: a car silent during the scan is connected with a catalogue cut
-    // short; a car silent at the VIN read is asked for its VIN, and the tool
-    // is left switched to its other variant, so that Retry never connects.
-    {"connect_silence", "item 2, a silent VIN read"},
-    {"vinless_connect_silence", "item 2, a silent VIN read"},
-    // VIN blocks that echo another block are taken as the VIN.
-    {"connect_wrong_echo", "VIN replies of another block"},
-    // A connect that fails after the remembered configuration loaded leaves
-    // the state file without it: Retry (and the next start) scans instead.
-    {"remembered_connect_silence", "the remembered configuration kept"},
-    {"remembered_connect_tool_silence", "the remembered configuration kept"},
-    {"remembered_connect_wrong_echo", "the remembered configuration kept, VIN replies of another block"},
-    {"remembered_connect_closed", "the remembered configuration kept"},
-    // The connect after Play Back Mode loads the realtime configuration over
-    // the log's pages before the tool has answered.
-    {"playback_reconnect_tool_silence", "the log's pages kept"},
-    {"playback_reconnect_wrong_echo", "the log's pages kept"},
-    {"playback_reconnect_closed", "the log's pages kept"},
-};
 
 std::string testName(const std::string& command, Fault fault) {
     std::string out = command + "_" + faultName(fault);
@@ -148,14 +123,6 @@ private:
     std::string cases_;
 };
 
-// Every sample the table above names exists.
-TEST(SweepSampleTable, NamesOnlySamplesThatExist) {
-    std::set<std::string> names;
-    for (const std::string& command : commandNames())
-        for (Fault fault : kFaults) names.insert(testName(command, fault));
-    for (const auto& [name, why] : kAwaitingFixes) EXPECT_TRUE(names.count(name)) << name << " (" << why << ")";
-}
-
 template <class Factory>
 void registerTest(const char* suite, const std::string& name, const char* file, int line, Factory factory) {
     ::testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, file, line, factory);
@@ -169,9 +136,7 @@ const bool registered = [] {
     }
     for (const std::string& command : commandNames())
         for (Fault fault : kFaults) {
-            const std::string name = testName(command, fault);
-            const bool waits = kAwaitingFixes.count(name) > 0;
-            registerTest("SweepSample", (waits ? "DISABLED_" : "") + name, __FILE__, __LINE__,
+            registerTest("SweepSample", testName(command, fault), __FILE__, __LINE__,
                          [command, fault]() -> ::testing::Test* { return new SweepSample(command, fault); });
         }
     return true;
