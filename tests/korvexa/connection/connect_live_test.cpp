@@ -55,6 +55,19 @@ protected:
         return codes;
     }
 
+    // The catalogue of the car answering throughout: connected once and
+    // disconnected again, the program then back to where a first connect
+    // starts.
+    std::vector<QString> wholeCatalogue() {
+        startDisconnected();
+        form1& f = theform1();
+        f.mnuConnected->trigger();
+        EXPECT_TRUE(vehicleConnected());
+        const std::vector<QString> whole = catalogueCodes();
+        f.mnuConnected->trigger();  // disconnect
+        return whole;
+    }
+
     // The car answers as usual until the n-th of its requests of one kind
     // (the VIN blocks, or the requests of the parameter scan after them);
     // `stop` changes it at that request.
@@ -99,12 +112,9 @@ TEST_F(ConnectLiveTest, ASilentCarEndsWithNoCommunication) {
 // The same car answering again: Retry in the dialog connects it, with the
 // catalogue of a car that answered from the start.
 TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
-    startDisconnected();
+    const std::vector<QString> whole = wholeCatalogue();
+    ASSERT_FALSE(whole.empty());
     form1& f = theform1();
-    f.mnuConnected->trigger();
-    ASSERT_TRUE(vehicleConnected());
-    const std::vector<QString> whole = catalogueCodes();
-    f.mnuConnected->trigger();  // disconnect
 
     rig->sim.scenario().vehiclePresent = false;
     startDisconnected();
@@ -127,13 +137,9 @@ TEST_F(ConnectLiveTest, RetryConnectsOnceTheCarAnswers) {
 // hourglass gone. Retry while the car still does not answer ends so again;
 // Retry with the car answering connects it with its whole catalogue.
 TEST_F(ConnectLiveTest, ACarThatStopsDuringTheScanIsNotConnected) {
-    startDisconnected();
-    form1& f = theform1();
-    f.mnuConnected->trigger();
-    ASSERT_TRUE(vehicleConnected());
-    const std::vector<QString> whole = catalogueCodes();
+    const std::vector<QString> whole = wholeCatalogue();
     ASSERT_GT(whole.size(), 40u);
-    f.mnuConnected->trigger();  // disconnect
+    form1& f = theform1();
 
     for (const std::string fault : {"silence", "wrong-echo"}) {
         SCOPED_TRACE(fault);
@@ -216,12 +222,9 @@ TEST_F(ConnectLiveTest, ACarSilentPartWayThroughItsVinIsNotConnected) {
 // was found in; Retry with the car answering connects it as on the first
 // try, with its VIN and its whole catalogue.
 TEST_F(ConnectLiveTest, ACarSilentPartWayThroughItsVinLeavesTheToolAsFound) {
-    startDisconnected();
+    const std::vector<QString> whole = wholeCatalogue();
+    ASSERT_FALSE(whole.empty());
     form1& f = theform1();
-    f.mnuConnected->trigger();
-    ASSERT_TRUE(vehicleConnected());
-    const std::vector<QString> whole = catalogueCodes();
-    f.mnuConnected->trigger();  // disconnect
 
     startDisconnected();
     ASSERT_EQ(f.lblModelNum->text(), QStringLiteral("KX12- 1"));
