@@ -24,6 +24,7 @@
 #include "korvexa/files/config/config_commands.h"
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/log_writer.h"
+#include "korvexa/files/log/playback.h"
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form16.h"
@@ -214,6 +215,12 @@ private:
         connection = Connection::None;
         globVIN = previousVehicle_;
         if (releaseLink) releaseLink();
+        // The log played before this connect had its pages replaced by the
+        // vehicle's configuration: it is opened again, to play as before.
+        if (logReplaced_) {
+            logReplaced_ = false;
+            switchToPlayback(playfile, QFileInfo(playfile).fileName());
+        }
         lostCommunication(CommReason::NoCommunication);
     }
 
@@ -346,6 +353,7 @@ private:
     // it is written again, so that a connect that ends without the vehicle
     // leaves the configuration remembered for the next one.
     bool loadRememberedConfiguration() {
+        logReplaced_ = logReplaced_ || PlaybackMode;
         Openfile2(f_.CFGfile);
         if (f_.CFGfile.isEmpty()) return false;
         savestatefile();
@@ -542,6 +550,7 @@ private:
     // a connect only: after it the configuration is empty, and asking again
     // would only repeat the question just answered.
     void closeConfiguration() {
+        logReplaced_ = logReplaced_ || PlaybackMode;
         const bool suppressed = SuppressSavePrompt;
         if (closed_) SuppressSavePrompt = true;
         f_.mnuNewConfig_Click();
@@ -583,6 +592,7 @@ private:
     bool withoutVin_ = false;  // the user connects without a VIN
     QString variantBefore_;    // the tool's model text before its other variant was tried
     bool closed_ = false;      // the configuration was closed in this connect
+    bool logReplaced_ = false;  // a log's pages gave way to the vehicle's configuration
 };
 
 }  // namespace

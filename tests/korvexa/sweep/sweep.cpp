@@ -550,6 +550,30 @@ Command livePass(std::string name, int tab, std::function<double()> passes,
     return c;
 }
 
+// A log of three passes of the items on the pages, recorded as the
+// recording writes it into a log named .kxl: the header without the
+// catalogue record, which its reader then skips.
+QString writeLog(Run& r) {
+    const QString path = r.home.filePath(QStringLiteral("drive.kxl"));
+    form1& f = theform1();
+    FileNum = 1;
+    f.LOGfile = path;
+    const QByteArray header = configSectionBytes();
+    f.LOGfile.clear();
+    if (logRecorder().open(path) && logRecorder().writeHeader(header)) {
+        LogEntry e;
+        for (int pass = 0; pass < 3; ++pass) {
+            if (logItemEntry(uint64_t(360000 + pass * 10), QString::number(kxtest::kEngineSpeed),
+                             QString::number(3200 + pass * 100), e))
+                logRecorder().item(e);
+            logRecorder().endOfPass(uint64_t(360000 + pass * 10 + 5));
+        }
+        logRecorder().flush();
+    }
+    logRecorder().close();
+    return path;
+}
+
 std::vector<Command> makeCommands() {
     std::vector<Command> out;
     out.push_back(connectCommand("connect", {}, [](Run& r) { r.startProgram(); }));
@@ -609,26 +633,27 @@ std::vector<Command> makeCommands() {
         c.setUp = [](Run& r) {
             connected(r);
             r.addTableRow(0, 0, kxtest::kEngineSpeed);
-            const QString path = r.home.filePath(QStringLiteral("drive.kxl"));
-            // The header as the recording writes it into a log named .kxl:
-            // without the catalogue record, which its reader then skips.
-            form1& f = theform1();
-            FileNum = 1;
-            f.LOGfile = path;
-            const QByteArray header = configSectionBytes();
-            f.LOGfile.clear();
-            if (logRecorder().open(path) && logRecorder().writeHeader(header)) {
-                LogEntry e;
-                for (int pass = 0; pass < 3; ++pass) {
-                    if (logItemEntry(uint64_t(360000 + pass * 10), QString::number(kxtest::kEngineSpeed),
-                                     QString::number(3200 + pass * 100), e))
-                        logRecorder().item(e);
-                    logRecorder().endOfPass(uint64_t(360000 + pass * 10 + 5));
-                }
-                logRecorder().flush();
-            }
-            logRecorder().close();
+            const QString path = writeLog(r);
             r.addTableRow(0, 1, kxtest::kVehicleSpeed);
+            r.ui->answerFileDialog("*.kxl", path);
+            theform1().mnuOpenLOG_Click();
+            if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
+        };
+        c.act = [](Run&) { theform1().mnuConnected->trigger(); };
+        c.answer = playbackAnswer;
+        out.push_back(c);
+    }
+    {
+        // A log opened for playback before any connection: the first
+        // connect reads the VIN and scans the catalogue, the vehicle's
+        // configuration in place of the log's.
+        Command c;
+        c.name = "log-connect";
+        c.connects = true;
+        c.setUp = [](Run& r) {
+            r.startProgram();
+            r.addTableRow(0, 0, kxtest::kEngineSpeed);
+            const QString path = writeLog(r);
             r.ui->answerFileDialog("*.kxl", path);
             theform1().mnuOpenLOG_Click();
             if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
