@@ -46,6 +46,12 @@ bool answered(const QuorinClient& q) { return q.GetVehicleReply() != kxcommon::R
 int commandsRunning = 0;
 CommReason retryWanted = CommReason::None;
 
+// A read or a clear is the command Retry repeats, not a freeze frame view.
+void rememberCommand(DtcAction action) {
+    dtcaction = action;
+    freezeframeretry.reset();
+}
+
 // One row's text: the code, and its title when Main.dtc exists and the last
 // query of the chain found a row. *failed is set when a query of the chain
 // failed; the code then stands alone.
@@ -297,8 +303,7 @@ void form1::ReReadDTC_Click() {
     kx::HandlerScope scope(this);
     runTroubleCodeCommand([this] {
         VehicleExchange exchange;
-        dtcaction = DtcAction::Read;
-        freezeframeretry.reset();
+        rememberCommand(DtcAction::Read);
         Form15& wait = theForm15();
         wait.setWindowTitle(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
         wait.Label3->setText(QStringLiteral("Checking for Freeze Frame Data and DTC's."));
@@ -333,8 +338,7 @@ void form1::ClearDTCMIL_Click() {
     if (VehicleExchange::busy()) return;
     kx::HandlerScope scope(this);
     runTroubleCodeCommand([] {
-        dtcaction = DtcAction::Clear;
-        freezeframeretry.reset();
+        rememberCommand(DtcAction::Clear);
         kx::unloadForm<form2>();
         theform2().Hide();
         theform2().Show(1);
@@ -363,8 +367,7 @@ void form2::yesclear_Click() {
                     if (!exchange.owns()) return;
                     // Retry of a clear that fails clears again, however the
                     // question was reached.
-                    dtcaction = DtcAction::Clear;
-                    freezeframeretry.reset();
+                    rememberCommand(DtcAction::Clear);
                     if (!vehicleConnected()) quorinClient().SetComPort();
                     // A clear the car did not answer as a clear (no answer,
                     // a bad one, or the reply to something else) cleared nothing.

@@ -156,6 +156,10 @@ void tableDeleteKey(form1& f) {
     for (int c = 0; c < 6; ++c) cells[c].clear();
 }
 
+// Ctrl+Shift+Alt+P: the printout of the supported parameters.
+constexpr int kPrintoutKey = kx::vbKeyA + ('P' - 'A');
+constexpr int kPrintoutShift = 7;
+
 // The keys of the KeyDown handler's commands.
 bool commandKey(int code, int shift) {
     switch (code) {
@@ -164,7 +168,7 @@ bool commandKey(int code, int shift) {
     case kx::vbKeyInsert:
     case kx::vbKeyDelete:
     case kx::vbKeySpace: return true;
-    default: return code == kx::vbKeyA + ('P' - 'A') && shift == 7;
+    default: return code == kPrintoutKey && shift == kPrintoutShift;
     }
 }
 
@@ -295,7 +299,7 @@ void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
             KeyCode = 0;
         }
         if (KeyCode == kx::vbKeySpace) startStopKey(*this, KeyCode);
-        if (KeyCode == kx::vbKeyA + ('P' - 'A') && Shift == 7) {
+        if (KeyCode == kPrintoutKey && Shift == kPrintoutShift) {
             printSupportedParameters();
             KeyCode = 0;
         }

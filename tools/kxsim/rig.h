@@ -6,9 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/serial/clock.h"
 #include "platform/serial/test_port.h"
@@ -31,12 +29,10 @@ struct Rig {
     // The device goes as the request after the first `n` of the simulator's
     // log (counted since it was last cleared) is written; SIZE_MAX: never.
     void hangUpAtRequest(size_t n) {
-        auto assembler = std::make_shared<FrameAssembler>();
-        port.setResponder([this, assembler, n](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
-            for (const auto& frame : assembler->feed(written.data(), written.size())) {
-                if (sim.log().size() == n) return p.hangUp();
-                answerOnPort(p, sim, frame);
-            }
+        attach(port, sim, [this, n](const uint8_t*) {
+            if (sim.log().size() != n) return true;
+            port.hangUp();
+            return false;
         });
     }
 

@@ -15,6 +15,7 @@
 
 namespace korvexa {
 
+const QString kHeaderCutFault = QStringLiteral("it ends inside its header lines");
 const QString kConfigVersion = QStringLiteral("Version 1.11");
 const QString kDosLogVersion = QStringLiteral("DOS-v2.10   ");
 const QString kInvalidConfigMessage = QStringLiteral("Invalid configuration file");
@@ -201,7 +202,7 @@ bool headerLine(const QByteArray& bytes, qsizetype& pos, qsizetype n, QString* t
     const qsizetype avail = std::max<qsizetype>(0, std::min(n, bytes.size() - pos));
     if (text) *text = fromCp1252(bytes.mid(pos, avail));
     if (bytes.size() - pos < n + 2) {
-        *fault = QStringLiteral("it ends inside its header lines");
+        *fault = kHeaderCutFault;
         return false;
     }
     pos += n;
@@ -275,7 +276,7 @@ ConfigHeader parseConfigHeader(const QByteArray& bytes) {
         h.hasModuleInfo = true;
         // The length line is read by count: its one character may itself be CR or LF.
         if (bytes.size() - pos < 1) {
-            h.fault = QStringLiteral("it ends inside its header lines");
+            h.fault = kHeaderCutFault;
             return h;
         }
         const int n = uint8_t(bytes[pos]);

@@ -102,6 +102,8 @@ struct ConfigRead {
     QString fault;
 };
 
+// The reason given for a section cut inside its header lines.
+extern const QString kHeaderCutFault;       // "it ends inside its header lines"
 extern const QString kConfigVersion;         // "Version 1.11", the version the writer produces
 extern const QString kDosLogVersion;         // "DOS-v2.10   ": a log with no configuration body
 extern const QString kInvalidConfigMessage;  // "Invalid configuration file"

@@ -119,7 +119,7 @@ LogHeader parseLogHeader(const QByteArray& bytes, const QString& source) {
             h.section.end = 33;
             h.entries = 33;
         } else {
-            h.section.fault = QStringLiteral("it ends inside its header lines");
+            h.section.fault = kHeaderCutFault;
         }
         return h;
     }

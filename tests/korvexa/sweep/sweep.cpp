@@ -574,6 +574,13 @@ QString writeLog(Run& r) {
     return path;
 }
 
+// The log at path opened for playback from the Log menu.
+void playLog(Run& r, const QString& path) {
+    r.ui->answerFileDialog("*.kxl", path);
+    theform1().mnuOpenLOG_Click();
+    if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
+}
+
 std::vector<Command> makeCommands() {
     std::vector<Command> out;
     out.push_back(connectCommand("connect", {}, [](Run& r) { r.startProgram(); }));
@@ -635,9 +642,7 @@ std::vector<Command> makeCommands() {
             r.addTableRow(0, 0, kxtest::kEngineSpeed);
             const QString path = writeLog(r);
             r.addTableRow(0, 1, kxtest::kVehicleSpeed);
-            r.ui->answerFileDialog("*.kxl", path);
-            theform1().mnuOpenLOG_Click();
-            if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
+            playLog(r, path);
         };
         c.act = [](Run&) { theform1().mnuConnected->trigger(); };
         c.answer = playbackAnswer;
@@ -654,9 +659,7 @@ std::vector<Command> makeCommands() {
             r.startProgram();
             r.addTableRow(0, 0, kxtest::kEngineSpeed);
             const QString path = writeLog(r);
-            r.ui->answerFileDialog("*.kxl", path);
-            theform1().mnuOpenLOG_Click();
-            if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
+            playLog(r, path);
         };
         c.act = [](Run&) { theform1().mnuConnected->trigger(); };
         c.answer = playbackAnswer;
