@@ -69,6 +69,8 @@ enum VehicleReply : int32_t {
     ReplyAnswered = 0,  // the vehicle answered what the service asked
     ReplyNone = 1,      // a request that needs its answer got none: the service was not answered
     ReplyNotAsked = 2,  // the service asked it nothing (nothing to ask of this vehicle)
+    ReplyRefused = 3,   // the vehicle refused a request whose data the service needs: an answer
+                        // without data, which says nothing of what was asked (never "no codes")
 };
 
 // The scan tool's identification, as GetKorvexa hands it over: 15 bytes, one
