@@ -63,7 +63,7 @@ ConfigImage filledImage() {
         m.tablelimits[2 * i] = i % 7 ? QString() : QStringLiteral("-40.5");
     }
     for (int t = 0; t < 15; ++t) m.tabnames[t] = QStringLiteral("User ID %1").arg(t % 5 + 1);
-    m.tabnames[3] = QStringLiteral("\u00B0F \u20AC \u0081");  // degree sign, euro sign, an undefined byte
+    m.tabnames[3] = QStringLiteral("\u00B0F \u20AC \u2122");  // degree, euro and trade mark signs
     // Items: generic service $01, family 1 service $22, computed.
     const uint32_t codes[] = {0x0110000C, 0x0110000D, 0x01E0000C, 0x01100005, 0x01E011A1, 0x02E00005};
     for (int i = 0; i < 6; ++i) {

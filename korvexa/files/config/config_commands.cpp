@@ -117,17 +117,18 @@ Refusal readAndCheck(const QString& path, ConfigRead& r) {
     bool more = false;
     const QByteArray bytes = kx::readRegularFile(path, maxConfigSectionSize(), &more);
     r = readConfigSection(bytes);
-    // A configuration file ends with its last record. Bytes beyond it mean
-    // that the body was read out of step: its version line does not fit it
-    // (a 1.11 body read with the 2-byte fields of 1.00).
+    // A configuration file ends with its last record: bytes beyond it were
+    // added to the file, or its body was read out of step (a body of another
+    // version than its version line says).
     if (r.ok && more) {
         r.ok = false;
         r.fault = QStringLiteral("is larger than a configuration can be");
     } else if (r.ok && r.end != bytes.size()) {
         r.ok = false;
-        r.fault = QStringLiteral("%1 bytes follow the last record of its configuration: its version line "
-                                 "does not fit its body")
-                      .arg(bytes.size() - r.end);
+        const qsizetype extra = bytes.size() - r.end;
+        r.fault = QStringLiteral("%1 %2 the last record of its configuration, where a configuration file ends")
+                      .arg(extra)
+                      .arg(extra == 1 ? QStringLiteral("byte follows") : QStringLiteral("bytes follow"));
     }
     ungetvin(r);
     if (!ConfigValid) return Refusal::Invalid;

@@ -84,6 +84,16 @@ void visitBody(Image& m, V& v) {
     v.codes(m.tablelast, 5 * 26, "the last values of the table rows");
 }
 
+// A name, unit or limit as the writer stores it: a control character (a tab
+// pasted into a page name) becomes "?", as a character the code page lacks
+// does, since the reader refuses a name that holds one.
+QString withoutControls(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    return out;
+}
+
 struct Writer {
     QByteArray& out;
     void ints(const int32_t* a, int n, const char*) {
@@ -96,9 +106,9 @@ struct Writer {
         for (int i = 0; i < n; ++i)
             for (int k = 3; k >= 0; --k) out.append(char((a[i] >> (8 * k)) & 0xFF));
     }
-    void strings(const QString* a, int n, const char*, Text) {
+    void strings(const QString* a, int n, const char*, Text kind) {
         for (int i = 0; i < n; ++i) {
-            const QByteArray b = toCp1252(a[i]).left(255);
+            const QByteArray b = toCp1252(kind == Text::Name ? withoutControls(a[i]) : a[i]).left(255);
             out.append(char(uint8_t(b.size())));
             out.append(b);
         }
@@ -106,14 +116,18 @@ struct Writer {
 };
 
 // Whether a text field's bytes could have been written: no control
-// character in a name, unit or limit (nobody types one, the control gives
-// none), no NUL in a path. A text read out of step takes in the length bytes
-// of the fields after it, most of them small.
+// character of the code page in a name, unit or limit (nobody types one, the
+// control gives none), no NUL in a path. Besides bytes below 0x20 and 0x7F,
+// the five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) stand for no character and read as control characters; the other
+// bytes 0x80 to 0x9F are printable there (the euro sign, quotes, dashes). A
+// text read out of step takes in the length bytes of the fields after it,
+// most of them small.
 bool writable(const char* bytes, int len, Text kind) {
-    for (int i = 0; i < len; ++i) {
-        const auto b = uint8_t(bytes[i]);
-        if (b == 0 || (kind == Text::Name && (b < 0x20 || b == 0x7F))) return false;
-    }
+    const std::string_view text(bytes, size_t(len));
+    if (kind == Text::Path) return text.find('\0') == std::string_view::npos;
+    for (const char16_t c : kxcommon::cp1252ToU16(text))
+        if (QChar(c).category() == QChar::Other_Control) return false;
     return true;
 }
 

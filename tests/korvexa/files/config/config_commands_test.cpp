@@ -102,7 +102,9 @@ protected:
 TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
     form1& f = theform1();
     f.lblVIN->setText(kVin);
-    const QString file = writeConfig(QStringLiteral("trip.kxc"), kVin, QStringLiteral("Engine"));
+    // A page name with characters Windows-1252 holds at 0x80 to 0x9F.
+    const QString engine = QStringLiteral("Engine \u2013 \u20AC\u2122");
+    const QString file = writeConfig(QStringLiteral("trip.kxc"), kVin, engine);
     fillScreen();
     cfgchanged = true;  // not connected: no question
     f.SSTab1->setTab(2);
@@ -117,9 +119,9 @@ TEST_F(ConfigCommandsTest, OpenLoadsEveryPageAndNamesTheFile) {
     EXPECT_EQ(dlg.number, 42);
     EXPECT_FALSE(theForm6().CommonDialog1.CancelError);
     // Loaded and shown; the earlier page model is gone.
-    EXPECT_EQ(tabnames[0], QStringLiteral("Engine"));
-    EXPECT_EQ(f.SSTab3->TabCaption(0), QStringLiteral("Engine"));
-    EXPECT_EQ(f.mnuUserID1->text(), QStringLiteral("Engine"));
+    EXPECT_EQ(tabnames[0], engine);
+    EXPECT_EQ(f.SSTab3->TabCaption(0), engine);
+    EXPECT_EQ(f.mnuUserID1->text(), engine);
     EXPECT_EQ(tablecells[0][0][1], QStringLiteral("Speed"));
     EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(0, 0), QStringLiteral("Speed"));
     // No value before a reading: the file holds none.
@@ -169,6 +171,23 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
         ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
         changed.write(QByteArray(version) + body);
     }
+    // Bytes added after the last record of a sound file, and a page name
+    // that holds a byte Windows-1252 leaves undefined (no character).
+    for (const int extra : {1, 12}) {
+        QFile longer(path(QStringLiteral("plus%1.kxc").arg(extra)));
+        ASSERT_TRUE(longer.open(QIODevice::WriteOnly));
+        longer.write(QByteArray("Version 1.11") + body + QByteArray(extra, '\0'));
+    }
+    const QString undefinedByte = path(QStringLiteral("undefined.kxc"));
+    {
+        QByteArray bytes = QByteArray("Version 1.11") + body;
+        const qsizetype name = bytes.indexOf(QByteArray("\x05Saved"));
+        ASSERT_GT(name, 0);
+        bytes[name + 2] = char(0x81);
+        QFile undefined(undefinedByte);
+        ASSERT_TRUE(undefined.open(QIODevice::WriteOnly));
+        undefined.write(bytes);
+    }
     // The message names the file and why, after a blank line.
     const struct {
         QString name;
@@ -182,6 +201,11 @@ TEST_F(ConfigCommandsTest, RefusedOrCancelledOpenChangesNothing) {
         {path(QStringLiteral("1.03.kxc")),
          ": its configuration is damaged: it holds 821773 in the automatic scaling of the graphs, beyond any "
          "number stored there"},
+        {path(QStringLiteral("plus1.kxc")),
+         ": 1 byte follows the last record of its configuration, where a configuration file ends"},
+        {path(QStringLiteral("plus12.kxc")),
+         ": 12 bytes follow the last record of its configuration, where a configuration file ends"},
+        {undefinedByte, ": its configuration is damaged: a text in the page names holds unprintable characters"},
     };
     for (const auto& [name, reason] : invalid) {
         SCOPED_TRACE(name.toStdString());
@@ -500,6 +524,31 @@ TEST_F(ConfigCommandsTest, SaveWritesAndNamesTheFileOrReportsTheFailure) {
     EXPECT_EQ(f.CFGfile, file);
     EXPECT_EQ(f.windowTitle(), file.toUpper() + QStringLiteral("   ") + kStandardTitle);
     EXPECT_EQ(stateLines(), (QStringList{QStringLiteral("Version 1.11"), QString(), file, kVin}));
+}
+
+// A page name pasted with characters no one sees (a tab, a byte Windows-1252
+// leaves undefined) is saved with "?" in their place: the file opens again
+// with the name as it was otherwise.
+TEST_F(ConfigCommandsTest, APageNameWithControlCharactersIsSavedSoThatItOpensAgain) {
+    form1& f = theform1();
+    f.lblVIN->setText(kVin);
+    f.SSTab1->setTab(1);
+    ui->answerInputBox(QStringLiteral("Enter New Tab Name"), QStringLiteral("Trip\t1 \u0081\u20AC"));
+    f.mnuChangeTabName_Click();
+    ASSERT_EQ(tabnames[0], QStringLiteral("Trip\t1 \u0081\u20AC"));
+    const QString file = path(QStringLiteral("pasted.kxc"));
+    ui->answerFileDialog(QStringLiteral("*.kxc"), file);
+    f.mnuSaveCFG_Click();
+    ASSERT_EQ(f.CFGfile, file);
+
+    fillScreen();
+    ui->clear();
+    ui->answerFileDialog(QStringLiteral("*.kxc"), file);
+    f.mnuOpenCFG_Click();
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_EQ(tabnames[0], QStringLiteral("Trip?1 ?\u20AC"));
+    EXPECT_EQ(f.SSTab3->TabCaption(0), QStringLiteral("Trip?1 ?\u20AC"));
+    EXPECT_EQ(f.CFGfile, file);
 }
 
 // The file is written anew and renamed over the name the user typed: what the

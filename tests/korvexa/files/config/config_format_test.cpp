@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/cp1252.h"
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/model/config_state.h"
 #include "korvexa/model/connection_state.h"
@@ -456,17 +457,56 @@ TEST_F(ConfigFormat, ShortCutOrUnknownSectionsAreRefusedSayingWhy) {
 }
 
 // What users type and the control gives is read whatever its characters: the
-// degree and euro signs, a byte Windows-1252 leaves undefined, and in a
-// sound's path any byte but NUL (a name on disk may hold a tab).
+// degree sign, every printable character of Windows-1252 at 0x80 to 0x9F
+// (the euro sign, quotes, dashes, the trade mark sign), and in a sound's path
+// any byte but NUL (a name on disk may hold a tab).
 TEST_F(ConfigFormat, TextsOfEveryCharacterAUserCanGiveAreRead) {
-    tabnames[0] = QStringLiteral("\u00B0F \u20AC \u0081 ~");
+    tabnames[0] = QStringLiteral("\u00B0F \u20AC \u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160"
+                                 "\u2039\u0152\u017D ~");
+    tabnames[1] = QStringLiteral("\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153"
+                                 "\u017E\u0178");
     graphunits[0] = QStringLiteral("\u00B0C");
     gauge4limits[0][0] = QStringLiteral("-40.5");
     tablesounds[0][0][1] = QStringLiteral("/snd/alarm\tone.wav");
     const ConfigRead r = parseConfigSection(saveNow(), QString());
     ASSERT_TRUE(r.ok) << r.fault.toStdString();
     EXPECT_EQ(r.image.tabnames[0], tabnames[0]);
+    EXPECT_EQ(r.image.tabnames[1], tabnames[1]);
     EXPECT_EQ(r.image.tablesounds[1], tablesounds[0][0][1]);
+}
+
+// Of the bytes 0x80 to 0x9F, Windows-1252 prints all but five: those five
+// stand for no character (they read as control characters) and no one types
+// them, so a name, unit or limit that holds one was read out of step. A
+// sound's path may hold any of them.
+TEST_F(ConfigFormat, OnlyTheBytesWindows1252LeavesUndefinedAreRefusedInNames) {
+    fillPageModel();
+    graphunits[0] = QStringLiteral("u0");
+    tablesounds[0][0][1] = QStringLiteral("s0.wav");
+    const QByteArray good = saveNow(true, {QStringLiteral("ECU")});
+    const int texts = kHeader + 3 + kIntRecords + kItemRecords + kGraphRecords;
+    ASSERT_EQ(good.mid(texts, 3), QByteArray("\x02u0"));
+    const qsizetype sound = good.indexOf(QByteArray("\x06s0.wav"));
+    ASSERT_GT(sound, texts);
+    const QByteArray undefined = bytes({0x81, 0x8D, 0x8F, 0x90, 0x9D});
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        SCOPED_TRACE(b);
+        QByteArray unit = good;
+        unit[texts + 2] = char(b);
+        const ConfigRead r = parseConfigSection(unit, QString());
+        if (undefined.contains(char(b))) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.fault, QStringLiteral("its configuration is damaged: a text in the units of the graphs "
+                                              "holds unprintable characters"));
+        } else {
+            ASSERT_TRUE(r.ok) << r.fault.toStdString();
+            EXPECT_EQ(r.image.graphunits[0], QStringLiteral("u") + QString::fromStdU16String(
+                                                                       kxcommon::cp1252ToU16(std::string(1, char(b)))));
+        }
+        QByteArray path = good;
+        path[sound + 2] = char(b);
+        EXPECT_TRUE(parseConfigSection(path, QString()).ok);
+    }
 }
 
 // ---------------------------------------------------------------- log headers
