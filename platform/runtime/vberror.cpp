@@ -32,6 +32,7 @@ QString errorDescription(int number) {
     case 75: return QStringLiteral("Path/File access error");
     case 76: return QStringLiteral("Path not found");
     case 91: return QStringLiteral("Object variable or With block variable not set");
+    case 321: return QStringLiteral("Invalid file format");
     case 340: return QStringLiteral("Control array element doesn't exist");
     case 380: return QStringLiteral("Invalid property value");
     case 381: return QStringLiteral("Subscript out of range");

@@ -29,6 +29,7 @@ enum : int {
     vbErrInputPastEnd = 62,
     vbErrPathFileAccess = 75,
     vbErrPathNotFound = 76,
+    vbErrInvalidFileFormat = 321,
     vbErrControlArrayElement = 340,
     vbErrInvalidPropertyValue = 380,
     cdlCancel = 32755,  // common dialog: "Cancel was selected."

@@ -47,6 +47,17 @@ int32_t rawOf(const Place& at, const LogEntry& e) {
     return int32_t(e.raw);
 }
 
+// Refuses an entry that no recording writes, naming where it is.
+void checkEntry(const Place& at, const LogEntry& e, int fields) {
+    const QString fault = logEntryFault(e, fields);
+    if (!fault.isEmpty())
+        kx::raiseWithDetail(kx::vbErrInvalidFileFormat,
+                            kx::fileAndReason(at.path, QStringLiteral("record %1 (log entry %2) ")
+                                                           .arg(at.record)
+                                                           .arg(at.entry) +
+                                                           fault));
+}
+
 // The metric-column flag of an item position: 30 positions a pass.
 int& metricFlag(int (&flags)[31], int position, const Place& at) {
     if (position > 30)
@@ -243,7 +254,9 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     for (;;) {
         LogEntry e;
         ++at.entry;
-        if (readLogEntryAt(log, pos, e) < 3 || e.code == 0) break;
+        const int fields = readLogEntryAt(log, pos, e);
+        checkEntry(at, e, fields);
+        if (fields < 3 || e.code == 0) break;
         const ParameterRecord english = decoded(1, codeOf(at, e), 0);
         ++a;
         out.add(utf8(QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
@@ -264,7 +277,9 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     for (;;) {
         LogEntry e;
         ++at.entry;
-        if (readLogEntryAt(log, pos, e) < 3) break;
+        const int fields = readLogEntryAt(log, pos, e);
+        checkEntry(at, e, fields);
+        if (fields < 3) break;
         if (e.code == 0) {
             out.add("\r\n");
             item = 0;

@@ -31,14 +31,10 @@ QString firstPassFault(const QByteArray& bytes, qsizetype pos, const ConfigImage
     for (long entry = 1; pos < bytes.size(); ++entry) {
         LogEntry e;
         const int fields = readLogEntryAt(bytes, pos, e);
-        if (fields >= 1 && e.stamp > kMaxLogStamp)
-            return lead + QStringLiteral("entry %1 has the time stamp %2, beyond the hundredths of a second in a day")
-                              .arg(entry)
-                              .arg(e.stamp);
+        const QString fault = logEntryFault(e, fields);
+        if (!fault.isEmpty()) return lead + QStringLiteral("entry %1 ").arg(entry) + fault;
         if (fields < 3) break;
         if (e.code == 0) {
-            if (e.raw != 0)
-                return lead + QStringLiteral("entry %1 ends a pass but holds the value %2").arg(entry).arg(e.raw);
             // A recording logs every item of its page in every pass: no pass
             // of a log is empty, and zeros read as entries (empty records of
             // the section) look like one.
@@ -94,6 +90,14 @@ int readLogEntryAt(const QByteArray& bytes, qsizetype& pos, LogEntry& e) {
         else e.raw = v;
     }
     return 3;
+}
+
+QString logEntryFault(const LogEntry& e, int fields) {
+    if (fields >= 1 && e.stamp > kMaxLogStamp)
+        return QStringLiteral("has the time stamp %1, beyond the hundredths of a second in a day").arg(e.stamp);
+    if (fields >= 3 && e.code == 0 && e.raw != 0)
+        return QStringLiteral("ends a pass but holds the value %1").arg(e.raw);
+    return {};
 }
 
 void readlogentry(const QByteArray& bytes, qsizetype& pos, LogEntryText& out) {

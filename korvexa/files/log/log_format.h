@@ -43,6 +43,14 @@ bool logItemEntry(uint64_t stamp, const QString& codeText, const QString& rawTex
 // the bytes and fills only the fields it holds.
 int readLogEntryAt(const QByteArray& bytes, qsizetype& pos, LogEntry& e);
 
+// What no recording writes, in the fields read of an entry (fields as
+// readLogEntryAt answers): a time stamp beyond a day, or an end of pass that
+// holds a value (an item entry whose code was lost would move its value
+// into another record). In words that follow the entry's place ("has the
+// time stamp ..."); empty for an entry a recording may have written. Every
+// reader of entries checks each entry it reads with this.
+QString logEntryFault(const LogEntry& e, int fields);
+
 // readlogentry's outputs: seconds (stamp / 100), code and raw value as decimal
 // texts, cut "1" when the bytes ended inside the entry, else "0". The fields of
 // a cut entry from the one being read on keep their previous values.

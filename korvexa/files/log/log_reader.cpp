@@ -197,6 +197,12 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
     while (pos < bytes.size()) {
         LogEntry e;
         const int fields = readLogEntryAt(bytes, pos, e);
+        const QString fault = logEntryFault(e, fields);
+        if (!fault.isEmpty()) {
+            read.fault =
+                QStringLiteral("record %1 (log entry %2) ").arg(read.recordCount).arg(read.entries + 1) + fault;
+            break;
+        }
         if (fields >= 1) {
             const double t = double(e.stamp) / 100.0;
             read.endTime = t;
@@ -310,6 +316,8 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
     // changes nothing.
     const bool entries = kx::trap(QStringLiteral("84 - "), [&] {
         readPlaybackEntries(log.bytes, log.header.entries, log.read, log.data);
+        if (!log.read.fault.isEmpty())
+            kx::raiseWithDetail(kx::vbErrInvalidFileFormat, kx::fileAndReason(path, log.read.fault));
         for (long c = 0; c < log.read.pidcnt; ++c) {
             const long entry = log.read.columnEntry[c];
             const uint64_t code = log.data.value(c, 0);
@@ -323,6 +331,19 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
         }
     });
     if (!entries) return std::nullopt;
+    if (log.read.entries == 0) {
+        // Nothing to play: refused as a log that cannot be read is, so that
+        // the log playing or the connection stays as it was.
+        const qsizetype after = log.bytes.size() - log.header.entries;
+        const QString reason =
+            after == 0 ? QStringLiteral("it ends with its header, with no log entry")
+                       : QStringLiteral("it ends %1 %2 after its header, inside its first log entry")
+                             .arg(after)
+                             .arg(after == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"));
+        kx::ui().msgBox(QStringLiteral("Log file is empty, it will be closed.\n\n") + kx::fileAndReason(path, reason),
+                        kx::vbOKOnly, QStringLiteral("Error"));
+        return std::nullopt;
+    }
     return log;
 }
 
@@ -377,19 +398,6 @@ void OpenFile(const QString& FILE, LogImage& log) {
             kx::ui().msgBox(QStringLiteral("Log file holds passes of more than 51 items.  Only the first 51 "
                                            "items of each pass are played."),
                             kx::vbOKOnly, QStringLiteral("Log File"));
-        if (read.entries == 0) {
-            kx::ui().msgBox(QStringLiteral("Log file is empty, it will be closed."), kx::vbOKOnly,
-                            QStringLiteral("Error"));
-            kx::ui().setMousePointer(kx::vbDefault);
-            // No log is open: its name, its record counts and its clock go.
-            f.lbllogname->setText(QString());
-            f.Label21->setText(QString());
-            f.Label23->setText(QString());
-            f.Timer1->stop();
-            PlaybackBar(f).setEnabled(0, 6, false);
-            kx::unloadForm<Form15>();
-            return;
-        }
         afterReading(f, read);
         prunePagesToLog();
         closingSteps(f);

@@ -24,6 +24,10 @@ struct PlaybackRead {
     double endTime = 0;      // time of the last entry whose time stamp was read
     bool tooLarge = false;   // reading stopped at the 99,999th record
     bool overlong = false;   // a pass held more than 51 items; the rest were left out
+    // An entry no recording writes (logEntryFault), with its record and its
+    // place in the log ("record 3 (log entry 9) has ..."): reading stopped
+    // there. Empty when none.
+    QString fault;
     // The entry (counted from 1) that gave each column its code, and its record.
     long columnEntry[LogData::kColumns] = {};
     long columnRecord[LogData::kColumns] = {};
@@ -44,7 +48,8 @@ constexpr uint64_t kMaxConvertible = 2147483647;
 // (made records 0 and 1 first): values are placed by their position in the
 // pass, a column belonging to the item first seen at that position. A cut
 // last entry is dropped. Of a pass of more than 51 entries the first 51 are
-// kept (read.overlong tells).
+// kept (read.overlong tells). An entry that no recording writes ends the
+// reading (read.fault tells).
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into = logdata);
 
 // The playback clock's interval in milliseconds: the time from start to end
@@ -69,12 +74,16 @@ struct LogImage {
 
 // Reads the log at path and checks it as the opening does: its header (the
 // VIN against the one shown, unless playback; a header read out of step is
-// refused, parseLogHeader), then its entries, whose catalogue columns (each
-// code and its first raw value) must be signed 32-bit numbers. None when the
-// file cannot be read ("84 - "; only a regular file is read), its header is
-// refused ("Invalid configuration file" with the file and the reason), or a
-// value is out of range ("84 - 6 Overflow" with the file, the record, the
-// entry and the value), the message shown; nothing else changes.
+// refused, parseLogHeader), then its entries, which must hold one whole entry
+// at least and none that a recording does not write (logEntryFault), and
+// whose catalogue columns (each code and its first raw value) must be signed
+// 32-bit numbers. None when the file cannot be read ("84 - "; only a regular
+// file is read), its header is refused ("Invalid configuration file" with the
+// file and the reason), it holds no entry ("Log file is empty, it will be
+// closed." with the file and the reason), an entry is damaged ("84 - 321
+// Invalid file format") or a value is out of range ("84 - 6 Overflow"), each
+// with the file, the record, the entry and what it holds; the message shown,
+// nothing else changes.
 std::optional<LogImage> readCheckedLog(const QString& path, bool playback);
 
 // OpenFile: opens FILE for playback ("84 - " on a run-time error). The log is

@@ -69,7 +69,11 @@ protected:
 };
 
 // The export as decoding every entry on its own gives it: the header line from
-// the first pass, then a line per pass; false where a run-time error stops it.
+// the first pass, then a line per pass; false where a run-time error stops it
+// (an entry no recording writes: a time stamp beyond a day, an end of pass
+// with a value).
+bool recordable(const LogEntry& e) { return e.stamp <= 8640000 && (e.code != 0 || e.raw == 0); }
+
 bool entryByEntry(const QByteArray& entries, QByteArray& out) {
     auto decoded = [](int32_t units, int32_t code, int32_t raw) {
         return quorinClient().decodeRecord(units, code, true, raw).value_or(ParameterRecord{});
@@ -83,7 +87,9 @@ bool entryByEntry(const QByteArray& entries, QByteArray& out) {
     bool metric[31] = {};
     qsizetype pos = 0;
     int a = 0;
-    for (LogEntry e; readLogEntryAt(entries, pos, e) == 3 && e.code != 0;) {
+    for (LogEntry e; readLogEntryAt(entries, pos, e) == 3;) {
+        if (!recordable(e)) return false;
+        if (e.code == 0) break;
         if (e.code > 2147483647u) return false;
         const ParameterRecord english = decoded(1, int32_t(e.code), 0);
         out += (QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
@@ -98,6 +104,7 @@ bool entryByEntry(const QByteArray& entries, QByteArray& out) {
     pos = 0;
     int item = 0;
     for (LogEntry e; readLogEntryAt(entries, pos, e) == 3;) {
+        if (!recordable(e)) return false;
         if (e.code == 0) {
             out += "\r\n";
             item = 0;
@@ -144,13 +151,21 @@ TEST_F(ExportControlTest, TextIsWhatDecodingEachEntryGives) {
              entry(4600004, 0, 0) + variedEntries(2)},
         // After a first pass within the day, as a log whose entries follow its
         // header has it.
-        {"time stamps of every width, and beyond what a double holds to the hundredth", [] {
+        {"time stamps of every width within a day", [] {
              QByteArray b = encodeLogEntry(LogEntry{4529600, 0x0110000D, 40}) + encodeLogEntry(LogEntry{4529601, 0, 0});
-             for (uint64_t stamp : {0ull, 5ull, 10ull, 50ull, 99ull, 100ull, 8639999ull, 999999999999999ull,
-                                    1000000000000000ull, 123456789012345678ull, ~0ull})
+             for (uint64_t stamp : {0ull, 5ull, 10ull, 50ull, 99ull, 100ull, 8639999ull, 8640000ull})
                  b += encodeLogEntry(LogEntry{stamp, 0x0110000D, stamp % 200});
              return b + encodeLogEntry(LogEntry{1, 0, 0});
          }()},
+        // Entries no recording writes, in a later pass: the export stops there.
+        {"a time stamp beyond a day in the third pass",
+         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(8640001, 0x0110000D, 40) +
+             entry(4600004, 0, 0) + variedEntries(2)},
+        {"a time stamp far beyond a day in the third pass",
+         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(~0ull, 0x0110000D, 40) + entry(4600004, 0, 0)},
+        {"an end of pass with a value in the third pass",
+         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(4600002, 0, 40) + entry(4600004, 0, 0) +
+             variedEntries(2)},
         {"a first pass of 31 items", [] {
              QByteArray b;
              for (int i = 0; i < 31; ++i) b += encodeLogEntry(LogEntry{uint64_t(i), kCodes[i % kCodeCount], 9});

@@ -148,7 +148,7 @@ TEST_F(LogReaderTest, ThePlaybackIntervalIsHeldToWhatAClockCanShow) {
         {"100 s to 200 s over 11 records", 10000, 20000, 11, 9091},
         {"over midnight: 23:59:59 to 00:00:09", 8639900, 900, 10, 1000},
         {"no time passes", 360000, 360000, 4, 10},
-        {"damaged stamp far beyond a day", 10000, ~0ull / 2, 1, 60000},
+        {"hours between two entries of a pass", 10000, 8000000, 1, 60000},
         {"every stamp below half a second", 10, 40, 2, 150},
     };
     for (const auto& c : cases) {
@@ -214,10 +214,16 @@ TEST_F(LogReaderTest, RefusedHeaderAndEmptyLog) {
                   QStringLiteral(": its first line is none of the versions of a configuration this program reads"));
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Configuration file invalid"));
 
+    // A log with no entry is refused the same way: nothing changes.
     theform1().lbllogname->setText(QStringLiteral("x"));
-    OpenFile(writeLog(QStringLiteral("empty.kxl"), {}));
-    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Log file is empty, it will be closed."));
-    EXPECT_EQ(theform1().lbllogname->text(), QString());
+    const QString empty = writeLog(QStringLiteral("empty.kxl"), {});
+    OpenFile(empty);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
+              QStringLiteral("Log file is empty, it will be closed.\n\n") + empty +
+                  QStringLiteral(": it ends with its header, with no log entry"));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Error"));
+    EXPECT_EQ(theform1().lbllogname->text(), QStringLiteral("x"));
+    EXPECT_EQ(playfile, QString());
 }
 
 TEST_F(LogReaderTest, ExportWritesTheHeaderAndOneLinePerPass) {
@@ -455,9 +461,10 @@ TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
 
 // A log that opens and plays may still hold a value the control cannot take
 // beyond its first pass (a raw value or a code damaged to beyond 32 bits), or
-// a pass longer than the export's 30 columns: the export refuses it with its
-// box and code, and names the file, the record (as the playback bar counts
-// it), the log entry and what it holds. No file is left behind.
+// a pass longer than the export's 30 columns, and a log may have been damaged
+// since it was opened: the export refuses it with its box and code, and names
+// the file, the record (as the playback bar counts it), the log entry and
+// what it holds. No file is left behind.
 TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
     form1& f = theform1();
     const QByteArray threePasses = twoPasses() + entry(4529720, kSpeed, 57) + entry(4529722, kThrottle, 220) +
@@ -468,13 +475,27 @@ TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
     damagedCode.replace(6 * kLogEntrySize + 8, 4, QByteArray("\xDE\xAD\xBE\xEF", 4));  // entry 7
     QByteArray wide;
     for (int i = 0; i < 31; ++i) wide += entry(uint64_t(i), kThrottle, 1);
+    // Entries no recording writes, in a log that opened sound and was
+    // changed since (the opening refuses them): 0xFF over a later time
+    // stamp, and a later item code zeroed.
+    QByteArray damagedStamp = threePasses;
+    damagedStamp.replace(4 * kLogEntrySize, 8, QByteArray(8, '\xFF'));  // entry 5
+    QByteArray zeroedCode = threePasses;
+    zeroedCode.replace(3 * kLogEntrySize + 8, 4, QByteArray(4, '\0'));  // entry 4: pass 2's speed
     const QString limit = QStringLiteral(", beyond the largest number the control converts (2147483647)");
     const struct {
         const char* name;
         QByteArray entries;
         int error;
         QString reason;
+        bool changedSinceOpened = false;
     } cases[] = {
+        {"stamp.kxl", damagedStamp, kx::vbErrInvalidFileFormat,
+         QStringLiteral(": record 2 (log entry 5) has the time stamp 18446744073709551615, beyond the hundredths of "
+                        "a second in a day"),
+         true},
+        {"zeroed.kxl", zeroedCode, kx::vbErrInvalidFileFormat,
+         QStringLiteral(": record 2 (log entry 4) ends a pass but holds the value 56"), true},
         {"raw.kxl", damagedRaw, kx::vbErrOverflow,
          QStringLiteral(": record 2 (log entry 5) holds the raw value 281474976710655 of Throttle Position (item %1)")
                  .arg(kThrottle) +
@@ -487,13 +508,14 @@ TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
     const QDir dir(home.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString log = writeLog(QString::fromLatin1(c.name), c.entries);
+        const QString log = writeLog(QString::fromLatin1(c.name), c.changedSinceOpened ? threePasses : c.entries);
         ui->clear();
         // As the Open command leaves them.
         currec = 0;
         playfile = log;
         OpenFile(log);
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0) << "it opens";
+        if (c.changedSinceOpened) writeLog(QString::fromLatin1(c.name), c.entries);
         f.lbllogname->setText(QString::fromLatin1(c.name));
         theForm6().CommonDialog1.FileTitle = QString::fromLatin1(c.name);
         const QStringList files = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -162,4 +162,57 @@ TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealti
     EXPECT_EQ(tableitems[1][0][0], QString::number(kCoolant));
 }
 
+// A log with a header and no entry (its recording ended before a pass did),
+// chosen while the table loop runs on the car, Yes to the switch: it is
+// refused before anything changes. The link stays up and the loop goes on
+// reading the car, with no error and no playback button on.
+TEST_F(PlaybackLiveTest, ALogWithNoEntryKeepsTheConnectionAndItsLoop) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    const QString path = logDir.filePath(QStringLiteral("empty.kxl"));
+    f.LOGfile = path;
+    FileNum = 1;
+    {
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(configSectionBytes());
+    }
+
+    int passes = 0;
+    int seen = cyclecnt;
+    int passesAfter = 0;
+    bool asked = false;
+    onYield = [&] {
+        if (cyclecnt == seen) return;
+        seen = cyclecnt;
+        ++passes;
+        if (asked) ++passesAfter;
+        if (passes == 2 && !asked) {
+            asked = true;
+            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+            ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
+            f.mnuOpenLOG_Click();
+            rig->sim.clearLog();
+        }
+        if (passes > 6) haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    ASSERT_TRUE(asked);
+
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Log file is empty, it will be closed.\n\n") +
+                                                          path +
+                                                          QStringLiteral(": it ends with its header, with no log entry"));
+    EXPECT_GE(passesAfter, 4) << "the loop went on";
+    EXPECT_GT(rig->sim.countService(0x01), 0u) << "the car is still read";
+    EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+    EXPECT_FALSE(PlaybackMode);
+    EXPECT_NE(f.CFGfile, scratchConfigPath());
+    for (int i = 0; i <= 5; ++i) EXPECT_FALSE(f.Command5[i]->isEnabled()) << i;
+    EXPECT_EQ(f.lbllogname->text(), QString());
+    EXPECT_EQ(tableitems[0][0][0], QString::number(kEngineSpeed));
+}
+
 }  // namespace

@@ -30,6 +30,7 @@
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/table_views.h"
+#include "korvexa/model/config_state.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/editing_state.h"
 #include "korvexa/model/gauges_model.h"
@@ -42,6 +43,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/vberror.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/program_fixture.h"
 
@@ -546,6 +548,21 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     for (qsizetype e = whole.size(); e < garbageCodes.size(); e += kLogEntrySize)
         garbageCodes.replace(e + 8, 4, QByteArray("\xDE\xAD\xBE\xEF", 4));
     const QByteArray hugeRaw = whole + entries({{{kSpeed, 0xFFFFFFFFFFull}}, {{kSpeed, 2}}});
+    // Entries that no recording writes, after a sound first pass: 0xFF over
+    // a later time stamp, and a later item code zeroed (an end of pass that
+    // holds the item's value).
+    const QByteArray threePasses = whole + entries({{{kSpeed, 1}}, {{kSpeed, 2}}, {{kSpeed, 3}}});
+    QByteArray laterStamp = threePasses;
+    laterStamp.replace(whole.size() + 4 * kLogEntrySize, 8, QByteArray(8, '\xFF'));
+    QByteArray laterCode = threePasses;
+    laterCode.replace(whole.size() + 2 * kLogEntrySize + 8, 4, QByteArray(4, '\0'));
+    // A page name that holds a byte Windows-1252 leaves undefined.
+    QByteArray undefinedInName = whole + entries({{{kSpeed, 1}}});
+    {
+        const qsizetype name = undefinedInName.indexOf(QByteArray("\x09User ID 2"));
+        ASSERT_GT(name, 0);
+        undefinedInName[name + 5] = char(0x81);
+    }
     // Names that are no regular file: refused at once, never waited on or read.
     const QString fifo = QDir(home.path()).filePath(QStringLiteral("pipe.kxl"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -572,6 +589,19 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         {"garbage in place of item codes", garbageCodes, "Invalid configuration file", {},
          badName + QStringLiteral(": its log entries do not follow its configuration: its first pass logs none of "
                                   "its items")},
+        {"an undefined byte in a page name", undefinedInName, "Invalid configuration file", {},
+         badName + QStringLiteral(": its configuration is damaged: a text in the page names holds unprintable "
+                                  "characters")},
+        {"a header and no entry", whole, "Log file is empty, it will be closed.", {},
+         badName + QStringLiteral(": it ends with its header, with no log entry")},
+        {"a header and part of an entry", whole + entries({{{kSpeed, 1}}}).left(10),
+         "Log file is empty, it will be closed.", {},
+         badName + QStringLiteral(": it ends 10 bytes after its header, inside its first log entry")},
+        {"a later time stamp beyond a day", laterStamp, "error code 84 - 321 Invalid file format", {},
+         badName + QStringLiteral(": record 3 (log entry 5) has the time stamp 18446744073709551615, beyond the "
+                                  "hundredths of a second in a day")},
+        {"a later end of pass that holds a value", laterCode, "error code 84 - 321 Invalid file format", {},
+         badName + QStringLiteral(": record 2 (log entry 3) ends a pass but holds the value 2")},
         {"a first raw value beyond 32 bits", hugeRaw, "error code 84 - 6 Overflow", {},
          badName + QStringLiteral(": record 1 (log entry 1) holds the raw value 1099511627775 of item (item %1), "
                                   "beyond the largest number the control converts (2147483647)")
@@ -660,34 +690,59 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
 }
 
 // Connected, Yes to the switch with a refused log: the link stays up and the
-// bar's go-to-beginning button goes no further.
+// bar's go-to-beginning button goes no further, whatever the refusal.
 TEST_F(PlaybackTest, ARefusedLogKeepsTheVehicleConnected) {
     form1& f = theform1();
+    tableRow(0, 0, kSpeed);
+    const QByteArray whole = encodeConfigSection(captureConfig(), QStringLiteral("1G1JC5444R7252367"), {}, false);
+    QByteArray laterStamp = whole + entries({{{kSpeed, 1}}, {{kSpeed, 2}}});
+    laterStamp.replace(whole.size() + 2 * kLogEntrySize, 8, QByteArray(8, '\xFF'));
     const QString bad = QDir(home.path()).filePath(QStringLiteral("bad.kxl"));
-    QFile file(bad);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Version 9.99\r\n");
-    file.close();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString box;
+    } files[] = {
+        {"an unknown version", "Version 9.99\r\n",
+         QStringLiteral("Invalid configuration file\n\n") + bad +
+             QStringLiteral(": its first line is none of the versions of a configuration this program reads")},
+        {"a header and no entry", whole,
+         QStringLiteral("Log file is empty, it will be closed.\n\n") + bad +
+             QStringLiteral(": it ends with its header, with no log entry")},
+        {"a later time stamp beyond a day", laterStamp,
+         kx::standardErrorText(QStringLiteral("84 - "), kx::vbErrInvalidFileFormat,
+                               kx::errorDescription(kx::vbErrInvalidFileFormat), kx::ErrorText::WithDescription,
+                               bad + QStringLiteral(": record 2 (log entry 3) has the time stamp "
+                                                    "18446744073709551615, beyond the hundredths of a second in a "
+                                                    "day"))},
+    };
     f.LOGPath = bad;
     kxtest::setConnection(korvexa::Connection::Connected);
-    for (const char* how : {"menu", "beginning button"}) {
-        SCOPED_TRACE(how);
-        haltflag = false;
-        quorin.clearCalls();
-        ui->clear();
-        ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
-        if (QLatin1String(how) == QLatin1String("menu")) openLog(bad);
-        else f.Command5_Click(PlaybackBar::Begin);
-        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
-                  QStringLiteral("Invalid configuration file\n\n") + bad +
-                      QStringLiteral(": its first line is none of the versions of a configuration this program reads"));
-        EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
-        EXPECT_EQ(quorin.count(quorin_ids::DISPID_Disconnect), 0);
-        EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 0);
-        EXPECT_FALSE(PlaybackMode);
-        EXPECT_FALSE(haltflag);
-        EXPECT_FALSE(f.Command5[PlaybackBar::Play]->isEnabled());
-        EXPECT_EQ(f.lbllogname->text(), QString());
+    for (const auto& file : files) {
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file.bytes);
+        out.close();
+        for (const char* how : {"menu", "beginning button"}) {
+            SCOPED_TRACE(std::string(file.what) + ", " + how);
+            haltflag = false;
+            quorin.clearCalls();
+            ui->clear();
+            ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
+            if (QLatin1String(how) == QLatin1String("menu")) openLog(bad);
+            else f.Command5_Click(PlaybackBar::Begin);
+            ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+            EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text.toStdString(), file.box.toStdString());
+            EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+            EXPECT_EQ(quorin.count(quorin_ids::DISPID_Disconnect), 0);
+            EXPECT_EQ(quorin.count(quorin_ids::DISPID_PlayBack), 0);
+            EXPECT_FALSE(PlaybackMode);
+            EXPECT_FALSE(haltflag);
+            for (int i = 0; i <= 5; ++i) EXPECT_FALSE(f.Command5[i]->isEnabled()) << i;
+            EXPECT_EQ(f.lbllogname->text(), QString());
+            EXPECT_EQ(f.Label23->text(), QString());
+            EXPECT_EQ(tableitems[0][0][0], QString::number(kSpeed));
+        }
     }
 }
 
@@ -783,22 +838,50 @@ TEST_F(PlaybackTest, TheRecordButtonStaysOffWhileALogPlays) {
     }
 }
 
-// An empty log is closed: no name, no record counts, no clock, no buttons.
-TEST_F(PlaybackTest, AnEmptyLogClosesThePlaybackWhole) {
-    tableRow(0, 0, kSpeed);
+// A log with a header and no entry is refused before anything changes: while
+// its message is up the log playing keeps its pages, name and counts, and
+// afterwards it plays on.
+TEST_F(PlaybackTest, ALogWithNoEntryLeavesTheLogPlayingWhole) {
     form1& f = theform1();
-    std::vector<Pass> passes(328, Pass{{kSpeed, 5}});
+    // The empty log was recorded from other pages: another name, another item.
+    tabnames[0] = QStringLiteral("Empty");
+    tableRow(0, 0, kRpm);
+    const QString empty = writeLog(QStringLiteral("empty.kxl"), {});
+    tabnames[0] = QStringLiteral("User ID 1");
+    tableRow(0, 0, kSpeed);
+    std::vector<Pass> passes;
+    for (uint64_t i = 1; i <= 328; ++i) passes.push_back({{kSpeed, i}});
     openLog(writeLog(QStringLiteral("long.kxl"), entries(passes)));
     ASSERT_EQ(f.Label23->text(), QStringLiteral("329"));
     play();
+    f.Timer1_Timer();
+    ASSERT_EQ(f.Label21->text(), QStringLiteral("2"));
 
-    openLog(writeLog(QStringLiteral("empty.kxl"), {}));
-    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, QStringLiteral("Log file is empty, it will be closed."));
-    EXPECT_EQ(f.lbllogname->text(), QString());
-    EXPECT_EQ(f.Label21->text(), QString());
-    EXPECT_EQ(f.Label23->text(), QString());
-    EXPECT_FALSE(f.Timer1->isActive());
-    for (int i = 0; i < PlaybackBar::kButtons; ++i) EXPECT_FALSE(f.Command5[i]->isEnabled()) << i;
+    auto expectPlaying = [&] {
+        EXPECT_EQ(f.SSTab3->TabCaption(0), QStringLiteral("User ID 1"));
+        EXPECT_EQ(tableitems[0][0][0], QString::number(kSpeed));
+        EXPECT_EQ(cell(0, 0), QStringLiteral("2 MPH"));
+        EXPECT_EQ(f.lbllogname->text(), QStringLiteral("long.kxl"));
+        EXPECT_EQ(f.Label21->text(), QStringLiteral("2"));
+        EXPECT_EQ(f.Label23->text(), QStringLiteral("329"));
+        for (int i = 0; i <= 5; ++i) EXPECT_TRUE(f.Command5[i]->isEnabled()) << i;
+    };
+    bool seen = false;
+    ui->answerMsgBox(QStringLiteral("Log file is empty, it will be closed."), kx::vbOK, [&] {
+        seen = true;
+        expectPlaying();
+    });
+    openLog(empty);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, QStringLiteral("Error"));
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text,
+              QStringLiteral("Log file is empty, it will be closed.\n\n") + empty +
+                  QStringLiteral(": it ends with its header, with no log entry"));
+    expectPlaying();
+    EXPECT_EQ(playfile, QDir(home.path()).filePath(QStringLiteral("long.kxl")));
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Label21->text(), QStringLiteral("3"));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("3 MPH"));
 }
 
 // Connected: the question comes after the file dialog; nothing changes until
