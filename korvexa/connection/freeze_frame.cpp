@@ -3,6 +3,8 @@
 // parameter record per row in Form14.
 #include <QLabel>
 
+#include <iterator>
+
 #include "common/parameters.h"
 #include "korvexa/connection/trouble_codes.h"
 #include "korvexa/forms/form1.h"
@@ -58,8 +60,12 @@ void viewRow(int r) {
     const long long size = data.size();
     while (k < size && !data.item(k).isEmpty()) ++k;
     const long long rows = k / 6;
+    // The view is replaced whole: the records of this one, nothing of an
+    // earlier, longer one beyond them.
     for (long long j = 0; j <= rows - 1; ++j)
         for (int c = 0; c <= 5; ++c) kx::at(kx::at(ffdataarr, j), c) = data.item(6 * j + c);
+    for (long long j = rows; j < (long long)std::size(ffdataarr); ++j)
+        for (QString& c : ffdataarr[j]) c.clear();
     Form14& view = theForm14();
     kx::MSHFlexGrid* list = view.MSHFlexGrid1;
     list->setColWidth(0, 4000);
@@ -70,6 +76,8 @@ void viewRow(int r) {
         list->setColAlignment(1, kx::flexAlignRightCenter);
         list->setTextMatrix(row, 1, ffdataarr[j][4] + QStringLiteral(" ") + ffdataarr[j][3]);
     }
+    for (long long j = rows; j < list->Rows(); ++j)
+        for (int c = 0; c < list->Cols(); ++c) list->setTextMatrix(int(j), c, QString());
     view.Label2->setText(grid->TextMatrix(r, 0));
     view.Show(1);
 }

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,8 +29,6 @@ namespace korvexa {
 
 namespace {
 
-const QString kNoTroubleCodes = QStringLiteral("No Trouble Codes Detected");
-const QString kNoPendingCodes = QStringLiteral("No Pending Trouble Codes Detected");
 const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readiness Test Not Complete");
 // A list the control asked the car nothing for (nothing to ask over this
 // vehicle's link): the page claims nothing about its codes.
@@ -71,6 +71,12 @@ QString titledCode(const QString& code, TitleChain chain, bool* failed) {
 // The grid cell (row, column), checked against the rows the page uses.
 void setCell(kx::MSHFlexGrid* grid, long long row, int col, const QString& text) {
     grid->setTextMatrix(int(kx::subscript(row, 0, grid->Rows() - 1)), col, text);
+}
+
+// Column `col` of the rows from `first` on empty: nothing of an earlier,
+// longer reading stays beside this one.
+void clearRowsFrom(kx::MSHFlexGrid* grid, long long first, int col) {
+    for (long long row = std::max(first, 0LL); row < grid->Rows(); ++row) grid->setTextMatrix(int(row), col, QString());
 }
 
 // Cells to be written later, all at once. Each row is checked when it is
@@ -183,17 +189,26 @@ bool readdtcs() {
     // the car answered in part shows nothing of it.
     GridWrites storedRows, pendingRows;
     QString classesRead[11];
-    bool storedAsked = true;
+    // The line written in a list's row 0 in place of its codes when the car
+    // was not asked for it; empty when the list was read.
+    QString storedInstead, pendingInstead;
     // No answer: the dialog, and the read ends with the grids as they were.
     auto noAnswer = [&] {
         communicated = false;
         reportNoAnswer();
     };
+    // The stored list replaces the earlier one whole: codes and hints of
+    // this reading, every row and row class beyond them empty.
     auto showStored = [&] {
         for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(dtcclassarr, i) = kx::at(classesRead, i);
+        for (long long i = std::max<long long>(count, 0); i < (long long)std::size(dtcclassarr); ++i)
+            dtcclassarr[i].clear();
         storedRows.apply();
-        storedlistshown = storedAsked;
+        clearRowsFrom(stored, std::max(count, 1), 0);
+        clearRowsFrom(stored, count, 1);
+        storedlistshown = storedInstead.isEmpty();
     };
+    auto clearPendingBeyond = [&] { clearRowsFrom(pending, std::max(count2, 1), 0); };
 
     kx::trap(QStringLiteral("M3 - 14 - "), [&] {
         try {
@@ -226,14 +241,14 @@ bool readdtcs() {
             storedlistshown = false;
             const int32_t storedReply = quorinClient().GetVehicleReply();
             if (storedReply == kxcommon::ReplyNone) return noAnswer();
-            storedAsked = storedReply != kxcommon::ReplyNotAsked;
+            if (storedReply == kxcommon::ReplyNotAsked) storedInstead = kStoredNotRead;
 
             for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(classesRead, i) = classes.item(i);
 
             // Stored codes with their hints and titles.
             quorinClient().GetAndDisplayDTC(codes);
             if (count == 0) {
-                storedRows.set(stored, 0, 0, storedAsked ? codes.item(0) : kStoredNotRead);
+                storedRows.set(stored, 0, 0, storedInstead.isEmpty() ? codes.item(0) : storedInstead);
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = model == 3                        ? TitleChain::Plain
@@ -250,12 +265,12 @@ bool readdtcs() {
             const int32_t pendingReply = quorinClient().GetVehicleReply();
             if (!vehicleConnected()) quorinClient().Disconnect();
             if (pendingReply == kxcommon::ReplyNone) return noAnswer();
+            if (pendingReply == kxcommon::ReplyNotAsked) pendingInstead = kPendingNotRead;
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);
             if (count2 == 0) {
-                pendingRows.set(pending, 0, 0,
-                                pendingReply == kxcommon::ReplyNotAsked ? kPendingNotRead : pendingTexts.item(0));
+                pendingRows.set(pending, 0, 0, pendingInstead.isEmpty() ? pendingTexts.item(0) : pendingInstead);
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = (openingFamily == 2 || model == 2) ? TitleChain::ManufacturerF
@@ -271,24 +286,19 @@ bool readdtcs() {
 
             showStored();
             pendingRows.apply();
+            clearPendingBeyond();
 
-            // Clean-up of rows left from an earlier, longer reading.
-            const QString first = stored->TextMatrix(0, 0);
-            if (first == kNoTroubleCodes || first == kReadinessNotComplete || first == kStoredNotRead) {
-                stored->setTextMatrix(0, 1, QString());
-                for (int row = 1; row <= 9; ++row) {
-                    stored->setTextMatrix(row, 0, QString());
-                    stored->setTextMatrix(row, 1, QString());
-                }
+            // The readiness code alone is shown as an empty list is.
+            if (stored->TextMatrix(0, 0) == kReadinessNotComplete) {
+                clearRowsFrom(stored, 0, 1);
+                clearRowsFrom(stored, 1, 0);
             }
-            const QString firstPending = pending->TextMatrix(0, 0);
-            if (firstPending == kNoPendingCodes || firstPending == kPendingNotRead)
-                for (int row = 1; row <= 9; ++row) pending->setTextMatrix(row, 0, QString());
         } catch (const DtcFileFailure&) {
             // The DTC file handler: every code without its title, then the message.
             showStored();
             for (long long i = 0; i <= (long long)count - 1; ++i) setCell(stored, i, 0, codes.item(i));
             for (long long i = 0; i <= (long long)count2 - 1; ++i) setCell(pending, i, 0, pendingTexts.item(i));
+            clearPendingBeyond();
             kx::ui().msgBox(QStringLiteral("DTC file not found"), kx::vbOKOnly, QStringLiteral("No DTC File"));
         }
     });

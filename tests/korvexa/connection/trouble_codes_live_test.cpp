@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
@@ -29,31 +30,47 @@ namespace {
 
 using namespace korvexa;
 
+// The default car's first reading: failure records 0 and 1 of module 0x10,
+// the freeze frame code, the stored codes. Its second reading finds record 1
+// gone.
+const std::string kFirstReading = "P0300 P0171 P0301 P0301 P0420";
+const std::string kSecondReading = "P0300 P0301 P0301 P0420";
+
 class TroubleCodesLiveTest : public LiveTest {
 protected:
-    // Connected to the default car (stored P0301 and P0420, the freeze frame
-    // of P0301, pending P0171, the lamp on) with its codes read on the page.
-    void connectAndRead() {
+    // Connected to the default car (failure records P0300 and P0171, stored
+    // P0301 and P0420, the freeze frame of P0301, pending P0171, the lamp on)
+    // with its codes read on the page. Unless `shorterLater`, the car then
+    // answers every reading alike: its one-time refusal of failure record 1
+    // is dropped.
+    void connectAndRead(bool shorterLater = false) {
         startAndConnect();
         form1& f = theform1();
         f.SSTab1->setTab(4);
         f.ReReadDTC->click();
-        ASSERT_TRUE(storedCodes().startsWith(QStringLiteral("P0301"))) << storedCodes().toStdString();
+        ASSERT_EQ(storedCodes(), kFirstReading);
         ASSERT_EQ(f.EngineLight->text(), QStringLiteral("MIL ON"));
+        if (!shorterLater) rig->sim.scenario().faults.clear();
         rig->sim.clearLog();
         ui->clear();
     }
 
     // The stored grid's code texts, and the pending grid's first row.
-    static QString storedCodes() {
+    static std::string storedCodes() {
         QStringList codes;
-        for (int r = 0; r < 10; ++r) {
+        for (int r = 0; r < theform1().MSHFlexGrid2[0]->Rows(); ++r) {
             const QString text = theform1().MSHFlexGrid2[0]->TextMatrix(r, 0);
             if (!text.isEmpty()) codes << text.left(5);
         }
-        return codes.join(QLatin1Char(' '));
+        return codes.join(QLatin1Char(' ')).toStdString();
     }
     static QString pending() { return theform1().MSHFlexGrid2[1]->TextMatrix(0, 0).left(5); }
+
+    // A click on row `row` of the stored-code grid.
+    static void clickStoredRow(int row) {
+        kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
+        g->press(1, 0, 200, (row + 0.5) * (g->RowHeight(0) + 14));
+    }
 
     void silent(bool on) { rig->sim.scenario().vehiclePresent = !on; }
 
@@ -97,7 +114,8 @@ TEST_P(PartialReadLiveTest, AReadAnsweredOnlyInPartIsLostCommunication) {
     connectAndRead();
     form1& f = theform1();
     c.fault(*rig);
-    QString reason, codesDuringDialog, pendingDuringDialog, lampDuringDialog;
+    QString reason, pendingDuringDialog, lampDuringDialog;
+    std::string codesDuringDialog;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         codesDuringDialog = storedCodes();
@@ -111,10 +129,10 @@ TEST_P(PartialReadLiveTest, AReadAnsweredOnlyInPartIsLostCommunication) {
     }});
     f.ReReadDTC->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
-    EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
+    EXPECT_EQ(codesDuringDialog, kFirstReading);
     EXPECT_EQ(pendingDuringDialog, "P0171");
     EXPECT_FALSE(lampDuringDialog.contains("#FF0000")) << "the lamp is not claimed on";
-    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(storedCodes(), kFirstReading);
     EXPECT_EQ(pending(), "P0171");
     // Retry resumed the connection; the lamp is the car's answer again.
     EXPECT_TRUE(vehicleConnected());
@@ -146,7 +164,7 @@ TEST_P(ClearRetryLiveTest, RetryAfterAClearTheCarDidNotAnswerClears) {
         else theForm21().cmdRetry->click();
     }});
     f.ReReadDTC->click();
-    ASSERT_EQ(storedCodes(), "P0301 P0301 P0420");
+    ASSERT_EQ(storedCodes(), kFirstReading);
     ASSERT_EQ(vehicleConnected(), !playBackFirst);
     // The clear, with the car silent.
     silent(true);
@@ -182,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(AfterRetryOrPlayBackMode, ClearRetryLiveTest, ::testing
 TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
     connectAndRead();
     form1& f = theform1();
-    ASSERT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 1), "Click For Freeze Frame Data");
+    ASSERT_EQ(f.MSHFlexGrid2[0]->TextMatrix(2, 1), "Click For Freeze Frame Data");
     silent(true);
     QString reason;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
@@ -191,14 +209,79 @@ TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
         theForm21().cmdRetry->click();
     }});
     ui->modalActions.push_back({"Form14", [](QWidget*) {}});
-    kx::MSHFlexGrid* g = f.MSHFlexGrid2[0];
-    g->press(1, 0, 200, 0.5 * (g->RowHeight(0) + 14));
+    clickStoredRow(2);
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_EQ(theForm14().Label2->text().left(5), "P0301");
     EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), "Calculated Load Value");
     EXPECT_TRUE(vehicleConnected());
     EXPECT_EQ(milreading, MilReading::Current);
+}
+
+// A reading shorter than the one before (the default car's second reading
+// finds failure record 1 gone) replaces it whole: no code, hint or row class
+// of the longer one stays, and a click reads what this reading's row holds.
+TEST_F(TroubleCodesLiveTest, AShorterReadingReplacesTheLongerOneWhole) {
+    connectAndRead(/*shorterLater=*/true);
+    form1& f = theform1();
+    kx::MSHFlexGrid* g = f.MSHFlexGrid2[0];
+    ASSERT_EQ(g->TextMatrix(1, 1), "Click For Failure Record  1");
+    f.ReReadDTC->click();
+    EXPECT_EQ(storedCodes(), kSecondReading);
+    const char* hints[] = {"Click For Failure Record  0", "Click For Freeze Frame Data", "", ""};
+    for (int r = 0; r < g->Rows(); ++r) {
+        EXPECT_EQ(g->TextMatrix(r, 1), r < 4 ? hints[r] : "") << "row " << r;
+        if (r >= 4) {
+            EXPECT_EQ(g->TextMatrix(r, 0), "") << "row " << r;
+        }
+    }
+    EXPECT_EQ(std::vector<QString>(std::begin(dtcclassarr), std::end(dtcclassarr)),
+              (std::vector<QString>{"2", "1", "0", "0", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(pending(), "P0171");
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+
+    // Row 1 is now the freeze frame's code; row 4, empty, asks nothing.
+    QString viewCode;
+    ui->modalActions.push_back({"Form14", [&](QWidget*) { viewCode = theForm14().Label2->text().left(5); }});
+    clickStoredRow(1);
+    EXPECT_EQ(viewCode, "P0301");
+    EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), "Calculated Load Value");
+    rig->sim.clearLog();
+    clickStoredRow(4);
+    EXPECT_TRUE(rig->sim.log().empty());
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+}
+
+// A freeze frame view with fewer records than the one before shows only its
+// own: P0300's failure record (three parameters), OK, then P0171's (Engine
+// Speed alone). The view OK hid comes back as it was left with F6.
+TEST_F(TroubleCodesLiveTest, AShorterViewReplacesTheLongerOneWhole) {
+    connectAndRead();
+    // The rows of the view that hold any text, as "name = value".
+    auto viewRows = [] {
+        kx::MSHFlexGrid* v = theForm14().MSHFlexGrid1;
+        QStringList rows;
+        for (int r = 0; r < v->Rows(); ++r)
+            if (!v->TextMatrix(r, 0).isEmpty() || !v->TextMatrix(r, 1).isEmpty())
+                rows << v->TextMatrix(r, 0) + QStringLiteral(" = ") + v->TextMatrix(r, 1).trimmed();
+        return rows.join(QStringLiteral("; ")).toStdString();
+    };
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i)
+        ui->modalActions.push_back({"Form14", [&](QWidget*) {
+            shown.push_back(theForm14().Label2->text().left(5).toStdString() + ": " + viewRows());
+            theForm14().Command1->click();
+        }});
+    clickStoredRow(0);
+    clickStoredRow(1);
+    theform1().mnuFreezeFrameData->trigger();
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "P0300: Engine Speed = 2000.0 RPM; Engine Coolant Temp = 266 °F; Vehicle Speed = 25 MPH",
+                         "P0171: Engine Speed = 2000.0 RPM", "P0171: Engine Speed = 2000.0 RPM"}));
+    for (int j = 1; j < int(std::size(ffdataarr)); ++j)
+        for (const QString& c : ffdataarr[j]) EXPECT_EQ(c.toStdString(), "") << "record " << j;
+    EXPECT_EQ(ffdataarr[0][2], "Engine Speed");
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
 }
 
 // Over the family 3 command link of the multi-protocol tool no pending code
@@ -210,8 +293,7 @@ TEST_F(TroubleCodesLiveTest, WhatWasNotAskedIsNotStated) {
     form1& f = theform1();
     f.SSTab1->setTab(4);
     rig->sim.clearLog();
-    kx::MSHFlexGrid* g = f.MSHFlexGrid2[0];
-    g->press(1, 0, 200, 0.5 * (g->RowHeight(0) + 14));
+    clickStoredRow(0);
     EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, "Click [Read DTCs] to read this vehicle's trouble codes first.");
     EXPECT_TRUE(rig->sim.log().empty());
     ui->clear();
@@ -229,7 +311,8 @@ TEST_F(TroubleCodesLiveTest, ASilentReadIsLostCommunicationAndRetryReadsAgain) {
     connectAndRead();
     form1& f = theform1();
     silent(true);
-    QString reason, codesDuringDialog, pendingDuringDialog;
+    QString reason, pendingDuringDialog;
+    std::string codesDuringDialog;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         codesDuringDialog = storedCodes();
@@ -239,9 +322,9 @@ TEST_F(TroubleCodesLiveTest, ASilentReadIsLostCommunicationAndRetryReadsAgain) {
     }});
     f.ReReadDTC->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
-    EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
+    EXPECT_EQ(codesDuringDialog, kFirstReading);
     EXPECT_EQ(pendingDuringDialog, "P0171");
-    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(storedCodes(), kFirstReading);
     EXPECT_EQ(pending(), "P0171");
     // The silent read and the read of Retry asked for the stored codes.
     EXPECT_EQ(rig->sim.countService(0x03), 2u);
@@ -272,7 +355,7 @@ TEST_F(TroubleCodesLiveTest, AToolGoneDuringTheReadIsLostAtOnce) {
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     // The read's one-second wait, and no reply window waited out.
     EXPECT_LT(dialogAt - clickedAt, 2000u);
-    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(storedCodes(), kFirstReading);
     EXPECT_EQ(pending(), "P0171");
     EXPECT_FALSE(kx::isLoaded<Form21>());
 }
@@ -285,7 +368,8 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAFailedClearClears) {
     form1& f = theform1();
     silent(true);
     ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
-    QString reason, codesDuringDialog;
+    QString reason;
+    std::string codesDuringDialog;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
         codesDuringDialog = storedCodes();
@@ -299,7 +383,7 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAFailedClearClears) {
     }});
     f.ClearDTCMIL->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
-    EXPECT_EQ(codesDuringDialog, "P0301 P0301 P0420");
+    EXPECT_EQ(codesDuringDialog, kFirstReading);
     EXPECT_TRUE(askedAgain);
     EXPECT_TRUE(rig->sim.scenario().stored.empty()) << "the car's codes were cleared";
     EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
@@ -330,7 +414,7 @@ TEST_F(TroubleCodesLiveTest, AToolGoneBeforeTheClearIsLostAtOnce) {
     f.ClearDTCMIL->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     EXPECT_LT(dialogAt - yesAt, 1000u);
-    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(storedCodes(), kFirstReading);
     EXPECT_FALSE(kx::isLoaded<form2>());
     playstate = PlayState::Stopped;
 }
@@ -353,7 +437,7 @@ TEST_F(TroubleCodesLiveTest, ASilentReadWithoutAConnectionIsNoCommunication) {
     f.ReReadDTC->click();
     EXPECT_EQ(reasons, (std::vector<QString>{QStringLiteral("Lost Communication With Vehicle"),
                                              QStringLiteral("No Communication With Vehicle")}));
-    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420");
+    EXPECT_EQ(storedCodes(), kFirstReading);
     EXPECT_EQ(pending(), "P0171");
     playstate = PlayState::Stopped;
 }

@@ -311,47 +311,62 @@ TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
 
 // A list the control asked nothing for (the pending codes over the family 3
 // command link, any list of a vehicle it has no request for) is no silence,
-// and no list either: the page says it was not read, and claims nothing of
-// the car's codes.
+// and no list either: the page says so in row 0 and claims nothing of the
+// car's codes (no hint, no row class, nothing a click would read). The lamp
+// is the car's own answer to its request.
 TEST_F(TroubleCodesTest, AListNotAskedForIsNeitherSilenceNorNoCodes) {
     using kxcommon::ReplyAnswered;
     using kxcommon::ReplyNotAsked;
+    const char* notRead = "Trouble Codes Not Read From This Vehicle";
+    const char* pendingNotRead = "Pending Trouble Codes Not Read From This Vehicle";
     struct Case {
         const char* what;
         int32_t storedReply, pendingReply;
-        std::vector<QString> classes, codes;
+        std::vector<QString> classes, codes, pendings;
         const char* stored0;
+        const char* stored0hint;
         const char* pending0;
     };
     const Case cases[] = {
-        {"pending codes not asked", ReplyAnswered, ReplyNotAsked, {"0"}, {"P0300"}, "P0300",
-         "Pending Trouble Codes Not Read From This Vehicle"},
-        {"stored codes not asked", ReplyNotAsked, ReplyAnswered, {}, {}, "Trouble Codes Not Read From This Vehicle",
+        {"pending codes not asked", ReplyAnswered, ReplyNotAsked, {"1"}, {"P0300"}, {}, "P0300",
+         "Click For Freeze Frame Data", pendingNotRead},
+        {"stored codes not asked", ReplyNotAsked, ReplyAnswered, {}, {}, {}, notRead, "",
          "No Pending Trouble Codes Detected"},
-        {"neither", ReplyNotAsked, ReplyNotAsked, {}, {}, "Trouble Codes Not Read From This Vehicle",
-         "Pending Trouble Codes Not Read From This Vehicle"},
+        {"neither asked", ReplyNotAsked, ReplyNotAsked, {}, {}, {}, notRead, "", pendingNotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         connect();
         fillGrids(QStringLiteral("old"));
-        script(c.classes, c.codes, {});
+        for (QString& cls : dtcclassarr) cls = QStringLiteral("1");
+        script(c.classes, c.codes, c.pendings);
+        quorin.setResult(DISPID_CheckMIL, 128);
         quorin.setHandler(DISPID_GetVehicleReply, [this, &c](std::vector<kxauto::Arg>&) {
-            const int32_t reply = quorin.count(DISPID_GetpDTCs) > 0 ? c.pendingReply : c.storedReply;
+            const int32_t reply = quorin.count(DISPID_CheckMIL) > 0   ? ReplyAnswered
+                                  : quorin.count(DISPID_GetpDTCs) > 0 ? c.pendingReply
+                                                                      : c.storedReply;
             return MethodResult{reply, S_OK};
         });
         quorin.clearCalls();
         ui->clear();
         theform1().ReReadDTC_Click();
         EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
         EXPECT_EQ(stored(0), c.stored0);
+        EXPECT_EQ(stored(0, 1), c.stored0hint);
         EXPECT_EQ(pending(0), c.pending0);
         // Rows of an earlier reading go, as after an empty list.
         for (int r = 1; r <= 9; ++r) {
-            EXPECT_EQ(stored(r), c.codes.empty() ? "" : "old");
+            EXPECT_EQ(stored(r), "");
+            EXPECT_EQ(stored(r, 1), "");
             EXPECT_EQ(pending(r), "");
         }
-        EXPECT_EQ(storedlistshown, c.storedReply == ReplyAnswered);
+        const bool listShown = c.storedReply == ReplyAnswered;
+        EXPECT_EQ(storedlistshown, listShown);
+        EXPECT_EQ(dtcclassarr[0], listShown ? c.classes[0] : "");
+        EXPECT_EQ(dtcclassarr[1], "");
+        EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
+        EXPECT_EQ(milreading, MilReading::Current);
     }
 }
 
@@ -378,42 +393,49 @@ TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
     EXPECT_EQ(globVIN, "1FTPW14V88KA12345");
 }
 
-TEST_F(TroubleCodesTest, EmptyListsAndTheReadinessCodeClearTheOlderRows) {
-    connect();
-    fillGrids(QStringLiteral("old"));
-    script({}, {}, {});
-    readdtcs();
-    EXPECT_EQ(stored(0), "No Trouble Codes Detected");
-    EXPECT_EQ(stored(0, 1), "");
-    EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
-    for (int r = 1; r <= 9; ++r) {
-        EXPECT_EQ(stored(r), "");
-        EXPECT_EQ(stored(r, 1), "");
-        EXPECT_EQ(pending(r), "");
-    }
-
+// A reading replaces the view of a longer one whole, in both grids: its own
+// rows with their hints and row classes, nothing beyond them. An empty list
+// and the readiness code alone show one line and no hint.
+TEST_F(TroubleCodesTest, AReadingReplacesTheEarlierOneWhole) {
     makeTitleDatabase(dbPath, {{"P1000", "OBD Systems Readiness Test Not Complete", "B", "H"}});
-    fillGrids(QStringLiteral("old"));
-    script({"0"}, {"P1000"}, {"P0300"});
-    readdtcs();
-    EXPECT_EQ(stored(0), "P1000 OBD Systems Readiness Test Not Complete");
-    EXPECT_EQ(stored(0, 1), "");
-    EXPECT_EQ(stored(5), "");
-    EXPECT_EQ(pending(0), "P0300");
-    EXPECT_EQ(pending(1), "old");  // a pending list that is not empty keeps older rows
-}
-
-TEST_F(TroubleCodesTest, AShorterReadingKeepsTheRowsOfTheLongerOne) {
-    connect();
-    script({"0", "0", "0", "0", "1"}, {"P0101", "P0102", "P0103", "P0104", "P0105"}, {});
-    readdtcs();
-    script({"0", "0"}, {"P0201", "P0202"}, {});
-    readdtcs();
-    EXPECT_EQ(stored(0), "P0201");
-    EXPECT_EQ(stored(1), "P0202");
-    EXPECT_EQ(stored(2), "P0103");
-    EXPECT_EQ(stored(4), "P0105");
-    EXPECT_EQ(stored(4, 1), "Click For Freeze Frame Data");
+    struct Case {
+        const char* what;
+        std::vector<QString> classes, codes, pendings;
+        std::vector<QString> storedRows, hints, pendingRows;  // the rows shown, and no more
+    };
+    const Case cases[] = {
+        {"empty lists", {}, {}, {}, {"No Trouble Codes Detected"}, {}, {"No Pending Trouble Codes Detected"}},
+        {"shorter lists",
+         {"0", "2"},
+         {"P0201", "P0202"},
+         {"P0420"},
+         {"P0201", "P0202"},
+         {"", "Click For Failure Record  1"},
+         {"P0420"}},
+        {"the readiness code alone",
+         {"1"},
+         {"P1000"},
+         {"P0300"},
+         {"P1000 OBD Systems Readiness Test Not Complete"},
+         {},
+         {"P0300"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect();
+        fillGrids(QStringLiteral("old"));
+        for (QString& cls : dtcclassarr) cls = QStringLiteral("1");
+        script(c.classes, c.codes, c.pendings);
+        readdtcs();
+        for (int r = 0; r < theform1().MSHFlexGrid2[0]->Rows(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(stored(r), r < int(c.storedRows.size()) ? c.storedRows[size_t(r)] : "");
+            EXPECT_EQ(stored(r, 1), r < int(c.hints.size()) ? c.hints[size_t(r)] : "");
+            EXPECT_EQ(pending(r), r < int(c.pendingRows.size()) ? c.pendingRows[size_t(r)] : "");
+        }
+        for (size_t i = 0; i < std::size(dtcclassarr); ++i)
+            EXPECT_EQ(dtcclassarr[i], i < c.classes.size() ? c.classes[i] : "") << i;
+    }
 }
 
 // ---- titles ----------------------------------------------------------------------
@@ -516,7 +538,9 @@ TEST_F(TroubleCodesTest, AMissingOrBrokenDatabase) {
     EXPECT_EQ(box.title, "No DTC File");
     EXPECT_EQ(pending(0), "P0420");
     EXPECT_EQ(stored(0), "No Trouble Codes Detected");
-    EXPECT_EQ(stored(1), "old");  // the read ended before the clean-up
+    // The DTC file handler ends the read with this reading's rows alone.
+    EXPECT_EQ(stored(1), "");
+    EXPECT_EQ(pending(1), "");
 
     // A stored code whose query fails stands without its title and the read
     // goes on to the pending codes.
@@ -894,11 +918,16 @@ TEST_F(FreezeFrameTest, AClickOnAHintedRowShowsItsRecords) {
     theForm14().Command1->click();
     EXPECT_FALSE(theForm14().Visible());
 
-    // A second, shorter view keeps the rows beyond it.
+    // A second, shorter view replaces the first whole.
     records(3, QStringLiteral("Load "));
     clickRow(1);
     EXPECT_EQ(view()->TextMatrix(2, 0), "Load 2");
-    EXPECT_EQ(view()->TextMatrix(3, 0), "Engine Speed 3");
+    for (int r = 3; r < view()->Rows(); ++r) {
+        EXPECT_EQ(view()->TextMatrix(r, 0), "") << r;
+        EXPECT_EQ(view()->TextMatrix(r, 1), "") << r;
+    }
+    EXPECT_EQ(ffdataarr[3][2], "");
+    EXPECT_EQ(ffdataarr[4][5], "");
 }
 
 TEST_F(FreezeFrameTest, RowsWithoutDataAndOtherStates) {

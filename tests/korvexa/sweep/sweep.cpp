@@ -143,6 +143,10 @@ public:
     void begin() {
         quorin::shell::resetModuleState();
         SetUp();
+        // The car answers alike whatever ran before: the default car's
+        // one-time refusal of a failure record would make a Retry's answer
+        // depend on how many requests the faulted run wrote.
+        rig->sim.scenario().faults.clear();
         for (const std::string& s : cmd.car) rig->sim.apply(s);
         attachResponder();
         ui->whileOpen = [this](kx::UiCallKind kind) {
@@ -604,12 +608,14 @@ std::vector<Command> makeCommands() {
         },
         [] { theform1().ReReadDTC->click(); }, codesAnswer));
     out.push_back(troubleCodesCommand("clear", {}, nullptr, [] { theform1().ClearDTCMIL->click(); }, codesAnswer));
-    // A click on the first stored code, which has a freeze frame.
+    // A click on the stored code that has the freeze frame.
     Command freeze = troubleCodesCommand(
         "freeze-frame", {}, nullptr,
         [] {
             kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
-            g->press(1, 0, 200, 0.5 * (g->RowHeight(0) + 14));
+            int row = 0;
+            while (row + 1 < g->Rows() && g->TextMatrix(row, 1) != QLatin1String("Click For Freeze Frame Data")) ++row;
+            g->press(1, 0, 200, (row + 0.5) * (g->RowHeight(0) + 14));
         },
         freezeAnswer);
     freeze.partial.clear();

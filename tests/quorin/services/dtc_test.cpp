@@ -164,14 +164,15 @@ TEST(DtcText, SaeFormOfTheCodeBytes) {
 
 // ---------------------------------------------------------------- GetDTCs
 
-// The default car: the freeze frame code once, then the two stored codes; the
-// pending code; the MIL on.
+// The default car: two failure records of module 0x10, the freeze frame code
+// once, then the two stored codes; the pending code; the MIL on. Its second
+// reading finds record 1 gone (refused): a whole answer, one code shorter.
 TEST(DtcDefaultCar, ReadsStoredPendingAndMil) {
     Sim s("default");
     const auto r = s.readStored();
-    EXPECT_EQ(r.count, 3);
-    EXPECT_EQ(r.classes, (Texts{"1", "0", "0"}));
-    EXPECT_EQ(r.codes, (Texts{"P0301", "P0301", "P0420"}));
+    EXPECT_EQ(r.count, 5);
+    EXPECT_EQ(r.classes, (Texts{"2", "2", "1", "0", "0"}));
+    EXPECT_EQ(r.codes, (Texts{"P0300", "P0171", "P0301", "P0301", "P0420"}));
     // A vehicle that answers is not woken up: one freeze frame code request.
     EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x02, 0x02}), 1u);
     EXPECT_EQ(s.wakeUps(), 0u);
@@ -180,6 +181,11 @@ TEST(DtcDefaultCar, ReadsStoredPendingAndMil) {
 
     EXPECT_EQ(s.readPending(), (Texts{"P0171"}));
     EXPECT_EQ(svc::CheckMIL(), 128);
+
+    const auto again = s.readStored();
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    EXPECT_EQ(again.classes, (Texts{"2", "1", "0", "0"}));
+    EXPECT_EQ(again.codes, (Texts{"P0300", "P0301", "P0301", "P0420"}));
 }
 
 // The worked example: a failure record of module 0x10, the freeze frame code,
@@ -426,7 +432,7 @@ TEST(DtcGetpDTCs, NegativeReplyAddsNothing) {
 TEST(DtcFreezeFrame, DefaultCar) {
     Sim s("default");
     s.readStored();
-    const auto f = s.freezeFrame(0);
+    const auto f = s.freezeFrame(2);
     ASSERT_TRUE(f.written);
     ASSERT_EQ(f.names.size(), 10u);
     const auto it = std::find(f.names.begin(), f.names.end(), "Engine Speed");
@@ -496,12 +502,12 @@ TEST(DtcFreezeFrame, NothingToRead) {
     Sim s("default");
     s.readStored();
     s.rig.sim.clearLog();
-    for (int32_t index : {3, 10, 11, -1, 1000}) {  // beyond the list: nothing is read
+    for (int32_t index : {5, 10, 11, -1, 1000}) {  // beyond the list: nothing is read
         EXPECT_FALSE(s.freezeFrame(index).written) << index;
         EXPECT_TRUE(s.rig.sim.log().empty()) << index;
     }
     s.rig.sim.apply("fault service 02 silence");
-    EXPECT_FALSE(s.freezeFrame(0).written);
+    EXPECT_FALSE(s.freezeFrame(2).written);  // the freeze frame's entry
     EXPECT_EQ(s.wakeUps(), 1u);
 }
 
@@ -640,18 +646,18 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
         {"lamp of an FF VIN", "default", ffVin, mil, 0, ReplyNotAsked},
         {"clear", "default", {}, clear, 0, ReplyAnswered},
         {"clear of a silent car", "silent", {}, clear, 1, ReplyNone},
-        // Answered in part: the failure records were refused, the stored
-        // codes never came.
+        // Answered in part: the two failure records came, the stored codes
+        // never did.
         {"codes answered in part", scenarioWith("fault service 02 silence\nfault service 03 silence\n"
                                                 "fault service 13 silence"),
-         {}, stored, 0, ReplyNone},
-        {"codes, the stored codes silent", scenarioWith("fault service 03 silence"), {}, stored, 1, ReplyNone},
+         {}, stored, 2, ReplyNone},
+        {"codes, the stored codes silent", scenarioWith("fault service 03 silence"), {}, stored, 3, ReplyNone},
         // A module that answered earlier in the reading, or the engine
         // module, answers its service $13; the other addresses need not.
-        {"codes, a module gone silent", scenarioWith("fault service 13 silence after=1"), {}, stored, 3, ReplyNone},
+        {"codes, a module gone silent", scenarioWith("fault service 13 silence after=1"), {}, stored, 5, ReplyNone},
         {"codes, no module keeps failure records", scenarioWith("fault service 12 silence"), {}, stored, 3,
          ReplyAnswered},
-        {"codes, another service's reply", scenarioWith("fault service 03 wrong-echo"), {}, stored, 1, ReplyNone},
+        {"codes, another service's reply", scenarioWith("fault service 03 wrong-echo"), {}, stored, 3, ReplyNone},
         {"codes on the command link, a wrong echo", withLines("vehicle family=3 link=command",
                                                               "dtc cmd32 P0123\nfault cmd 33 wrong-echo", kTool3),
          commandLink, stored, 1, ReplyNone},
@@ -801,7 +807,7 @@ TEST(DtcEndless, EveryReadingEndsWithWhatWasRead) {
         {"stored codes", "default", "fault service 03 endless", stored,
          [](Sim&, const Texts& codes, const Texts& plain) {
              EXPECT_EQ(codes, plain);
-             EXPECT_EQ(codes, (Texts{"P0301", "P0301", "P0420"}));
+             EXPECT_EQ(codes, (Texts{"P0300", "P0171", "P0301", "P0301", "P0420"}));
          }},
         {"module stored codes", family1("dtc module 10 C0123 B1234"), "fault service 13 endless", stored, asWithout},
         {"freeze frame", family1("freeze P0301 04=153 05=170 0C=0x1F40 0D=64"), "fault service 02 endless", frozen,
@@ -893,10 +899,10 @@ TEST(DtcDispatch, MethodsReachTheServices) {
     Slot classes, codes;
     m::Args a(1);
     a[0].ref = &classes.v;
-    EXPECT_EQ(m::GetDTCs(a).value, 3);
+    EXPECT_EQ(m::GetDTCs(a).value, 5);
     a[0].ref = &codes.v;
     EXPECT_EQ(m::GetAndDisplayDTC(a).hr, S_OK);
-    EXPECT_EQ(codes.texts()[2], "P0420");
+    EXPECT_EQ(codes.texts()[4], "P0420");
     a[0].i = 2;
     m::FrameIn(a);
     EXPECT_EQ(svc::dtcState().FreezeFrameIndex, 2);
