@@ -47,9 +47,17 @@ void viewRow(int r) {
         quorinClient().FrameIn(r);
         quorinClient().FreezeFrame(data, QString());
         // A car that did not answer: lost communication, and Retry asks again.
-        if (quorinClient().GetVehicleReply() == kxcommon::ReplyNone) {
+        const int32_t reply = quorinClient().GetVehicleReply();
+        if (reply == kxcommon::ReplyNone) {
             freezeframeretry = r;
             reportNoAnswer();
+            return;
+        }
+        // A refusal is an answer without data: it says nothing of what is
+        // stored, and the last view stays as it was.
+        if (reply == kxcommon::ReplyRefused) {
+            kx::ui().msgBox(QStringLiteral("Vehicle refused the Freeze Frame or Failure Record request."),
+                            kx::vbOKOnly, kTitle);
             return;
         }
     }

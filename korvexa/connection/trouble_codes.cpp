@@ -34,6 +34,10 @@ const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readines
 // vehicle's link): the page claims nothing about its codes.
 const QString kStoredNotRead = QStringLiteral("Trouble Codes Not Read From This Vehicle");
 const QString kPendingNotRead = QStringLiteral("Pending Trouble Codes Not Read From This Vehicle");
+// A list the car refused to give: an answer without data, which says nothing
+// about the car's codes (no "no codes").
+const QString kStoredRefused = QStringLiteral("Vehicle Refused Trouble Code Request");
+const QString kPendingRefused = QStringLiteral("Vehicle Refused Pending Trouble Code Request");
 
 // A failing title query of a pending code: the read ends through the DTC
 // file handler.
@@ -190,7 +194,7 @@ bool readdtcs() {
     GridWrites storedRows, pendingRows;
     QString classesRead[11];
     // The line written in a list's row 0 in place of its codes when the car
-    // was not asked for it; empty when the list was read.
+    // was not asked for it or refused it; empty when the list was read.
     QString storedInstead, pendingInstead;
     // No answer: the dialog, and the read ends with the grids as they were.
     auto noAnswer = [&] {
@@ -242,6 +246,9 @@ bool readdtcs() {
             const int32_t storedReply = quorinClient().GetVehicleReply();
             if (storedReply == kxcommon::ReplyNone) return noAnswer();
             if (storedReply == kxcommon::ReplyNotAsked) storedInstead = kStoredNotRead;
+            if (storedReply == kxcommon::ReplyRefused) storedInstead = kStoredRefused;
+            // What the control collected before a refusal is no list.
+            if (!storedInstead.isEmpty()) count = 0;
 
             for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(classesRead, i) = classes.item(i);
 
@@ -266,6 +273,8 @@ bool readdtcs() {
             if (!vehicleConnected()) quorinClient().Disconnect();
             if (pendingReply == kxcommon::ReplyNone) return noAnswer();
             if (pendingReply == kxcommon::ReplyNotAsked) pendingInstead = kPendingNotRead;
+            if (pendingReply == kxcommon::ReplyRefused) pendingInstead = kPendingRefused;
+            if (!pendingInstead.isEmpty()) count2 = 0;
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);

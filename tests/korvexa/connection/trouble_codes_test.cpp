@@ -310,15 +310,19 @@ TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
 }
 
 // A list the control asked nothing for (the pending codes over the family 3
-// command link, any list of a vehicle it has no request for) is no silence,
-// and no list either: the page says so in row 0 and claims nothing of the
-// car's codes (no hint, no row class, nothing a click would read). The lamp
+// command link, any list of a vehicle it has no request for), or one the car
+// refused, is no silence, and no list either: the page says so in row 0 and
+// claims nothing of the car's codes, whatever the control collected before
+// the refusal (no hint, no row class, nothing a click would read). The lamp
 // is the car's own answer to its request.
-TEST_F(TroubleCodesTest, AListNotAskedForIsNeitherSilenceNorNoCodes) {
+TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
     using kxcommon::ReplyAnswered;
     using kxcommon::ReplyNotAsked;
+    using kxcommon::ReplyRefused;
     const char* notRead = "Trouble Codes Not Read From This Vehicle";
     const char* pendingNotRead = "Pending Trouble Codes Not Read From This Vehicle";
+    const char* refused = "Vehicle Refused Trouble Code Request";
+    const char* pendingRefused = "Vehicle Refused Pending Trouble Code Request";
     struct Case {
         const char* what;
         int32_t storedReply, pendingReply;
@@ -333,6 +337,13 @@ TEST_F(TroubleCodesTest, AListNotAskedForIsNeitherSilenceNorNoCodes) {
         {"stored codes not asked", ReplyNotAsked, ReplyAnswered, {}, {}, {}, notRead, "",
          "No Pending Trouble Codes Detected"},
         {"neither asked", ReplyNotAsked, ReplyNotAsked, {}, {}, {}, notRead, "", pendingNotRead},
+        {"stored codes refused after the freeze frame code", ReplyRefused, ReplyAnswered, {"1"}, {"P0301"},
+         {"P0171"}, refused, "", "P0171"},
+        {"stored codes refused, nothing collected", ReplyRefused, ReplyAnswered, {}, {}, {}, refused, "",
+         "No Pending Trouble Codes Detected"},
+        {"pending codes refused", ReplyAnswered, ReplyRefused, {"0"}, {"P0300"}, {"P0171"}, "P0300", "",
+         pendingRefused},
+        {"both refused", ReplyRefused, ReplyRefused, {"2"}, {"P0300"}, {}, refused, "", pendingRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1023,6 +1034,27 @@ TEST_F(FreezeFrameTest, ASilentFreezeFrameIsLostAndRetryShowsIt) {
     EXPECT_TRUE(vehicleConnected());
     EXPECT_EQ(quorin.count(DISPID_CheckMIL), 1) << "the lamp asked with the resumed connection";
     EXPECT_FALSE(freezeframeretry.has_value());
+}
+
+// A freeze frame or failure record the car refuses is an answer without
+// data: no lost communication, no error box and no claim that nothing is
+// stored; the last view stays as it was.
+TEST_F(FreezeFrameTest, ARefusedRecordSaysSoAndKeepsTheLastView) {
+    records(2, QStringLiteral("Load "));
+    clickRow(1);
+    ASSERT_EQ(view()->TextMatrix(1, 0), "Load 1");
+    quorin.setHandler(DISPID_FreezeFrame, [](std::vector<kxauto::Arg>&) { return MethodResult{}; });
+    quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyRefused);
+    ui->clear();
+    clickRow(1);
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(UiCallKind::MsgBox).text, "Vehicle refused the Freeze Frame or Failure Record request.");
+    EXPECT_EQ(ui->last(UiCallKind::MsgBox).title, "Freeze Frame or Failure Record");
+    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_FALSE(freezeframeretry.has_value());
+    EXPECT_EQ(view()->TextMatrix(1, 0), "Load 1");
+    EXPECT_EQ(ffdataarr[1][2], "Load 1");
 }
 
 TEST_F(FreezeFrameTest, NothingDecodedGivesTheErrorBoxAFullArrayIsShown) {
