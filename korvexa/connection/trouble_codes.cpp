@@ -387,18 +387,31 @@ void form2::yesclear_Click() {
                     // Retry of a clear that fails clears again, however the
                     // question was reached.
                     rememberCommand(DtcAction::Clear);
+                    // The question is answered: it goes, and the wait shows
+                    // while the car is asked (with a silent car the clear
+                    // tries for about half a minute).
+                    kx::unloadForm<form2>();
+                    Form15& wait = theForm15();
+                    wait.setWindowTitle(QStringLiteral("Clearing DTC's and MIL."));
+                    wait.Label3->setText(QStringLiteral("Clearing DTC's and MIL."));
+                    wait.Label4->setText(QStringLiteral("Please Wait........"));
+                    kx::ui().setMousePointer(kx::vbHourglass);
+                    wait.Show();
+                    f.delay(1);
+                    if (kx::programEnding()) return;
                     if (!vehicleConnected()) quorinClient().SetComPort();
                     // A clear the car did not answer as a clear (no answer,
                     // a bad one, or the reply to something else) cleared nothing.
                     if (quorinClient().ClearDTC() != 0 || !answered(quorinClient())) {
-                        // Nothing was cleared: nothing is read as if it had been.
+                        // Nothing was cleared: nothing is read as if it had
+                        // been. The wait is over before the dialog.
+                        kx::unloadForm<Form15>();
                         reportNoAnswer();
-                        if (!kx::programEnding()) kx::unloadForm<form2>();
                         return;
                     }
                     if (!vehicleConnected()) quorinClient().Disconnect();
                 }
-                kx::unloadForm<form2>();
+                // The wait stays up until the read that follows ends it.
                 f.delay(1);
                 if (kx::programEnding()) return;
                 // Opens the link again when needed, reads both lists, refreshes the MIL.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,56 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAFailedClearClears) {
     EXPECT_FALSE(kx::isLoaded<Form21>());
 }
 
+// With the car silent, Yes closes the question at once and the wait (the
+// hourglass and the wait window) stays up while the clear is tried again and
+// again, about half a minute; the dialog then comes with the wait gone.
+TEST_F(TroubleCodesLiveTest, ASilentClearShowsItsWaitUntilTheDialog) {
+    connectAndRead();
+    form1& f = theform1();
+    silent(true);
+    struct Seen {
+        bool question, wait;
+        QString caption;
+        int pointer;
+        uint64_t atMs;
+    };
+    std::vector<Seen> atClear;  // at each clear request the car is sent
+    auto look = [&] {
+        const bool wait = kx::isLoaded<Form15>() && theForm15().Visible();
+        return Seen{kx::isLoaded<form2>() && theform2().Visible(), wait, wait ? theForm15().windowTitle() : QString(),
+                    ui->mousePointer(), rig->clock.nowMs()};
+    };
+    kxsim::attach(rig->port, rig->sim, [&](const uint8_t* frame) {
+        if (frame[4] == 0x04) atClear.push_back(look());
+        return true;
+    });
+    uint64_t yesAt = 0;
+    ui->modalActions.push_back({"form2", [&](QWidget*) {
+        yesAt = rig->clock.nowMs();
+        theform2().yesclear->click();
+    }});
+    std::optional<Seen> atDialog;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        atDialog = look();
+        theForm21().cmdplayback->click();
+    }});
+    f.ClearDTCMIL->click();
+    ASSERT_FALSE(atClear.empty());
+    for (const Seen& seen : atClear) {
+        EXPECT_FALSE(seen.question);
+        EXPECT_TRUE(seen.wait);
+        EXPECT_EQ(seen.caption, "Clearing DTC's and MIL.");
+        EXPECT_EQ(seen.pointer, kx::vbHourglass);
+    }
+    ASSERT_TRUE(atDialog.has_value());
+    EXPECT_GT(atDialog->atMs - yesAt, 15000u) << "the clear was tried for a while";
+    EXPECT_FALSE(atDialog->wait);
+    EXPECT_FALSE(atDialog->question);
+    EXPECT_EQ(atDialog->pointer, kx::vbDefault);
+    EXPECT_EQ(storedCodes(), kFirstReading);
+    playstate = PlayState::Stopped;
+}
+
 // The scan tool goes away while the clear's question is up: the clear gives
 // up at once (no wake-ups waited out on a port with no device), the dialog
 // says the vehicle is lost and the codes stay on the page.
@@ -413,7 +464,8 @@ TEST_F(TroubleCodesLiveTest, AToolGoneBeforeTheClearIsLostAtOnce) {
     }});
     f.ClearDTCMIL->click();
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
-    EXPECT_LT(dialogAt - yesAt, 1000u);
+    // The clear's one-second wait, and no wake-ups waited out.
+    EXPECT_LT(dialogAt - yesAt, 2000u);
     EXPECT_EQ(storedCodes(), kFirstReading);
     EXPECT_FALSE(kx::isLoaded<form2>());
     playstate = PlayState::Stopped;

@@ -731,6 +731,85 @@ TEST_F(TroubleCodesTest, HelpInTheDialogsShowsTheHelpWindow) {
     }
 }
 
+// Yes closes the question at once and shows the wait (the hourglass and the
+// wait window) while the car is asked to clear, from the page's button and
+// from the Options menu alike. A clear that worked keeps the wait up into the
+// read that follows, which ends it; one the car did not answer ends it before
+// the dialog.
+TEST_F(TroubleCodesTest, YesClosesTheQuestionAndShowsTheWaitWhileTheCarIsAsked) {
+    struct Case {
+        const char* what;
+        bool fromMenu;
+        int32_t clearResult;
+    };
+    const Case cases[] = {
+        {"cleared", false, 0},
+        {"cleared, from the menu", true, 0},
+        {"not answered", false, 1},
+        {"not answered, from the menu", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect();
+        form1& f = theform1();
+        f.SSTab1->setTab(4);
+        script({}, {}, {});
+        quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
+        ui->clear();
+        struct Seen {
+            bool question = true, wait = false;
+            QString caption, label3, label4;
+            int pointer = -1;
+        } atClear, atDialog;
+        auto look = [this](Seen& seen) {
+            seen.question = kx::isLoaded<form2>() && theform2().Visible();
+            seen.wait = kx::isLoaded<Form15>() && theForm15().Visible();
+            if (seen.wait) {
+                seen.caption = theForm15().windowTitle();
+                seen.label3 = theForm15().Label3->text();
+                seen.label4 = theForm15().Label4->text();
+            }
+            seen.pointer = ui->mousePointer();
+        };
+        quorin.setHandler(DISPID_ClearDTC, [&](std::vector<kxauto::Arg>&) {
+            look(atClear);
+            return MethodResult{c.clearResult, S_OK};
+        });
+        if (c.clearResult != 0)
+            ui->modalActions.push_back({"Form21", [&](QWidget*) {
+                look(atDialog);
+                theForm21().cmdplayback->click();
+            }});
+        if (c.fromMenu) {
+            f.mnuClearDTCandMIL->trigger();
+            theform2().yesclear->click();
+        } else {
+            ui->modalActions.push_front({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+            f.ClearDTCMIL->click();
+        }
+        EXPECT_FALSE(atClear.question);
+        EXPECT_TRUE(atClear.wait);
+        EXPECT_EQ(atClear.caption, "Clearing DTC's and MIL.");
+        EXPECT_EQ(atClear.label3, "Clearing DTC's and MIL.");
+        EXPECT_EQ(atClear.label4, "Please Wait........");
+        EXPECT_EQ(atClear.pointer, kx::vbHourglass);
+        if (c.clearResult == 0) {
+            EXPECT_EQ(ui->count(UiCallKind::ShowModal), c.fromMenu ? 0 : 1);
+            EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1);
+        } else {
+            EXPECT_FALSE(atDialog.wait);
+            EXPECT_FALSE(atDialog.question);
+            EXPECT_EQ(atDialog.pointer, kx::vbDefault);
+            EXPECT_EQ(quorin.count(DISPID_GetDTCs), 0);
+        }
+        EXPECT_FALSE(kx::isLoaded<Form15>());
+        EXPECT_FALSE(kx::isLoaded<form2>());
+        EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+        quorin.clearCalls();
+        playstate = PlayState::Stopped;
+    }
+}
+
 TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
     script({}, {}, {});
     ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
