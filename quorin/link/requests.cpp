@@ -5,6 +5,7 @@
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/reply_match.h"
 
 namespace quorin::link {
 
@@ -27,16 +28,20 @@ void send(const uint8_t* frame) {
 int32_t negativeResult(const uint8_t* r) { return r[9] == 0x11 ? DecodeNegative11 : DecodeNegative; }
 
 // The exchanges of the primitives: the request sent with its tries, the
-// replies read into the reply buffer `r` and checked, the value taken.
+// replies read into the reply buffer `r` and matched to the request
+// (reply_match.h), the value taken. A frame that neither answers nor refuses
+// the request (a late reply to another one, another identifier) is no reply
+// to it: the try goes by as for any reply that is not valid.
 
 // Service $22 of families 1 and 2: identical but for the frame.
-int32_t requestMode22(const uint8_t* frame, uint8_t hi, uint8_t lo, uint8_t* r, float& value) {
+int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
     bool valid = false;
     for (int t = 0; t < kTries && !valid; ++t) {
         send(frame);
         if (ReadFrameShort(r) != 0) return DecodeNoReply;
-        if (r[4] == 0x62 && r[5] == hi && r[6] == lo) valid = true;
-        else if (r[4] == 0x7F) return negativeResult(r);
+        const ReplyMatch m = matchReply(frame, r);
+        if (m == ReplyMatch::Refuses) return negativeResult(r);
+        valid = m == ReplyMatch::Answers;
     }
     if (!valid) return DecodeNotSupported;
     switch (r[11]) {
@@ -69,8 +74,9 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
         // A port whose device has gone will answer no further try.
         if (lastTimedOut && portDead()) break;
         if (family == 3) clock().sleepMs(kFamily3PacingMs);
-        if (r[4] == 0x41 && r[5] == pid && r[14] == 0x04) valid = true;
-        else if (r[4] == 0x7F) return negativeResult(r);
+        const ReplyMatch m = matchReply(frame, r);
+        if (m == ReplyMatch::Refuses) return negativeResult(r);
+        valid = m == ReplyMatch::Answers;
     }
     if (!valid) return lastTimedOut ? DecodeNoReply : DecodeNotSupported;
     if (family == 3) {
@@ -95,8 +101,11 @@ int32_t requestCommand36(uint8_t service, uint8_t pid, uint8_t* r, float& value)
         if (ReadFrameShort(r) != 0) return DecodeNoReply;
         uint8_t scratch[15] = {};
         ReadFrameShort(scratch);  // a second frame, if any, is discarded
-        if (r[11] == 1) return DecodeNegative11;
-        if (r[5] == 0x41 && r[1] == 0x36 && r[2] == service && r[3] == pid) valid = true;
+        const ReplyMatch m = matchReply(frame, r);
+        // Length 1: the command is not available; a negative reply inside
+        // the command's answer refuses the PID.
+        if (m == ReplyMatch::Refuses) return r[11] == 1 ? DecodeNegative11 : DecodeNegative;
+        valid = m == ReplyMatch::Answers;
     }
     if (!valid) return DecodeNotSupported;
     r[6] = r[7];
@@ -114,19 +123,21 @@ int32_t requestDataPacket(uint8_t packet, uint8_t* r) {
     for (int t = 0; t < kTries; ++t) {
         send(frame);
         if (ReadFrameShort(r) != 0) return DecodeNoReply;
-        if (r[4] == 0x7F) return negativeResult(r);
-        if (r[4] == 0x6A) return DecodeOk;
+        const ReplyMatch m = matchReply(frame, r);
+        if (m == ReplyMatch::Refuses) return negativeResult(r);
+        if (m == ReplyMatch::Answers) return DecodeOk;
     }
     return DecodeNotSupported;
 }
 
 // Family 3 commands $14 and $22: one request, value in R3.
-int32_t requestCommandByte(const uint8_t* frame, uint8_t command, uint8_t* r, float& first, bool& got) {
+int32_t requestCommandByte(const uint8_t* frame, uint8_t* r, float& first, bool& got) {
     got = false;
     send(frame);
     if (ReadFrameShort(r) != 0) return DecodeNoReply;
-    if (r[11] == 2) return DecodeNegative;
-    if (r[1] != command) return DecodeNotSupported;
+    const ReplyMatch m = matchReply(frame, r);
+    if (m == ReplyMatch::Refuses) return DecodeNegative;
+    if (m != ReplyMatch::Answers) return DecodeNotSupported;
     first = static_cast<float>(r[3]);
     got = true;
     return DecodeOk;
@@ -136,7 +147,7 @@ int32_t requestCommand14(uint8_t argument, uint8_t* r, float& value, bool scanMo
     const uint8_t frame[15] = {0x01, 0x14, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
     float first = 0;
     bool got = false;
-    int32_t result = requestCommandByte(frame, 0x14, r, first, got);
+    int32_t result = requestCommandByte(frame, r, first, got);
     if (!got) return result;
     value = first;
     if (scanMode && (r[3] == 15 || r[3] == 240)) {
@@ -144,7 +155,8 @@ int32_t requestCommand14(uint8_t argument, uint8_t* r, float& value, bool scanMo
         const int firstByte = r[3];
         for (int i = 0; i < kCommand14Rereads; ++i) {
             send(frame);
-            if (ReadFrameShort(r) == 0 && r[3] + firstByte == 255) return DecodeNegative;
+            if (ReadFrameShort(r) == 0 && matchReply(frame, r) == ReplyMatch::Answers && r[3] + firstByte == 255)
+                return DecodeNegative;
         }
     }
     return DecodeOk;
@@ -154,7 +166,7 @@ int32_t requestCommand22(uint8_t argument, uint8_t* r, float& value) {
     const uint8_t frame[15] = {0x01, 0x22, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
     float first = 0;
     bool got = false;
-    int32_t result = requestCommandByte(frame, 0x22, r, first, got);
+    int32_t result = requestCommandByte(frame, r, first, got);
     if (got) value = first;
     return result;
 }
@@ -224,13 +236,13 @@ bool ScanWatch::vehicleAnswers() {
 int32_t RequestFamily1Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
     const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x22, hi, lo, 0x01, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
-    return watched([frame, hi, lo](uint8_t* r, float& v) { return requestMode22(frame, hi, lo, r, v); }, reply, value);
+    return watched([frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply, value);
 }
 
 int32_t RequestFamily2Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
     const uint8_t frame[15] = {0x01, 0xC4, 0x10, 0xF1, 0x22, hi, lo, 0x00, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
-    return watched([frame, hi, lo](uint8_t* r, float& v) { return requestMode22(frame, hi, lo, r, v); }, reply, value);
+    return watched([frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply, value);
 }
 
 int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {

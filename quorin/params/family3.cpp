@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "quorin/link/link.h"
+#include "quorin/link/reply_match.h"
 #include "quorin/link/requests.h"
 #include "quorin/params/mode01.h"
 #include "quorin/params/records.h"
@@ -86,10 +87,14 @@ int32_t DecodeFamily3Mode01(ParameterCode code, int32_t units, int32_t& /*failur
         int32_t r = link::RequestMode01(1, e->pid, reply, 0, delivered);
         if (r != DecodeOk) return r;
         // A monitor the first control unit does not support may be supported by
-        // a second one, whose answer follows in the next frame.
+        // a second one, whose answer follows in the next frame. A frame that
+        // does not answer the same request is no such answer.
         if (e->kind == Mode01Kind::Monitor && !monitorSupported(*e, reply)) {
             r = link::ReadFrameMedium(reply);
             if (r != 0) return DecodeNoReply;
+            const uint8_t request[link::kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x01, e->pid, 0, 0,
+                                                       0,    0,    0,    0x05, 0x00, 0x00,   0x04};
+            if (link::matchReply(request, reply) != link::ReplyMatch::Answers) return DecodeNotSupported;
         }
         // Over this link the primitive delivers one byte for every PID but $0C.
         if (e->kind == Mode01Kind::MafFlow) delivered = word67(reply);
@@ -135,8 +140,13 @@ int32_t DecodeFamily3Command36(ParameterCode code, int32_t units, int32_t& /*fai
 
 int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
     ParamState& st = paramState();
-    // The bitmap is the one of the last pass that received a frame; all bits
-    // clear when none did, so that nothing is requested.
+    // The bitmap is the one of the last pass that received an answer to the
+    // PID $00 request; all bits clear when none did, so that nothing is
+    // requested. A frame that does not answer it (a late reply to another
+    // request) is no bitmap.
+    auto answersBitmapRequest = [](const uint8_t* frame) {
+        return link::matchReply(kBitmapRequest, frame) == link::ReplyMatch::Answers;
+    };
     uint8_t bitmap[link::kFrameSize] = {};
     for (uint32_t pass = 0; pass < kBitmapPasses; ++pass) {
         link::port().purge(true, false);
@@ -146,9 +156,14 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
         if (link::ReadFrameMedium(first) == 0) {
             // A second control unit's bitmap, when one answers, is merged in.
             uint8_t second[link::kFrameSize] = {};
-            if (link::ReadFrameMedium(second) == 0)
-                for (int i = 6; i <= 11; ++i) first[i] |= second[i];
-            std::memcpy(bitmap, first, sizeof bitmap);
+            const bool secondCame = link::ReadFrameMedium(second) == 0 && answersBitmapRequest(second);
+            if (answersBitmapRequest(first)) {
+                if (secondCame)
+                    for (int i = 6; i <= 11; ++i) first[i] |= second[i];
+                std::memcpy(bitmap, first, sizeof bitmap);
+            } else if (secondCame) {
+                std::memcpy(bitmap, second, sizeof bitmap);
+            }
         }
         if (pass == kKeepAlivePass) {
             link::WriteFrame(link::kKeepAliveFrame);  // its answer is not read

@@ -5,6 +5,7 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/reply_match.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/link/result_array.h"
 #include "quorin/services/methods.h"
@@ -141,8 +142,9 @@ bool trialTestPasses(uint8_t header, bool family3) {
     clearReceive();
     link::WriteFrame(request);
     const int got = family3 ? link::ReadFrameLong(reply) : link::ReadFrameShort(reply);
-    return got == 0 && reply[1] + 0x20 == request[1] && reply[2] == request[2] + 1 &&
-           reply[4] == request[4] + 0x40;
+    // The answer to the test request, with the header of the family tried.
+    return got == 0 && link::matchReply(request, reply) == link::ReplyMatch::Answers &&
+           reply[1] + 0x20 == request[1] && reply[2] == request[2] + 1;
 }
 
 void writeTrialSwitch(uint8_t family) {
@@ -169,18 +171,6 @@ int transliterate(char c) {
     return -1;  // not a VIN character (also I, O and Q)
 }
 
-// A family 1 reply to a VIN request: its service's positive reply with the
-// block (service $3C) or the data packet (service $2A) asked for.
-bool answersVinRequest(const uint8_t* request, const uint8_t* reply) {
-    const uint8_t asked = request[4] == 0x2A ? request[6] : request[5];
-    return reply[4] == request[4] + 0x40 && reply[5] == asked;
-}
-
-// A negative reply naming the VIN request's service.
-bool refusesVinRequest(const uint8_t* request, const uint8_t* reply) {
-    return reply[4] == 0x7F && reply[5] == request[4];
-}
-
 }  // namespace
 
 int SendVinRequest(const uint8_t* request, uint8_t* reply) {
@@ -203,19 +193,16 @@ int SendVinRequest(const uint8_t* request, uint8_t* reply) {
             if (got == 0 && link::portDead()) break;  // no further try can be answered
             continue;
         }
-        const bool framed = reply[0] == 0x01 && reply[14] == 0x04;
-        if (!family3) {
-            // Only the reply to this request is taken: its block or packet,
-            // whose characters go into the VIN, or its refusal, which ends the
-            // tries. A reply to another request is no answer.
-            if (!framed) continue;
-            if (answersVinRequest(request, reply)) return 0;
-            if (refusesVinRequest(request, reply)) return 2;
-            continue;
-        }
-        if (!framed) continue;
-        vinState().Family3CommandLink = true;
-        if (reply[1] == request[1] && reply[2] == request[2] && reply[3] == request[3] && reply[4] != 0) return 0;
+        if (reply[0] != 0x01 || reply[14] != 0x04) continue;
+        // Any frame in family 3 shows that the command link is there.
+        if (family3) vinState().Family3CommandLink = true;
+        // Only the reply to this request is taken: its block, packet or
+        // character, which goes into the VIN, or its refusal, which ends the
+        // tries. A reply to another request is no answer. A command $28
+        // reply without a character (byte 4 zero) holds none of the VIN.
+        const link::ReplyMatch m = link::matchReply(request, reply);
+        if (m == link::ReplyMatch::Refuses) return 2;
+        if (m == link::ReplyMatch::Answers && (!family3 || reply[4] != 0)) return 0;
     }
     return got == 0 ? 1 : 2;
 }

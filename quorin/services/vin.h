@@ -24,9 +24,9 @@ int32_t GetVIN(VARIANT* VINnumber);
 int32_t GetVINfromVB(std::string_view vin);
 
 // Sends one VIN request frame with its retries. 0: the reply to the request
-// is in `reply` (15 bytes; outside family 3 the positive reply with the block
-// or packet asked for); 1: the last try read nothing; 2: bytes came but no
-// reply to the request, or (outside family 3) its refusal.
+// is in `reply` (15 bytes: the positive reply with the block, packet or
+// character asked for); 1: the last try read nothing; 2: bytes came but no
+// reply to the request, or its refusal.
 int SendVinRequest(const uint8_t* request, uint8_t* reply);
 
 // Finds the vehicle's protocol family on the multi-protocol interface: the

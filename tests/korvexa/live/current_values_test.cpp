@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/forms/form1.h"
@@ -202,6 +203,55 @@ TEST_F(CurrentValuesTest, ATableValueThatStopsAnsweringIsGreyedUntilItReadsAgain
     f.SSTab1->setTab(1);
 
     EXPECT_TRUE(dimmedAtOnce) << "greyed from the first pass without a reading";
+    EXPECT_TRUE(staleChecked);
+    EXPECT_TRUE(currentAgain);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0) << "no reading is no lost communication";
+}
+
+// A data-packet item whose packet is answered with another packet's reply
+// (its identifier echoes another): no reading, its row greyed with its last
+// value, never the other packet's bytes shown as its value; once its own
+// packet answers again the value is current.
+TEST_F(CurrentValuesTest, ADataPacketItemAnsweredWithAnotherPacketIsGreyed) {
+    constexpr int32_t kThrottleSensor = 0x01F00001;  // packet 01, byte 0
+    const std::vector<uint8_t> packet01 = {0x6C, 0x10, 0xF1, 0x2A, 0x01, 0x01};
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kThrottleSensor);
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    rig->sim.clearLog();
+    int phase = 0;
+    int passes = 0, seen = cyclecnt, markPass = 0;
+    QString kept;
+    bool staleChecked = false, currentAgain = false;
+    onYield = [&] {
+        if (cyclecnt != seen) {
+            seen = cyclecnt;
+            ++passes;
+        }
+        if (phase == 0 && rig->sim.countRequests(packet01) >= 3) {
+            EXPECT_FALSE(grid->CellDimmed(1, 1));
+            EXPECT_FALSE(grid->TextMatrix(1, 1).isEmpty());
+            rig->sim.apply("fault packet 01 wrong-echo");
+            kept = grid->TextMatrix(1, 1);
+            markPass = passes;
+            phase = 1;
+        } else if (phase == 1 && passes >= markPass + 3) {
+            EXPECT_EQ(grid->TextMatrix(1, 1), kept) << "the last value stays";
+            EXPECT_TRUE(grid->CellDimmed(1, 1));
+            EXPECT_FALSE(grid->CellDimmed(0, 1)) << "engine speed still reads";
+            staleChecked = true;
+            rig->sim.scenario().faults.clear();
+            markPass = passes;
+            phase = 2;
+        } else if (phase == 2 && passes >= markPass + 2) {
+            currentAgain = !grid->CellDimmed(1, 1);
+            f.SSTab1->setTab(0);
+        }
+    };
+    f.SSTab1->setTab(1);
+
     EXPECT_TRUE(staleChecked);
     EXPECT_TRUE(currentAgain);
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0) << "no reading is no lost communication";

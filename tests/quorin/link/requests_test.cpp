@@ -229,6 +229,62 @@ TEST_F(RequestTest, DataPacketLeavesFrameForCaller) {
     EXPECT_EQ(RequestFamily1DataPacket(0x14, reply, 0), 3);
 }
 
+// A frame that is not the reply to the request a primitive sent (a late reply
+// to another packet, another module's reply, a refusal of another service)
+// is no reply to it: the try goes by and the next one asks again, until the
+// tries end in "no valid reply".
+TEST_F(RequestTest, AReplyToAnotherRequestIsNoReplyToThisOne) {
+    struct Case {
+        const char* what;
+        std::function<Bytes(const Bytes& request)> reply;  // what comes to each try, before the right reply
+        int wrongReplies;                                   // tries answered so (-1: all)
+        std::function<int32_t(uint8_t*, float&)> call;
+        int32_t result;
+        float value;
+    };
+    const std::vector<Case> cases = {
+        {"another packet's reply",
+         [](const Bytes&) { return replyFrame({0x6C, 0xF1, 0x10, 0x6A, 0x15, 0x07, 0xD0}); }, -1,
+         [](uint8_t* r, float&) { return RequestFamily1DataPacket(0x14, r, 0); }, 2, 0},
+        {"another packet's reply, then its own",
+         [](const Bytes&) { return replyFrame({0x6C, 0xF1, 0x10, 0x6A, 0x15, 0x07, 0xD0}); }, 3,
+         [](uint8_t* r, float& v) {
+             const int32_t result = RequestFamily1DataPacket(0x14, r, 0);
+             v = float(r[6] * 256 + r[7]);
+             return result;
+         },
+         0, float(0x03E8)},
+        {"another module's $22 reply",
+         [](const Bytes& w) { return replyFrame({0x6C, 0xF1, 0x18, 0x62, w[5], w[6], 0x44}); }, -1,
+         [](uint8_t* r, float& v) { return RequestFamily1Mode22(0x00, 0x04, r, 0, v); }, 2, 0},
+        {"another service's refusal to $22",
+         [](const Bytes&) { return replyFrame({0x6C, 0xF1, 0x10, 0x7F, 0x2A, 0x01, 0x14, 0x00, 0x11}); }, 2,
+         [](uint8_t* r, float& v) { return RequestFamily1Mode22(0x00, 0x04, r, 0, v); }, 0, 0x12},
+        {"another service's refusal to $01",
+         [](const Bytes&) { return replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x22, 0x0D, 0x00, 0x00, 0x11}); }, 2,
+         [](uint8_t* r, float& v) { return RequestMode01(1, 0x0D, r, 0, v); }, 0, 0x32},
+    };
+    vehicle.packets[0x14] = {0x03, 0xE8};
+    vehicle.mode22[0x0004] = {0x12};
+    vehicle.mode01[0x0D] = {0x32};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int wrong = c.wrongReplies;
+        vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+            if (w[12] == 0x40 || w[12] == 0x80 || wrong == 0) return false;  // the tool's frames, then the car
+            if (wrong > 0) --wrong;
+            p.arrive(c.reply(w), p.clock().nowMs() + 10);
+            return true;
+        };
+        float v = 0;
+        uint8_t r[15] = {};
+        EXPECT_EQ(c.call(r, v), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+}
+
 // Family 3 command interface: replies echo the command in byte 1, value in byte 3.
 class Family3CommandTest : public RequestTest {
 protected:

@@ -185,14 +185,15 @@ protected:
     }
     int32_t fail = 0;
 
-    // Answers the PID $01 request with one frame per control unit, data A to D.
-    void monitorReplies(std::vector<Bytes> units) {
-        vehicle.custom = [units](kxserial::TestPort& p, const Bytes& w) {
+    // Answers the PID $01 request with one frame per control unit, data A to
+    // D; the frames after the first name PID `laterPid`.
+    void monitorReplies(std::vector<Bytes> units, uint8_t laterPid = 0x01) {
+        vehicle.custom = [units, laterPid](kxserial::TestPort& p, const Bytes& w) {
             if (!(w[1] == 0x68 && w[4] == 0x01 && w[5] == 0x01 && w[12] == 0x00)) return false;
             uint64_t at = p.clock().nowMs() + 20;
             uint8_t address = 0x10;
             for (const Bytes& d : units) {
-                Bytes msg = {0x48, 0x6B, address, 0x41, 0x01};
+                Bytes msg = {0x48, 0x6B, address, 0x41, address == 0x10 ? uint8_t(0x01) : laterPid};
                 msg.insert(msg.end(), d.begin(), d.end());
                 p.arrive(kxtest::replyFrame(msg), at);
                 at += 8;
@@ -212,16 +213,20 @@ TEST_F(Family3Mode01Test, MonitorOfASecondControlUnit) {
         int32_t result;
         const char* value;
         const char* raw;
+        uint8_t laterPid = 0x01;
     };
     const Case cases[] = {
         {"second unit supports it", {{0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x80}}, 0, "Incomplete", "      128"},
+        // The next frame answers another request: no second unit's answer.
+        {"the next frame names another PID", {{0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x80}}, 2, nullptr, nullptr,
+         0x05},
         {"first unit supports it", {{0x00, 0x00, 0x80, 0x00}, {0x00, 0x00, 0x80, 0x80}}, 0, "Complete", "        0"},
         {"no unit supports it", {{0x00, 0x00, 0x00, 0x80}, {0x00, 0x00, 0x7F, 0x80}}, 2, nullptr, nullptr},
         {"single unit without it", {{0x00, 0x00, 0x00, 0x80}}, 1, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        monitorReplies(c.units);
+        monitorReplies(c.units, c.laterPid);
         setRecord("x", "x", "x", "x", "x", "x");
         const uint64_t start = clock->nowMs();
         EXPECT_EQ(DecodeFamily3Mode01(0x23100301, 1, fail, 0, 0, 0.0f, nullptr), c.result);  // "EGR System Test"

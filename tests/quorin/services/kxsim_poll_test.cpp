@@ -277,6 +277,23 @@ TEST(KxsimFaults, DamagedRepliesToOnePid) {
     }
 }
 
+// A data-packet item takes its value only from its own packet's reply: a
+// reply that names another packet is no reading of it.
+TEST(KxsimFaults, APacketReplyNamingAnotherPacketIsNoReading) {
+    constexpr int32_t kIntakeAir = 0x01F00301;  // packet 01, byte 3 (0x5E on the default car)
+    SimLink l("default");
+    ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
+    const auto plain = l.poll(kIntakeAir);
+    ASSERT_EQ(plain.result, 0);
+    EXPECT_EQ(plain.record[5], fmt("%9.0f", 0x5E));
+
+    l.rig.sim.apply("fault packet 01 wrong-echo");
+    const auto p = l.poll(kIntakeAir);
+    EXPECT_EQ(p.result, kxcommon::DecodeNotSupported);
+    EXPECT_FALSE(p.written);
+    EXPECT_EQ(l.rig.sim.countRequests({0x6C, 0x10, 0xF1, 0x2A, 0x01, 0x01}), 11u);  // the tries
+}
+
 // Noise before the tool's identification reply: the probe of the search and
 // of a chosen port, and GetKorvexa, find the frame behind it as the vehicle
 // reads do. An echo of the request behind noise is still no tool.

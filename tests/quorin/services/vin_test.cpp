@@ -563,10 +563,14 @@ class ScriptedFamily3 : public kxtest::LinkFixture {
 protected:
     void SetUp() override {
         vehicle.family = 3;
-        vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
+        vehicle.custom = [this](kxserial::TestPort& p, const Bytes& w) {
             const uint64_t at = p.clock().nowMs() + 20;
             if (w[1] == 0x10 && w[12] == 0x07) {  // wake-up
                 p.arrive({0x01, 0x10, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 2, 7, 8, 4}, at);
+                return true;
+            }
+            if (w[1] == 0x28 && refuse) {  // the command and its byte 2, length 2
+                p.arrive({0x01, 0x28, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 2, 7, 8, 4}, at);
                 return true;
             }
             if (w[1] == 0x28) {  // echo of another address
@@ -577,7 +581,21 @@ protected:
         };
         kxtest::LinkFixture::SetUp();
     }
+    bool refuse = false;
 };
+
+// A refusal of the VIN character ends that request's tries at once, as in
+// family 1: the VIN is not detected.
+TEST_F(ScriptedFamily3, ARefusalEndsTheTriesAtOnce) {
+    refuse = true;
+    VinCall call = callGetVIN();
+    EXPECT_EQ(call.result, 0);
+    EXPECT_EQ(call.elements.at(0), "VIN not detected");
+    EXPECT_TRUE(quorin::link::vinState().Family3CommandLink);
+    size_t requests = 0;
+    for (const Bytes& w : sent()) requests += w[1] == 0x28;
+    EXPECT_EQ(requests, 1u);
+}
 
 TEST_F(ScriptedFamily3, WrongEchoSetsCommandLinkAndGivesUp) {
     VinCall call = callGetVIN();

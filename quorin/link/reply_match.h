@@ -1,0 +1,34 @@
+// Whether a frame the vehicle or the command link sent is the reply to a given
+// request: the one rule every service uses to match what it reads to what it
+// asked. A frame that is neither the request's answer nor its refusal (a
+// late reply to another request, a reply that names another identifier or
+// comes from another module) is read past by the caller.
+#pragma once
+
+#include <cstdint>
+
+namespace quorin::link {
+
+enum class ReplyMatch {
+    Neither,  // not a reply to this request
+    Answers,  // its positive reply
+    Refuses,  // its refusal: the vehicle answered, without the data asked for
+};
+
+// `request` and `reply` are 15-byte frames. Only a frame with its start and
+// end bytes can answer. What a reply must echo:
+// - a vehicle request: the response service (request service + 0x40) with
+//   the identifier asked for (service $01 and $02 the PID, $12 the record
+//   number and $3C the block in byte 5, $22 the identifier in bytes 5-6, $2A
+//   the data packet in byte 5), from the module asked when the request is
+//   physical (reply byte 3); a refusal is a negative reply (byte 4 0x7F)
+//   naming the request's service in byte 5, from that module;
+// - a family 3 command: the command in byte 1; with it, the argument in byte
+//   2 ($14, $22, $2A), bytes 2-3 ($28), or the service and PID in bytes 2-3
+//   and 0x41 in byte 5 ($36). A refusal is the command and the request's
+//   byte 2 with length 2 and nothing after them (as $14 and $22 refuse);
+//   for command $36 the command alone with length 1 (command not available)
+//   or a negative reply (0x7F in byte 5) naming the service.
+ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply);
+
+}  // namespace quorin::link
