@@ -6,6 +6,7 @@
 
 #include "common/cp1252.h"
 #include "quorin/link/link.h"
+#include "quorin/link/reply_match.h"
 #include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/computed.h"
@@ -33,6 +34,7 @@ constexpr SupportedScanCalls kRealCalls = {
     tables::ScanFamily2Mode22,
     params::ScanComputed,
     params::ScanFamily3Mode01,
+    ReadModuleInfoFamily3,
     tables::ScanFamily3Command14,
     params::ScanFamily3Command36,
     tables::ScanFamily3Command22,
@@ -49,20 +51,30 @@ void scanComputed(const SupportedScanCalls& c, SAFEARRAY* array, VARIANT* return
 // says the list behind it is not worth trying.
 bool probeAnswered(int32_t result) { return result != DecodeNoReply && result != DecodeNegative11; }
 
+// Decodes the probe of a whole list. One reply lost on the way must not leave
+// the list out: a probe that got no reply is asked once more. A refusal is an
+// answer and is not asked again.
+template <class Decode>
+int32_t probeList(Decode decode, ParameterCode code) {
+    int32_t fail = 0;
+    const int32_t result = decode(code, UnitsEnglish, fail, 0, 0.0f);
+    if (result != DecodeNoReply) return result;
+    return decode(code, UnitsEnglish, fail, 0, 0.0f);
+}
+
 // Family 1: false when the enhanced service $22 scan found too little.
 bool scanFamily1(SAFEARRAY* array, VARIANT* returnData) {
     const SupportedScanCalls& c = g_calls;
     c.ScanMode01(array, returnData);
     // The probes decode a record that is not emitted: their parameter is
     // emitted again when its list reaches it.
-    int32_t fail = 0;
-    if (probeAnswered(c.DecodeFamily1Mode22(kFamily1Mode22ProbeCode, UnitsEnglish, fail, 0, 0.0f))) {
+    if (probeAnswered(probeList(c.DecodeFamily1Mode22, kFamily1Mode22ProbeCode))) {
         c.ScanFamily1Mode22(array, returnData);
         // DecodedCount counts every decode since load, so in practice this
         // acts on the first connection of the process only.
         if (paramState().DecodedCount < kFamily1MinimumDecodes) return false;
     }
-    if (probeAnswered(c.DecodeFamily1DataPacket(kFamily1DataPacketProbeCode, UnitsEnglish, fail, 0, 0.0f)))
+    if (probeAnswered(probeList(c.DecodeFamily1DataPacket, kFamily1DataPacketProbeCode)))
         c.ScanFamily1DataPacket(array, returnData);
     scanComputed(c, array, returnData);
     return true;
@@ -97,7 +109,12 @@ int32_t GetSupported(VARIANT* returnData) {
         break;
     case 3:
         if (link::vinState().Family3CommandLink) {
-            ReadModuleInfoFamily3();
+            // Module information that did not come whole decides nothing:
+            // the command tables are not scanned on it.
+            if (!c.ReadModuleInfoFamily3()) {
+                result = kSupportedVehicleStopped;
+                break;
+            }
             c.ScanFamily3Command14(array, returnData);
             c.ScanFamily3Command36(array, returnData);
             c.ScanFamily3Command22(array, returnData);
@@ -119,19 +136,33 @@ int32_t GetSupported(VARIANT* returnData) {
     return result;
 }
 
-void ReadModuleInfoFamily3() {
+bool ReadModuleInfoFamily3() {
     char* info = link::moduleInfoText();
     info[0] = static_cast<char>(150);
-    // The read's result is not examined: after a time-out the byte comes from
-    // what the buffer held before (the previous reply, zero before the first).
-    uint8_t reply[link::kFrameSize] = {};
     uint8_t frame[link::kFrameSize] = {0x01, 0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
+    // One request; its reply, its refusal, or no reply to it (a time-out, or
+    // a frame that answers another request).
+    auto ask = [&frame](uint8_t* reply) {
+        link::WriteFrame(frame);
+        if (link::ReadFrameShort(reply) != 0) return link::ReplyMatch::Neither;
+        return link::matchReply(frame, reply);
+    };
     for (int i = 1; i < link::kModuleInfoSize; ++i) {
         frame[2] = static_cast<uint8_t>(i);
-        link::WriteFrame(frame);
-        link::ReadFrameShort(reply);
+        uint8_t reply[link::kFrameSize] = {};
+        link::ReplyMatch m = ask(reply);
+        // Each byte decides how the tables read the vehicle: one whose reply
+        // was lost is asked once more.
+        if (m == link::ReplyMatch::Neither) m = ask(reply);
+        if (m != link::ReplyMatch::Answers) {
+            // A byte not answered is known of no vehicle: the text holds
+            // nothing from here on rather than another reply's byte.
+            std::memset(info + i, 0, link::kModuleInfoSize - i);
+            return false;
+        }
         info[i] = static_cast<char>(reply[3]);
     }
+    return true;
 }
 
 void GetModuleInfo(VARIANT* ModuleInfo) {

@@ -18,6 +18,12 @@
 
 namespace quorin::services {
 
+// Fills ModuleInfoText from a family 3 command-link vehicle: byte 0 is 150,
+// bytes 1 to 31 one byte of each of the 31 command $2A replies. A request
+// whose reply does not come is asked once more. False when a byte was not
+// answered (still no reply, or a refusal): the text then ends before it.
+bool ReadModuleInfoFamily3();
+
 // The probes and scan lists GetSupported runs, called through this table so
 // that a test can stand in for a list whose vehicle it cannot produce and see
 // how each is called. Each entry starts as the real function.
@@ -30,6 +36,7 @@ struct SupportedScanCalls {
     decltype(&tables::ScanFamily2Mode22) ScanFamily2Mode22;
     decltype(&params::ScanComputed) ScanComputed;
     decltype(&params::ScanFamily3Mode01) ScanFamily3Mode01;
+    decltype(&services::ReadModuleInfoFamily3) ReadModuleInfoFamily3;
     decltype(&tables::ScanFamily3Command14) ScanFamily3Command14;
     decltype(&params::ScanFamily3Command36) ScanFamily3Command36;
     decltype(&tables::ScanFamily3Command22) ScanFamily3Command22;
@@ -50,15 +57,12 @@ constexpr int32_t kSupportedTooFew = 9;
 constexpr int32_t kSupportedVehicleStopped = 9;
 
 // Result: ProtocolFamily (1, 2, 3); 9 when the family 1 enhanced scan found
-// too little, or when the vehicle stopped answering part way (the records
-// found are then no catalogue of it); 0 for any other family. returnData
+// too little, or when the vehicle stopped answering part way or did not give
+// its module information whole (the records found are then no catalogue of
+// it); 0 for any other family. returnData
 // receives the ResultArray of ResultSizeGetSupported elements once a record is
 // emitted; it is not written when none is.
 int32_t GetSupported(VARIANT* returnData);
-
-// Fills ModuleInfoText from a family 3 command-link vehicle: byte 0 is 150,
-// bytes 1 to 31 one byte of each of the 31 command $2A replies.
-void ReadModuleInfoFamily3();
 
 // Stores a ResultArray of 1 holding ModuleInfoText (up to its first zero byte,
 // at most 32 characters) in ModuleInfo.

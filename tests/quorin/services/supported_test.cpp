@@ -70,6 +70,7 @@ bool isUntouched(const VARIANT& v) { return v.vt == VT_I4 && v.lVal == 4711; }
 std::vector<std::string> g_calls;
 std::map<std::string, int> g_emits;  // records a stand-in list appends
 int32_t g_probe22 = 2, g_probePacket = 2;
+bool g_moduleInfoWhole = true;
 VARIANT* g_target = nullptr;
 
 // A list that appends `g_emits[name]` records the way every list does: one
@@ -115,6 +116,11 @@ int32_t probePacket(kxcommon::ParameterCode code, int32_t units, int32_t&, uint8
     return g_probePacket;
 }
 
+bool moduleInfo() {
+    g_calls.push_back("ReadModuleInfoFamily3");
+    return g_moduleInfoWhole;
+}
+
 constexpr char kMode01[] = "ScanMode01", kF1M22[] = "ScanFamily1Mode22", kF1Packet[] = "ScanFamily1DataPacket",
                kF2M22[] = "ScanFamily2Mode22", kComputed[] = "ScanComputed", kF3M01[] = "ScanFamily3Mode01",
                kF3C14[] = "ScanFamily3Command14", kF3C36[] = "ScanFamily3Command36",
@@ -136,17 +142,20 @@ void installStandIns() {
     install<kF3C22>(c.ScanFamily3Command22);
     c.DecodeFamily1Mode22 = probe22;
     c.DecodeFamily1DataPacket = probePacket;
+    c.ReadModuleInfoFamily3 = moduleInfo;
+    g_moduleInfoWhole = true;
 }
 
 const std::string kProbe22 = "probe22(01E00004,1,0,0)";
 const std::string kProbePacket = "probePacket(01F10003,1,0,0)";
+const std::string kModuleInfo = "ReadModuleInfoFamily3";
 
 struct SequenceCase {
     const char* what;
     int32_t family;
     bool commandLink;
-    int32_t probe22, probePacket;
-    int32_t decodedBefore;  // decodes earlier in the process
+    int32_t probe22, probePacket;  // what the probes give (the module information: whole unless 9)
+    int32_t decodedBefore;         // decodes earlier in the process
     std::map<std::string, int> emits;
     std::vector<std::string> calls;
     int32_t result;
@@ -166,6 +175,7 @@ TEST_P(SupportedSequence, RunsTheFamilysListsAndHandsOverWhatTheyFound) {
     paramState().ScanMode = false;
     g_probe22 = c.probe22;
     g_probePacket = c.probePacket;
+    g_moduleInfoWhole = c.probe22 != 9;
     g_emits = c.emits;
     VARIANT out = untouched();
     g_target = &out;
@@ -200,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         // the decode count, though it is far below 10; the packet probe still runs.
         SequenceCase{"f1_m22_refused", 1, false, 3, 2, 0, {{kComputed, 1}},
                      {kMode01, kProbe22, kProbePacket, kF1Packet, kComputed}, 1},
-        SequenceCase{"f1_nothing_answers", 1, false, 1, 1, 0, {}, {kMode01, kProbe22, kProbePacket, kComputed}, 1},
+        // A probe that got no reply is asked once more before its list is left out.
+        SequenceCase{"f1_nothing_answers", 1, false, 1, 1, 0, {},
+                     {kMode01, kProbe22, kProbe22, kProbePacket, kProbePacket, kComputed}, 1},
         SequenceCase{"f1_packets_refused", 1, false, 0, 3, 20, {}, {kMode01, kProbe22, kF1M22, kProbePacket, kComputed}, 1},
         // First connection: 4 generic records, the probe and 3 service $22
         // records make 8 decodes: too few, nothing follows the $22 list.
@@ -217,7 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {kMode01, kF2M22, kComputed}, 2},
         SequenceCase{"family3_plain", 3, false, 2, 2, 0, {{kF3M01, 5}}, {kF3M01}, 3},
         SequenceCase{"family3_command_link", 3, true, 2, 2, 0, {{kF3C14, 1}, {kF3C36, 1}, {kF3C22, 1}},
-                     {kF3C14, kF3C36, kF3C22}, 3}),
+                     {kModuleInfo, kF3C14, kF3C36, kF3C22}, 3},
+        // Module information that did not come whole: no table is scanned on it.
+        SequenceCase{"family3_module_info_not_whole", 3, true, 9, 2, 0, {{kF3C14, 1}, {kF3C36, 1}, {kF3C22, 1}},
+                     {kModuleInfo}, 9}),
     [](const ::testing::TestParamInfo<SequenceCase>& i) { return std::string(i.param.what); });
 
 // Up to 500 whole records: the 501st is dropped while the scan counts on.
@@ -329,26 +344,86 @@ class ModuleInfoVehicle : public kxtest::LinkFixture {
 protected:
     void SetUp() override {
         vehicle.family = 3;
-        // Command $2A i answers 0x40 + i in byte 3, but for the indexes in `silent`.
+        // Command $2A i answers 0x40 + i in byte 3, but as `odd` says for one index.
         vehicle.custom = [this](kxserial::TestPort& p, const Bytes& w) {
             if (w[1] != 0x2A || w[12] != 0x07) return false;
-            if (!silent.count(w[2])) p.arrive(kxtest::replyFrame({0x2A, w[2], uint8_t(0x40 + w[2])}, 2), p.clock().nowMs() + 20);
+            const uint64_t at = p.clock().nowMs() + 20;
+            if (w[2] == oddIndex && oddTimes != 0) {
+                if (oddTimes > 0) --oddTimes;
+                if (odd == Odd::Refused) p.arrive(kxtest::replyFrame({0x2A, w[2]}), at);
+                if (odd == Odd::OtherIndex) p.arrive(kxtest::replyFrame({0x2A, uint8_t(w[2] - 1), 0x11}), at);
+                return true;
+            }
+            p.arrive(kxtest::replyFrame({0x2A, w[2], uint8_t(0x40 + w[2])}), at);
             return true;
         };
         kxtest::LinkFixture::SetUp();
         quorin::link::vinState().Family3CommandLink = true;
     }
-    std::set<uint8_t> silent;
+    enum class Odd { Silent, Refused, OtherIndex };
+    Odd odd = Odd::Silent;
+    uint8_t oddIndex = 0;
+    int oddTimes = 0;  // -1: always
 };
 
-TEST_F(ModuleInfoVehicle, OneByteOfEachReplyAfterCharacter150) {
-    // The first reply is missing (zero before any reply), and the fifth (the
-    // byte of the fourth reply stays).
-    silent = {1, 5};
+// Each byte is the reply to its own request. A request whose reply does not
+// come (a time-out, or a reply to another index) is asked once more; a byte
+// still not answered, or refused, ends the text there and the scan gives no
+// catalogue: the command tables are not read on information that is not
+// the vehicle's.
+TEST_F(ModuleInfoVehicle, ARequestWithoutItsReplyIsAskedOnceMore) {
+    const struct {
+        const char* what;
+        Odd odd;
+        int times;
+        int32_t result;
+        size_t requestsOfByte5;
+        bool whole;
+    } cases[] = {
+        {"one reply lost", Odd::Silent, 1, 3, 2, true},
+        {"one reply to another index", Odd::OtherIndex, 1, 3, 2, true},
+        {"silent", Odd::Silent, -1, quorin::services::kSupportedVehicleStopped, 2, false},
+        {"replies to another index", Odd::OtherIndex, -1, quorin::services::kSupportedVehicleStopped, 2, false},
+        {"refused", Odd::Refused, -1, quorin::services::kSupportedVehicleStopped, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        quorin::link::vinState().Family3CommandLink = true;
+        odd = c.odd;
+        oddIndex = 5;
+        oddTimes = c.times;
+        mark();
+        VARIANT out = untouched();
+        EXPECT_EQ(quorin::services::GetSupported(&out), c.result);
+        VariantClear(&out);
+
+        size_t byte5 = 0, commands = 0;
+        for (const Bytes& f : sent()) {
+            if (f[1] == 0x2A && f[2] == 5) ++byte5;
+            if (f[1] == 0x14 || f[1] == 0x22 || f[1] == 0x36) ++commands;
+        }
+        EXPECT_EQ(byte5, c.requestsOfByte5);
+        EXPECT_EQ(commands > 0, c.whole);
+        const auto* text = reinterpret_cast<const uint8_t*>(moduleInfoText());
+        EXPECT_EQ(text[0], 150);
+        for (int i = 1; i < 32; ++i) EXPECT_EQ(text[i], c.whole || i < 5 ? 0x40 + i : 0) << i;
+        if (!c.whole) {
+            // The text the host gets ends there.
+            VARIANT info;
+            VariantInit(&info);
+            quorin::services::GetModuleInfo(&info);
+            EXPECT_EQ(textsOf(info), (Texts{"\x96" "ABCD"}));
+            VariantClear(&info);
+        }
+    }
+}
+
+// The requests, one per byte.
+TEST_F(ModuleInfoVehicle, OneRequestPerByteAfterCharacter150) {
     VARIANT out = untouched();
     EXPECT_EQ(quorin::services::GetSupported(&out), 3);
     EXPECT_TRUE(isUntouched(out));  // the command lists found nothing
-
     std::vector<Bytes> expected;
     for (int i = 1; i <= 31; ++i) {
         Bytes f = kModuleInfoRequest;
@@ -359,21 +434,6 @@ TEST_F(ModuleInfoVehicle, OneByteOfEachReplyAfterCharacter150) {
     for (const Bytes& f : sent())
         if (f.size() == 15 && f[1] == 0x2A) moduleRequests.push_back(f);
     EXPECT_EQ(moduleRequests, expected);
-    const auto* text = reinterpret_cast<const uint8_t*>(moduleInfoText());
-    EXPECT_EQ(text[0], 150);
-    EXPECT_EQ(text[1], 0);
-    EXPECT_EQ(text[5], 0x44);
-    for (int i = 2; i < 32; ++i) {
-        if (i == 5) continue;
-        EXPECT_EQ(text[i], 0x40 + i) << i;
-    }
-
-    // Read from the vehicle, the text ends at its first zero byte.
-    VARIANT info;
-    VariantInit(&info);
-    quorin::services::GetModuleInfo(&info);
-    EXPECT_EQ(textsOf(info), (Texts{"\x96"}));
-    VariantClear(&info);
 }
 
 TEST_F(ModuleInfoVehicle, AllThirtyTwoBytesReachTheHost) {
@@ -563,6 +623,47 @@ TEST(SupportedWatch, ACarThatAnswersToTheEndKeepsItsCatalogue) {
     Texts names;
     EXPECT_EQ(car.scan(&names), 1);
     EXPECT_EQ(names, refused);
+}
+
+// The probes that decide whether the service $22 list and the data-packet
+// list are scanned: one reply lost to either is asked again, and the
+// catalogue is the one the car gives without the fault. A refusal of the
+// service is an answer: not asked again, and the list is left out.
+TEST(SupportedWatch, OneReplyLostToAListsProbeLeavesNoListOut) {
+    const Bytes m22Probe = {0x6C, 0x10, 0xF1, 0x22, 0x00, 0x04};
+    const Bytes packetProbe = {0x6C, 0x10, 0xF1, 0x2A, 0x01, 0x03};
+    Texts plain;
+    size_t plainM22 = 0, plainPacket = 0;  // the probe's request, and its list's own
+    {
+        ScanningCar car("default");
+        ASSERT_EQ(car.scan(&plain), 1);
+        plainM22 = car.rig.sim.countRequests(m22Probe);
+        plainPacket = car.rig.sim.countRequests(packetProbe);
+    }
+    const struct {
+        const char* fault;
+        const Bytes& probe;
+        size_t probeRequests;
+        size_t rowsLeftOut;
+    } cases[] = {
+        {"fault m22 0004 silence times=1", m22Probe, plainM22 + 1, 0},
+        {"fault packet 03 silence times=1", packetProbe, plainPacket + 1, 0},
+        {"fault m22 0004 negative 11 times=1", m22Probe, 1, 13},
+        {"fault packet 03 negative 11 times=1", packetProbe, 1, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        quorin::shell::resetModuleState();
+        ScanningCar car("default");
+        car.rig.sim.apply(c.fault);
+        Texts names;
+        EXPECT_EQ(car.scan(&names), 1);
+        EXPECT_EQ(names.size() + c.rowsLeftOut, plain.size());
+        if (c.rowsLeftOut == 0) {
+            EXPECT_EQ(names, plain);
+        }
+        EXPECT_EQ(car.rig.sim.countRequests(c.probe), c.probeRequests);
+    }
 }
 
 // A car that stops answering part way (falls silent, echoes every request
