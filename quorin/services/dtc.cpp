@@ -9,6 +9,7 @@
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/reply_match.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/family3.h"
 #include "quorin/params/mode01.h"
@@ -31,8 +32,6 @@ using Frame = uint8_t[kFrameSize];
 // The 18 physical module addresses of family 1, in the order they are asked.
 constexpr uint8_t kModuleAddressTable[18] = {0x10, 0x18, 0x28, 0x40, 0x41, 0x42, 0x58, 0x60, 0x80,
                                              0x81, 0x91, 0x98, 0xA0, 0xA4, 0xA8, 0xB0, 0xC0, 0xC1};
-
-constexpr uint8_t kNegative = 0x7F;
 
 // Reply loops that read "until a read times out" also end after as many
 // frames as their list can take plus a small margin: a module that never stops
@@ -76,51 +75,39 @@ void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length) {
 // The wake-up form of the freeze frame code request (byte 1 always 0x68).
 constexpr uint8_t kWakeUp[kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x02, 0x02, 0, 0, 0, 0, 0, 0x06, 0x40, 0x00, 0x04};
 
-// The answer a request looks for: a positive reply to its service (with the
-// PID or record number it asked for in byte 5), or a negative reply naming
-// its service; for a family 3 command, a reply echoing the command in byte 1.
-// The MIL state (service $01) is a value: a refusal tells nothing of it.
-struct Expected {
-    bool command = false;
-    uint8_t service = 0;  // the request's service, or the command
-    int echo = -1;        // byte 5 of a positive reply; -1 when the reply echoes nothing there
-    bool refusalAnswers = true;
-};
-
-Expected expectedOf(const uint8_t* request) {
-    if (request[12] == 0x07 && request[13] == 0x08) return {true, request[1], -1, true};
-    const uint8_t service = request[4];
-    const bool echoes = service == 0x01 || service == 0x02 || service == 0x12;
-    return {false, service, echoes ? int(request[5]) : -1, service != 0x01};
-}
-
-bool answers(const Expected& e, const uint8_t* f) {
-    if (e.command) return f[1] == e.service;
-    if (f[4] == kNegative) return e.refusalAnswers && f[5] == e.service;
-    return f[4] == uint8_t(e.service + 0x40) && (e.echo < 0 || f[5] == e.echo);
-}
-
 // The engine module's physical address: the one module the family 1 and 2
 // requests are sent to even when nothing else is asked physically.
 constexpr uint8_t kEngineModule = 0x10;
 
+// Whether a request needs its answer, and what its refusal tells.
+enum class Need {
+    Answer,    // needs its answer; a refusal leaves the service without what it asked for (refused)
+    Reply,     // needs a reply; a refusal is a whole one: what was asked is no longer kept
+    Optional,  // may go unanswered: a module that may not exist, a record it may not keep
+};
+
 // What the vehicle does for the service under way, request by request. A
-// frame answers a request only when it is the answer to that request: a reply
-// to another request, or one with a wrong echo, answers nothing. A request
-// that needs an answer and gets none makes the whole service unanswered; a
-// request that a vehicle may leave unanswered (a module it may not have, a
-// failure record it may not keep) does not. The scan tool's own answers (to
-// the wake-up forms and the protocol switches) are no answer of the vehicle.
+// frame answers a request only when it is the answer to that request
+// (link::matchReply): a reply to another request, or one with a wrong echo,
+// answers nothing. A request that needs an answer and gets none makes the
+// whole service unanswered, and so does a reply that would not stop and was
+// cut at its bound; a refusal of a request whose data the service needs
+// leaves it answered without that data (refused). A request that a vehicle
+// may leave unanswered does neither. The scan tool's own answers (to the
+// wake-up forms and the protocol switches) are no answer of the vehicle.
 struct ReplyWatch {
     bool asked = false;      // a request went to the vehicle
-    bool anyAnswer = false;  // a request was answered
+    bool anyAnswer = false;  // a request was answered or refused
     bool missing = false;    // a request that needs an answer got none
+    bool refused = false;    // a request whose data the service needs was refused
+    bool cut = false;        // a reply that would not stop was cut at its bound
     // The request under way.
     bool open = false;
-    bool required = false;
+    Need need = Need::Optional;
     bool answered = false;
-    Expected expected;
-    std::bitset<256> spoke;  // the modules that answered a request of this service
+    bool refusedNow = false;
+    Frame request = {};
+    std::bitset<256> modulesThatAnswered;  // the modules that answered or refused a request of this service
 };
 ReplyWatch& replyWatch() {
     static ReplyWatch w;
@@ -128,10 +115,13 @@ ReplyWatch& replyWatch() {
 }
 
 // The request under way is done: one that needed an answer and got none
-// leaves the service unanswered.
+// leaves the service unanswered, one whose data was refused leaves it refused.
 void finishRequest() {
     ReplyWatch& w = replyWatch();
-    if (w.open && w.required && !w.answered) w.missing = true;
+    if (w.open && w.need != Need::Optional && !w.answered) {
+        if (!w.refusedNow) w.missing = true;
+        else if (w.need == Need::Answer) w.refused = true;
+    }
     w.open = false;
 }
 
@@ -143,27 +133,26 @@ public:
     ~WatchedService() {
         finishRequest();
         const ReplyWatch& w = replyWatch();
-        dtcState().LastReply = !w.asked                     ? kxcommon::ReplyNotAsked
-                               : w.missing || !w.anyAnswer ? kxcommon::ReplyNone
-                                                           : kxcommon::ReplyAnswered;
+        dtcState().LastReply = !w.asked                              ? kxcommon::ReplyNotAsked
+                               : w.missing || w.cut || !w.anyAnswer ? kxcommon::ReplyNone
+                               : w.refused                          ? kxcommon::ReplyRefused
+                                                                    : kxcommon::ReplyAnswered;
     }
     WatchedService(const WatchedService&) = delete;
     WatchedService& operator=(const WatchedService&) = delete;
 };
 
-// Whether a request needs its answer.
-enum class Need { Answer, Optional };
-
-// Writes a request to the vehicle; the frames read from now on are looked at
-// for its answer.
+// Writes a request to the vehicle; the frames read from now on are matched
+// to it.
 void ask(const uint8_t* frame, Need need) {
     finishRequest();
     ReplyWatch& w = replyWatch();
     w.asked = true;
     w.open = true;
-    w.required = need == Need::Answer;
+    w.need = need;
     w.answered = false;
-    w.expected = expectedOf(frame);
+    w.refusedNow = false;
+    std::memcpy(w.request, frame, kFrameSize);
     link::WriteFrame(frame);
 }
 
@@ -171,37 +160,56 @@ void ask(const uint8_t* frame, Need need) {
 // either writing is its answer.
 void askAgain(const uint8_t* frame) { link::WriteFrame(frame); }
 
-// A physical request to module `m` needs its answer when it is the engine
-// module or a module that answered earlier in this service.
-Need physicalNeed(uint8_t m) {
-    return m == kEngineModule || replyWatch().spoke.test(m) ? Need::Answer : Need::Optional;
+// A module known to be there: the engine module, or one that answered (or
+// refused) a request earlier in this service.
+bool moduleKnown(uint8_t m) { return m == kEngineModule || replyWatch().modulesThatAnswered.test(m); }
+
+// A physical request to module `m` needs its answer when the module is known
+// to be there.
+Need physicalNeed(uint8_t m) { return moduleKnown(m) ? Need::Answer : Need::Optional; }
+
+// A reply loop ended at its bound, the module still sending: what it sent is
+// no whole answer. The rest is purged.
+void cutAtBound() {
+    replyWatch().cut = true;
+    link::port().purge(true, false);
 }
 
-// Looks at a frame read for the request under way; true when it answers it.
-bool note(const uint8_t* frame) {
+// Matches a frame read to the request under way, and keeps what it was.
+link::ReplyMatch matchToRequest(const uint8_t* frame) {
     ReplyWatch& w = replyWatch();
-    if (!w.open || !answers(w.expected, frame)) return false;
-    w.answered = true;
+    if (!w.open) return link::ReplyMatch::Neither;
+    const link::ReplyMatch m = link::matchReply(w.request, frame);
+    if (m == link::ReplyMatch::Neither) return m;
+    if (m == link::ReplyMatch::Answers) w.answered = true;
+    else w.refusedNow = true;
     w.anyAnswer = true;
-    if (!w.expected.command) w.spoke.set(frame[3]);  // the module that answered
-    return true;
+    const bool command = w.request[12] == 0x07 && w.request[13] == 0x08;
+    if (!command) w.modulesThatAnswered.set(frame[3]);
+    return m;
 }
 
 // What a framed read brought.
-enum class Took {
-    Nothing,  // a time-out
+enum class FrameRead {
+    TimedOut,
     Answer,   // the answer to the request under way
-    Other,    // a frame that does not answer it
+    Refusal,  // its refusal
+    Other,    // a frame that neither answers nor refuses it
 };
 
-Took took(int readResult, const uint8_t* buffer) {
-    if (readResult != 0) return Took::Nothing;
-    return note(buffer) ? Took::Answer : Took::Other;
+FrameRead classifyRead(int readResult, const uint8_t* buffer) {
+    if (readResult != 0) return FrameRead::TimedOut;
+    switch (matchToRequest(buffer)) {
+    case link::ReplyMatch::Answers: return FrameRead::Answer;
+    case link::ReplyMatch::Refuses: return FrameRead::Refusal;
+    case link::ReplyMatch::Neither: break;
+    }
+    return FrameRead::Other;
 }
 
 // Framed reads of the vehicle's answers.
-Took takeShort(uint8_t* buffer) { return took(link::ReadFrameShort(buffer), buffer); }
-Took takeLong(uint8_t* buffer) { return took(link::ReadFrameLong(buffer), buffer); }
+FrameRead readShort(uint8_t* buffer) { return classifyRead(link::ReadFrameShort(buffer), buffer); }
+FrameRead readLong(uint8_t* buffer) { return classifyRead(link::ReadFrameLong(buffer), buffer); }
 
 // The wake-up form, and the tool's answer to it (not examined).
 void wakeUp() {
@@ -210,7 +218,7 @@ void wakeUp() {
     link::ReadFrameLong(scratch);
 }
 
-// A functional request: every vehicle answers it, so it needs its answer.
+// A functional request: every vehicle answers it, and its data is the service's.
 void writeFunctional(uint8_t service, uint8_t pid, uint8_t length) {
     Frame f;
     functionalFrame(f, service, pid, length);
@@ -247,8 +255,19 @@ bool ffVin() {
 // came. The answers of a clear and of the MIL request are 15 bytes.
 size_t plainRead(uint8_t* buffer) {
     const size_t got = link::port().read(buffer, kFrameSize);
-    if (got == static_cast<size_t>(kFrameSize) && buffer[0] == 0x01 && buffer[14] == 0x04) note(buffer);
+    if (got == static_cast<size_t>(kFrameSize)) matchToRequest(buffer);
     return got;
+}
+
+// The MIL request and its plain read.
+int32_t askMil() {
+    writeFunctional(0x01, 0x01, 0x05);
+    link::clock().sleepMs(10);
+    Frame reply = {};
+    // Only the answer to the MIL request tells the lamp's state; the result
+    // stays byte 6's top bit of whatever 15 bytes came.
+    if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
+    return reply[6] & 0x80;
 }
 
 // Result of a clear from its plain read: 0 a whole frame, 2 a malformed or
@@ -289,15 +308,22 @@ void AddPendingDtc(uint8_t high, uint8_t low) {
 bool storedCodesFrame(const uint8_t* f) { return f[4] == 0x43 || f[4] == 0x53; }
 bool pendingCodesFrame(const uint8_t* f) { return f[4] == 0x47; }
 
-// Reads at most two frames of codes (services $03, $07, $13); a time-out or a
-// negative reply ends. `take` receives each new frame of codes.
+// Reads at most two frames of codes (services $03, $07, $13); a time-out or
+// the request's refusal ends. `take` receives each frame of codes. A copy of
+// a frame read before is read past; a module that sends nothing but copies
+// would not stop: its reply is cut at the loop's bound.
 template <typename Take>
 void readCodeFrames(bool (*codesFrame)(const uint8_t*), Take take) {
     TakenFrames taken;
-    for (int k = 0; k < 2; ++k) {
+    int distinct = 0;
+    for (int frames = 0; distinct < 2; ++frames) {
+        if (frames == kMaxCodeFrames) return cutAtBound();
         Frame reply = {};
-        if (takeShort(reply) == Took::Nothing || reply[4] == kNegative) return;
-        if (codesFrame(reply) && taken.take(reply)) take(reply);
+        const FrameRead t = readShort(reply);
+        if (t == FrameRead::TimedOut || t == FrameRead::Refusal) return;
+        if (!taken.take(reply)) continue;
+        ++distinct;
+        if (codesFrame(reply)) take(reply);
     }
 }
 
@@ -315,31 +341,37 @@ void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record) {
     std::memcpy(f, bytes, kFrameSize);
 }
 
-// CollectDtcFrames for failure record `r` of module `m`: 2 when the first frame
-// is no answer of the record (a time-out, a frame of something else) or a
-// negative one; otherwise 0 with the last frame of the record read in `reply`
-// (the closing frame, bytes 6-7 = 00 02, unless a read timed out first), or 3
-// when the record's frames ran past what a record can hold (the port purged).
-// A module keeps as many records as it keeps: the one after its last may go
-// unanswered.
-constexpr int kRecordCutOff = 3;
-int collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
+// What CollectDtcFrames got for one failure record.
+enum class RecordReply {
+    Read,     // the record's frames, up to its closing frame unless a read timed out first
+    Refused,  // the module keeps no such record
+    NoReply,  // nothing answered the request (a time-out, or frames of something else)
+    Cut,      // the record's frames ran past what a record can hold: cut at the bound
+};
+
+// CollectDtcFrames for failure record `r` of module `m`; with Read, the last
+// frame of the record read is in `reply` (the closing frame, bytes 6-7 = 00
+// 02, unless a read timed out first). A module keeps as many records as it
+// keeps: the one after its last may go unanswered.
+RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
     Frame request;
     failureRecordFrame(request, m, r);
     ask(request, Need::Optional);
     std::memset(reply, 0, kFrameSize);
-    if (takeShort(reply) != Took::Answer || reply[4] == kNegative) return 2;
+    const FrameRead first = readShort(reply);
+    if (first == FrameRead::Refusal) return RecordReply::Refused;
+    if (first != FrameRead::Answer) return RecordReply::NoReply;
     for (int frames = 0; !(reply[6] == 0x00 && reply[7] == 0x02); ++frames) {
         if (frames == kMaxRecordFrames) {
-            clearReceive();
-            return kRecordCutOff;
+            cutAtBound();
+            return RecordReply::Cut;
         }
         Frame next = {};
-        const Took t = takeShort(next);
-        if (t == Took::Nothing) break;
-        if (t == Took::Answer) std::memcpy(reply, next, kFrameSize);
+        const FrameRead t = readShort(next);
+        if (t == FrameRead::TimedOut) break;
+        if (t == FrameRead::Answer) std::memcpy(reply, next, kFrameSize);
     }
-    return 0;
+    return RecordReply::Read;
 }
 
 // Family 3 commands $10 and $2E: single bytes from byte 2, up to 0xFE or 0xFD.
@@ -390,6 +422,8 @@ void readFreezeFrame(RecordSink& sink) {
     const int family = link::state().ProtocolFamily;
     Frame request;
     functionalFrame(request, 0x02, 0x00, 0x06);
+    Frame bitmapRequest;
+    std::memcpy(bitmapRequest, request, kFrameSize);
     clearReceive();
     ask(request, Need::Answer);
 
@@ -399,24 +433,22 @@ void readFreezeFrame(RecordSink& sink) {
     bool anyFrame = false;
     TakenFrames taken;  // the bitmaps and the PID answers of this reading
     for (int frames = 0;; ++frames) {
-        if (frames == kMaxBitmaps) {
-            clearReceive();
-            return;
-        }
+        if (frames == kMaxBitmaps) return cutAtBound();
         Frame bitmap = {};
-        if (takeShort(bitmap) == Took::Nothing) {
+        if (readShort(bitmap) == FrameRead::TimedOut) {
             if (wokeUp || anyFrame) return;
             wokeUp = true;
             clearReceive();
             wakeUp();
             clearReceive();
             askAgain(request);  // the PID it last carried: nothing has answered, so PID 0
-            if (takeShort(bitmap) == Took::Nothing) return;
+            if (readShort(bitmap) == FrameRead::TimedOut) return;
         }
         anyFrame = true;
-        // Only a positive reply for PID 0 is a bitmap. A frame this reading has
-        // taken already (a module's bitmap again) is no other module's bitmap.
-        if (bitmap[4] != 0x42 || bitmap[5] != 0x00 || !taken.take(bitmap)) continue;
+        // Only the answer to the PID 0 request is a bitmap. A frame this
+        // reading has taken already (a module's bitmap again) is no other
+        // module's bitmap.
+        if (link::matchReply(bitmapRequest, bitmap) != link::ReplyMatch::Answers || !taken.take(bitmap)) continue;
 
         bool lastReadBroughtFrame = true;  // the bitmap itself when no PID is requested
         for (uint8_t pid = 0x02; pid <= 0x1F; ++pid) {
@@ -426,10 +458,10 @@ void readFreezeFrame(RecordSink& sink) {
             // The bitmap said the vehicle keeps this PID: it needs its answer.
             ask(request, Need::Answer);
             Frame reply = {};
-            const Took t = takeLong(reply);
-            lastReadBroughtFrame = t != Took::Nothing;
+            const FrameRead t = readLong(reply);
+            lastReadBroughtFrame = t != FrameRead::TimedOut;
             // Only the answer for this PID carries its value; a refusal carries none.
-            if (t != Took::Answer || reply[4] == kNegative) continue;
+            if (t != FrameRead::Answer) continue;
             taken.take(reply);
 
             int32_t counter = 0;
@@ -455,24 +487,21 @@ void readFreezeFrame(RecordSink& sink) {
 }
 
 // A family 1 failure record: the opening frame, then one parameter a frame up
-// to the closing frame.
-// The module kept the record when the codes were read: it needs its answer.
+// to the closing frame. The module kept the record when the codes were read:
+// it needs an answer; its refusal says the record is gone, a whole answer.
 void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     Frame request;
     failureRecordFrame(request, module, record);
-    ask(request, Need::Answer);
+    ask(request, Need::Reply);
     Frame frame = {};
-    if (takeShort(frame) != Took::Answer) return;  // the opening frame is not decoded
+    if (readShort(frame) != FrameRead::Answer) return;  // the opening frame is not decoded
     TakenFrames taken;
     taken.take(frame);
     for (int frames = 0;; ++frames) {
-        if (frames == kMaxRecordFrames) {
-            clearReceive();
-            return;
-        }
-        const Took t = takeShort(frame);
-        if (t == Took::Nothing) return;
-        if (t == Took::Other) continue;  // no frame of this record
+        if (frames == kMaxRecordFrames) return cutAtBound();
+        const FrameRead t = readShort(frame);
+        if (t == FrameRead::TimedOut) return;
+        if (t != FrameRead::Answer) continue;  // no frame of this record
         if (frame[6] == 0x00 && frame[7] == 0x02) return;  // the closing frame
         if (!taken.take(frame)) continue;
         const int count = frame[11] - 7;
@@ -548,10 +577,17 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
         for (uint8_t m : kModuleAddressTable) {
             for (uint8_t r = 0; r <= 9; ++r) {
                 Frame reply;
-                // A record cut off at its bound ends the module's records, as
-                // a negative reply does: a module that does not stop after one
+                RecordReply got = collectDtcFrames(m, r, reply);
+                // A module known to be there (the engine module, or one
+                // that answered in this reading) is asked once more for a
+                // record that got no reply: one reply lost must not end its
+                // records.
+                if (got == RecordReply::NoReply && moduleKnown(m))
+                    got = collectDtcFrames(m, r, reply);
+                // No reply, a refusal, or a record cut off at its bound end
+                // the module's records: a module that does not stop after one
                 // record would not after the next.
-                if (collectDtcFrames(m, r, reply) != 0 || reply[4] == kNegative) break;
+                if (got != RecordReply::Read) break;
                 if (reply[6] == 0x00 && reply[7] == 0x02 && (reply[8] != 0 || reply[9] != 0))
                     appendStored(array, uint16_t(reply[8] << 8 | reply[9]), r, m, "2");
             }
@@ -571,12 +607,12 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             TakenFrames taken;
             for (int frames = 0;; ++frames) {
                 if (frames == kMaxCodeFrames) {
-                    clearReceive();
+                    cutAtBound();
                     break;
                 }
                 Frame reply = {};
-                const Took t = takeShort(reply);
-                if (t == Took::Nothing) {
+                const FrameRead t = readShort(reply);
+                if (t == FrameRead::TimedOut) {
                     if (wokeUp || anyFrame) break;
                     wokeUp = true;
                     wakeUp();
@@ -585,7 +621,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                 }
                 anyFrame = true;
                 // Only a module's answer carries its code; a refusal carries none.
-                if (t != Took::Answer || reply[4] == kNegative || !taken.take(reply)) continue;
+                if (t != FrameRead::Answer || !taken.take(reply)) continue;
                 AddStoredDtc(array, reply[7], reply[8], kTagFreezeFrameCode, "1");
             }
 
@@ -623,16 +659,16 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
         link::clock().sleepMs(100);
         clearReceive();
         writeCommand(0x10);
-        if (takeShort(reply) == Took::Answer) takeFaultBytes(array, reply);
+        if (readShort(reply) == FrameRead::Answer) takeFaultBytes(array, reply);
 
         clearReceive();
         writeCommand(0x2E);
-        if (takeShort(reply) == Took::Answer) takeFaultBytes(array, reply);
+        if (readShort(reply) == FrameRead::Answer) takeFaultBytes(array, reply);
 
         for (uint8_t command : {uint8_t(0x32), uint8_t(0x33)}) {
             clearReceive();
             writeCommand(command);
-            if (takeLong(reply) == Took::Answer) takeCodePairs(array, reply);
+            if (readLong(reply) == FrameRead::Answer) takeCodePairs(array, reply);
         }
     }
 
@@ -661,23 +697,26 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
             TakenFrames taken;
             for (int frames = 0;; frames += 2) {
                 if (frames >= kMaxCodeFrames) {
-                    clearReceive();
+                    cutAtBound();
                     break;
                 }
                 Frame reply = {};
-                if (takeLong(reply) == Took::Nothing) {
+                FrameRead t = readLong(reply);
+                if (t == FrameRead::TimedOut) {
                     if (wokeUp || anyFrame) break;
                     wokeUp = true;
                     wakeUp();
                     Frame request;
                     functionalFrame(request, 0x07, 0x00, 0x04);
                     askAgain(request);
-                    if (takeShort(reply) == Took::Nothing) break;
+                    t = readShort(reply);
+                    if (t == FrameRead::TimedOut) break;
                 }
                 anyFrame = true;
-                if (reply[4] == kNegative) break;
+                if (t == FrameRead::Refusal) break;
                 if (pendingCodesFrame(reply) && taken.take(reply)) addPendingCodes(reply);
-                if (takeShort(reply) == Took::Nothing || reply[4] == kNegative) break;
+                t = readShort(reply);
+                if (t == FrameRead::TimedOut || t == FrameRead::Refusal) break;
                 if (pendingCodesFrame(reply) && taken.take(reply)) addPendingCodes(reply);
             }
         }
@@ -762,7 +801,7 @@ int32_t ClearDTC() {
         clearReceive();
         askAgain(request);
         link::clock().sleepMs(10);
-        if (takeLong(reply) != Took::Nothing) return 0;
+        if (readLong(reply) != FrameRead::TimedOut) return 0;
     }
     return 1;
 }
@@ -780,13 +819,7 @@ int32_t ClearFreezeAndFail() {
 int32_t CheckMIL() {
     WatchedService watched;
     if (ffVin()) return 0;
-    writeFunctional(0x01, 0x01, 0x05);
-    link::clock().sleepMs(10);
-    Frame reply = {};
-    // Only the answer to the MIL request tells the lamp's state; the result
-    // stays byte 6's top bit of whatever 15 bytes came.
-    if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
-    return reply[6] & 0x80;
+    return askMil();
 }
 
 int32_t GetVehicleReply() { return dtcState().LastReply; }

@@ -629,9 +629,6 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
         int32_t reply;
     } cases[] = {
         {"no codes", family1(""), {}, stored, 0, ReplyAnswered},
-        {"codes refused", family1("dtc stored P0300\nfault service 02 negative 11\nfault service 03 negative 11\n"
-                                  "fault service 12 negative 11\nfault service 13 negative 11"),
-         {}, stored, 0, ReplyAnswered},
         {"codes of a silent car", "silent", {}, stored, 0, ReplyNone},
         {"codes, the device gone", "default", gone, stored, 0, ReplyNone},
         {"codes on the command link", family3Command, commandLink, stored, 1, ReplyAnswered},
@@ -641,7 +638,6 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
         {"lamp off", family1("mil off"), {}, mil, 0, ReplyAnswered},
         {"lamp on", family1("mil on"), {}, mil, 128, ReplyAnswered},
         {"lamp of a silent car", "silent", {}, mil, 0, ReplyNone},
-        {"lamp refused", family1("fault pid 01 negative 12"), {}, mil, 0, ReplyNone},
         {"lamp, the device gone", "default", gone, mil, 0, ReplyNone},
         {"lamp of an FF VIN", "default", ffVin, mil, 0, ReplyNotAsked},
         {"clear", "default", {}, clear, 0, ReplyAnswered},
@@ -676,10 +672,86 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
     }
 }
 
+// A refusal is an answer without data: the vehicle is there, but what the
+// refused request asks for is not told. A service whose data needs the
+// refused request (a code list, the lamp, the freeze frame, the clear) says
+// so; one that asked for what a vehicle may rightly no longer have (a failure
+// record, a module that may not be there) has its whole answer. A negative
+// reply that names another service refuses nothing, and a request left
+// without its answer wins over a refusal.
+TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    using kxcommon::ReplyRefused;
+    auto stored = [](Sim& s) { return s.readStored().count; };
+    auto pending = [](Sim& s) {
+        int32_t n = 0;
+        s.readPending(&n);
+        return n;
+    };
+    auto mil = [](Sim&) { return svc::CheckMIL(); };
+    auto clear = [](Sim&) { return svc::ClearDTC(); };
+    // The records of the default car's freeze frame (its entry 2), and of a failure record (entry 0).
+    auto frozen = [](Sim& s) { return int32_t(s.freezeFrame(2).names.size()); };
+    auto recorded = [](Sim& s) { return int32_t(s.freezeFrame(0).names.size()); };
+    auto read = [](Sim& s) { s.readStored(); };
+    auto commandLink = [](Sim&) { quorin::link::vinState().Family3CommandLink = true; };
+    const std::string family3Command = withLines("vehicle family=3 link=command", "dtc cmd32 P0123", kTool3);
+    const std::string records = "failure 10 0 P0300 0C=0x1F40\nfailure 10 1 P0171 0C=0x1F40\n";
+    struct Case {
+        const char* what;
+        std::string scenario;
+        std::function<void(Sim&)> before;  // without the faults
+        const char* faults;
+        std::function<int32_t(Sim&)> call;
+        int32_t result;
+        int32_t reply;
+    } cases[] = {
+        {"stored codes refused", "default", {}, "fault service 03 negative 22", stored, 3, ReplyRefused},
+        {"pending codes refused", "default", {}, "fault service 07 negative 22", pending, 0, ReplyRefused},
+        {"freeze frame code refused", "default", {}, "fault pid 02 negative 22", stored, 4, ReplyRefused},
+        {"engine module's codes refused", "default", {}, "fault service 13 negative 11", stored, 5, ReplyRefused},
+        // Module 0x18 refused its failure records: it is there, and its codes are asked for.
+        {"codes of a module that answered refused", "default", {}, "fault service 13 negative 11 after=1", stored, 5,
+         ReplyRefused},
+        {"codes on the command link refused", family3Command, commandLink, "fault cmd 32 negative 0", stored, 0,
+         ReplyRefused},
+        {"lamp refused", "default", {}, "fault pid 01 negative 12", mil, 0, ReplyRefused},
+        {"clear refused", "default", {}, "fault service 04 negative 22", clear, 0, ReplyRefused},
+        {"freeze frame refused", "default", read, "fault pid 00 negative 22", frozen, 0, ReplyRefused},
+        {"a freeze frame PID refused", "default", read, "fault pid 0C negative 22", frozen, 9, ReplyRefused},
+        // Whole answers: the module keeps no record 0 (and so none after
+        // it); the record read a moment ago is gone.
+        {"failure records refused", family1(records), {}, "fault service 12 negative 31 times=1", stored, 0,
+         ReplyAnswered},
+        {"failure record gone", family1(records), read, "fault service 12 negative 31", recorded, 0, ReplyAnswered},
+        // Addresses where the car has no module refuse their service $13.
+        {"codes of absent modules refused", family1("dtc stored P0300"), {}, "fault service 13 negative 11 after=1",
+         stored, 1, ReplyAnswered},
+        // A negative reply to another service, then nothing: no answer.
+        {"stored codes, another service refused", "default", {},
+         "fault service 03 negative 22\nfault service 03 wrong-echo", stored, 3, ReplyNone},
+        {"stored codes refused, module codes silent", "default", {},
+         "fault service 03 negative 22\nfault service 13 silence", stored, 3, ReplyNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(c.scenario);
+        if (c.before) c.before(s);
+        std::istringstream faults(c.faults);
+        for (std::string line; std::getline(faults, line);) s.rig.sim.apply(line);
+        EXPECT_EQ(c.call(s), c.result);
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+    }
+}
+
 // Every service, with the car failing from its N-th request on (silent, with
-// a wrong echo, or the device gone), for every N: the vehicle either answered
-// and the service gives what it gives without the fault, or it did not answer.
-// Never an answer in part that passes for a whole one.
+// a wrong echo, or the device gone) or losing the reply to its N-th request
+// alone, for every N: the vehicle either answered and the service gives what
+// it gives without the fault, or it did not answer. Never an answer in part
+// that passes for a whole one.
 TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
     using kxcommon::ReplyAnswered;
     using kxcommon::ReplyNone;
@@ -733,7 +805,7 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
         {"clear", "default", {}, clear},
         {"lamp", "default", {}, mil},
     };
-    enum class Fault { Silence, WrongEcho, DeviceGone };
+    enum class Fault { Silence, WrongEcho, DeviceGone, OneReplyLost };
     for (const Op& op : ops) {
         SCOPED_TRACE(op.what);
         Texts plain;
@@ -749,7 +821,7 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
             requests = s.rig.sim.log().size();
             ASSERT_GT(requests, 0u);
         }
-        for (Fault fault : {Fault::Silence, Fault::WrongEcho, Fault::DeviceGone}) {
+        for (Fault fault : {Fault::Silence, Fault::WrongEcho, Fault::DeviceGone, Fault::OneReplyLost}) {
             for (size_t n = 0; n < requests; ++n) {
                 SCOPED_TRACE("fault " + std::to_string(int(fault)) + " from request " + std::to_string(n));
                 quorin::link::resetVehicleState();
@@ -760,6 +832,8 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
                 if (fault == Fault::Silence) s.rig.sim.apply("fault all silence after=" + std::to_string(n));
                 if (fault == Fault::WrongEcho) s.rig.sim.apply("fault all wrong-echo after=" + std::to_string(n));
                 if (fault == Fault::DeviceGone) s.rig.hangUpAtRequest(n);
+                if (fault == Fault::OneReplyLost)
+                    s.rig.sim.apply("fault all silence times=1 after=" + std::to_string(n));
                 const Texts result = op.call(s);
                 const int32_t reply = svc::GetVehicleReply();
                 if (reply == ReplyAnswered) EXPECT_EQ(result, plain);
@@ -774,86 +848,65 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
 // A module that never stops sending (kxsim's endless fault sends a reply's
 // first frame over and over until the next request): each reading ends after
 // at most its list's worth of frames, within a few seconds of virtual time
-// more than the same reading without the fault, with what was read kept. The
-// copies of a frame are no new codes or records: the reading gives what it
-// gives without the fault, but for what the module never sent.
-TEST(DtcEndless, EveryReadingEndsWithWhatWasRead) {
+// more than the same reading without the fault. A reply cut at its bound is
+// no whole answer: the reading is not answered, however whole the list it
+// read looks (the copies of a frame are no new codes).
+TEST(DtcEndless, AReplyThatDoesNotStopIsNoAnswer) {
     std::string records;
     for (int r = 0; r <= 9; ++r) records += "failure 10 " + std::to_string(r) + " P0300 0C=0x1F40 0D=64\n";
-    struct Case {
+    const auto stored = [](Sim& s) { s.readStored(); };
+    const auto frozen = [](Sim& s) {
+        s.readStored();
+        s.freezeFrame(0);
+    };
+    const auto failureRecord = [](Sim& s) {
+        svc::dtcState().StoredDtcCount = 1;
+        svc::dtcState().StoredDtcList[0] = {0x0300, 0, 0x10};
+        s.freezeFrame(0);
+    };
+    const auto pending = [](Sim& s) { s.readPending(); };
+    const struct {
         const char* name;
         std::string scenario;
         const char* fault;
-        std::function<Texts(Sim&)> call;  // what the reading gave
-        std::function<void(Sim&, const Texts& withFault, const Texts& plain)> check;
-    };
-    const auto stored = [](Sim& s) { return s.readStored().codes; };
-    const auto frozen = [](Sim& s) {
-        s.readStored();
-        return s.freezeFrame(0).names;
-    };
-    const auto asWithout = [](Sim&, const Texts& withFault, const Texts& plain) { EXPECT_EQ(withFault, plain); };
-    const Case cases[] = {
+        std::function<void(Sim&)> call;
+        int recordRequests;  // requests of module 0x10's failure records with the fault; -1 unchecked
+    } cases[] = {
+        // The opening frame over and over: module 0x10's first record is cut
+        // off and ends its records.
         {"failure records and every other request", family1(records + "freeze P0300\ndtc stored P0171"),
-         "fault all endless", stored,
-         [](Sim& s, const Texts& codes, const Texts&) {
-             // The opening frame over and over: module 0x10's first record is
-             // cut off and ends its records; the freeze frame code and the
-             // stored code are taken once each.
-             EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 1u);
-             EXPECT_EQ(codes, (Texts{"P0300", "P0171"}));
-         }},
-        {"freeze frame code", family1("freeze P0301"), "fault pid 02 endless", stored, asWithout},
-        {"stored codes", "default", "fault service 03 endless", stored,
-         [](Sim&, const Texts& codes, const Texts& plain) {
-             EXPECT_EQ(codes, plain);
-             EXPECT_EQ(codes, (Texts{"P0300", "P0171", "P0301", "P0301", "P0420"}));
-         }},
-        {"module stored codes", family1("dtc module 10 C0123 B1234"), "fault service 13 endless", stored, asWithout},
+         "fault all endless", stored, 1},
+        {"freeze frame code", family1("freeze P0301"), "fault pid 02 endless", stored, -1},
+        // One frame holds both codes: the reply looks whole, but does not stop.
+        {"stored codes", "default", "fault service 03 endless", stored, -1},
+        {"module stored codes", family1("dtc module 10 C0123 B1234"), "fault service 13 endless", stored, -1},
         {"freeze frame", family1("freeze P0301 04=153 05=170 0C=0x1F40 0D=64"), "fault service 02 endless", frozen,
-         [](Sim&, const Texts& names, const Texts& plain) {
-             EXPECT_EQ(names, plain);
-             EXPECT_EQ(names, (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
-                                     "Vehicle Speed"}));
-         }},
-        {"failure record", family1(records), "fault service 12 endless",
-         [](Sim& s) {
-             svc::dtcState().StoredDtcCount = 1;
-             svc::dtcState().StoredDtcList[0] = {0x0300, 0, 0x10};
-             return s.freezeFrame(0).names;
-         },
-         [](Sim& s, const Texts& names, const Texts& plain) {
-             // The opening frame over and over: the record's parameters never come.
-             EXPECT_EQ(plain, (Texts{"Engine Speed", "Vehicle Speed"}));
-             EXPECT_EQ(names, Texts{});
-             EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 1u);
-         }},
-        {"pending codes", family1("dtc pending P0171 P0300"), "fault service 07 endless",
-         [](Sim& s) { return s.readPending(); }, asWithout},
-        // Both requests of family 3 take the code once each, as without the fault.
+         -1},
+        {"failure record", family1(records), "fault service 12 endless", failureRecord, 1},
+        {"pending codes", family1("dtc pending P0171 P0300"), "fault service 07 endless", pending, -1},
         {"pending codes, family 3", withLines("vehicle family=3 link=plain", "dtc pending P0442", kTool3),
-         "fault service 07 endless", [](Sim& s) { return s.readPending(); },
-         [](Sim&, const Texts& codes, const Texts& plain) {
-             EXPECT_EQ(codes, plain);
-             EXPECT_EQ(codes, (Texts{"P0442", "P0442"}));
-         }},
+         "fault service 07 endless", pending, -1},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         uint64_t plainMs = 0;
-        Texts plain;
         {
             Sim s(c.scenario);
             const uint64_t start = s.rig.clock.nowMs();
-            plain = c.call(s);
+            c.call(s);
             plainMs = s.rig.clock.nowMs() - start;
+            ASSERT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered) << "without the fault";
         }
         Sim s(c.scenario);
         s.rig.sim.apply(c.fault);
         const uint64_t start = s.rig.clock.nowMs();
-        const Texts result = c.call(s);
+        c.call(s);
         EXPECT_LT(s.rig.clock.nowMs() - start, plainMs + 3000);
-        c.check(s, result, plain);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyNone);
+        // A record cut off ends its module's records.
+        if (c.recordRequests >= 0) {
+            EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), size_t(c.recordRequests));
+        }
     }
 }
 
