@@ -819,7 +819,14 @@ int32_t ClearFreezeAndFail() {
 int32_t CheckMIL() {
     WatchedService watched;
     if (ffVin()) return 0;
-    return askMil();
+    // A vehicle the tool reaches on family 1 only, while the tool is switched
+    // to family 3 for its command link, is asked on family 1, as the code
+    // reading asks it, and the tool is switched back.
+    const bool switchFamily = vinState().VinSwitchedFamily && link::state().ProtocolFamily == 3;
+    if (switchFamily) link::SwitchKorvexa(1);
+    const int32_t lamp = askMil();
+    if (switchFamily) link::SwitchKorvexa(3);
+    return lamp;
 }
 
 int32_t GetVehicleReply() { return dtcState().LastReply; }

@@ -62,7 +62,8 @@ void FreezeFrame(VARIANT* returnData, const std::u16string& FFpassData);
 // 0 cleared, 1 no answer, 2 bad answer.
 int32_t ClearDTC();
 int32_t ClearFreezeAndFail();
-// 128 when the MIL is on, 0 otherwise.
+// 128 when the MIL is on, 0 otherwise. A vehicle behind a tool that the VIN
+// search switched to family 3 is asked on family 1, and the tool switched back.
 int32_t CheckMIL();
 // What the vehicle did for the last of the services above that talks to it
 // (kxcommon::VehicleReply): answered every request that needs an answer (the

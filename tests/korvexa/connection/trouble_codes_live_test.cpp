@@ -305,6 +305,32 @@ TEST_F(TroubleCodesLiveTest, WhatWasNotAskedIsNotStated) {
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 }
 
+// The multi-protocol tool switched to family 3 for the car's command link:
+// the car answers its lamp on family 1 only. The lamp is asked there, as the
+// codes are, and the tool is switched back to the command link.
+TEST_F(TroubleCodesLiveTest, TheLampOfACarBehindASwitchedToolIsRead) {
+    useScenario("multiprotocol-switch");
+    startAndConnect();
+    form1& f = theform1();
+    ASSERT_EQ(rig->sim.toolFamily(), 3);
+    f.SSTab1->setTab(4);
+    rig->sim.clearLog();
+    f.ReReadDTC->click();
+    EXPECT_EQ(f.EngineLight->text(), QStringLiteral("MIL ON"));
+    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_EQ(rig->sim.toolFamily(), 3);
+    // The lamp's request went out with the tool on family 1, and was answered.
+    bool askedOnFamily1 = false;
+    uint8_t family = 3;
+    for (const kxsim::LogEntry& e : rig->sim.log()) {
+        if (e.request[13] == 0x80) family = e.request[1];  // a protocol switch
+        if (e.request[4] == 0x01 && e.request[5] == 0x01 && e.request[12] == 0x00)
+            askedOnFamily1 = family == 1 && !e.replies.empty();
+    }
+    EXPECT_TRUE(askedOnFamily1);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+}
+
 // A read the silent car does not answer ends in lost communication with the
 // codes read before still on the page; Retry with the car back reads again
 // once the failed read has unwound, and the page shows the car's codes.

@@ -532,9 +532,10 @@ TEST_F(LiveLoopsTest, TheMilShowsOnlyWhatTheCarSaid) {
     korvexa::playstate = korvexa::PlayState::Stopped;
 }
 
-// Over the family 3 link of a multi-protocol tool the MIL request reaches no
-// car: the indicator stays neutral, though the car's lamp is on.
-TEST_F(LiveLoopsTest, AMilThatCannotBeAskedClaimsNeither) {
+// A multi-protocol tool switched to family 3 for the car's command link: the
+// car answers its lamp on family 1 only, where it is asked after every pass;
+// the tool is switched back, and the gauge keeps reading over the command link.
+TEST_F(LiveLoopsTest, TheLampOfACarBehindASwitchedToolIsReadAfterEveryPass) {
     rig = std::make_unique<kxsim::Rig>("multiprotocol-switch");
     quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
     quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
@@ -552,7 +553,10 @@ TEST_F(LiveLoopsTest, AMilThatCannotBeAskedClaimsNeither) {
     f.SSTab1->setTab(2);
     EXPECT_EQ(passes, 3);
     EXPECT_EQ(pidRequests(0x01), 3u) << "asked after every pass";
-    EXPECT_EQ(f.EngineLight->text(), "MIL ?");
+    EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+    EXPECT_EQ(korvexa::milreading, korvexa::MilReading::Current);
+    EXPECT_EQ(rig->sim.toolFamily(), 3);
+    EXPECT_TRUE(korvexa::GaugeSlotView::of(4, 0)->valueCurrent());
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 }
 

@@ -396,6 +396,11 @@ TEST(DtcSwitchedFamily, ProtocolSwitches) {
     int32_t n = -1;
     s.readPending(&n);
     EXPECT_EQ(switches(), (std::vector<int>{3}));
+    // The lamp, asked where the car answers it, and the tool switched back.
+    EXPECT_EQ(svc::CheckMIL(), 128);
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    EXPECT_EQ(switches(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(s.rig.sim.toolFamily(), 3);
     EXPECT_EQ(svc::ClearDTC(), 0);
     EXPECT_EQ(switches(), (std::vector<int>{1}));
     EXPECT_EQ(quorin::link::state().ProtocolFamily, 1);
@@ -403,6 +408,12 @@ TEST(DtcSwitchedFamily, ProtocolSwitches) {
     switches();
     EXPECT_FALSE(s.freezeFrame(0).written);  // a command code has no freeze frame
     EXPECT_EQ(switches(), (std::vector<int>{1}));
+    // After a clear the tool is left on family 1: the lamp is asked there.
+    EXPECT_EQ(svc::ClearDTC(), 0);
+    switches();
+    EXPECT_EQ(svc::CheckMIL(), 0);
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    EXPECT_EQ(switches(), (std::vector<int>{}));
 }
 
 // ---------------------------------------------------------------- GetpDTCs
