@@ -1,7 +1,5 @@
 #include "common/cp1252.h"
 
-#include <QString>
-
 namespace kxcommon {
 
 namespace {
@@ -12,12 +10,12 @@ constexpr char16_t kHigh[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-}  // namespace
 
 char16_t cp1252ToChar(unsigned char byte) {
     if (byte >= 0x80 && byte < 0xA0) return kHigh[byte - 0x80];
     return static_cast<char16_t>(byte);
 }
+}  // namespace
 
 unsigned char charToCp1252(char16_t ch) {
     if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<unsigned char>(ch);
@@ -38,17 +36,6 @@ std::string u16ToCp1252(std::u16string_view text) {
     out.reserve(text.size());
     for (char16_t c : text) out.push_back(static_cast<char>(charToCp1252(c)));
     return out;
-}
-
-std::string cp1252ToUtf8(std::string_view bytes) {
-    std::u16string u = cp1252ToU16(bytes);
-    return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size())).toStdString();
-}
-
-std::string utf8ToCp1252(std::string_view utf8) {
-    QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    return u16ToCp1252(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
-                                            static_cast<size_t>(s.size())));
 }
 
 }  // namespace kxcommon

@@ -1,5 +1,5 @@
-// Windows-1252 single-byte text <-> UTF-16 / UTF-8. Every byte maps to exactly
-// one character and back; the five bytes Windows-1252 leaves undefined map to
+// Windows-1252 single-byte text <-> UTF-16. Every byte maps to exactly one
+// character and back; the five bytes Windows-1252 leaves undefined map to
 // U+0081, U+008D, U+008F, U+0090 and U+009D.
 #pragma once
 
@@ -8,13 +8,10 @@
 
 namespace kxcommon {
 
-char16_t cp1252ToChar(unsigned char byte);
 // The byte for a character; '?' for a character the code page lacks.
 unsigned char charToCp1252(char16_t ch);
 
 std::u16string cp1252ToU16(std::string_view bytes);
 std::string u16ToCp1252(std::u16string_view text);
-std::string cp1252ToUtf8(std::string_view bytes);
-std::string utf8ToCp1252(std::string_view utf8);
 
 }  // namespace kxcommon

@@ -10,20 +10,6 @@ namespace kxcommon {
 // 0-15 identifier within the table.
 using ParameterCode = int32_t;
 
-constexpr uint32_t codeTable(ParameterCode c) { return (static_cast<uint32_t>(c) >> 24) & 0xFF; }
-constexpr uint32_t codeKind(ParameterCode c) { return (static_cast<uint32_t>(c) >> 20) & 0xF; }
-constexpr uint32_t codeVariant(ParameterCode c) { return (static_cast<uint32_t>(c) >> 16) & 0xF; }
-constexpr uint32_t codeIdentifier(ParameterCode c) { return static_cast<uint32_t>(c) & 0xFFFF; }
-
-// Tables (bits 24-31)
-enum : uint32_t {
-    TableComputed = 0x00,
-    TableGeneric = 0x01,   // generic service $01 of families 1 and 2, family 1 enhanced
-    TableFamily2 = 0x12,
-    TableFamily3 = 0x23,   // family 3 generic over the plain link
-    TableFamily3Cmd = 0x33 // family 3 over the command link
-};
-
 // CategoryMask: bit 31 set for every parameter but "Current Time" (mask 0).
 using CategoryMask = int32_t;
 enum : uint32_t {

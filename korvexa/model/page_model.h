@@ -34,9 +34,6 @@ constexpr int kRecordTexts = 6;
 
 enum class ItemKind { Table, Gauge4, Gauge8, Graph };
 
-// The gauge layout of a slot space: 4 or 8 slots a page.
-constexpr int slotsPerPage(ItemKind k) { return k == ItemKind::Gauge8 ? kGauge8PerPage : kGauge4PerPage; }
-
 // One item place of the page model. Built only through the checked factories,
 // so every index it holds is in range.
 class ItemRef {

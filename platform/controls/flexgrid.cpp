@@ -226,11 +226,6 @@ void MSHFlexGrid::setFontSize(double points) {
     f.setPointSizeF(points);
     setFont(f);
 }
-void MSHFlexGrid::setFontBold(bool bold) {
-    QFont f = font();
-    f.setBold(bold);
-    setFont(f);
-}
 
 void MSHFlexGrid::setTabStop(bool on) {
     // A control without a tab stop still takes the focus on a click.

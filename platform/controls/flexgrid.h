@@ -154,13 +154,9 @@ public:
     int FocusRect() const { return model_.FocusRect; }
     void setFocusRect(int f);
 
-    // Font of the whole grid (Font.Name, Font.Size, Font.Bold).
-    QString FontName() const { return font().family(); }
+    // Font of the whole grid (Font.Name, Font.Size).
     void setFontName(const QString& name);
-    double FontSize() const { return font().pointSizeF(); }
     void setFontSize(double points);
-    bool FontBold() const { return font().bold(); }
-    void setFontBold(bool bold);
 
     bool TabStop() const { return (focusPolicy() & Qt::TabFocus) != 0; }
     void setTabStop(bool on);

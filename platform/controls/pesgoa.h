@@ -144,7 +144,6 @@ public:
 
     // What the renderer draws.
     const PesgoaAxis& axis(int n) const { return axes_.at(static_cast<std::size_t>(n)); }
-    int workingAxis() const { return workingAxis_; }
     int pointCount() const { return points_; }
     const PesgoaMarker& marker() const { return marker_; }
     double noDataValue() const { return noData_; }

@@ -42,10 +42,6 @@ void setSystemFontHeightOverride(std::optional<int> height);
 // The control as the forms hold it (SysInfo1).
 class SysInfo {
 public:
-    double WorkAreaTop() const { return screenMetrics().workAreaTop; }
-    double WorkAreaLeft() const { return screenMetrics().workAreaLeft; }
-    double WorkAreaHeight() const { return screenMetrics().workAreaHeight; }
-    double WorkAreaWidth() const { return screenMetrics().workAreaWidth; }
     // By dispatch identifier (6, 7, 8, 9) as a Single; others throw 438.
     QVariant property(int dispid) const;
 };

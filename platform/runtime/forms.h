@@ -84,8 +84,6 @@ public:
     // runs, or has ended but not yet returned).
     bool inModalShow() const { return modalDepth_ > 0; }
 
-    // Handlers of this form now on the stack (see HandlerScope).
-    int handlerDepth() const { return handlerDepth_; }
     // True once unloaded: the object only waits for its deletion. Also true
     // of a stand-in built after the end of the program (never loaded).
     bool unloaded() const { return unloaded_; }

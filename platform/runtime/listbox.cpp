@@ -33,11 +33,6 @@ QString ListBox::List(int i) const {
     return it ? it->text() : QString();
 }
 
-void ListBox::setListIndex(int i) {
-    if (i < -1 || i >= count()) kx::raise(vbErrInvalidPropertyValue);
-    setCurrentRow(i);
-}
-
 QListWidgetItem* ListBox::checkedItem(int i) const {
     if (i < 0 || i >= count()) kx::raise(kInvalidArrayIndex, QStringLiteral("Invalid property array index"));
     return item(i);

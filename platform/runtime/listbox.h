@@ -26,8 +26,6 @@ public:
     // Text of entry i; "" outside the list.
     QString List(int i) const;
     int ListIndex() const { return currentRow(); }
-    // -1 clears the current entry; other values outside the list raise 380.
-    void setListIndex(int i);
     // The tick of entry i; an index outside the list raises 381.
     bool Selected(int i) const;
     void setSelected(int i, bool ticked);

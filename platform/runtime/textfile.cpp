@@ -93,7 +93,7 @@ bool TextFile::eof() {
     return mode_ != Input || left_ == 0 || file_->atEnd();
 }
 
-void TextFile::printLine(const QString& text) { print(text + lineEnd_); }
+void TextFile::printLine(const QString& text) { print(text + QLatin1Char('\n')); }
 
 void TextFile::print(const QString& text) {
     if (!isOpen()) raise(vbErrBadFileNumber);

@@ -37,14 +37,12 @@ public:
     // EOF(): true when no further line can be read.
     bool eof();
 
-    // Print # text: the text and a line end.
+    // Print # text: the text and a line end ("\n").
     void printLine(const QString& text = QString());
     // Print # text; (no line end).
     void print(const QString& text);
     void flush();
 
-    // The line end written by printLine: "\n" by default.
-    void setLineEnd(const QString& lineEnd) { lineEnd_ = lineEnd; }
     const QString& path() const { return path_; }
 
 private:
@@ -52,7 +50,6 @@ private:
     QString path_;
     Mode mode_ = Input;
     qint64 left_ = -1;  // bytes an Input file may still read; -1 without a limit
-    QString lineEnd_ = QStringLiteral("\n");
 };
 
 // Whole-file helpers. readLines throws 53 for a missing file.

@@ -17,7 +17,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPointer>
-#include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
 
@@ -264,14 +263,6 @@ void QtUiServices::printForm(QWidget* form) {
     painter.setWindow(image.rect());
     painter.drawPixmap(0, 0, image);
     painter.end();
-}
-
-void QtUiServices::printText(const QString& documentName, const QString& text) {
-    QPrinter& printer = d->thePrinter();
-    printer.setDocName(documentName);
-    QTextDocument doc;
-    doc.setPlainText(text);
-    doc.print(&printer);
 }
 
 void QtUiServices::showHelp(const QString& helpFile, int context, int command) {
@@ -630,10 +621,6 @@ bool ScriptedUiServices::printerDialog(int orientation) {
 void ScriptedUiServices::printForm(QWidget* form) {
     calls_.push_back({UiCallKind::PrintForm, form ? form->objectName() : QString(), {}, {}, 0,
                       false, {}, {}});
-}
-
-void ScriptedUiServices::printText(const QString& documentName, const QString& text) {
-    calls_.push_back({UiCallKind::PrintText, text, documentName, {}, 0, false, {}, {}});
 }
 
 void ScriptedUiServices::showHelp(const QString& helpFile, int context, int command) {

@@ -107,7 +107,6 @@ enum class UiCallKind {
                    // flag = save dialog, answer = chosen path ("" cancelled)
     PrinterDialog, // number = orientation, answer = "1" accepted / "0" cancelled
     PrintForm,     // text = form objectName
-    PrintText,     // text = the text printed, title = document name
     ShowHelp,      // text = help file, number = context id, extra = help command
     PlaySound,     // text = sound file path
     Beep,
@@ -153,8 +152,6 @@ public:
     virtual bool printerDialog(int orientation) = 0;
     // PrintForm: prints the current image of the form on the chosen printer.
     virtual void printForm(QWidget* form) = 0;
-    // Prints plain text lines (lists) on the chosen printer.
-    virtual void printText(const QString& documentName, const QString& text) = 0;
 
     // Shows help: helpFile is the help page file (HTML), context the topic's
     // context identifier, command the HelpCommand (1 = show the context).
@@ -196,7 +193,6 @@ public:
     FileDialogResult fileDialog(const FileDialogRequest& request) override;
     bool printerDialog(int orientation) override;
     void printForm(QWidget* form) override;
-    void printText(const QString& documentName, const QString& text) override;
     void showHelp(const QString& helpFile, int context, int command) override;
     void playSound(const QString& path) override;
     void beep() override;
@@ -322,7 +318,6 @@ public:
     FileDialogResult fileDialog(const FileDialogRequest& request) override;
     bool printerDialog(int orientation) override;
     void printForm(QWidget* form) override;
-    void printText(const QString& documentName, const QString& text) override;
     void showHelp(const QString& helpFile, int context, int command) override;
     void playSound(const QString& path) override;
     void beep() override;

@@ -201,8 +201,6 @@ public:
     explicit Simulator(Scenario s);
 
     void load(Scenario s);  // also resets the tool and vehicle state
-    void loadText(const std::string& text) { load(parseScenario(text)); }
-    void loadFile(const std::string& path) { load(loadScenario(path)); }
 
     Scenario& scenario() { return sc_; }
     const Scenario& scenario() const { return sc_; }

@@ -114,7 +114,7 @@ TEST(SysInfoTest, WorkAreaAndFontHeightAreOverridable) {
     EXPECT_THROW(info.property(1), VbError);
     EXPECT_DOUBLE_EQ(screenMetrics().screenHeight, 11520);
     setScreenMetricsOverride(std::nullopt);
-    EXPECT_GT(info.WorkAreaHeight(), 0);
+    EXPECT_GT(info.property(DISPID_SYSINFO_WorkAreaHeight).toFloat(), 0);
 
     setDpiOverride(96);
     EXPECT_EQ(systemFontHeight(), 16);  // small fonts

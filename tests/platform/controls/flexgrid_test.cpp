@@ -105,7 +105,7 @@ TEST_F(FlexGridTest, TextMatrixAlignmentAndResize) {
     EXPECT_FALSE(grid->CellDimmed(12, 1));
     grid->setFontSize(10);
     grid->setFontName("Arial");
-    EXPECT_DOUBLE_EQ(grid->FontSize(), 10);
+    EXPECT_DOUBLE_EQ(grid->font().pointSizeF(), 10);
     grid->setTabStop(false);
     EXPECT_FALSE(grid->TabStop());
 }
