@@ -10,12 +10,18 @@
 // run is timed from the end of the first pass for a number of seconds
 // (default 20); every row must show a value by then.
 //
+// Then the scan tool goes away while the loop runs (kxsim ends, its
+// pseudo-terminal hangs up, as an adapter unplugged): the time from its end
+// to the lost-communication dialog, which must not wait out the read
+// time-outs of a silent car (seven seconds and more).
+//
 //   cmake -B build -DKX_BUILD_BENCH=ON
 //   cmake --build build --target live_bench kxsim && build/bin/live_bench [SECONDS]
 //
 // With --unpaced kxsim answers as fast as it can: the time per poll is then
 // our own cost and the pseudo-terminal's.
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -29,6 +35,7 @@
 #include "common/quorin_ids.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form17.h"
+#include "korvexa/forms/form21.h"
 #include "korvexa/forms/table_views.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
     setenv("QUORIN_COM1", link.c_str(), 1);
     for (int n = 2; n <= 9; ++n)
         setenv(("QUORIN_COM" + std::to_string(n)).c_str(), dir.filePath(QStringLiteral("none")).toUtf8().constData(), 1);
-    kx::installScriptedUi();
+    const auto ui = kx::installScriptedUi();
     korvexa::setQuorinFactory(kxtest::createQuorinControl);
 
     korvexa::form1& f = korvexa::theform1();
@@ -122,7 +129,6 @@ int main(int argc, char** argv) {
     f.SSTab1->setTab(1);  // the Table tab runs its loop until the hook stops it
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     kx::setYieldHook({});
-    kxsimProgram.stop();
 
     if (passes <= 0) {
         std::fprintf(stderr, "live_bench: the table loop did not run (connected: %s)\n",
@@ -134,6 +140,30 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "live_bench: table row %d shows no value after %d passes\n", r, passes);
             return 1;
         }
+    }
+
+    // The tool goes away at the end of a pass of the loop started again.
+    Clock::time_point goneAt, toldAt;
+    QString told;
+    lastCycle = korvexa::cyclecnt;
+    kx::setYieldHook([&] {
+        if (korvexa::cyclecnt == lastCycle || !kxsimProgram.ready()) return;
+        kxsimProgram.stop();
+        goneAt = Clock::now();
+    });
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        toldAt = Clock::now();
+        told = korvexa::theForm21().Label1->text();
+    }});
+    f.SSTab1->setTab(1);  // the loop ends with the dialog
+    kx::setYieldHook({});
+    if (kxsimProgram.ready()) {
+        std::fprintf(stderr, "live_bench: the table loop did not run again\n");
+        return 1;
+    }
+    if (told != QStringLiteral("Lost Communication With Vehicle")) {
+        std::fprintf(stderr, "live_bench: with the tool gone, the dialog said \"%s\"\n", qPrintable(told));
+        return 1;
     }
     const double polls = double(passes) * double(row);
     const double rate = polls / elapsed;
@@ -149,5 +179,7 @@ int main(int argc, char** argv) {
         std::printf("(kxsim unpaced: the time per poll is the program's, the control's and the\n"
                     " pseudo-terminal's own, with a car that answers at once)\n");
     }
+    std::printf("tool gone:         lost communication told after %.0f ms\n",
+                std::chrono::duration<double, std::milli>(toldAt - goneAt).count());
     return 0;
 }
