@@ -140,6 +140,7 @@ struct QtUiServices::Impl {
     std::unique_ptr<QPrinter> printer;
 #ifdef KX_HAVE_MULTIMEDIA
     std::vector<std::unique_ptr<QSoundEffect>> sounds;
+    bool noAudioTold = false;  // the missing audio device has been told
 #endif
     QPrinter& thePrinter() {
         if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -278,10 +279,10 @@ void QtUiServices::showHelp(const QString& helpFile, int context, int command) {
 #ifdef KX_HAVE_MULTIMEDIA
 namespace {
 // Whether a sound can be played at all. Without an output device every
-// effect would complain on its own, once per alarm: it is said once here.
-bool audioOutputPresent() {
+// effect would complain on its own, once per alarm: it is said once here
+// (`told`: whether it has been said).
+bool audioOutputPresent(bool& told) {
     if (!QMediaDevices::defaultAudioOutput().isNull()) return true;
-    static bool told = false;
     if (!told) {
         told = true;
         qWarning("No audio device detected: alarm sounds are not played");
@@ -295,7 +296,7 @@ void QtUiServices::playSound(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) return;  // only regular files; missing is silent
 #ifdef KX_HAVE_MULTIMEDIA
-    if (!audioOutputPresent()) return;
+    if (!audioOutputPresent(d->noAudioTold)) return;
     // One effect at a time: a new sound replaces the one playing rather than
     // sounding over it.
     d->sounds.clear();

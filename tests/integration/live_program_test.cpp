@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -99,14 +98,14 @@ TEST_F(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
         (retried ? after : before).insert(cell);
         if (!silenced && before.size() >= 5) {
             silenced = true;
-            kxsim.toggleSilence();
+            EXPECT_TRUE(kxsim.toggleSilence()) << kxsim.output();
         }
         if (after.size() >= 5) f.SSTab1->setTab(0);
     });
     QString reason;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
-        kxsim.toggleSilence();
+        EXPECT_TRUE(kxsim.toggleSilence()) << kxsim.output();
         retried = true;
         theForm21().cmdRetry->click();
     }});
@@ -123,9 +122,10 @@ TEST_F(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
 
 // The scan tool goes away while the table loop runs: kxsim ends and its
 // pseudo-terminal hangs up, as an adapter that is unplugged. The
-// lost-communication dialog comes without the time-outs that a silent car
-// costs (about seven seconds) and finds nothing on COM1; a new kxsim on the
-// same link is found by Retry, and the loop carries on.
+// lost-communication dialog comes and finds nothing on COM1; a new kxsim on
+// the same link is found by Retry, and the loop carries on. That the dialog
+// comes without the time-outs a silent car costs is checked in virtual time
+// (korvexa_live_test); live_bench gives the figure in real time.
 TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -135,25 +135,18 @@ TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     ui = prepareProgram(dir, link);
     form1& f = theform1();
 
-    using Clock = std::chrono::steady_clock;
     std::set<QString> before, after;
     bool retried = false;
-    Clock::time_point goneAt;
     kx::setYieldHook([&] {
         if (!liveLoopRunning()) return;
         const QString cell = f.MSHFlexGrid1[0]->TextMatrix(0, 1);
         if (cell.isEmpty()) return;
         (retried ? after : before).insert(cell);
-        if (kxsim && !retried && before.size() >= 5) {
-            goneAt = Clock::now();
-            kxsim.reset();
-        }
+        if (kxsim && !retried && before.size() >= 5) kxsim.reset();
         if (after.size() >= 5) f.SSTab1->setTab(0);
     });
     QString reason, com1;
-    Clock::duration took{};
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
-        took = Clock::now() - goneAt;
         reason = theForm21().Label1->text();
         com1 = theForm21().lblInfo[0]->text();
         kxsim = std::make_unique<kxtest::KxsimProcess>(link, "default");
@@ -166,7 +159,6 @@ TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
     EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
     // The device COM1 named is gone with the tool.
     EXPECT_EQ(com1, QString::fromStdString(link) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
-    EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_GE(before.size(), 5u);
     EXPECT_GE(after.size(), 5u) << "Retry found the tool again";
     EXPECT_FALSE(liveLoopRunning());

@@ -1,9 +1,11 @@
 // The kxsim program for a test or a benchmark that needs the simulated tool
 // on a real pseudo-terminal: started on a scenario, its pseudo-terminal
 // reached through the symbolic link `link`; ready once it has printed its two
-// first lines (the slave's path, then its process id). It is stopped when it
-// goes out of scope, also when a test fails half way: SIGTERM, then SIGKILL
-// when it has not ended after two seconds.
+// first lines (the slave's path, then its process id). Its standard output and
+// standard error come through one pipe, so that what it says (an error at the
+// start, a signal taken) is read here. It is stopped when it goes out of
+// scope, also when a test fails half way: SIGTERM, then SIGKILL when it has
+// not ended after two seconds.
 //
 // Header only, so that benchmarks use it too; the target that includes it
 // defines KXSIM_BIN, the path of the kxsim program.
@@ -39,10 +41,11 @@ public:
         if (pipe(out) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
-            // Only the standard output is the pipe's: neither end stays open
-            // under another number, so the reader sees the end of the output
-            // when the program ends.
+            // Only the standard output and error are the pipe's: neither end
+            // stays open under another number, so the reader sees the end of
+            // the output when the program ends.
             dup2(out[1], 1);
+            dup2(out[1], 2);
             close(out[0]);
             close(out[1]);
             execv(KXSIM_BIN, argv.data());
@@ -54,15 +57,9 @@ public:
             return;
         }
         out_ = out[0];
-        pollfd p{out_, POLLIN, 0};
-        char c;
-        int lines = 0;
-        while (lines < 2 && poll(&p, 1, 5000) > 0 && read(out_, &c, 1) == 1) {
-            if (c == '\n') ++lines;
-            if (lines == 0) slave_ += c;
-            output_ += c;
-        }
-        ready_ = lines == 2 && slave_.rfind("/dev/", 0) == 0;
+        std::string line;
+        if (readLine(line)) slave_ = line;
+        ready_ = slave_.rfind("/dev/", 0) == 0 && readLine(line);
     }
     ~KxsimProcess() { stop(); }
     KxsimProcess(const KxsimProcess&) = delete;
@@ -71,12 +68,19 @@ public:
     bool ready() const { return ready_; }
     // The pseudo-terminal's slave path (the first line).
     const std::string& slave() const { return slave_; }
-    // The two first lines as printed.
+    // Everything it has said so far that was read here (the two first lines
+    // at least).
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }
-    // SIGUSR1: the car falls silent, or answers again.
-    void toggleSilence() const {
-        if (pid_ > 0) kill(pid_, SIGUSR1);
+    // SIGUSR1: the car falls silent, or answers again. True once the program
+    // has said that it took the signal.
+    bool toggleSilence() {
+        if (pid_ <= 0) return false;
+        kill(pid_, SIGUSR1);
+        std::string line;
+        while (readLine(line))
+            if (line == "kxsim: the car is silent" || line == "kxsim: the car answers again") return true;
+        return false;
     }
 
     // Ends the program; its wait status, -1 when it was not running.
@@ -102,6 +106,25 @@ public:
     }
 
 private:
+    // The next line it says, without its end; false when none comes within
+    // five seconds (a generous bound: it answers in microseconds) or it has
+    // ended.
+    bool readLine(std::string& line) {
+        line.clear();
+        if (out_ < 0) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                   std::chrono::steady_clock::now());
+            pollfd p{out_, POLLIN, 0};
+            char c;
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0 || read(out_, &c, 1) != 1) return false;
+            output_ += c;
+            if (c == '\n') return true;
+            line += c;
+        }
+    }
+
     pid_t pid_ = -1;
     int out_ = -1;
     bool ready_ = false;

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#ifdef KX_HAVE_MULTIMEDIA
+#include <QAudioDevice>
+#include <QMediaDevices>
+#endif
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -608,8 +611,8 @@ TEST(QtUi, TheHelpGivesTheActivationBackToTheFormThatAskedForIt) {
     setUi(before);
 }
 
-// Without an audio device each alarm would complain on its own; at most one
-// line says so, however many alarms sound.
+// Without an audio device each alarm would complain on its own: one line
+// says so, at the first alarm, however many sound; with a device, none.
 TEST(QtUi, AMissingAudioDeviceIsToldOnce) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -617,17 +620,19 @@ TEST(QtUi, AMissingAudioDeviceIsToldOnce) {
     static int told = 0;
     told = 0;
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        if (m.contains(QStringLiteral("audio device"), Qt::CaseInsensitive)) ++told;
+        if (m == QLatin1String("No audio device detected: alarm sounds are not played")) ++told;
     });
     auto before = setUi(std::make_shared<QtUiServices>());
-    for (int i = 0; i < 5; ++i) {
-        ui().playSound(wav);
-        // The effect loads its sample and opens its output in the event loop.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    ui().playSound(wav);
+    const int atFirst = told;
+    for (int i = 0; i < 4; ++i) ui().playSound(wav);
     setUi(before);
     qInstallMessageHandler(previous);
-    EXPECT_LE(told, 1);
+#ifdef KX_HAVE_MULTIMEDIA
+    const int expected = QMediaDevices::defaultAudioOutput().isNull() ? 1 : 0;
+#else
+    const int expected = 0;  // built without sound: nothing is played or told
+#endif
+    EXPECT_EQ(atFirst, expected);
+    EXPECT_EQ(told, expected);
 }

@@ -105,9 +105,13 @@ TEST_F(PtyPort, OpenConfigureReadPurgeClose) {
     ASSERT_EQ(read(master, got, 3), 3);
     EXPECT_EQ(got[2], 0x03);
 
+    // The purge drops what has come in: the first byte read proves the four
+    // arrived (the terminal passes a write on whole), the other three go.
     ASSERT_EQ(write(master, out, sizeof out), static_cast<ssize_t>(sizeof out));
-    usleep(20000);
+    setReadTimeouts(*port, 0, 5000, 4);
+    ASSERT_EQ(port->read(buf, 1), 1u);
     EXPECT_TRUE(port->purge(true, true));
+    setReadTimeouts(*port, 0, 100, 4);
     EXPECT_EQ(port->read(buf, 1), 0u);
 
     port->close();

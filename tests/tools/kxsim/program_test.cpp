@@ -88,14 +88,13 @@ TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_GE(ms.count(), 5 * 15);
 
-        // SIGUSR1: the car falls silent, the scan tool still answers; again: it answers.
+        // SIGUSR1: the car falls silent, the scan tool still answers; again: it
+        // answers. Each request goes once the simulator has said so.
         ASSERT_TRUE(exchange(rpm));
-        sim.toggleSilence();
-        usleep(100 * 1000);
+        ASSERT_TRUE(sim.toggleSilence()) << sim.output();
         EXPECT_FALSE(exchange(rpm));
         EXPECT_TRUE(exchange(ident));
-        sim.toggleSilence();
-        usleep(100 * 1000);
+        ASSERT_TRUE(sim.toggleSilence()) << sim.output();
         port->purge(true, true);
         EXPECT_TRUE(exchange(rpm));
         port->close();
