@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -157,8 +158,11 @@ TEST_F(PtyPort, AnImmediateReadTellsAnEmptyLineFromAHangUp) {
     EXPECT_FALSE(port->gone());
     const uint8_t reply[] = {0x01, 0x02, 0x03};
     ASSERT_EQ(write(master, reply, 3), 3);
+    // Read until the three have come, under a deadline far beyond what the
+    // terminal takes to pass them on.
     size_t got = 0;
-    for (int i = 0; i < 200 && got < 3; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got < 3 && std::chrono::steady_clock::now() < deadline) {
         got += port->read(buf + got, 15 - got);
         if (got < 3) usleep(1000);
     }
