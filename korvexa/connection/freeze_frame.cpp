@@ -53,9 +53,10 @@ void viewRow(int r) {
             reportNoAnswer();
             return;
         }
-        // A refusal is an answer without data: it says nothing of what is
-        // stored, and the last view stays as it was.
-        if (reply == kxcommon::ReplyRefused) {
+        // A refusal that left nothing to show is an answer without data: it
+        // says nothing of what is stored, and the last view stays as it was.
+        // Records the car did give (one parameter refused) are shown.
+        if (reply == kxcommon::ReplyRefused && data.size() == 0) {
             kx::ui().msgBox(QStringLiteral("Vehicle refused the Freeze Frame or Failure Record request."),
                             kx::vbOKOnly, kTitle);
             return;

@@ -34,8 +34,8 @@ const QString kReadinessNotComplete = QStringLiteral("P1000 OBD Systems Readines
 // vehicle's link): the page claims nothing about its codes.
 const QString kStoredNotRead = QStringLiteral("Trouble Codes Not Read From This Vehicle");
 const QString kPendingNotRead = QStringLiteral("Pending Trouble Codes Not Read From This Vehicle");
-// A list the car refused to give: an answer without data, which says nothing
-// about the car's codes (no "no codes").
+// A list the car refused in part or whole: an answer without data, which
+// says nothing of the codes it did not give (no "no codes").
 const QString kStoredRefused = QStringLiteral("Vehicle Refused Trouble Code Request");
 const QString kPendingRefused = QStringLiteral("Vehicle Refused Pending Trouble Code Request");
 
@@ -193,9 +193,10 @@ bool readdtcs() {
     // the car answered in part shows nothing of it.
     GridWrites storedRows, pendingRows;
     QString classesRead[11];
-    // The line written in a list's row 0 in place of its codes when the car
-    // was not asked for it or refused it; empty when the list was read.
-    QString storedInstead, pendingInstead;
+    // The page's own line after a list's codes (in row 0 when there are
+    // none): the list was not asked for, or the car refused it. Empty when
+    // the list was read whole.
+    QString storedEnd, pendingEnd;
     // No answer: the dialog, and the read ends with the grids as they were.
     auto noAnswer = [&] {
         communicated = false;
@@ -208,11 +209,14 @@ bool readdtcs() {
         for (long long i = std::max<long long>(count, 0); i < (long long)std::size(dtcclassarr); ++i)
             dtcclassarr[i].clear();
         storedRows.apply();
-        clearRowsFrom(stored, std::max(count, 1), 0);
+        clearRowsFrom(stored, std::max(count + (storedEnd.isEmpty() ? 0 : 1), 1), 0);
         clearRowsFrom(stored, count, 1);
-        storedlistshown = storedInstead.isEmpty();
+        // Rows 0 to count - 1 are the control's list, unless nothing was asked.
+        storedlistshown = storedEnd != kStoredNotRead && (count > 0 || storedEnd.isEmpty());
     };
-    auto clearPendingBeyond = [&] { clearRowsFrom(pending, std::max(count2, 1), 0); };
+    auto clearPendingBeyond = [&] {
+        clearRowsFrom(pending, std::max(count2 + (pendingEnd.isEmpty() ? 0 : 1), 1), 0);
+    };
 
     kx::trap(QStringLiteral("M3 - 14 - "), [&] {
         try {
@@ -245,17 +249,23 @@ bool readdtcs() {
             storedlistshown = false;
             const int32_t storedReply = quorinClient().GetVehicleReply();
             if (storedReply == kxcommon::ReplyNone) return noAnswer();
-            if (storedReply == kxcommon::ReplyNotAsked) storedInstead = kStoredNotRead;
-            if (storedReply == kxcommon::ReplyRefused) storedInstead = kStoredRefused;
-            // What the control collected before a refusal is no list.
-            if (!storedInstead.isEmpty()) count = 0;
+            if (storedReply == kxcommon::ReplyNotAsked) {
+                storedEnd = kStoredNotRead;
+                count = 0;
+            }
+            // The codes the car gave before it refused stand, the line after
+            // them (in the last row when they fill the grid).
+            if (storedReply == kxcommon::ReplyRefused) {
+                storedEnd = kStoredRefused;
+                count = std::min(count, stored->Rows() - 1);
+            }
 
             for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(classesRead, i) = classes.item(i);
 
             // Stored codes with their hints and titles.
             quorinClient().GetAndDisplayDTC(codes);
-            if (count == 0) {
-                storedRows.set(stored, 0, 0, storedInstead.isEmpty() ? codes.item(0) : storedInstead);
+            if (count == 0 && storedEnd.isEmpty()) {
+                storedRows.set(stored, 0, 0, codes.item(0));
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = model == 3                        ? TitleChain::Plain
@@ -266,20 +276,26 @@ bool readdtcs() {
                     // A failing query leaves this code without a title.
                     storedRows.set(stored, i, 0, titledCode(codes.item(i), chain, nullptr));
                 }
+                if (!storedEnd.isEmpty()) storedRows.set(stored, count, 0, storedEnd);
             }
 
             count2 = quorinClient().GetpDTCs(pendingInfo);
             const int32_t pendingReply = quorinClient().GetVehicleReply();
             if (!vehicleConnected()) quorinClient().Disconnect();
             if (pendingReply == kxcommon::ReplyNone) return noAnswer();
-            if (pendingReply == kxcommon::ReplyNotAsked) pendingInstead = kPendingNotRead;
-            if (pendingReply == kxcommon::ReplyRefused) pendingInstead = kPendingRefused;
-            if (!pendingInstead.isEmpty()) count2 = 0;
+            if (pendingReply == kxcommon::ReplyNotAsked) {
+                pendingEnd = kPendingNotRead;
+                count2 = 0;
+            }
+            if (pendingReply == kxcommon::ReplyRefused) {
+                pendingEnd = kPendingRefused;
+                count2 = std::min(count2, pending->Rows() - 1);
+            }
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);
-            if (count2 == 0) {
-                pendingRows.set(pending, 0, 0, pendingInstead.isEmpty() ? pendingTexts.item(0) : pendingInstead);
+            if (count2 == 0 && pendingEnd.isEmpty()) {
+                pendingRows.set(pending, 0, 0, pendingTexts.item(0));
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = (openingFamily == 2 || model == 2) ? TitleChain::ManufacturerF
@@ -291,6 +307,7 @@ bool readdtcs() {
                     if (failed) throw DtcFileFailure{};
                     pendingRows.set(pending, i, 0, text);
                 }
+                if (!pendingEnd.isEmpty()) pendingRows.set(pending, count2, 0, pendingEnd);
             }
 
             showStored();
@@ -298,7 +315,7 @@ bool readdtcs() {
             clearPendingBeyond();
 
             // The readiness code alone is shown as an empty list is.
-            if (stored->TextMatrix(0, 0) == kReadinessNotComplete) {
+            if (stored->TextMatrix(0, 0) == kReadinessNotComplete && storedEnd.isEmpty()) {
                 clearRowsFrom(stored, 0, 1);
                 clearRowsFrom(stored, 1, 0);
             }
@@ -307,6 +324,7 @@ bool readdtcs() {
             showStored();
             for (long long i = 0; i <= (long long)count - 1; ++i) setCell(stored, i, 0, codes.item(i));
             for (long long i = 0; i <= (long long)count2 - 1; ++i) setCell(pending, i, 0, pendingTexts.item(i));
+            if (!pendingEnd.isEmpty()) setCell(pending, count2, 0, pendingEnd);
             clearPendingBeyond();
             kx::ui().msgBox(QStringLiteral("DTC file not found"), kx::vbOKOnly, QStringLiteral("No DTC File"));
         }

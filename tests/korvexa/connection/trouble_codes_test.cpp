@@ -311,39 +311,50 @@ TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
 
 // A list the control asked nothing for (the pending codes over the family 3
 // command link, any list of a vehicle it has no request for), or one the car
-// refused, is no silence, and no list either: the page says so in row 0 and
-// claims nothing of the car's codes, whatever the control collected before
-// the refusal (no hint, no row class, nothing a click would read). The lamp
-// is the car's own answer to its request.
+// refused, is no silence, and no list either: the page says so in a line of
+// its own, with no hint and no row class, and claims nothing of the codes
+// the car did not give. The codes it gave before the refusal stand, the line
+// after them (in the grid's last row when they fill it). The lamp is the
+// car's own answer to its request.
 TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
     using kxcommon::ReplyAnswered;
     using kxcommon::ReplyNotAsked;
     using kxcommon::ReplyRefused;
-    const char* notRead = "Trouble Codes Not Read From This Vehicle";
-    const char* pendingNotRead = "Pending Trouble Codes Not Read From This Vehicle";
-    const char* refused = "Vehicle Refused Trouble Code Request";
-    const char* pendingRefused = "Vehicle Refused Pending Trouble Code Request";
+    const QString notRead = "Trouble Codes Not Read From This Vehicle";
+    const QString pendingNotRead = "Pending Trouble Codes Not Read From This Vehicle";
+    const QString refused = "Vehicle Refused Trouble Code Request";
+    const QString pendingRefused = "Vehicle Refused Pending Trouble Code Request";
+    const QString noPending = "No Pending Trouble Codes Detected";
+    std::vector<QString> tenClasses(10, "0"), tenCodes;
+    for (int i = 0; i < 10; ++i) tenCodes.push_back(QStringLiteral("P010%1").arg(i));
+    std::vector<QString> nineCodesThenRefused(tenCodes.begin(), tenCodes.begin() + 9);
+    nineCodesThenRefused.push_back(refused);
     struct Case {
         const char* what;
         int32_t storedReply, pendingReply;
         std::vector<QString> classes, codes, pendings;
-        const char* stored0;
-        const char* stored0hint;
-        const char* pending0;
+        std::vector<QString> storedRows, hints, pendingRows;  // the rows shown, and no more
+        std::vector<QString> rowClasses;
+        bool listShown;  // the stored rows are the control's list
     };
     const Case cases[] = {
-        {"pending codes not asked", ReplyAnswered, ReplyNotAsked, {"1"}, {"P0300"}, {}, "P0300",
-         "Click For Freeze Frame Data", pendingNotRead},
-        {"stored codes not asked", ReplyNotAsked, ReplyAnswered, {}, {}, {}, notRead, "",
-         "No Pending Trouble Codes Detected"},
-        {"neither asked", ReplyNotAsked, ReplyNotAsked, {}, {}, {}, notRead, "", pendingNotRead},
-        {"stored codes refused after the freeze frame code", ReplyRefused, ReplyAnswered, {"1"}, {"P0301"},
-         {"P0171"}, refused, "", "P0171"},
-        {"stored codes refused, nothing collected", ReplyRefused, ReplyAnswered, {}, {}, {}, refused, "",
-         "No Pending Trouble Codes Detected"},
-        {"pending codes refused", ReplyAnswered, ReplyRefused, {"0"}, {"P0300"}, {"P0171"}, "P0300", "",
-         pendingRefused},
-        {"both refused", ReplyRefused, ReplyRefused, {"2"}, {"P0300"}, {}, refused, "", pendingRefused},
+        {"pending codes not asked", ReplyAnswered, ReplyNotAsked, {"1"}, {"P0300"}, {},
+         {"P0300"}, {"Click For Freeze Frame Data"}, {pendingNotRead}, {"1"}, true},
+        {"stored codes not asked", ReplyNotAsked, ReplyAnswered, {}, {}, {},
+         {notRead}, {}, {noPending}, {}, false},
+        {"neither asked", ReplyNotAsked, ReplyNotAsked, {}, {}, {}, {notRead}, {}, {pendingNotRead}, {}, false},
+        {"stored codes refused after the failure record and the freeze frame code", ReplyRefused, ReplyAnswered,
+         {"2", "1"}, {"P0300", "P0301"}, {"P0171"},
+         {"P0300", "P0301", refused}, {"Click For Failure Record  0", "Click For Freeze Frame Data"}, {"P0171"},
+         {"2", "1"}, true},
+        {"stored codes refused, nothing given", ReplyRefused, ReplyAnswered, {}, {}, {},
+         {refused}, {}, {noPending}, {}, false},
+        {"stored codes refused after a full grid", ReplyRefused, ReplyAnswered, tenClasses, tenCodes, {},
+         nineCodesThenRefused, {}, {noPending}, std::vector<QString>(9, "0"), true},
+        {"pending codes refused", ReplyAnswered, ReplyRefused, {"0"}, {"P0300"}, {"P0171"},
+         {"P0300"}, {}, {"P0171", pendingRefused}, {"0"}, true},
+        {"pending codes refused, nothing given", ReplyAnswered, ReplyRefused, {"0"}, {"P0300"}, {},
+         {"P0300"}, {}, {pendingRefused}, {"0"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,19 +374,15 @@ TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
         theform1().ReReadDTC_Click();
         EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
         EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
-        EXPECT_EQ(stored(0), c.stored0);
-        EXPECT_EQ(stored(0, 1), c.stored0hint);
-        EXPECT_EQ(pending(0), c.pending0);
-        // Rows of an earlier reading go, as after an empty list.
-        for (int r = 1; r <= 9; ++r) {
-            EXPECT_EQ(stored(r), "");
-            EXPECT_EQ(stored(r, 1), "");
-            EXPECT_EQ(pending(r), "");
+        for (int r = 0; r < theform1().MSHFlexGrid2[0]->Rows(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(stored(r), r < int(c.storedRows.size()) ? c.storedRows[size_t(r)] : "");
+            EXPECT_EQ(stored(r, 1), r < int(c.hints.size()) ? c.hints[size_t(r)] : "");
+            EXPECT_EQ(pending(r), r < int(c.pendingRows.size()) ? c.pendingRows[size_t(r)] : "");
         }
-        const bool listShown = c.storedReply == ReplyAnswered;
-        EXPECT_EQ(storedlistshown, listShown);
-        EXPECT_EQ(dtcclassarr[0], listShown ? c.classes[0] : "");
-        EXPECT_EQ(dtcclassarr[1], "");
+        for (size_t i = 0; i < std::size(dtcclassarr); ++i)
+            EXPECT_EQ(dtcclassarr[i], i < c.rowClasses.size() ? c.rowClasses[i] : "") << i;
+        EXPECT_EQ(storedlistshown, c.listShown);
         EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
         EXPECT_EQ(milreading, MilReading::Current);
     }
@@ -552,6 +559,22 @@ TEST_F(TroubleCodesTest, AMissingOrBrokenDatabase) {
     // The DTC file handler ends the read with this reading's rows alone.
     EXPECT_EQ(stored(1), "");
     EXPECT_EQ(pending(1), "");
+
+    // The same with the pending request refused after the code: the line of
+    // the refusal stays after it.
+    fillGrids(QStringLiteral("old"));
+    quorin.setHandler(DISPID_GetVehicleReply, [this](std::vector<kxauto::Arg>&) {
+        const int32_t reply = quorin.count(DISPID_GetpDTCs) > 0 ? kxcommon::ReplyRefused : kxcommon::ReplyAnswered;
+        return MethodResult{reply, S_OK};
+    });
+    quorin.clearCalls();
+    readdtcs();
+    EXPECT_EQ(ui->last(UiCallKind::MsgBox).text, "DTC file not found");
+    EXPECT_EQ(pending(0), "P0420");
+    EXPECT_EQ(pending(1), "Vehicle Refused Pending Trouble Code Request");
+    EXPECT_EQ(pending(2), "");
+    quorin.setHandler(DISPID_GetVehicleReply,
+                      [](std::vector<kxauto::Arg>&) { return MethodResult{kxcommon::ReplyAnswered, S_OK}; });
 
     // A stored code whose query fails stands without its title and the read
     // goes on to the pending codes.
@@ -1117,23 +1140,41 @@ TEST_F(FreezeFrameTest, ASilentFreezeFrameIsLostAndRetryShowsIt) {
 
 // A freeze frame or failure record the car refuses is an answer without
 // data: no lost communication, no error box and no claim that nothing is
-// stored; the last view stays as it was.
+// stored; the last view stays as it was. Records the car gave before
+// refusing a parameter are shown.
 TEST_F(FreezeFrameTest, ARefusedRecordSaysSoAndKeepsTheLastView) {
-    records(2, QStringLiteral("Load "));
-    clickRow(1);
-    ASSERT_EQ(view()->TextMatrix(1, 0), "Load 1");
-    quorin.setHandler(DISPID_FreezeFrame, [](std::vector<kxauto::Arg>&) { return MethodResult{}; });
-    quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyRefused);
-    ui->clear();
-    clickRow(1);
-    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
-    EXPECT_EQ(ui->last(UiCallKind::MsgBox).text, "Vehicle refused the Freeze Frame or Failure Record request.");
-    EXPECT_EQ(ui->last(UiCallKind::MsgBox).title, "Freeze Frame or Failure Record");
-    EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
-    EXPECT_TRUE(vehicleConnected());
-    EXPECT_FALSE(freezeframeretry.has_value());
-    EXPECT_EQ(view()->TextMatrix(1, 0), "Load 1");
-    EXPECT_EQ(ffdataarr[1][2], "Load 1");
+    struct Case {
+        const char* what;
+        int records;  // what the control decoded before the refusal
+        const char* row1;
+    };
+    const Case cases[] = {{"nothing given", 0, "Load 1"}, {"one parameter refused", 2, "Speed 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
+        records(3, QStringLiteral("Load "));
+        clickRow(1);
+        ASSERT_EQ(view()->TextMatrix(2, 0), "Load 2");
+        if (c.records > 0) records(c.records, QStringLiteral("Speed "));
+        else quorin.setHandler(DISPID_FreezeFrame, [](std::vector<kxauto::Arg>&) { return MethodResult{}; });
+        quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyRefused);
+        ui->clear();
+        clickRow(1);
+        if (c.records == 0) {
+            ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+            EXPECT_EQ(ui->last(UiCallKind::MsgBox).text,
+                      "Vehicle refused the Freeze Frame or Failure Record request.");
+            EXPECT_EQ(ui->last(UiCallKind::MsgBox).title, "Freeze Frame or Failure Record");
+            EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
+        } else {
+            EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+            EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Freeze Frame Data");
+        }
+        EXPECT_TRUE(vehicleConnected());
+        EXPECT_FALSE(freezeframeretry.has_value());
+        EXPECT_EQ(view()->TextMatrix(1, 0), c.row1);
+        EXPECT_EQ(view()->TextMatrix(2, 0), c.records == 0 ? "Load 2" : "");
+    }
 }
 
 TEST_F(FreezeFrameTest, NothingDecodedGivesTheErrorBoxAFullArrayIsShown) {
