@@ -285,6 +285,98 @@ TEST_F(TroubleCodesLiveTest, AShorterViewReplacesTheLongerOneWhole) {
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
 }
 
+// A car that refuses the stored-code or the pending-code request has
+// answered, but gave no list: no dialog, and the page claims nothing of the
+// codes it did not give. The codes it gave before (the failure records and
+// the freeze frame code) stand, the page's line after them; the lamp is the
+// car's own answer.
+TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
+    struct Case {
+        const char* fault;
+        std::vector<std::string> storedRows, pendingRows;  // code and line texts, then empty rows
+    };
+    const Case cases[] = {
+        {"fault service 03 negative 22",
+         {"P0300", "P0171", "P0301", "Vehicle Refused Trouble Code Request"},
+         {"P0171"}},
+        {"fault service 07 negative 22",
+         {"P0300", "P0171", "P0301", "P0301", "P0420"},
+         {"Vehicle Refused Pending Trouble Code Request"}},
+    };
+    connectAndRead();
+    form1& f = theform1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        rig->sim.scenario().faults.clear();
+        rig->sim.apply(c.fault);
+        ui->clear();
+        f.ReReadDTC->click();
+        // The code of each row (the line of a refusal whole), as many rows as shown.
+        auto shown = [](kx::MSHFlexGrid* g, size_t rows) {
+            std::vector<std::string> out;
+            for (int r = 0; r < g->Rows(); ++r) {
+                const QString t = g->TextMatrix(r, 0);
+                const bool line = t.startsWith(QStringLiteral("Vehicle"));
+                if (line) {
+                    EXPECT_EQ(g->TextMatrix(r, 1), "") << "no hint beside the line";
+                }
+                out.push_back((line ? t : t.left(5)).toStdString());
+            }
+            for (size_t r = rows; r < out.size(); ++r) EXPECT_EQ(out[r], "") << "row " << r;
+            out.resize(rows);
+            return out;
+        };
+        EXPECT_EQ(shown(f.MSHFlexGrid2[0], c.storedRows.size()), c.storedRows);
+        EXPECT_EQ(shown(f.MSHFlexGrid2[1], c.pendingRows.size()), c.pendingRows);
+        EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+        EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+        EXPECT_TRUE(vehicleConnected());
+        EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+        EXPECT_EQ(milreading, MilReading::Current);
+    }
+}
+
+// A freeze frame the car refuses says so and keeps the last view; one whose
+// single parameter the car refuses shows the parameters it gave.
+TEST_F(TroubleCodesLiveTest, ARefusedFreezeFrameIsNeitherLostNorAnError) {
+    connectAndRead();
+    struct Case {
+        const char* fault;
+        const char* message;  // "" none: the view
+        const char* firstName;
+    };
+    const Case cases[] = {
+        {"fault pid 00 negative 22", "Vehicle refused the Freeze Frame or Failure Record request.", "Engine Speed"},
+        {"fault pid 0C negative 22", "", "Calculated Load Value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        // The view of P0300's failure record first.
+        rig->sim.scenario().faults.clear();
+        ui->modalActions.push_back({"Form14", [](QWidget*) { theForm14().Command1->click(); }});
+        clickStoredRow(0);
+        rig->sim.apply(c.fault);
+        ui->clear();
+        bool engineSpeedShown = false;
+        if (!*c.message)
+            ui->modalActions.push_back({"Form14", [&](QWidget*) {
+                kx::MSHFlexGrid* v = theForm14().MSHFlexGrid1;
+                for (int r = 0; r < v->Rows(); ++r)
+                    if (v->TextMatrix(r, 0) == "Engine Speed") engineSpeedShown = true;
+                theForm14().Command1->click();
+            }});
+        clickStoredRow(2);
+        EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), *c.message ? 1 : 0);
+        if (*c.message) {
+            EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, c.message);
+        }
+        EXPECT_FALSE(engineSpeedShown);
+        EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), c.firstName);
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+        EXPECT_TRUE(vehicleConnected());
+    }
+}
+
 // Over the family 3 command link of the multi-protocol tool no pending code
 // is asked for: the page says so, and claims nothing of the car's pending
 // codes. A click on the page's placeholder asks nothing and states nothing.
