@@ -138,6 +138,7 @@ void Simulator::load(Scenario s) {
     sc_ = std::move(s);
     toolFamily_ = sc_.family;
     log_.clear();
+    valuesAtMs_.reset();
 }
 
 Bytes Simulator::identification() const {
@@ -199,7 +200,7 @@ void Simulator::unsupported(const uint8_t* f, uint8_t code, std::vector<Bytes>& 
     if (!sc_.unsupportedSilent) out.push_back(negativeFor(f, Kind::Vehicle, code, ecu()));
 }
 
-void Simulator::vehicleRequest(const uint8_t* f, uint64_t now, std::vector<Bytes>& out) {
+void Simulator::vehicleRequest(const uint8_t* f, uint64_t now, bool refused, std::vector<Bytes>& out) {
     const uint8_t service = f[4];
     const bool functional = f[2] == 0x6A;
     const uint8_t module = functional ? ecu() : f[2];
@@ -258,7 +259,7 @@ void Simulator::vehicleRequest(const uint8_t* f, uint64_t now, std::vector<Bytes
     }
     case 0x04:
     case 0x14:
-        if (sc_.clearWorks) clearCodes();
+        if (sc_.clearWorks && !refused) clearCodes();
         out.push_back(frameOf(msg));
         return;
     case 0x12: {
@@ -446,6 +447,11 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     std::copy(f, f + 15, entry.request.begin());
 
     Kind kind = classify(f);
+    // A request that a fault refuses changes nothing in the vehicle (a
+    // refused clear clears nothing).
+    const bool refused = kind != Kind::Invalid && std::any_of(sc_.faults.begin(), sc_.faults.end(), [&](const Fault& ft) {
+        return ft.kind == FaultKind::Negative && ft.times != 0 && ft.after == 0 && matches(ft, kind, f);
+    });
     std::vector<Bytes> frames;
     if (kind != Kind::Invalid && sc_.toolPresent) {
         switch (kind) {
@@ -467,13 +473,14 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
             break;
         case Kind::Command:
             if (sc_.vehiclePresent && toolFamily_ == 3) {
-                if (sc_.commandLink) commandRequest(f, nowMs, frames);
+                if (sc_.commandLink) commandRequest(f, valuesAtMs_.value_or(nowMs), frames);
                 else if (f[1] == 0x10 && sc_.vehicleFamily == 3)
                     frames.push_back(frameOf({0x10, 0xFE}, 0x07, 0x08));  // the wake-up is answered on the plain link too
             }
             break;
         case Kind::Vehicle:
-            if (sc_.vehiclePresent && toolFamily_ == sc_.vehicleFamily) vehicleRequest(f, nowMs, frames);
+            if (sc_.vehiclePresent && toolFamily_ == sc_.vehicleFamily)
+                vehicleRequest(f, valuesAtMs_.value_or(nowMs), refused, frames);
             break;
         case Kind::Invalid:
             break;
@@ -580,6 +587,19 @@ std::vector<std::array<uint8_t, 15>> FrameAssembler::feed(const uint8_t* data, s
 bool forTheTool(const uint8_t* frame) {
     const Kind k = classify(frame);
     return k == Kind::Reset || k == Kind::Switch || k == Kind::Ident || k == Kind::KeepAlive;
+}
+
+RequestKind requestKind(const uint8_t* frame) {
+    switch (classify(frame)) {
+        case Kind::Invalid: return {RequestKind::Invalid, 0};
+        case Kind::Reset: return {RequestKind::Reset, 0};
+        case Kind::Switch: return {RequestKind::Switch, 0};
+        case Kind::Ident: return {RequestKind::Ident, 0};
+        case Kind::KeepAlive: return {RequestKind::KeepAlive, 0};
+        case Kind::Command: return {RequestKind::Command, frame[1]};
+        case Kind::Vehicle: return {RequestKind::Vehicle, frame[4]};
+    }
+    return {};
 }
 
 }  // namespace kxsim

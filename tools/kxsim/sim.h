@@ -200,7 +200,7 @@ public:
     Simulator();
     explicit Simulator(Scenario s);
 
-    void load(Scenario s);  // also resets the tool and vehicle state
+    void load(Scenario s);  // also resets the tool and vehicle state, and lets values move
 
     Scenario& scenario() { return sc_; }
     const Scenario& scenario() const { return sc_; }
@@ -208,6 +208,10 @@ public:
 
     // The replies to one request frame written at nowMs.
     std::vector<Reply> answer(const uint8_t frame[15], uint64_t nowMs);
+    // Moving values as they were at `atMs` whenever they are asked for (a
+    // test that compares readings taken at different times); nullopt: at
+    // the time of each request.
+    void holdValues(std::optional<uint64_t> atMs) { valuesAtMs_ = atMs; }
 
     // The tool's current family (changed by switch frames, restored by reset).
     uint8_t toolFamily() const { return toolFamily_; }
@@ -221,7 +225,8 @@ public:
     size_t countService(uint8_t service) const;
 
 private:
-    void vehicleRequest(const uint8_t* f, uint64_t nowMs, std::vector<std::vector<uint8_t>>& out);
+    // `refused`: a fault refuses the request, and the vehicle does not act on it.
+    void vehicleRequest(const uint8_t* f, uint64_t nowMs, bool refused, std::vector<std::vector<uint8_t>>& out);
     void commandRequest(const uint8_t* f, uint64_t nowMs, std::vector<std::vector<uint8_t>>& out);
     void unsupported(const uint8_t* f, uint8_t code, std::vector<std::vector<uint8_t>>& out) const;
     std::vector<uint8_t> identification() const;
@@ -233,15 +238,27 @@ private:
     Scenario sc_;
     uint8_t toolFamily_ = 1;
     std::vector<LogEntry> log_;
+    std::optional<uint64_t> valuesAtMs_;
 };
 
 // A frame for the scan tool itself (identification, keep-alive or wake-up,
 // protocol switch, reset), not for the vehicle.
 bool forTheTool(const uint8_t* frame);
 
+// What a request frame asks, as the faults of a scenario tell requests apart:
+// the scan tool's own frames by their kind, a vehicle request by its service
+// byte, a family 3 command by its command byte (`code`, 0 for the others).
+struct RequestKind {
+    enum Kind : uint8_t { Invalid, Reset, Switch, Ident, KeepAlive, Command, Vehicle };
+    Kind kind = Invalid;
+    uint8_t code = 0;
+    bool operator==(const RequestKind&) const = default;
+};
+RequestKind requestKind(const uint8_t* frame);
+
 // Answers every frame written to `port` from `sim`, scheduling each reply at
-// the port clock's time of the write plus the reply's delay. `sim` must
-// outlive the port's use.
+// the port clock's time of the write plus the reply's delay (a new request
+// ends an endless answer). `sim` must outlive the port's use.
 void attach(kxserial::TestPort& port, Simulator& sim);
 // What attach does with one frame: the simulator's replies to it scheduled on
 // the port (a new request ends an endless answer). For a responder of a
@@ -249,8 +266,9 @@ void attach(kxserial::TestPort& port, Simulator& sim);
 void answerOnPort(kxserial::TestPort& port, Simulator& sim, const std::array<uint8_t, 15>& frame);
 
 // attach, with `before` shown each frame before it is answered: a test may
-// change the car, or the device (TestPort::hangUp), at a given request there.
-// A frame for which it returns false goes unanswered.
+// change the car (a fault for this request alone: `times=1`), or the device
+// (TestPort::hangUp), at a given request there. A frame for which it returns
+// false goes unanswered.
 using BeforeAnswer = std::function<bool(const uint8_t* frame)>;
 void attach(kxserial::TestPort& port, Simulator& sim, BeforeAnswer before);
 

@@ -446,6 +446,65 @@ TEST(KxsimFaults, AfterLetsRequestsThroughFirst) {
     EXPECT_THROW(sim.apply("fault all silence after=x"), kxsim::ParseError);
 }
 
+// A refused request changes nothing in the car: a refused clear leaves the
+// codes and the lamp; the clear answered after it clears.
+TEST(KxsimFaults, ARefusedRequestIsNotCarriedOut) {
+    const Bytes clear = frame({0x68, 0x6A, 0xF1, 0x04}, 0x04, 0x00, 0x00);
+    for (const char* fault : {"fault service 04 negative 22 times=1", "fault all negative 22 times=1"}) {
+        SCOPED_TRACE(fault);
+        Simulator sim = shipped("default");
+        sim.apply(fault);
+        EXPECT_EQ(one(sim, clear)[4], 0x7F);
+        EXPECT_EQ(sim.scenario().stored.size(), 2u);
+        EXPECT_TRUE(sim.milOn());
+        EXPECT_EQ(one(sim, clear)[4], 0x44);
+        EXPECT_TRUE(sim.scenario().stored.empty());
+        EXPECT_FALSE(sim.milOn());
+    }
+    // Silence for the reply: the car cleared, its answer was lost.
+    Simulator sim = shipped("default");
+    sim.apply("fault service 04 silence times=1");
+    EXPECT_TRUE(ask(sim, clear).empty());
+    EXPECT_TRUE(sim.scenario().stored.empty());
+}
+
+// Held values are those of the time held, whatever the time of the request.
+TEST(KxsimValues, HeldValuesStayAtTheirTime) {
+    Simulator sim(kxsim::parseScenario("pid 0D ramp 0 100 period=20\n"));
+    const Bytes speed = modeFrame(0x01, 0x0D);
+    const uint8_t at5s = one(sim, speed, 5000)[6];
+    EXPECT_NE(one(sim, speed, 9000)[6], at5s);
+    sim.holdValues(5000);
+    EXPECT_EQ(one(sim, speed, 9000)[6], at5s);
+    EXPECT_EQ(one(sim, speed, 14000)[6], at5s);
+    sim.holdValues(std::nullopt);
+    EXPECT_NE(one(sim, speed, 9000)[6], at5s);
+}
+
+TEST(KxsimTransport, RequestKinds) {
+    using K = kxsim::RequestKind;
+    const struct {
+        Bytes frame;
+        K kind;
+    } cases[] = {
+        {kIdent, {K::Ident, 0}},
+        {kReset, {K::Reset, 0}},
+        {switchFrame(2), {K::Switch, 0}},
+        {trialFrame(3), {K::Switch, 0}},
+        {frame({0x68, 0x6A, 0xF1, 0x01, 0x00}, 0x05, 0x40, 0x00), {K::KeepAlive, 0}},
+        {modeFrame(0x01, 0x0C), {K::Vehicle, 0x01}},
+        {m22Frame(0x00, 0x05), {K::Vehicle, 0x22}},
+        {cmd(0x14, 0x0A), {K::Command, 0x14}},
+        {Bytes(15, 0x00), {K::Invalid, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.frame));
+        const K k = kxsim::requestKind(c.frame.data());
+        EXPECT_EQ(k.kind, c.kind.kind);
+        EXPECT_EQ(k.code, c.kind.code);
+    }
+}
+
 TEST(KxsimTransport, TestPortInVirtualTime) {
     kxserial::VirtualClock clock(1000);
     kxserial::TestPort port(clock);
