@@ -6,6 +6,9 @@
 
 namespace kxsim {
 
+namespace {
+
+// The simulator's replies to one frame, scheduled on the port.
 void answerOnPort(kxserial::TestPort& p, Simulator& sim, const std::array<uint8_t, 15>& frame) {
     const uint64_t now = p.clock().nowMs();
     p.stopRepeating();  // a new request ends an endless answer
@@ -14,6 +17,8 @@ void answerOnPort(kxserial::TestPort& p, Simulator& sim, const std::array<uint8_
         else p.arrive(r.bytes, now + r.delayMs);
     }
 }
+
+}  // namespace
 
 void attach(kxserial::TestPort& port, Simulator& sim) { attach(port, sim, nullptr); }
 

@@ -260,10 +260,6 @@ RequestKind requestKind(const uint8_t* frame);
 // the port clock's time of the write plus the reply's delay (a new request
 // ends an endless answer). `sim` must outlive the port's use.
 void attach(kxserial::TestPort& port, Simulator& sim);
-// What attach does with one frame: the simulator's replies to it scheduled on
-// the port (a new request ends an endless answer). For a responder of a
-// test's own that acts on some frames before the simulator answers them.
-void answerOnPort(kxserial::TestPort& port, Simulator& sim, const std::array<uint8_t, 15>& frame);
 
 // attach, with `before` shown each frame before it is answered: a test may
 // change the car (a fault for this request alone: `times=1`), or the device

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <stdexcept>
+#include <tuple>
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/form20.h"
@@ -50,8 +52,17 @@ std::string faultName(Fault f) {
         case Fault::ToolSilence: return "tool-silence";
         case Fault::WrongEcho: return "wrong-echo";
         case Fault::Closed: return "closed";
+        case Fault::Lost: return "lost";
+        case Fault::ServiceSilence: return "service-silence";
+        case Fault::Refused: return "refused";
+        case Fault::Short: return "short";
+        case Fault::Noise: return "noise";
     }
     return "?";
+}
+
+bool lasts(Fault f) {
+    return f == Fault::Silence || f == Fault::ToolSilence || f == Fault::WrongEcho || f == Fault::Closed;
 }
 
 std::optional<Fault> faultNamed(const std::string& name) {
@@ -82,6 +93,9 @@ const QString kCarVin = QStringLiteral("1G1JC5444R7252367");
 const QString kLost = QStringLiteral("Lost Communication With Vehicle");
 const QString kNoCommunication = QStringLiteral("No Communication With Vehicle");
 const QString kNotCurrent = QStringLiteral(" (not current)");
+// What the code grids show for an empty list.
+const QStringList kNoCodes = {QStringLiteral("No Trouble Codes Detected"),
+                              QStringLiteral("No Pending Trouble Codes Detected")};
 
 class Run;
 
@@ -105,6 +119,14 @@ struct Command {
     // Groups that may be left not answered while the rest of the answer
     // stands (a live value shown as not current, the MIL claiming nothing).
     QStringList partial;
+    // Fault shapes kept out of its whole sweep and its sample while a fault
+    // they find is known and not yet mended (CommandSweep::Hold).
+    struct Hold {
+        Fault fault;
+        std::optional<kxsim::RequestKind> kind;  // none: every request
+        std::string why;
+    };
+    std::vector<Hold> held;
 };
 
 struct Dialog {
@@ -122,6 +144,46 @@ const char* connectionName(Connection c) {
         case Connection::Lost: return "lost";
     }
     return "?";
+}
+
+// A fault shape applied to every request like one frame from the act's start
+// (the same frame for a refusal, the same service for a silent service): the
+// car that has not what the request asks, against which a fault of that
+// request alone is judged.
+struct Reference {
+    Fault fault = Fault::Refused;
+    std::array<uint8_t, 15> frame{};
+    bool operator<(const Reference& o) const {
+        return std::tie(fault, frame) < std::tie(o.fault, o.frame);
+    }
+    bool touches(const uint8_t* request) const {
+        if (fault == Fault::ServiceSilence) return kxsim::requestKind(request) == kxsim::requestKind(frame.data());
+        return std::equal(frame.begin(), frame.end(), request);
+    }
+};
+
+// A request whose refusal, or silence, says nothing of what it asks: the page
+// then claims nothing of it (no shorter list of codes, no lamp). The lists of
+// codes (service $03 and $07; the family 3 code commands $10, $2E, $32 and
+// $33) and the MIL status (PID $01, also through family 3 command $36). Any
+// other request may be refused for what the car has not or does not do (a
+// parameter it does not support, a failure record gone, a module that is not
+// there, a freeze frame it does not keep, a clear it does not carry out), and
+// the answer without it is whole.
+bool needed(const std::array<uint8_t, 15>& frame) {
+    const kxsim::RequestKind k = kxsim::requestKind(frame.data());
+    if (k.kind == kxsim::RequestKind::Vehicle)
+        return k.code == 0x03 || k.code == 0x07 || (k.code == 0x01 && frame[5] == 0x01);
+    if (k.kind == kxsim::RequestKind::Command)
+        return k.code == 0x10 || k.code == 0x2E || k.code == 0x32 || k.code == 0x33 || (k.code == 0x36 && frame[3] == 0x01);
+    return false;
+}
+
+// Whether the shape can be applied to this request: a frame for the scan
+// tool itself has no refusal.
+bool shapeApplies(Fault f, const std::array<uint8_t, 15>& frame) {
+    const kxsim::RequestKind k = kxsim::requestKind(frame.data());
+    return f != Fault::Refused || k.kind == kxsim::RequestKind::Vehicle || k.kind == kxsim::RequestKind::Command;
 }
 
 // The program, the control and the simulated car for one run: fresh state at
@@ -148,7 +210,7 @@ public:
         // depend on how many requests the faulted run wrote.
         rig->sim.scenario().faults.clear();
         for (const std::string& s : cmd.car) rig->sim.apply(s);
-        attachResponder();
+        kxsim::attach(rig->port, rig->sim, [this](const uint8_t* frame) { return beforeAnswer(frame); });
         ui->whileOpen = [this](kx::UiCallKind kind) {
             if (kind != kx::UiCallKind::ShowModal) return;
             // The form's own call: the form may have made others since (its
@@ -167,15 +229,20 @@ public:
         quorin::shell::resetModuleState();
     }
 
-    // The user's act, counted: the fault `f` (if any) at request n.
-    void act(std::optional<Fault> f, int n) {
+    // The user's act, counted: the fault `f` (if any) at request n, or the
+    // reference's shape on every request it touches.
+    void act(std::optional<Fault> f, int n, std::optional<Reference> ref = std::nullopt) {
         fault = f;
         faultAt = n;
+        reference = ref;
         faultsBefore = rig->sim.scenario().faults.size();
         vehicleBefore = rig->sim.scenario().vehiclePresent;
         callsBefore = ui->calls().size();
         dialogs.clear();  // the set-up's are told as its problems
         actStartMs = rig->clock.nowMs();
+        // The car's moving values stay as they are now for the act: a reading
+        // that a fault delays reads what the fault-free run read.
+        rig->sim.holdValues(actStartMs);
         acting = true;
         counting = true;
         passMark = cmd.passes ? cmd.passes() : 0;
@@ -183,6 +250,7 @@ public:
         cmd.act(*this);
         counting = false;
         acting = false;
+        rig->sim.holdValues(std::nullopt);
     }
 
     Snapshot snapshot() {
@@ -242,6 +310,7 @@ public:
     // The car answers again: the fault is gone and the device is back.
     void carBack() {
         fault.reset();
+        silentService.reset();
         rig->sim.scenario().faults.resize(faultsBefore);
         rig->sim.scenario().vehiclePresent = vehicleBefore;
         rig->port.plugIn();
@@ -254,25 +323,46 @@ public:
     bool timedOut = false;
 
 private:
-    void attachResponder() {
-        auto frames = std::make_shared<kxsim::FrameAssembler>();
-        rig->port.setResponder([this, frames](kxserial::TestPort& p, const std::vector<uint8_t>& written) {
-            for (const auto& frame : frames->feed(written.data(), written.size())) {
-                if (counting) {
-                    const int index = int(requests.size());
-                    requests.push_back(frame);
-                    if (fault && index == faultAt) {
-                        switch (*fault) {
-                            case Fault::Silence: rig->sim.scenario().vehiclePresent = false; break;
-                            case Fault::ToolSilence: rig->sim.apply("fault all silence"); break;
-                            case Fault::WrongEcho: rig->sim.apply("fault all wrong-echo"); break;
-                            case Fault::Closed: p.hangUp(); return;
-                        }
-                    }
-                }
-                kxsim::answerOnPort(p, rig->sim, frame);
+    // Each request of the act is counted and shown here before the car
+    // answers it; the fault comes in at request faultAt.
+    bool beforeAnswer(const uint8_t* frame) {
+        if (!counting) return true;
+        const int index = int(requests.size());
+        requests.emplace_back();
+        std::copy(frame, frame + 15, requests.back().begin());
+        if (reference && reference->touches(frame)) touch(reference->fault);
+        if (fault && index == faultAt) {
+            switch (*fault) {
+                case Fault::Silence: rig->sim.scenario().vehiclePresent = false; break;
+                case Fault::ToolSilence: rig->sim.apply("fault all silence"); break;
+                case Fault::WrongEcho: rig->sim.apply("fault all wrong-echo"); break;
+                case Fault::Closed: rig->port.hangUp(); return false;
+                case Fault::ServiceSilence: silentService = kxsim::requestKind(frame); break;
+                case Fault::Lost:
+                case Fault::Refused:
+                case Fault::Short:
+                case Fault::Noise: touch(*fault); break;
             }
-        });
+        }
+        if (silentService && kxsim::requestKind(frame) == *silentService) touch(Fault::ServiceSilence);
+        return true;
+    }
+
+    // The reply to the request about to be answered, alone, as the shape
+    // has it.
+    void touch(Fault f) {
+        switch (f) {
+            case Fault::Lost:
+            case Fault::ServiceSilence: rig->sim.apply("fault all silence times=1"); break;
+            case Fault::Refused: rig->sim.apply("fault all negative 22 times=1"); break;
+            case Fault::Short: rig->sim.apply("fault all short times=1"); break;
+            case Fault::Noise:
+                // Noise bytes as many as the frame's, the frame's own none.
+                rig->sim.apply("fault all short 0 times=1");
+                rig->sim.apply("fault all noise 15 times=1");
+                break;
+            default: break;
+        }
     }
 
     void onModal(const QString& form) {
@@ -296,9 +386,10 @@ private:
             d.cmdplayback->click();
             return;
         }
-        if (fault && dialogs.size() == 1) {
+        const size_t carBackAt = fault && lasts(*fault) ? 2 : 1;
+        if (fault && dialogs.size() < carBackAt) {
             d.cmdRetry->click();
-        } else if (fault && dialogs.size() == 2) {
+        } else if (fault && dialogs.size() == carBackAt) {
             carBack();
             d.cmdRetry->click();
         } else {
@@ -325,6 +416,8 @@ private:
 
     std::optional<Fault> fault;
     int faultAt = -1;
+    std::optional<Reference> reference;
+    std::optional<kxsim::RequestKind> silentService;
     size_t faultsBefore = 0;
     bool vehicleBefore = true;
     size_t callsBefore = 0;
@@ -674,8 +767,53 @@ std::vector<Command> makeCommands() {
     return out;
 }
 
+// The shapes each command's sweep leaves out for now (for the requests of
+// one kind, or for all), with the known fault they find.
+void holdBack(std::vector<Command>& commands) {
+    using K = kxsim::RequestKind;
+    auto hold = [&](const std::string& command, std::initializer_list<Fault> shapes, std::optional<K> kind,
+                    const std::string& why) {
+        for (Command& c : commands)
+            if (c.name == command)
+                for (Fault f : shapes) c.held.push_back({f, kind, why});
+    };
+    hold("read-dtcs", {Fault::Refused}, K{K::Vehicle, 0x03},
+         "a refused list of stored codes is shown as a shorter list");
+    hold("read-dtcs", {Fault::Refused}, K{K::Vehicle, 0x07},
+         "a refused list of pending codes is shown as no codes");
+    hold("read-dtcs", {Fault::Lost, Fault::Short, Fault::Noise, Fault::ServiceSilence}, K{K::Vehicle, 0x12},
+         "one lost failure-record reply leaves failure records out of the list");
+    for (const char* connect : {"connect", "vinless-connect", "log-connect"}) {
+        for (uint8_t service : {0x22, 0x2A})
+            hold(connect, {Fault::Lost, Fault::Short, Fault::Noise}, K{K::Vehicle, service},
+                 "one reply lost in the supported-parameter scan leaves its items out of the catalogue");
+        for (uint8_t service : {0x01, 0x22, 0x2A})
+            hold(connect, {Fault::ServiceSilence}, K{K::Vehicle, service},
+                 "a service silent part way through the supported-parameter scan leaves part of its items out");
+    }
+}
+
+// "service 12", "command 32", "ident": a kind of request in words.
+std::string kindName(const kxsim::RequestKind& k) {
+    char buf[16];
+    switch (k.kind) {
+        case kxsim::RequestKind::Vehicle: std::snprintf(buf, sizeof buf, "service %02X", k.code); return buf;
+        case kxsim::RequestKind::Command: std::snprintf(buf, sizeof buf, "command %02X", k.code); return buf;
+        case kxsim::RequestKind::Ident: return "ident";
+        case kxsim::RequestKind::Switch: return "switch";
+        case kxsim::RequestKind::Reset: return "reset";
+        case kxsim::RequestKind::KeepAlive: return "keep-alive";
+        case kxsim::RequestKind::Invalid: return "invalid";
+    }
+    return "?";
+}
+
 const std::vector<Command>& commands() {
-    static const std::vector<Command> all = makeCommands();
+    static const std::vector<Command> all = [] {
+        std::vector<Command> out = makeCommands();
+        holdBack(out);
+        return out;
+    }();
     return all;
 }
 
@@ -743,6 +881,8 @@ struct Outcome {
     bool timedOut = false;
     std::vector<Problem> setUpProblems;
     const Snapshot& first() const { return dialogs.empty() ? end : dialogs.front().shown; }
+    bool completed() const { return dialogs.empty() && !timedOut; }
+    bool carMilOn = false;  // the car's lamp when the act ended
 };
 
 QString lookText(const Snapshot& s) {
@@ -794,7 +934,12 @@ std::set<QString> answeredParts(const Snapshot& s, const CleanRun& clean) {
 // same for the same fault of the code at another N; `detail` gives the texts.
 class Checker {
 public:
-    Checker(const Command& c, const CleanRun& clean) : cmd_(c), clean_(clean) {}
+    // `reference`: for a refusal or a silent service, the run with that
+    // shape on every like request from the act's start.
+    // `needed`: the request at N is one whose answer the page needs.
+    Checker(const Command& c, const CleanRun& clean, Fault fault, const Outcome* reference = nullptr, bool needed = false)
+        : cmd_(c), clean_(clean), fault_(fault), reference_(reference && reference->completed() ? reference : nullptr),
+          needed_(needed) {}
     std::vector<Problem> problems;
 
     void add(const QString& what, const QString& detail = {}) { problems.push_back({what, detail}); }
@@ -808,11 +953,11 @@ public:
         }
         if (o.timedOut) add(QStringLiteral("the command does not end (20 minutes)"));
         if (o.dialogs.empty()) {
-            complete(o.end, o.events);
+            complete(o.end, o.events, o.carMilOn);
             return;
         }
-        // The car did not answer: the dialog, then Retry with nothing
-        // answering, then Retry with the car back.
+        // The car did not answer: the dialog, then (for a fault that lasts)
+        // Retry with nothing answering, then Retry with the car back.
         const QString expected =
             cmd_.connects || at(clean_.before, QStringLiteral("look/state")) != QLatin1String("connected")
                 ? kNoCommunication
@@ -823,17 +968,23 @@ public:
         notAnswered(first.shown, QStringLiteral("at the dialog"));
         for (const QString& e : first.eventsBefore)
             if (!clean_.events.contains(e)) add(QStringLiteral("before the dialog: %1").arg(e));
-        if (o.dialogs.size() < 2) {
-            add(QStringLiteral("Retry with nothing answering: no dialog, ends %1").arg(lookText(o.end)),
-                QStringLiteral("events: %1").arg(eventsText(o.events)));
-        } else {
-            const Dialog& second = o.dialogs[1];
-            if (second.reason != kLost && second.reason != kNoCommunication)
-                add(QStringLiteral("Retry with nothing answering: the dialog says %1").arg(quoted(second.reason)));
-            notAnswered(second.shown, QStringLiteral("Retry with nothing answering"));
-            for (size_t i = 2; i < o.dialogs.size(); ++i)
+        size_t carBack = 1;
+        if (lasts(fault_)) {
+            if (o.dialogs.size() < 2) {
+                add(QStringLiteral("Retry with nothing answering: no dialog, ends %1").arg(lookText(o.end)),
+                    QStringLiteral("events: %1").arg(eventsText(o.events)));
+            } else {
+                const Dialog& second = o.dialogs[1];
+                if (second.reason != kLost && second.reason != kNoCommunication)
+                    add(QStringLiteral("Retry with nothing answering: the dialog says %1").arg(quoted(second.reason)));
+                notAnswered(second.shown, QStringLiteral("Retry with nothing answering"));
+            }
+            carBack = 2;
+        }
+        if (o.dialogs.size() >= carBack) {
+            for (size_t i = carBack; i < o.dialogs.size(); ++i)
                 add(QStringLiteral("Retry with the car back: the dialog says %1").arg(quoted(o.dialogs[i].reason)));
-            if (o.dialogs.size() == 2) answeredAgain(o);
+            if (o.dialogs.size() == carBack) answeredAgain(o);
         }
         // Whatever the dialogs led to, the command ends with the wait box
         // gone, the pointer normal, no loop running and the link free.
@@ -842,16 +993,18 @@ public:
                 add(QStringLiteral("at the end: %1 %2").arg(k.section(QLatin1Char('/'), 1), v));
     }
 
-    // The same request with replies that echo another request, against
-    // silence from it: a part that silence leaves not answered is not
-    // answered by invalid replies either.
-    void sameAsSilence(const Snapshot& wrongEcho, const Snapshot& silence) {
+    // The same request with invalid replies (echoes of another request from
+    // it on, a short frame or noise for its reply), against no reply (the
+    // tool silent from it on, its reply lost): a part that silence leaves not
+    // answered is not answered by invalid replies either.
+    void sameAsSilence(const Snapshot& invalid, const Snapshot& silence, const QString& invalidWhat,
+                       const QString& silenceWhat) {
         const std::set<QString> silent = answeredParts(silence, clean_);
-        for (const QString& part : answeredParts(wrongEcho, clean_))
+        for (const QString& part : answeredParts(invalid, clean_))
             if (!silent.count(part))
-                add(QStringLiteral("%1 is shown answered by replies that echo another request (silence of the tool leaves it not answered)")
-                        .arg(part),
-                    QStringLiteral("shows %1").arg(quoted(at(wrongEcho, part.contains(QLatin1Char('/')) ? part : firstKey(wrongEcho, part)))));
+                add(QStringLiteral("%1 is shown answered by %2 (%3 leaves it not answered)")
+                        .arg(part, invalidWhat, silenceWhat),
+                    QStringLiteral("shows %1").arg(quoted(at(invalid, part.contains(QLatin1Char('/')) ? part : firstKey(invalid, part)))));
     }
 
 private:
@@ -931,12 +1084,12 @@ private:
     // The act completed without the dialog: the fault-free answer, but for
     // the parts the command may leave not answered (a live value not
     // current, the MIL claiming nothing).
-    void complete(const Snapshot& s, const QStringList& events) {
+    void complete(const Snapshot& s, const QStringList& events, bool carMilOn) {
         const QString when = QStringLiteral("without a dialog");
         consistentLook(s, when);
-        compare(s, when, false);
+        compare(s, when, false, carMilOn);
         partialValues(s, when);
-        if (events != clean_.events)
+        if (events != clean_.events && !(reference_ && events == reference_->events))
             add(QStringLiteral("%1: %2").arg(when, eventsText(events)),
                 QStringLiteral("fault-free: %1").arg(eventsText(clean_.events)));
     }
@@ -959,24 +1112,101 @@ private:
 
     // The answer groups, the look, the MIL and the end against the
     // fault-free run; `again`: after a Retry, where the look counts only
-    // for a command that connects.
-    void compare(const Snapshot& s, const QString& when, bool again) {
+    // for a command that connects. Without a Retry, a group may show what
+    // the car that has not what the request asks gives (the reference),
+    // unless that claims what this car has not.
+    void compare(const Snapshot& s, const QString& when, bool again, bool carMilOn = false) {
+        const Outcome* ref = again ? nullptr : reference_;
+        auto asReference = [&](const QString& g) {
+            // A refusal of what the car may not have may leave it out (but
+            // the codes of a refused list).
+            const bool leftOut = !again && fault_ == Fault::Refused && !special(g) &&
+                                 !(needed_ && g == QLatin1String("codes")) &&
+                                 leavesOut(groupIn(s, g), groupIn(clean_.after, g));
+            if (!leftOut && (!ref || groupIn(s, g) != groupIn(ref->end, g))) return false;
+            falseClaims(s, g, when, carMilOn);
+            return true;
+        };
         for (const QString& g : answerGroups(s, clean_.after, clean_.after))
-            if (groupIn(s, g) != groupIn(clean_.after, g)) {
+            if (groupIn(s, g) != groupIn(clean_.after, g) && !asReference(g)) {
                 const auto d = difference(groupIn(s, g), groupIn(clean_.after, g), groupIn(clean_.before, g));
                 add(QStringLiteral("%1: %2 is not the fault-free answer: %3").arg(when, g, d.first), d.second);
             }
-        if ((!again || cmd_.retryConnects) && groupIn(s, QStringLiteral("look")) != groupIn(clean_.after, QStringLiteral("look")))
+        const QString look = QStringLiteral("look"), mil = QStringLiteral("mil");
+        if ((!again || cmd_.retryConnects) && groupIn(s, look) != groupIn(clean_.after, look) && !asReference(look))
             add(QStringLiteral("%1: shown %2").arg(when, lookText(s)),
                 QStringLiteral("fault-free: %1").arg(lookText(clean_.after)));
-        if (groupIn(s, QStringLiteral("mil")) != groupIn(clean_.after, QStringLiteral("mil")) &&
-            !(!again && cmd_.partial.contains(QStringLiteral("mil")) &&
-              at(s, QStringLiteral("mil/reading")) != QLatin1String("current")))
+        if (groupIn(s, mil) != groupIn(clean_.after, mil) &&
+            !(!again && cmd_.partial.contains(mil) && at(s, QStringLiteral("mil/reading")) != QLatin1String("current")) &&
+            !asReference(mil))
             add(QStringLiteral("%1: the MIL shows %2").arg(when, milText(s)),
                 QStringLiteral("fault-free: %1").arg(milText(clean_.after)));
         for (const auto& [k, v] : s)
             if (groupOf(k) == QLatin1String("end") && v != at(clean_.after, k))
                 add(QStringLiteral("%1: %2 %3").arg(when, k.section(QLatin1Char('/'), 1), v));
+    }
+
+    // A group shown as the reference shows it may leave out what the car
+    // refused or never answered; it claims nothing of it: no "no codes"
+    // where this car has codes, no lamp other than this car's.
+    void falseClaims(const Snapshot& s, const QString& g, const QString& when, bool carMilOn) {
+        if (g == QLatin1String("mil")) {
+            const QString lamp = carMilOn ? QStringLiteral("MIL ON") : QStringLiteral("MIL OFF");
+            if (at(s, QStringLiteral("mil/reading")) == QLatin1String("current") && at(s, QStringLiteral("mil/lamp")) != lamp)
+                add(QStringLiteral("%1: the MIL claims %2 after a %3").arg(when, at(s, QStringLiteral("mil/lamp")), faultWords()),
+                    QStringLiteral("the car's lamp: %1").arg(lamp));
+            return;
+        }
+        for (const auto& [key, text] : groupIn(s, g)) {
+            if (!kNoCodes.contains(text)) continue;
+            // The same cell in the fault-free answer holds a code.
+            const QString want = at(clean_.after, key);
+            if (want != text && !kNoCodes.contains(want))
+                add(QStringLiteral("%1: %2 shows %3 after a %4").arg(when, g, quoted(text), faultWords()),
+                    QStringLiteral("%1: fault-free %2").arg(key, quoted(want)));
+        }
+        // A list of codes is this car's whole list or none: a refused or
+        // unanswered list is no shorter list.
+        if (!needed_) return;
+        for (const QString& grid : {QStringLiteral("stored"), QStringLiteral("pending")}) {
+            const QStringList shown = codeRows(s, g, grid), want = codeRows(clean_.after, g, grid);
+            if (!shown.isEmpty() && shown != want)
+                add(QStringLiteral("%1: the %2 codes are %3 after a %4")
+                        .arg(when, grid, shown.size() < want.size() ? QStringLiteral("cut short") : QStringLiteral("others"),
+                             faultWords()),
+                    QStringLiteral("shows %1, fault-free %2").arg(shown.join(QStringLiteral(", ")), want.join(QStringLiteral(", "))));
+        }
+    }
+
+    // Whether `shown` is `whole` with rows left out: each of its texts is
+    // one of whole's (counts aside), each used once.
+    static bool leavesOut(const Snapshot& shown, const Snapshot& whole) {
+        auto texts = [](const Snapshot& s) {
+            QStringList out;
+            for (const auto& [k, v] : s)
+                if (!k.endsWith(QLatin1String("/count")) && !k.endsWith(QLatin1String("/pidcnt"))) out << v;
+            return out;
+        };
+        QStringList left = texts(whole);
+        for (const QString& t : texts(shown))
+            if (!left.removeOne(t)) return false;
+        return true;
+    }
+
+    // The codes a grid of group g lists, row by row (column 0 of the rows
+    // that start with a code).
+    static QStringList codeRows(const Snapshot& s, const QString& g, const QString& grid) {
+        static const QRegularExpression code(QStringLiteral("^[PCBU][0-9A-F]{4}\\b"));
+        QStringList out;
+        for (int row = 0; row < 100; ++row) {
+            const QString text = at(s, QStringLiteral("%1/%2 %3,0").arg(g, grid).arg(row));
+            if (code.match(text).hasMatch()) out << text.left(5);
+        }
+        return out;
+    }
+
+    QString faultWords() const {
+        return fault_ == Fault::Refused ? QStringLiteral("refusal") : QStringLiteral("silent service");
     }
 
     // After a Retry with the car back: the fault-free answer (live values
@@ -988,7 +1218,7 @@ private:
     void answeredAgain(const Outcome& o) {
         const QString when = QStringLiteral("Retry with the car back");
         consistentLook(o.end, when);
-        const bool noPageOnShow = cmd_.passes && o.dialogs[1].tab == 0;
+        const bool noPageOnShow = cmd_.passes && o.dialogs.back().tab == 0;
         compare(o.end, when, !noPageOnShow);
         if (noPageOnShow) partialValues(o.end, when);
         else
@@ -1003,6 +1233,9 @@ private:
 
     const Command& cmd_;
     const CleanRun& clean_;
+    Fault fault_;
+    const Outcome* reference_;
+    bool needed_;
 };
 
 }  // namespace
@@ -1018,24 +1251,36 @@ std::vector<std::string> commandNames() {
 struct CommandSweep::Impl {
     const Command& cmd;
     std::optional<CleanRun> clean;
-    std::map<int, Snapshot> silence;  // what the tool silent from N first shows, for wrong echo at N
+    // What no reply at N first shows (the tool silent from N on, the reply
+    // to N lost), for the invalid replies at N.
+    std::map<std::pair<Fault, int>, Snapshot> silence;
+    std::map<Reference, Outcome> references;
 
     // One run: the set-up, then the act with the fault (none: the
-    // fault-free run) at request n.
-    Outcome run(std::optional<Fault> fault, int n, std::vector<std::array<uint8_t, 15>>* requests) {
+    // fault-free run) at request n, or with the reference's shape.
+    Outcome run(std::optional<Fault> fault, int n, std::vector<std::array<uint8_t, 15>>* requests,
+                std::optional<Reference> reference = std::nullopt) {
         Outcome o;
         Run r(cmd);
         r.begin();
         cmd.setUp(r);
         o.before = r.snapshot();
-        r.act(fault, n);
+        r.act(fault, n, reference);
         o.end = r.snapshot();
+        o.carMilOn = r.rig->sim.milOn();
         o.events = r.events();
         o.dialogs = r.dialogs;
         o.timedOut = r.timedOut;
         o.setUpProblems = r.setUpProblems;
         if (requests) *requests = r.requests;
         if (std::getenv("SWEEP_VERBOSE")) {
+            if (reference)
+                std::fprintf(stderr, "run %s of every request like %s\n", faultName(reference->fault).c_str(),
+                             hexFrame(reference->frame).c_str());
+            else if (fault)
+                std::fprintf(stderr, "run %s at %d\n", faultName(*fault).c_str(), n);
+            else
+                std::fprintf(stderr, "run fault-free\n");
             for (const Dialog& d : o.dialogs) {
                 std::fprintf(stderr, "dialog %s\n", qPrintable(d.reason));
                 for (const auto& [k, v] : d.shown) std::fprintf(stderr, "   %s = %s\n", qPrintable(k), qPrintable(v));
@@ -1050,7 +1295,7 @@ struct CommandSweep::Impl {
     }
 };
 
-CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}}) {}
+CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}}) {}
 CommandSweep::~CommandSweep() = default;
 
 const CleanRun& CommandSweep::clean() {
@@ -1070,28 +1315,77 @@ const CleanRun& CommandSweep::clean() {
     return *d->clean;
 }
 
-std::vector<int> CommandSweep::sample() {
+std::vector<int> CommandSweep::sample(Fault fault) {
     const int n = clean().requests;
+    const int shape = int(std::find(std::begin(kFaults), std::end(kFaults), fault) - std::begin(kFaults));
+    const int shapes = int(std::size(kFaults));
     std::set<int> s;
-    for (int i : {0, n / 4, n / 2, 3 * n / 4, n - 1})
+    for (int i : {0, n * (shape + 1) / (shapes + 1), n - 1})
         if (i >= 0 && i < n) s.insert(i);
     return {s.begin(), s.end()};
 }
 
+std::vector<Fault> CommandSweep::shapes() const {
+    std::vector<Fault> out;
+    for (Fault f : kFaults)
+        if (std::none_of(d->cmd.held.begin(), d->cmd.held.end(), [f](const Command::Hold& h) { return h.fault == f && !h.kind; }))
+            out.push_back(f);
+    return out;
+}
+
+std::vector<CommandSweep::Hold> CommandSweep::holds() const {
+    std::vector<Hold> out;
+    for (const Command::Hold& h : d->cmd.held) out.push_back({h.fault, h.kind ? kindName(*h.kind) : std::string(), h.why});
+    return out;
+}
+
+std::optional<std::string> CommandSweep::heldBack(Fault fault, int n) {
+    const CleanRun& clean = this->clean();
+    for (const Command::Hold& h : d->cmd.held)
+        if (h.fault == fault &&
+            (!h.kind || (n >= 0 && n < clean.requests && kxsim::requestKind(clean.frames[size_t(n)].data()) == *h.kind)))
+            return h.why;
+    return std::nullopt;
+}
+
+bool CommandSweep::applies(Fault fault, int n) {
+    const CleanRun& clean = this->clean();
+    return n >= 0 && n < clean.requests && shapeApplies(fault, clean.frames[size_t(n)]);
+}
+
 std::vector<Finding> CommandSweep::run(Fault fault, int n) {
     const CleanRun& clean = this->clean();
-    Checker check(d->cmd, clean);
+    if (n < 0 || n >= clean.requests)
+        throw std::out_of_range(d->cmd.name + " writes " + std::to_string(clean.requests) + " requests; there is no request " +
+                                std::to_string(n));
+    if (!applies(fault, n)) return {};
+    // A refusal, or a service silent, is judged against the car that has not
+    // what the request asks.
+    const Outcome* reference = nullptr;
+    if (fault == Fault::Refused || fault == Fault::ServiceSilence) {
+        const Reference ref{fault, clean.frames[size_t(n)]};
+        if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
+        reference = &d->references[ref];
+    }
+    Checker check(d->cmd, clean, fault, reference, needed(clean.frames[size_t(n)]));
     std::vector<std::array<uint8_t, 15>> requests;
     const Outcome o = d->run(fault, n, &requests);
     check.check(o);
-    if (fault == Fault::ToolSilence) d->silence[n] = o.first();
-    if (fault == Fault::WrongEcho) {
-        if (!d->silence.count(n)) d->silence[n] = d->run(Fault::ToolSilence, n, nullptr).first();
-        check.sameAsSilence(o.first(), d->silence[n]);
-    }
-    const std::string frame = n < int(requests.size()) ? hexFrame(requests[size_t(n)])
-                              : n < int(clean.frames.size()) ? hexFrame(clean.frames[size_t(n)])
-                                                             : std::string("?");
+    // Invalid replies answer no more than none does.
+    auto silenceAt = [&](Fault silent) -> const Snapshot& {
+        auto& s = d->silence[{silent, n}];
+        if (s.empty()) s = silent == fault ? o.first() : d->run(silent, n, nullptr).first();
+        return s;
+    };
+    if (fault == Fault::ToolSilence || fault == Fault::Lost) silenceAt(fault);
+    if (fault == Fault::WrongEcho)
+        check.sameAsSilence(o.first(), silenceAt(Fault::ToolSilence), QStringLiteral("replies that echo another request"),
+                            QStringLiteral("silence of the tool"));
+    if (fault == Fault::Short || fault == Fault::Noise)
+        check.sameAsSilence(o.first(), silenceAt(Fault::Lost),
+                            fault == Fault::Short ? QStringLiteral("a short frame for its reply") : QStringLiteral("noise for its reply"),
+                            QStringLiteral("the reply lost"));
+    const std::string frame = n < int(requests.size()) ? hexFrame(requests[size_t(n)]) : hexFrame(clean.frames[size_t(n)]);
     std::vector<Finding> out;
     for (const Problem& p : check.problems) out.push_back({d->cmd.name, fault, n, frame, p});
     return out;

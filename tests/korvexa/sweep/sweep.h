@@ -1,13 +1,12 @@
 // The fault sweep: each command of the program, driven as the user drives it
 // with the real control on the simulated car, once without faults and then
-// once for every request index N of the command and each fault (the car
-// silent from N on, the whole tool silent from N on, wrong echoes from N on,
-// the device closed at N). After each run one
-// invariant is checked: the window and the model show either the answer of
-// the fault-free run, or the outcome of a command the car did not answer (the
-// lost- or no-communication dialog, the previous view kept, not connected, no
-// MIL claim); a Retry with nothing answering stays not connected, and a Retry
-// with the car back gives the fault-free answer.
+// once for every request index N of the command and each fault shape (see
+// Fault). After each run one invariant is checked: the window and the model
+// show either the answer of the fault-free run, or the outcome of a command
+// the car did not answer (the lost- or no-communication dialog, the previous
+// view kept, not connected, no MIL claim); a Retry with nothing answering
+// stays not connected, and a Retry with the car back gives the fault-free
+// answer.
 #pragma once
 
 #include <QString>
@@ -23,13 +22,26 @@
 
 namespace kxsweep {
 
-// The faults, from request N on: the car falls silent (the scan tool still
-// answers its own frames, as when the ignition goes off); nothing on the port
-// answers (the tool too); every reply echoes another request (the tool's
-// too); the device is closed at N (N itself goes unanswered).
-enum class Fault { Silence, ToolSilence, WrongEcho, Closed };
-constexpr Fault kFaults[] = {Fault::Silence, Fault::ToolSilence, Fault::WrongEcho, Fault::Closed};
-std::string faultName(Fault f);  // "silence", "tool-silence", "wrong-echo", "closed"
+// The fault shapes at request N. Four last to the end of the command: the
+// car falls silent (the scan tool still answers its own frames, as when the
+// ignition goes off); nothing on the port answers (the tool too); every reply
+// echoes another request (the tool's too); the device is closed at N (N
+// itself goes unanswered). Their first dialog is left with Retry while the
+// fault is still there, the second with Retry with the car back. The others
+// touch the answer to N and leave every other request answered: the reply to
+// N is lost; the service of N (its service byte, family 3 command, or kind of
+// tool frame) falls silent from N on while every other service answers; N is
+// refused (a negative reply naming its service, or the family 3 command's
+// refusal; a frame for the tool itself has no refusal, and the case has
+// nothing to run); the reply to N comes cut short, or as noise of its length.
+// Their first dialog is left with Retry with the car back.
+enum class Fault { Silence, ToolSilence, WrongEcho, Closed, Lost, ServiceSilence, Refused, Short, Noise };
+constexpr Fault kFaults[] = {Fault::Silence, Fault::ToolSilence,    Fault::WrongEcho, Fault::Closed, Fault::Lost,
+                             Fault::ServiceSilence, Fault::Refused, Fault::Short,     Fault::Noise};
+bool lasts(Fault f);
+// "silence", "tool-silence", "wrong-echo", "closed", "lost", "service-silence",
+// "refused", "short", "noise".
+std::string faultName(Fault f);
 std::optional<Fault> faultNamed(const std::string& name);
 
 // What the window and the model show, field by field: "group/field" -> text.
@@ -79,11 +91,29 @@ public:
     explicit CommandSweep(const std::string& command);
     ~CommandSweep();
     const CleanRun& clean();
-    // One case: the fault `fault` injected at request n (0 <= n < R).
+    // One case: the fault `fault` injected at request n (0 <= n < R; any
+    // other n throws std::out_of_range). A case whose shape does not apply
+    // to request n (applies()) runs nothing and finds nothing.
     std::vector<Finding> run(Fault fault, int n);
-    // The request indexes of the short sample: the first, the last and a few
-    // spread between.
-    std::vector<int> sample();
+    bool applies(Fault fault, int n);
+    // The shapes of its whole sweep and its sample: every shape but those
+    // held back for every request.
+    std::vector<Fault> shapes() const;
+    // A shape held back from the whole sweep and the sample while a fault it
+    // finds is known and not yet mended: for every request, or for those of
+    // one kind ("service 12", "command 32", "ident"); `why` names the fault.
+    // Such cases run when their shape is named.
+    struct Hold {
+        Fault fault;
+        std::string requests;  // "" for every request
+        std::string why;
+    };
+    std::vector<Hold> holds() const;
+    // The fault a case is held back for, if it is.
+    std::optional<std::string> heldBack(Fault fault, int n);
+    // The request indexes of the short sample for a shape: the first, the
+    // last and one between, another for each shape.
+    std::vector<int> sample(Fault fault);
 
 private:
     struct Impl;

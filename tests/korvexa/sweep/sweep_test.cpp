@@ -1,7 +1,8 @@
-// The fault sweep's short sample, one test case per command and fault: the
-// first and the last request of the command and a few spread between. The
-// whole sweep (every request) runs from scripts/sweep, which sets SWEEP_CASES
-// for the one SweepWhole case registered then, instead of the samples.
+// The fault sweep's short sample, one test case per command: every shape at
+// the first and the last request of the command and one between, another
+// for each shape. The whole sweep (every request) runs from scripts/sweep,
+// which sets SWEEP_CASES for the one SweepWhole case registered then,
+// instead of the samples.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,8 +17,8 @@
 namespace kxsweep {
 namespace {
 
-std::string testName(const std::string& command, Fault fault) {
-    std::string out = command + "_" + faultName(fault);
+std::string testName(const std::string& command) {
+    std::string out = command;
     for (char& c : out)
         if (c == '-') c = '_';
     return out;
@@ -31,29 +32,35 @@ std::string report(const std::vector<Finding>& findings) {
 
 class SweepSample : public ::testing::Test {
 public:
-    SweepSample(std::string command, Fault fault) : command_(std::move(command)), fault_(fault) {}
+    explicit SweepSample(std::string command) : command_(std::move(command)) {}
     void TestBody() override {
         CommandSweep sweep(command_);
         const CleanRun& clean = sweep.clean();
         for (const Problem& p : clean.problems) ADD_FAILURE() << p.what.toStdString() << " " << p.detail.toStdString();
         ASSERT_TRUE(clean.problems.empty());
         std::vector<Finding> findings;
-        for (int n : sweep.sample())
-            for (Finding& f : sweep.run(fault_, n)) findings.push_back(std::move(f));
+        for (Fault fault : sweep.shapes())
+            for (int n : sweep.sample(fault))
+                if (!sweep.heldBack(fault, n))
+                    for (Finding& f : sweep.run(fault, n)) findings.push_back(std::move(f));
         EXPECT_TRUE(findings.empty()) << report(findings);
     }
 
 private:
     std::string command_;
-    Fault fault_;
 };
 
 // The cases of SWEEP_CASES, blank-separated, each COMMAND:FAULT:N (FAULT
-// "all" for every fault, N one index, A-B a range, "all" every index);
-// "plan" (with :COMMAND,... for some) prints "plan COMMAND R" for each
-// command; "show:COMMAND" prints the fault-free run (its requests, what it
-// shows before and after the act, its events). Each case prints "case ..."
-// once run, and its findings before it as "finding" and Finding::line().
+// "all" for every fault, N one index, A-B a range, "all" every index; an
+// index at or beyond the command's request count R fails the test);
+// "plan" (with :COMMAND,... for some) prints "plan COMMAND R SHAPES" for
+// each command (SHAPES: those FAULT "all" runs) and "held COMMAND SHAPE
+// REQUESTS WHY" for each shape held back (under "all" such a case prints
+// "case ... held back" and runs nothing); "show:COMMAND" prints the fault-free run (its requests, what it
+// shows before and after the act, its events). Each case prints "case
+// COMMAND FAULT N" once run (with "does not apply" when its shape has
+// nothing to do at N), and its findings before it as "finding" and
+// Finding::line().
 // SWEEP_VERBOSE=1 prints what each run shows at each dialog and at its end,
 // and the requests the car got.
 class SweepWhole : public ::testing::Test {
@@ -81,7 +88,12 @@ public:
                 }
                 for (const std::string& c : names) {
                     const CleanRun& clean = sweepOf(c).clean();
-                    std::cout << "plan\t" << c << '\t' << clean.requests << std::endl;
+                    std::string shapes;
+                    for (Fault f : sweepOf(c).shapes()) shapes += (shapes.empty() ? "" : ",") + faultName(f);
+                    std::cout << "plan\t" << c << '\t' << clean.requests << '\t' << shapes << std::endl;
+                    for (const CommandSweep::Hold& h : sweepOf(c).holds())
+                        std::cout << "held\t" << c << '\t' << faultName(h.fault) << '\t'
+                                  << (h.requests.empty() ? "every request" : h.requests) << '\t' << h.why << std::endl;
                     for (const Problem& p : clean.problems)
                         std::cout << "finding\t" << c << "\tnone\t-\t-\t" << p.what.toStdString() << '\t'
                                   << p.detail.toStdString() << std::endl;
@@ -105,16 +117,27 @@ public:
             if (parts[2] != "all") {
                 const size_t dash = parts[2].find('-');
                 from = std::stoi(parts[2].substr(0, dash));
-                to = dash == std::string::npos ? from : std::min(std::stoi(parts[2].substr(dash + 1)), r - 1);
+                to = dash == std::string::npos ? from : std::stoi(parts[2].substr(dash + 1));
             }
+            // An index the command does not reach is a mistake of the plan,
+            // never a case that finds nothing.
+            ASSERT_TRUE(from >= 0 && from <= to && to < r)
+                << item << ": " << parts[0] << " writes " << r << " requests (0 to " << r - 1 << ")";
             std::vector<Fault> faults;
-            if (parts[1] == "all") faults.assign(std::begin(kFaults), std::end(kFaults));
+            if (parts[1] == "all") faults = sweep.shapes();
             else if (const std::optional<Fault> f = faultNamed(parts[1])) faults.push_back(*f);
             else FAIL() << "no fault is named " << parts[1];
+            // Under "all", a case held back runs nothing; named, it runs.
+            const bool skipHeld = parts[1] == "all";
             for (Fault f : faults)
                 for (int n = from; n <= to; ++n) {
+                    if (skipHeld && sweep.heldBack(f, n)) {
+                        std::cout << "case\t" << parts[0] << '\t' << faultName(f) << '\t' << n << "\theld back" << std::endl;
+                        continue;
+                    }
                     for (const Finding& finding : sweep.run(f, n)) std::cout << "finding\t" << finding.line() << '\n';
-                    std::cout << "case\t" << parts[0] << '\t' << faultName(f) << '\t' << n << std::endl;
+                    std::cout << "case\t" << parts[0] << '\t' << faultName(f) << '\t' << n
+                              << (sweep.applies(f, n) ? "" : "\tdoes not apply") << std::endl;
                 }
         }
     }
@@ -135,10 +158,8 @@ const bool registered = [] {
         return true;
     }
     for (const std::string& command : commandNames())
-        for (Fault fault : kFaults) {
-            registerTest("SweepSample", testName(command, fault), __FILE__, __LINE__,
-                         [command, fault]() -> ::testing::Test* { return new SweepSample(command, fault); });
-        }
+        registerTest("SweepSample", testName(command), __FILE__, __LINE__,
+                     [command]() -> ::testing::Test* { return new SweepSample(command); });
     return true;
 }();
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The counting of scripts/sweep, against a stand-in for the sweep's test
+# executable: every case planned must report once; a job that reports fewer
+# cases than it was given, or whose process fails, fails the sweep; an index
+# at or beyond a command's request count is refused before anything runs.
+#   sweep_count_test.sh SWEEP
+set -uo pipefail
+sweep=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/whole"
+# Two commands: "short" writes 30 requests swept under two shapes, "long"
+# writes 50 under one (another held back). FAKE_DROP names a job that
+# reports one case less; FAKE_FAIL one whose process fails.
+cat >"$work/whole/korvexa_sweep_test.sh" <<'FAKE'
+#!/usr/bin/env bash
+t=$'\t'
+case "$SWEEP_CASES" in
+  plan*)
+    echo "plan${t}short${t}30${t}silence,lost"
+    echo "plan${t}long${t}50${t}silence"
+    echo "held${t}long${t}lost${t}every request${t}a known fault"
+    exit 0 ;;
+esac
+[ "$SWEEP_CASES" = "${FAKE_FAIL:-}" ] && exit 1
+IFS=: read -r c f n <<<"$SWEEP_CASES"
+if [ "$f" = all ]; then
+  if [ "$c" = short ]; then f="silence lost"; else f=silence; fi
+fi
+a=${n%-*}; b=${n#*-}
+[ "$SWEEP_CASES" = "${FAKE_DROP:-}" ] && b=$((b - 1))
+for s in $f; do
+  for ((i = a; i <= b; i++)); do echo "case${t}$c${t}$s${t}$i"; done
+done
+FAKE
+chmod +x "$work/whole/korvexa_sweep_test.sh"
+export KX_BUILD_DIR=$work
+fails=0
+check() {  # WHAT WANT_EXIT WANT_TEXT ARGS...
+  local what=$1 want=$2 text=$3; shift 3
+  local out rc
+  out=$("$sweep" --no-build -j 2 "$@" 2>&1); rc=$?
+  if [ "$rc" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL: $what: exit $rc (want $want), output:"; echo "$out"; fails=1
+  else
+    echo "ok   $what"
+  fi
+}
+check "every case reports" 0 "110 of 110 cases" 
+check "the held-back shape is named" 0 "held back: long under lost for every request (a known fault)"
+check "one command, one shape" 0 "30 of 30 cases" short:lost
+FAKE_DROP="long:all:24-47" check "a job that reports a case less" 2 "long:all:24-47 reported 23 of its 24 cases"
+FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:all:24-29"
+check "an index beyond the command's requests" 2 "short writes 30 requests (0 to 29)" short:silence:25-30
+check "a command the sweep has not" 2 "no command is named other" other
+exit $fails
