@@ -16,23 +16,23 @@ namespace {
 
 using namespace quorin_ids;
 
+// A session's own port, clock and control. Everything a session allocates
+// goes with it: memory held past an input looks like a leak to libFuzzer,
+// which then runs its whole-process leak check after that input.
 struct Rig {
     kxserial::VirtualClock clock{36000000};
     kxserial::TestPortOpener opener{clock};
     kxserial::TestPort& port = opener.add(1);
     kxauto::DispatchClient control{new quorin::shell::CQuorinCtrl()};
 
-    // The control's link on this rig's port and clock.
-    void install() {
+    // The control's state as at load, its link on this rig's port and clock.
+    Rig() {
+        quorin::shell::resetModuleState();
         quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&opener, [](kxserial::PortOpener*) {}));
         quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&clock, [](kxserial::Clock*) {}));
     }
+    ~Rig() { quorin::shell::resetModuleState(); }
 };
-
-Rig& rig() {
-    static Rig r;
-    return r;
-}
 
 // The texts of a ResultArray argument after a call; empty when none came.
 struct List {
@@ -77,18 +77,8 @@ void poll(const kxauto::DispatchClient& q, int32_t units, int32_t code, int32_t 
 }  // namespace
 
 void runControlSession(uint32_t steps, const Answer& answer) {
-    Rig& r = rig();
+    Rig r;
     const kxauto::DispatchClient& q = r.control;
-
-    // A fresh start: nothing left on the port, the control's state as at load,
-    // on the test port in virtual time.
-    r.clock.advance(3600000);
-    r.port.reopen();
-    r.port.stopRepeating();
-    r.port.purge(true, true);
-    r.port.close();
-    quorin::shell::resetModuleState();
-    r.install();
     r.port.setResponder([&answer, &r](kxserial::TestPort& port, const std::vector<uint8_t>& written) {
         answer(port, written, r.clock.nowMs());
     });
@@ -150,7 +140,6 @@ void runControlSession(uint32_t steps, const Answer& answer) {
     }
     if (steps & kReset) q.call(DISPID_ResetKorvexa);
     q.call(DISPID_Disconnect);
-    r.port.setResponder({});
 }
 
 }  // namespace kxfuzz
