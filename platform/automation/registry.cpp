@@ -98,12 +98,13 @@ thread_local std::string lastFailure;
 
 const std::string& lastRegistryFailure() { return lastFailure; }
 
+bool Registry::fail(const std::string& why) const {
+    failure_ = "the registry " + why;
+    lastFailure = failure_;
+    return false;
+}
+
 bool Registry::load() {
-    const auto fail = [this](const std::string& why) {
-        failure_ = "the registry " + why;
-        lastFailure = failure_;
-        return false;
-    };
     failure_.clear();
     lastFailure.clear();
     found_ = false;
@@ -124,8 +125,15 @@ bool Registry::load() {
     }
     found_ = true;
     if (larger) return fail(faultWithReason(path_, "is larger than a registry can be").text());
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    return read(std::move(text));
+}
 
+bool Registry::read(std::string text) {
+    failure_.clear();
+    lastFailure.clear();
+    unreadLines_ = 0;
+    firstUnreadLine_ = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     Registry staged(path_);
     std::istringstream lines(text);
     std::string line;
@@ -185,8 +193,7 @@ bool Registry::load() {
     return true;
 }
 
-bool Registry::save() const {
-    namespace fs = std::filesystem;
+std::string Registry::text() const {
     std::string text = std::string(kHeader) + "\n\n";
     for (const auto& [lowerPath, key] : keys_) {
         (void)lowerPath;
@@ -198,7 +205,12 @@ bool Registry::save() const {
         }
         text += "\n";
     }
+    return text;
+}
 
+bool Registry::save() const {
+    namespace fs = std::filesystem;
+    const std::string text = this->text();
     failure_.clear();
     lastFailure.clear();
     // The folder is made when missing; the file is written through a link to

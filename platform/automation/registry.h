@@ -31,9 +31,14 @@ public:
     // Reads the file; a missing file is an empty registry. False when the file
     // exists but cannot be read, or is no registry: failure() then says why.
     bool load();
+    // Reads registry text as load() reads the file's; false when it is no
+    // registry, failure() then says why (the keys are kept then).
+    bool read(std::string text);
     // Writes the whole registry atomically; false when it cannot be written,
     // failure() then says why.
     bool save() const;
+    // The text save() writes.
+    std::string text() const;
     // The file and the reason of the last load or save that failed: "the
     // registry /a/r.reg is a named pipe, not a file"; "" after one that worked.
     const std::string& failure() const { return failure_; }
@@ -60,6 +65,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    bool fail(const std::string& why) const;
     struct Key {
         std::string name;                           // as first written
         std::map<std::string, std::string> values;  // value name (lower-case) -> value

@@ -1,62 +1,33 @@
-// The class registry file: any file loads (or is refused) without harm; a
-// registry that loaded saves, loads back the same keys and values, and saves
-// the same bytes again.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+// The class registry's reader and writer: any text reads (or is refused)
+// without harm; a registry that read writes a text that reads back to the same
+// keys and values and is written again byte for byte. The text is read in
+// memory as load() reads the file's: the file around it holds nothing the
+// input decides.
 #include <string>
 
 #include "platform/automation/registry.h"
 #include "tests/fuzz/fuzz_check.h"
 
-namespace {
-
-// A folder of its own for the process, removed at its end.
-struct Folder {
-    Folder() {
-        char pattern[] = "/tmp/kxfuzz-registry-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        path = pattern;
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string path;
-};
-
-const std::string& folder() {
-    static const Folder dir;
-    return dir.path;
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = folder() + "/input.reg";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    kxauto::Registry reg("/fuzz/registry.reg");
+    if (!reg.read(std::string(reinterpret_cast<const char*>(data), size))) {
+        KX_FUZZ_CHECK(!reg.failure().empty());
+        return 0;
     }
-    kxauto::Registry reg(input);
-    if (!reg.load()) return 0;
     // Lookups the control's clients make.
     if (auto clsid = kxauto::clsidFromProgID(reg, "QUORIN.QuorinCtrl.1")) kxauto::inprocServerPath(reg, *clsid);
 
-    // Saved over the input, loaded back and saved again: the same keys, the
+    // Written, read back and written again: the same keys and values, the
     // same bytes.
-    KX_FUZZ_CHECK(reg.save());
-    const std::string once = contents(input);
-    kxauto::Registry back(input);
-    KX_FUZZ_CHECK(back.load());
+    const std::string once = reg.text();
+    kxauto::Registry back("/fuzz/registry.reg");
+    KX_FUZZ_CHECK(back.read(once));
+    KX_FUZZ_CHECK(back.unreadLines() == 0);
     KX_FUZZ_CHECK(back.keys() == reg.keys());
-    for (const std::string& key : reg.keys()) KX_FUZZ_CHECK(back.hasKey(key));
-    KX_FUZZ_CHECK(back.save());
-    KX_FUZZ_CHECK(contents(input) == once);
+    for (const std::string& key : reg.keys()) {
+        KX_FUZZ_CHECK(back.hasKey(key));
+        KX_FUZZ_CHECK(back.value(key) == reg.value(key));
+    }
+    KX_FUZZ_CHECK(back.text() == once);
     return 0;
 }

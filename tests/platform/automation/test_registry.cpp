@@ -102,6 +102,34 @@ TEST_F(RegistryTest, LoadRefusesForeignFilesAndKeepsWhatItHad) {
     EXPECT_FALSE(reg.value("A", "N").has_value());
 }
 
+// Text read in memory reads as the same text in the file does, and the text
+// written is what a save puts in the file.
+TEST_F(RegistryTest, TextReadInMemoryAsFromTheFile) {
+    const std::string texts[] = {
+        "",
+        "\xEF\xBB\xBFREGEDIT4\r\n\r\n[HKEY_CLASSES_ROOT\\A]\r\n@=\"x\"\r\n\"N\"=\"y\"\r\n",
+        "; made by hand\nREGEDIT4\n[HKEY_CLASSES_ROOT\\A\n[HKEY_CLASSES_ROOT\\B]\nnoise\n\"V\" \"w\"\n@=\"b\"\n",
+        "REGEDIT5\n[HKEY_CLASSES_ROOT\\A]\n",
+    };
+    const fs::path file = dir / "r.reg";
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::ofstream(file, std::ios::binary) << text;
+        Registry fromFile(file.string());
+        Registry inMemory(file.string());
+        fromFile.setValue("Kept", "", "1");
+        inMemory.setValue("Kept", "", "1");
+        const bool loaded = fromFile.load();
+        EXPECT_EQ(inMemory.read(text), loaded);
+        EXPECT_EQ(inMemory.failure(), fromFile.failure());
+        EXPECT_EQ(inMemory.unreadLines(), fromFile.unreadLines());
+        EXPECT_EQ(inMemory.firstUnreadLine(), fromFile.firstUnreadLine());
+        EXPECT_EQ(inMemory.text(), fromFile.text());
+        ASSERT_TRUE(inMemory.save());
+        EXPECT_EQ(read(file), inMemory.text());
+    }
+}
+
 // The registry's name may lead anywhere: only a regular file of at most a
 // registry's size is read, a pipe without waiting on it, a device without
 // reading it. Each refusal keeps what the registry held and says which file
