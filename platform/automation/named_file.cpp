@@ -148,11 +148,16 @@ bool readRegular(const std::string& path, int64_t limit, std::string& out, bool*
     constexpr int64_t kBlock = int64_t(1) << 20;
     // One byte beyond the limit tells whether the file holds more.
     const int64_t want = std::max<int64_t>(limit, 0) + 1;
-    out.reserve(std::size_t(std::min(size + 1, want)));
+    // The file's size and one byte more first (the end shows as a read of
+    // nothing, a file grown meanwhile reads on), then a block at a time: a
+    // small file is read without a block's worth of buffer to clear.
+    const int64_t first = std::max<int64_t>(size, 0) + 1;
+    out.reserve(std::size_t(std::min(first, want)));
     bool ok = true;
     while (int64_t(out.size()) < want) {
         const std::size_t had = out.size();
-        out.resize(had + std::size_t(std::min(want - int64_t(had), kBlock)));
+        const int64_t step = int64_t(had) < first ? first - int64_t(had) : kBlock;
+        out.resize(had + std::size_t(std::min(want - int64_t(had), step)));
         const ssize_t k = ::read(fd, out.data() + had, out.size() - had);
         if (k < 0) {
             out.resize(had);

@@ -6,6 +6,7 @@
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
+#include "tests/support/test_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,32 @@ TEST(UserFiles, OnlyRegularFilesAreReadAndNoFurtherThanAsked) {
     EXPECT_FALSE(cut.eof());
     EXPECT_EQ(cut.lineInput(), "V");
     EXPECT_TRUE(cut.eof());
+}
+
+// A file is read whole up to the limit whatever its size against the blocks
+// it is read in, and more tells whether it held more.
+TEST(UserFiles, ReadUpToTheLimitWhateverTheSize) {
+    const QString dir = QString::fromStdString(kxtest::testFolder("sizes").string());
+    constexpr qint64 kBlock = qint64(1) << 20;
+    for (const qint64 size : {qint64(0), qint64(1), kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 7}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i) bytes[i] = char('a' + i % 23);
+        const QString file = dir + QStringLiteral("/%1.kxl").arg(size);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), size);
+        }
+        for (const qint64 limit : {size - 1, size, size + 1, 4 * kBlock}) {
+            if (limit < 0) continue;
+            SCOPED_TRACE(QStringLiteral("size %1, limit %2").arg(size).arg(limit).toStdString());
+            bool more = limit >= size;
+            const QByteArray read = readRegularFile(file, limit, &more);
+            EXPECT_EQ(read.size(), std::min(size, limit));
+            EXPECT_TRUE(read == bytes.left(limit));
+            EXPECT_EQ(more, limit < size);
+        }
+    }
 }
 
 QByteArray contentOf(const QString& path) {
