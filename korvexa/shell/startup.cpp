@@ -58,11 +58,7 @@ void form1::Form_Load() {
 
         // State file: version (ignored), last log, last configuration, last
         // VIN. What a damaged file lacks is empty; start-up goes on.
-        const StateFileLines state = readstatefile();
-        lastLOGfile = state.logFile;
-        lastCFGfile = state.configFile;
-        CFGfile = lastCFGfile;
-        lastVIN = state.vin;
+        rememberStateFile();
 
         mnuLogFile->setEnabled(false);
         mnuStartStop->setEnabled(false);

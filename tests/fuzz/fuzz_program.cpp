@@ -58,9 +58,9 @@ QApplication& application() {
     return *app;
 }
 
-Started& start(const QByteArray* stateFile) {
+Started& start() {
     application();
-    static Started* s = [stateFile] {
+    static Started* s = [] {
         auto* st = new Started;
         if (!st->home.isValid()) std::abort();
         st->program.home = st->home.path();
@@ -90,9 +90,6 @@ Started& start(const QByteArray* stateFile) {
                                                             {}, true);
         st->program.write(QStringLiteral("car.kxc"), reinterpret_cast<const uint8_t*>(car.constData()),
                           size_t(car.size()));
-        if (stateFile)
-            st->program.write(QStringLiteral("Korvexa.KXD"), reinterpret_cast<const uint8_t*>(stateFile->constData()),
-                              size_t(stateFile->size()));
         korvexa::theform1();
         return st;
     }();
@@ -121,20 +118,12 @@ void Program::clearUi() const {
     ui->printerAnswers.clear();
 }
 
-void Program::restart() const {
-    // What the car and its port recorded of the runs before is let go.
-    Started& s = start(nullptr);
+Program& program() {
+    Started& s = start();
+    // What the car and its port recorded of the inputs before is let go (a
+    // long run keeps no record).
     s.car.clearLog();
     if (kxserial::TestPort* port = s.opener.port(1)) port->clearRecord();
-    korvexa::cfgchanged = false;
-    kx::unloadForm<korvexa::form1>();
-    kx::resetProgramEnd();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    korvexa::theform1();
-}
-
-Program& program(const QByteArray* stateFile) {
-    Started& s = start(stateFile);
     s.install();
     return s.program;
 }

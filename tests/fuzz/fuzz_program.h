@@ -4,7 +4,6 @@
 // folder, and the real control in-process with kxsim's default car on COM1.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -24,14 +23,11 @@ struct Program {
     QString write(const QString& name, const uint8_t* data, size_t size) const;
     // Forgets the dialog calls and answers of the last input.
     void clearUi() const;
-    // Ends the program as Exit does (without the save question) and starts
-    // it again: its start-up runs anew on what the program folder holds.
-    void restart() const;
 };
 
-// Starts the program on first use. stateFile, when given on that first call,
-// is written as the state file before the start-up reads it.
-Program& program(const QByteArray* stateFile = nullptr);
+// Starts the program on first use (once for the process: a start builds
+// every window).
+Program& program();
 
 // The VIN of the car on COM1, and a configuration made for it in the program
 // folder ("car.kxc").

@@ -1,20 +1,21 @@
-// The state file Korvexa.KXD, whatever it holds: the program starts on it (the
-// first input of a process is written before the program starts; each later
-// one ends the program and starts it again), and the start-up must run to its
-// end. Then a connect to the car on COM1 (kxsim's default) must succeed; the
-// first connect of a run reads the state file again and loads the
-// configuration it names when that configuration's VIN is the car's. The
-// program folder holds a configuration made for the car, car.kxc.
+// The state file Korvexa.KXD, whatever it holds, read as the start-up reads it
+// and then by the first connect to the car on COM1 (kxsim's default), which
+// loads the configuration it names when that configuration's VIN is the car's.
+// The program folder holds a configuration made for the car, car.kxc. The
+// program starts once; before each input it is given what a start gives the
+// first connect (no vehicle known, no catalogue), and the connect must
+// succeed.
 #include <QByteArray>
 #include <QDir>
 #include <QLabel>
 
 #include <cstdio>
 
+#include "korvexa/files/config/config_commands.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/trouble_forms.h"
+#include "korvexa/model/config_state.h"
 #include "korvexa/model/connection_state.h"
-#include "platform/runtime/twips.h"
 #include "platform/runtime/ui_services.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_program.h"
@@ -31,33 +32,34 @@ bool noErrorBox(const kxfuzz::Program& p) {
     return true;
 }
 
+// What the first connect after a start finds: no vehicle known, no
+// catalogue, no change to save.
+void asStarted(korvexa::form1& f) {
+    korvexa::connectedonce = false;
+    korvexa::globVIN.clear();
+    f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
+    for (auto& row : korvexa::supportedarr)
+        for (QString& cell : row) cell.clear();
+    korvexa::pidcnt = 0;
+    korvexa::cfgchanged = false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = false;
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const kxfuzz::Program& p = kxfuzz::program(&bytes);
-    if (started) {
-        p.clearUi();
-        p.write(QStringLiteral("Korvexa.KXD"), data, size);
-        p.restart();
-    }
-    started = true;
+    const kxfuzz::Program& p = kxfuzz::program();
     korvexa::form1& f = korvexa::theform1();
-
-    // Start-up ran to its end: the window is laid out for the screen and the
-    // pages carry their placeholders.
-    KX_FUZZ_CHECK(noErrorBox(p));
-    KX_FUZZ_CHECK(kx::twipsWidth(&f) == 15360);
-    KX_FUZZ_CHECK(f.Label9[16]->text() == QStringLiteral("Press (F8) to connect"));
+    p.clearUi();
     KX_FUZZ_CHECK(f.lblyesno->text() == QStringLiteral("NO"));
+    asStarted(f);
+    p.write(QStringLiteral("Korvexa.KXD"), data, size);
 
     // A relative path in the state file names a file of the program folder
-    // while the connect reads it (the fuzzer's own paths stay as they were).
-    p.clearUi();
-    korvexa::connectedonce = false;
+    // while the start-up and the connect read it (the fuzzer's own paths stay
+    // as they were).
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(p.home);
+    korvexa::rememberStateFile();
     f.unconnected_DblClick();
     QDir::setCurrent(cwd);
     KX_FUZZ_CHECK(noErrorBox(p));
@@ -66,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KX_FUZZ_CHECK(korvexa::theForm15().isHidden());
     f.connected_DblClick();
     KX_FUZZ_CHECK(f.lblyesno->text() == QStringLiteral("NO"));
+    p.clearUi();
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
+#include "korvexa/model/shell_state.h"
 #include "korvexa/model/tables_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
 #include "korvexa/pages/graphs/graph_pages.h"
@@ -219,6 +220,14 @@ StateFileLines readstatefile() {
         // Unreadable: what was read stands, the rest is empty.
     }
     return lines;
+}
+
+void rememberStateFile() {
+    const StateFileLines state = readstatefile();
+    lastLOGfile = state.logFile;
+    lastCFGfile = state.configFile;
+    theform1().CFGfile = lastCFGfile;
+    lastVIN = state.vin;
 }
 
 void savestatefile() {

@@ -28,6 +28,10 @@ struct StateFileLines {
     QString vin;
 };
 StateFileLines readstatefile();
+// The start-up's reading of the state file: the last log (lastLOGfile), the
+// last configuration (lastCFGfile, and CFGfile, the one to load) and the last
+// VIN (lastVIN).
+void rememberStateFile();
 // Where the state file is: Korvexa.KXD in the program's home folder.
 QString stateFilePath();
 
