@@ -66,6 +66,7 @@ void takeIdentification(const uint8_t* reply) {
 
 void closePort() {
     LinkState& s = state();
+    s.AnsweredMode01Pid = -1;  // what the vehicle answered was on this port
     if (s.PortHandle) {
         s.PortHandle->close();
         s.PortHandle.reset();

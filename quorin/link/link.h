@@ -22,6 +22,10 @@ struct LinkState {
     int32_t ComPortMask = 0;
     int32_t ProtocolFamily = 0;
     int32_t InterfaceModelCode = 0;
+    // A service $01 PID the vehicle answered since the port was opened (the
+    // MIL status), or -1: a request a scan may ask again to see whether the
+    // vehicle still answers the service (ScanWatch, requests.h).
+    int16_t AnsweredMode01Pid = -1;
 };
 
 // Process-wide link state.

@@ -1,5 +1,6 @@
 #include "quorin/link/requests.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -179,44 +180,73 @@ using Exchange = std::function<int32_t(uint8_t* reply, float& value)>;
 // such a run is not asked for every parameter left.
 constexpr int kUnansweredBeforeAskingAgain = 10;
 
+// The kinds of request a scan makes: one service or command each, whose
+// first answered request is that service's witness.
+enum class Kind { Family1Mode22, Family2Mode22, Mode01, Command36, DataPacket, Command14, Command22, Count };
+
 // The scan being watched (see ScanWatch).
 struct Watch {
     bool active = false;
-    bool stopped = false;  // the vehicle did not answer the witness
-    bool asking = false;   // the witness is being asked again
+    bool stopped = false;  // the vehicle did not answer a witness
+    bool asking = false;   // a witness is being asked again
     int unanswered = 0;    // requests unanswered since the vehicle last answered one
     Exchange witness;      // the scan's first request answered with its value
+    Kind witnessKind = Kind::Count;
+    std::array<Exchange, size_t(Kind::Count)> serviceWitness;  // the same for each kind of request
 };
 Watch watch;
 
-// Asks the witness again: a vehicle that does not answer it has stopped.
-void askWitness() {
+// Whether a primitive's request that got no reply is asked once more. Service
+// $01 tries ten times, through time-outs, by itself.
+enum class OnSilence { AskAgain, Accept };
+
+// A request that got no reply is asked once more: one reply lost on the way
+// is not taken for a parameter the vehicle lacks.
+int32_t exchangeOnce(const Exchange& exchange, uint8_t* reply, float& value, OnSilence onSilence) {
+    const int32_t result = exchange(reply, value);
+    if (result != DecodeNoReply || onSilence == OnSilence::Accept || portDead()) return result;
+    return exchange(reply, value);
+}
+
+// Asks a witness again: a vehicle that does not answer it (asked twice, as
+// any request) has stopped.
+void askWitness(const Exchange& w) {
     uint8_t reply[15] = {};
     float value = 0.0f;
     watch.asking = true;
-    if (watch.witness(reply, value) != DecodeOk) watch.stopped = true;
+    if (exchangeOnce(w, reply, value, OnSilence::AskAgain) != DecodeOk) watch.stopped = true;
     watch.asking = false;
 }
 
-// A primitive's exchange, watched while a scan runs. `again` is the same
-// request as the witness asks it again.
+// A primitive's exchange of kind `kind`, watched while a scan runs. `again`
+// is the same request as a witness asks it again. A request left unanswered
+// asks the witness of its own service when it has one (a service that stops
+// while others answer has stopped as well), else the scan's.
 template <class Ask, class AskAgain>
-int32_t watched(const Ask& exchange, uint8_t* reply, float& value, const AskAgain& again) {
+int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value, const AskAgain& again,
+                OnSilence onSilence = OnSilence::AskAgain) {
     if (!watch.active || watch.asking) return exchange(reply, value);
     if (watch.stopped) return DecodeNoReply;
-    const int32_t result = exchange(reply, value);
-    if (result == DecodeOk && !watch.witness) watch.witness = again;
+    const int32_t result = exchangeOnce(exchange, reply, value, onSilence);
+    Exchange& own = watch.serviceWitness[size_t(kind)];
+    if (result == DecodeOk) {
+        if (!watch.witness) {
+            watch.witness = again;
+            watch.witnessKind = kind;
+        }
+        if (!own) own = again;
+    }
     if (isVehicleAnswer(result)) {
         watch.unanswered = 0;
     } else if (watch.witness && watch.unanswered++ % kUnansweredBeforeAskingAgain == 0) {
-        askWitness();
+        askWitness(own ? own : watch.witness);
     }
     return result;
 }
 
 template <class Ask>
-int32_t watched(const Ask& exchange, uint8_t* reply, float& value) {
-    return watched(exchange, reply, value, exchange);
+int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value) {
+    return watched(kind, exchange, reply, value, exchange);
 }
 
 }  // namespace
@@ -224,56 +254,72 @@ int32_t watched(const Ask& exchange, uint8_t* reply, float& value) {
 ScanWatch::ScanWatch() {
     watch = Watch{};
     watch.active = true;
+    // A service $01 request the vehicle answered on this link before the
+    // scan witnesses that service from the start.
+    const int16_t pid = state().AnsweredMode01Pid;
+    if (pid >= 0)
+        watch.serviceWitness[size_t(Kind::Mode01)] = [pid](uint8_t* reply, float& v) {
+            return requestMode01(0x01, uint8_t(pid), reply, v);
+        };
 }
 
 ScanWatch::~ScanWatch() { watch = Watch{}; }
 
 bool ScanWatch::vehicleAnswers() {
-    if (watch.witness && !watch.stopped) askWitness();
+    // Each service's witness, the scan's last.
+    for (size_t k = 0; k < watch.serviceWitness.size(); ++k)
+        if (watch.serviceWitness[k] && !watch.stopped && Kind(k) != watch.witnessKind)
+            askWitness(watch.serviceWitness[k]);
+    if (watch.witness && !watch.stopped) askWitness(watch.witness);
     return !watch.stopped;
 }
 
 int32_t RequestFamily1Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
     const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x22, hi, lo, 0x01, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
-    return watched([frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply, value);
+    return watched(Kind::Family1Mode22, [frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply,
+                   value);
 }
 
 int32_t RequestFamily2Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
     const uint8_t frame[15] = {0x01, 0xC4, 0x10, 0xF1, 0x22, hi, lo, 0x00, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
-    return watched([frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply, value);
+    return watched(Kind::Family2Mode22, [frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply,
+                   value);
 }
 
 int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
     if (scaleOnly == 1) return DecodeOk;
-    return watched([service, pid](uint8_t* reply, float& v) { return requestMode01(service, pid, reply, v); }, r,
-                   value);
+    const auto exchange = [service, pid](uint8_t* reply, float& v) { return requestMode01(service, pid, reply, v); };
+    return watched(Kind::Mode01, exchange, r, value, exchange, OnSilence::Accept);
 }
 
 int32_t RequestFamily3Command36(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
     if (scaleOnly == 1) return DecodeOk;
-    return watched([service, pid](uint8_t* reply, float& v) { return requestCommand36(service, pid, reply, v); }, r,
-                   value);
+    return watched(
+        Kind::Command36, [service, pid](uint8_t* reply, float& v) { return requestCommand36(service, pid, reply, v); },
+        r, value);
 }
 
 int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* r, uint8_t scaleOnly) {
     if (scaleOnly != 0) return DecodeOk;
     float unused = 0.0f;
-    return watched([packet](uint8_t* reply, float&) { return requestDataPacket(packet, reply); }, r, unused);
+    return watched(Kind::DataPacket, [packet](uint8_t* reply, float&) { return requestDataPacket(packet, reply); }, r,
+                   unused);
 }
 
 int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value, bool scanMode) {
     if (scaleOnly != 0) return DecodeOk;
     // Asked again as the witness, a value of 15 or 240 is not re-read.
     return watched(
-        [argument, scanMode](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, scanMode); }, r,
+        Kind::Command14, [argument, scanMode](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, scanMode); }, r,
         value, [argument](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, false); });
 }
 
 int32_t RequestFamily3Command22(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
-    return watched([argument](uint8_t* reply, float& v) { return requestCommand22(argument, reply, v); }, r, value);
+    return watched(Kind::Command22, [argument](uint8_t* reply, float& v) { return requestCommand22(argument, reply, v); },
+                   r, value);
 }
 
 }  // namespace quorin::link

@@ -24,15 +24,21 @@ extern const uint8_t kKeepAliveFrame[15];
 
 // Whether the vehicle still answers while a supported-parameter scan runs
 // (while a ScanWatch lives). A vehicle leaves a parameter unanswered when it
-// lacks it; one that has stopped answering leaves every later one unanswered,
-// and its catalogue cut short. To tell them apart the primitives keep the
-// first request of the scan that the vehicle answered with the value asked
-// for (the witness) and ask it again, checked as the first time, whenever a
-// request goes unanswered (no reply, or none that answers it) after one that
-// was answered, every tenth request of a run that goes unanswered, and once
-// more at the end of the scan. A vehicle that does not answer the witness has
-// stopped: from then on the primitives send nothing more in this scan and
-// report no reply, so that the scan ends at once.
+// lacks it; one that has stopped answering (or whose service for one list has
+// stopped) leaves every later one unanswered, and its catalogue cut short;
+// and one reply may be lost on the way. So, while a scan runs, a request that
+// got no reply is asked once more (service $01 tries ten times by itself).
+// To tell a vehicle that lacks parameters from one that has stopped, the
+// primitives keep the first request of the scan, and of each service, that
+// the vehicle answered with the value asked for (the witnesses; for service
+// $01, a PID it answered on this link before the scan), and ask the
+// witness of the request's own service (else the scan's) again, checked as
+// the first time, whenever a request goes unanswered (no reply, or none that
+// answers it) after one that was answered, and every tenth request of a run
+// that goes unanswered; at the end of the scan each witness is asked again,
+// the scan's last. A vehicle that does not answer a witness has stopped: from
+// then on the primitives send nothing more in this scan and report no reply,
+// so that the scan ends at once.
 class ScanWatch {
 public:
     ScanWatch();
@@ -41,7 +47,7 @@ public:
     ScanWatch& operator=(const ScanWatch&) = delete;
 
     // At the end of the scan: false when the vehicle stopped answering part
-    // way (the witness asked again now is not answered either). True when it
+    // way (a witness not answered, or one asked again now). True when it
     // answers still, and when it answered nothing in the whole scan (no
     // witness: such a scan shows itself by the records it found).
     bool vehicleAnswers();

@@ -267,6 +267,8 @@ int32_t askMil() {
     // Only the answer to the MIL request tells the lamp's state; the result
     // stays byte 6's top bit of whatever 15 bytes came.
     if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
+    // The vehicle answers service $01 on this link: a later scan knows it.
+    if (replyWatch().answered) link::state().AnsweredMode01Pid = 0x01;
     return reply[6] & 0x80;
 }
 

@@ -51,30 +51,21 @@ void scanComputed(const SupportedScanCalls& c, SAFEARRAY* array, VARIANT* return
 // says the list behind it is not worth trying.
 bool probeAnswered(int32_t result) { return result != DecodeNoReply && result != DecodeNegative11; }
 
-// Decodes the probe of a whole list. One reply lost on the way must not leave
-// the list out: a probe that got no reply is asked once more. A refusal is an
-// answer and is not asked again.
-template <class Decode>
-int32_t probeList(Decode decode, ParameterCode code) {
-    int32_t fail = 0;
-    const int32_t result = decode(code, UnitsEnglish, fail, 0, 0.0f);
-    if (result != DecodeNoReply) return result;
-    return decode(code, UnitsEnglish, fail, 0, 0.0f);
-}
-
 // Family 1: false when the enhanced service $22 scan found too little.
 bool scanFamily1(SAFEARRAY* array, VARIANT* returnData) {
     const SupportedScanCalls& c = g_calls;
     c.ScanMode01(array, returnData);
     // The probes decode a record that is not emitted: their parameter is
-    // emitted again when its list reaches it.
-    if (probeAnswered(probeList(c.DecodeFamily1Mode22, kFamily1Mode22ProbeCode))) {
+    // emitted again when its list reaches it. A probe that got no reply is
+    // asked once more, as every request of the scan is (link::ScanWatch).
+    int32_t fail = 0;
+    if (probeAnswered(c.DecodeFamily1Mode22(kFamily1Mode22ProbeCode, UnitsEnglish, fail, 0, 0.0f))) {
         c.ScanFamily1Mode22(array, returnData);
         // DecodedCount counts every decode since load, so in practice this
         // acts on the first connection of the process only.
         if (paramState().DecodedCount < kFamily1MinimumDecodes) return false;
     }
-    if (probeAnswered(probeList(c.DecodeFamily1DataPacket, kFamily1DataPacketProbeCode)))
+    if (probeAnswered(c.DecodeFamily1DataPacket(kFamily1DataPacketProbeCode, UnitsEnglish, fail, 0, 0.0f)))
         c.ScanFamily1DataPacket(array, returnData);
     scanComputed(c, array, returnData);
     return true;

@@ -23,6 +23,7 @@
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/link/result_array.h"
+#include "quorin/services/dtc.h"
 #include "quorin/services/methods.h"
 #include "quorin/services/poll.h"
 #include "quorin/services/supported.h"
@@ -210,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the decode count, though it is far below 10; the packet probe still runs.
         SequenceCase{"f1_m22_refused", 1, false, 3, 2, 0, {{kComputed, 1}},
                      {kMode01, kProbe22, kProbePacket, kF1Packet, kComputed}, 1},
-        // A probe that got no reply is asked once more before its list is left out.
-        SequenceCase{"f1_nothing_answers", 1, false, 1, 1, 0, {},
-                     {kMode01, kProbe22, kProbe22, kProbePacket, kProbePacket, kComputed}, 1},
+        SequenceCase{"f1_nothing_answers", 1, false, 1, 1, 0, {}, {kMode01, kProbe22, kProbePacket, kComputed}, 1},
         SequenceCase{"f1_packets_refused", 1, false, 0, 3, 20, {}, {kMode01, kProbe22, kF1M22, kProbePacket, kComputed}, 1},
         // First connection: 4 generic records, the probe and 3 service $22
         // records make 8 decodes: too few, nothing follows the $22 list.
@@ -557,6 +556,7 @@ public:
             if (!kxsim::forTheTool(f)) {
                 requests.push_back(Bytes(f, f + 15));
                 if (int(requests.size()) == atRequest && change) change();
+                if (int(requests.size()) == unansweredRequest) return false;
             }
             return !rig.port.unplugged();
         });
@@ -578,6 +578,7 @@ public:
     std::vector<Bytes> requests;  // the vehicle's, since the VIN
     int atRequest = 0;
     std::function<void()> change;
+    int unansweredRequest = 0;  // the one request whose reply is lost, from 1
 };
 
 struct StopCase {
@@ -663,6 +664,109 @@ TEST(SupportedWatch, OneReplyLostToAListsProbeLeavesNoListOut) {
             EXPECT_EQ(names, plain);
         }
         EXPECT_EQ(car.rig.sim.countRequests(c.probe), c.probeRequests);
+    }
+}
+
+// One reply lost anywhere in the scan, on every car: the request is asked
+// again, and the catalogue is the one the car gives without the loss. Every
+// request of the default car's scan; every seventh of the other cars'.
+TEST(SupportedWatch, OneReplyLostAnywhereLeavesNothingOut) {
+    for (const char* scenario : {"default", "family2", "family3-command", "family3-plain", "multiprotocol-switch"}) {
+        SCOPED_TRACE(scenario);
+        Texts plain;
+        size_t total = 0;
+        {
+            quorin::shell::resetModuleState();
+            ScanningCar car(scenario);
+            ASSERT_EQ(car.scan(&plain), car.family);
+            total = car.requests.size();
+        }
+        const size_t stride = std::string(scenario) == "default" ? 1 : 7;
+        for (size_t n = 1; n <= total; n += stride) {
+            SCOPED_TRACE(n);
+            quorin::shell::resetModuleState();
+            ScanningCar car(scenario);
+            car.unansweredRequest = int(n);
+            Texts names;
+            EXPECT_EQ(car.scan(&names), car.family);
+            EXPECT_EQ(names, plain);
+        }
+    }
+}
+
+// One service that stops answering part way through the scan, while the
+// others answer: the car gives no catalogue (9), or, where the service's
+// silence comes before the car answered any request of it, the catalogue of
+// the same car whose service is silent from the start.
+TEST(SupportedWatch, AServiceThatStopsPartWayLeavesNoCatalogue) {
+    struct Case {
+        const char* scenario;
+        std::string fault;  // the service silent after its first requests
+        std::string fromTheStart;
+    };
+    std::vector<Case> cases = {
+        {"default", "fault service 22 silence after=20", "fault service 22 silence"},
+        {"default", "fault service 22 silence after=2", "fault service 22 silence"},
+        {"default", "fault service 2A silence after=3", "fault service 2A silence"},
+        {"family2", "fault service 22 silence after=40", "fault service 22 silence"},
+        {"family3-command", "fault cmd 14 silence after=20", "fault cmd 14 silence"},
+        {"family3-command", "fault cmd 36 silence after=30", "fault cmd 36 silence"},
+    };
+    // Service $22 silent from the scan's last request of it on: the torque
+    // that Engine Power reads again at the end.
+    {
+        quorin::shell::resetModuleState();
+        ScanningCar car("default");
+        ASSERT_EQ(car.scan(), 1);
+        size_t before = 0, lastTorque = 0;
+        for (size_t i = 0; i < car.requests.size(); ++i)
+            if (car.requests[i][4] == 0x22 && car.requests[i][5] == 0x19 && car.requests[i][6] == 0xDE) lastTorque = i;
+        for (size_t i = 0; i < lastTorque; ++i) before += car.requests[i][4] == 0x22;
+        cases.push_back({"default", "fault service 22 silence after=" + std::to_string(before), "fault service 22 silence"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + ": " + c.fault);
+        quorin::shell::resetModuleState();
+        Texts reference;
+        int32_t referenceResult = 0;
+        {
+            ScanningCar car(c.scenario);
+            car.rig.sim.apply(c.fromTheStart);
+            referenceResult = car.scan(&reference);
+        }
+        quorin::shell::resetModuleState();
+        ScanningCar car(c.scenario);
+        car.rig.sim.apply(c.fault);
+        Texts names;
+        const int32_t result = car.scan(&names);
+        if (result != quorin::services::kSupportedVehicleStopped) {
+            EXPECT_EQ(result, referenceResult);
+            EXPECT_EQ(names, reference);
+        }
+    }
+}
+
+// The car answered its lamp (service $01) on this link, then its service $01
+// falls silent before the scan: the generic list is not left out as if the
+// car had none, the scan gives no catalogue. A car not asked before keeps
+// the catalogue it gives without service $01.
+TEST(SupportedWatch, AServiceAnsweredBeforeTheScanThatFallsSilentLeavesNoCatalogue) {
+    for (const bool lampAnswered : {true, false}) {
+        SCOPED_TRACE(lampAnswered ? "lamp answered before" : "nothing asked before");
+        quorin::shell::resetModuleState();
+        ScanningCar car("default");
+        if (lampAnswered) {
+            ASSERT_EQ(quorin::services::CheckMIL(), 128);
+        }
+        car.rig.sim.apply("fault service 01 silence");
+        Texts names;
+        const int32_t result = car.scan(&names);
+        if (lampAnswered) {
+            EXPECT_EQ(result, quorin::services::kSupportedVehicleStopped);
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_FALSE(names.empty());
+        }
     }
 }
 
