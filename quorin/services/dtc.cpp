@@ -168,6 +168,10 @@ bool moduleKnown(uint8_t m) { return m == kEngineModule || replyWatch().modulesT
 // to be there.
 Need physicalNeed(uint8_t m) { return moduleKnown(m) ? Need::Answer : Need::Optional; }
 
+// The service is not answered, whatever its requests got: a module stopped
+// answering part way.
+void leaveUnanswered() { replyWatch().missing = true; }
+
 // A reply loop ended at its bound, the module still sending: what it sent is
 // no whole answer. The rest is purged.
 void cutAtBound() {
@@ -586,6 +590,14 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                 // records.
                 if (got == RecordReply::NoReply && moduleKnown(m))
                     got = collectDtcFrames(m, r, reply);
+                // Still no reply after the module gave its record before: it
+                // keeps no more records, or it has stopped answering. Asked
+                // for that record again, a module that has stopped leaves
+                // the reading unanswered.
+                if (got == RecordReply::NoReply && r > 0) {
+                    Frame previous;
+                    if (collectDtcFrames(m, uint8_t(r - 1), previous) == RecordReply::NoReply) leaveUnanswered();
+                }
                 // No reply, a refusal, or a record cut off at its bound end
                 // the module's records: a module that does not stop after one
                 // record would not after the next.

@@ -816,11 +816,22 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
         {"clear", "default", {}, clear},
         {"lamp", "default", {}, mil},
     };
-    enum class Fault { Silence, WrongEcho, DeviceGone, OneReplyLost };
+    enum class Fault { Silence, WrongEcho, DeviceGone, OneReplyLost, ServiceSilent };
+    // Runs the operation on a fresh car with `faults` (statements) applied.
+    const auto run = [](const Op& op, const std::string& fault) {
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(op.scenario);
+        if (op.before) op.before(s);
+        s.rig.sim.clearLog();
+        s.rig.sim.apply(fault);
+        const Texts result = op.call(s);
+        return std::make_pair(result, svc::GetVehicleReply());
+    };
     for (const Op& op : ops) {
         SCOPED_TRACE(op.what);
         Texts plain;
-        size_t requests = 0;
+        std::vector<std::array<uint8_t, 15>> requests;
         {
             quorin::link::resetVehicleState();
             svc::resetDtcState();
@@ -829,12 +840,38 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
             s.rig.sim.clearLog();
             plain = op.call(s);
             ASSERT_EQ(svc::GetVehicleReply(), ReplyAnswered) << "without a fault";
-            requests = s.rig.sim.log().size();
-            ASSERT_GT(requests, 0u);
+            for (const auto& e : s.rig.sim.log()) requests.push_back(e.request);
+            ASSERT_GT(requests.size(), 0u);
         }
-        for (Fault fault : {Fault::Silence, Fault::WrongEcho, Fault::DeviceGone, Fault::OneReplyLost}) {
-            for (size_t n = 0; n < requests; ++n) {
+        for (Fault fault :
+             {Fault::Silence, Fault::WrongEcho, Fault::DeviceGone, Fault::OneReplyLost, Fault::ServiceSilent}) {
+            for (size_t n = 0; n < requests.size(); ++n) {
                 SCOPED_TRACE("fault " + std::to_string(int(fault)) + " from request " + std::to_string(n));
+                if (fault == Fault::ServiceSilent) {
+                    // The service (or command) of request N silent from N on;
+                    // or the same from its first request, which the car may
+                    // answer as a car without that service.
+                    const uint8_t* q = requests[n].data();
+                    if (kxsim::forTheTool(q)) continue;
+                    const bool command = q[12] == 0x07 && q[13] == 0x08;
+                    const uint8_t id = command ? q[1] : q[4];
+                    size_t before = 0;
+                    for (size_t i = 0; i < n; ++i) {
+                        const uint8_t* p = requests[i].data();
+                        const bool sameKind = (p[12] == 0x07 && p[13] == 0x08) == command && !kxsim::forTheTool(p);
+                        before += sameKind && (command ? p[1] : p[4]) == id;
+                    }
+                    char what[40];
+                    std::snprintf(what, sizeof what, "fault %s %02X silence", command ? "cmd" : "service", id);
+                    const auto reference = run(op, what);
+                    const auto got = run(op, std::string(what) + " after=" + std::to_string(before));
+                    if (got.second == ReplyAnswered && got.first != plain) {
+                        EXPECT_EQ(got, reference) << what;
+                    } else if (got.second != ReplyAnswered) {
+                        EXPECT_EQ(got.second, ReplyNone);
+                    }
+                    continue;
+                }
                 quorin::link::resetVehicleState();
                 svc::resetDtcState();
                 Sim s(op.scenario);
