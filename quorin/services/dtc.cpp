@@ -36,7 +36,7 @@ constexpr uint8_t kModuleAddressTable[18] = {0x10, 0x18, 0x28, 0x40, 0x41, 0x42,
 // Reply loops that read "until a read times out" also end after as many
 // frames as their list can take plus a small margin: a module that never stops
 // sending cannot hold the caller's thread. The receive buffer is then purged
-// and the reading goes on with what was read, as after a time-out.
+// and the reading goes on, but what it read is no whole answer (cutAtBound).
 constexpr int kReplyMargin = 4;
 constexpr int kFreezeFrameRecords = int(kxcommon::ResultSizeFreezeFrame) / int(kxcommon::RecordFieldCount);
 // The freeze frame code and the pending codes: one code or more a frame.
