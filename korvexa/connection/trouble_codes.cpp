@@ -39,12 +39,13 @@ const QString kPendingNotRead = QStringLiteral("Pending Trouble Codes Not Read F
 const QString kStoredRefused = QStringLiteral("Vehicle Refused Trouble Code Request");
 const QString kPendingRefused = QStringLiteral("Vehicle Refused Pending Trouble Code Request");
 
+// The clear's question, and what the page says when the car refuses it.
+const QString kClearTitle = QStringLiteral("Clear DTC's and MIL");
+const QString kClearRefused = QStringLiteral("The vehicle refused to clear its DTC's and MIL.");
+
 // A failing title query of a pending code: the read ends through the DTC
 // file handler.
 struct DtcFileFailure {};
-
-// The car answered the trouble-code call just made, or had nothing to be asked.
-bool answered(const QuorinClient& q) { return q.GetVehicleReply() != kxcommon::ReplyNone; }
 
 // Trouble-code commands on the stack, and the Retry left to the outermost one.
 int commandsRunning = 0;
@@ -399,6 +400,7 @@ void form2::yesclear_Click() {
             QStringLiteral("2 - 3 - "),
             [] {
                 form1& f = theform1();
+                bool refused = false;
                 {
                     VehicleExchange exchange;
                     if (!exchange.owns()) return;
@@ -418,9 +420,11 @@ void form2::yesclear_Click() {
                     f.delay(1);
                     if (kx::programEnding()) return;
                     if (!vehicleConnected()) quorinClient().SetComPort();
+                    const int32_t cleared = quorinClient().ClearDTC();
+                    const int32_t reply = quorinClient().GetVehicleReply();
                     // A clear the car did not answer as a clear (no answer,
                     // a bad one, or the reply to something else) cleared nothing.
-                    if (quorinClient().ClearDTC() != 0 || !answered(quorinClient())) {
+                    if (cleared != 0 || reply == kxcommon::ReplyNone) {
                         // Nothing was cleared: nothing is read as if it had
                         // been. The wait is over before the dialog.
                         kx::unloadForm<Form15>();
@@ -428,9 +432,21 @@ void form2::yesclear_Click() {
                         return;
                     }
                     if (!vehicleConnected()) quorinClient().Disconnect();
+                    // A car that refused the clear is there and cleared
+                    // nothing: the user is told so, and the read that follows
+                    // shows the codes it still holds (and brings a tool
+                    // switched for the clear back to the car's link).
+                    if (reply == kxcommon::ReplyRefused) {
+                        refused = true;
+                        kx::unloadForm<Form15>();
+                        kx::ui().setMousePointer(kx::vbDefault);
+                        kx::ui().msgBox(kClearRefused, kx::vbOKOnly, kClearTitle);
+                    }
                 }
-                // The wait stays up until the read that follows ends it.
-                f.delay(1);
+                if (kx::programEnding()) return;
+                // The wait stays up until the read that follows ends it. A
+                // car that cleared nothing has nothing to settle.
+                if (!refused) f.delay(1);
                 if (kx::programEnding()) return;
                 // Opens the link again when needed, reads both lists, refreshes the MIL.
                 f.ReReadDTC_Click();

@@ -511,6 +511,71 @@ TEST_F(TroubleCodesLiveTest, RetryAfterAFailedClearClears) {
     EXPECT_FALSE(kx::isLoaded<Form21>());
 }
 
+// A car that refuses the clear is there and has cleared nothing: no dialog,
+// a message says so, and the read that follows shows the codes it still
+// holds. Connected; not connected (after Play Back Mode, the page opens and
+// closes the link); and the car behind the multi-protocol tool switched to
+// its command link, which the clear switches away from and the read brings
+// back.
+struct RefusedClear {
+    const char* what;
+    const char* scenario;
+    bool playBackFirst;
+    std::string codes;
+};
+
+const RefusedClear kRefusedClears[] = {
+    {"connected", "default", false, kFirstReading},
+    {"not connected", "default", true, kFirstReading},
+    {"the tool switched to the command link", "multiprotocol-switch", false, "P0301"},
+};
+
+class RefusedClearLiveTest : public TroubleCodesLiveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RefusedClearLiveTest, ARefusedClearClearsNothingAndSaysSo) {
+    const RefusedClear& c = kRefusedClears[GetParam()];
+    SCOPED_TRACE(c.what);
+    useScenario(c.scenario);
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    ASSERT_EQ(storedCodes(), c.codes);
+    rig->sim.scenario().faults.clear();
+    if (c.playBackFirst) {
+        silent(true);
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            silent(false);
+            theForm21().cmdplayback->click();
+        }});
+        f.ReReadDTC->click();
+        ASSERT_FALSE(vehicleConnected());
+    }
+    const uint8_t family = rig->sim.toolFamily();
+    rig->sim.apply("fault service 04 negative 22");
+    ui->clear();
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+    std::string codesAtMessage;
+    ui->answerMsgBox("The vehicle refused to clear its DTC's and MIL.", kx::vbOK,
+                     [&] { codesAtMessage = storedCodes(); });
+    f.ClearDTCMIL->click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+    EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, "Clear DTC's and MIL");
+    EXPECT_EQ(codesAtMessage, c.codes);
+    EXPECT_FALSE(rig->sim.scenario().stored.empty()) << "the car keeps its codes";
+    EXPECT_EQ(storedCodes(), c.codes);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 1) << "the question alone: no dialog";
+    EXPECT_EQ(vehicleConnected(), !c.playBackFirst);
+    EXPECT_EQ(rig->sim.toolFamily(), family);
+    if (!c.playBackFirst) {
+        EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+        EXPECT_EQ(milreading, MilReading::Current);
+    }
+    playstate = PlayState::Stopped;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCar, RefusedClearLiveTest, ::testing::Range(0, int(std::size(kRefusedClears))));
+
 // With the car silent, Yes closes the question at once and the wait (the
 // hourglass and the wait window) stays up while the clear is tried again and
 // again, about half a minute; the dialog then comes with the wait gone.

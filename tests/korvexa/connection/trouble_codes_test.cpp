@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "korvexa/catalogue/item_help.h"
 #include "korvexa/connection/dtc_titles.h"
 #include "korvexa/connection/neighbours.h"
@@ -847,6 +849,87 @@ TEST_F(TroubleCodesTest, YesWhileNotConnectedClearsThenReadsAgain) {
     EXPECT_EQ(dtcaction, DtcAction::Read);
     EXPECT_FALSE(kx::isLoaded<form2>());
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
+}
+
+// A car that refuses the clear has answered: it is there (no dialog) and has
+// cleared nothing. The page says so, with the question and the wait gone and
+// the link it opened for the clear closed again, and then reads the codes
+// the car still holds, as after every clear; Yes in the Options menu's
+// question alike.
+TEST_F(TroubleCodesTest, ARefusedClearIsToldAndTheCodesAreReadAgain) {
+    struct Case {
+        const char* what;
+        Connection state;
+        bool fromMenu;
+        std::vector<int32_t> clearCalls;  // the clear's, up to the message
+    };
+    const std::vector<int32_t> overTheConnection = {DISPID_ClearDTC, DISPID_GetVehicleReply};
+    const std::vector<int32_t> overALinkOpened = {DISPID_SetComPort, DISPID_ClearDTC, DISPID_GetVehicleReply,
+                                                  DISPID_Disconnect};
+    const Case cases[] = {
+        {"connected", Connection::Connected, false, overTheConnection},
+        {"connected, from the menu", Connection::Connected, true, overTheConnection},
+        {"not connected", Connection::None, false, overALinkOpened},
+        {"after lost communication", Connection::Lost, false, overALinkOpened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form1& f = theform1();
+        kxtest::setConnection(Connection::Connected);
+        f.SSTab1->setTab(4);
+        kxtest::setConnection(c.state);
+        script({"0"}, {"P0301"}, {"P0171"});
+        fillGrids(QStringLiteral("old"));
+        // The car refuses the clear and answers everything else.
+        bool refusing = false;
+        quorin.setHandler(DISPID_ClearDTC, [&](std::vector<kxauto::Arg>&) {
+            refusing = true;
+            return MethodResult{0, S_OK};
+        });
+        quorin.setHandler(DISPID_GetVehicleReply, [&](std::vector<kxauto::Arg>&) {
+            const bool refused = std::exchange(refusing, false);
+            return MethodResult{refused ? kxcommon::ReplyRefused : kxcommon::ReplyAnswered, S_OK};
+        });
+        quorin.clearCalls();
+        ui->clear();
+        struct Seen {
+            std::vector<int32_t> calls;
+            bool question = true, wait = true;
+            int pointer = -1;
+            QString row0;
+        } atMessage;
+        ui->answerMsgBox("The vehicle refused to clear its DTC's and MIL.", kx::vbOK, [&] {
+            atMessage = {quorin.dispids(), kx::isLoaded<form2>() && theform2().Visible(),
+                         kx::isLoaded<Form15>() && theForm15().Visible(), ui->mousePointer(), stored(0)};
+        });
+        if (c.fromMenu) {
+            f.mnuClearDTCandMIL->trigger();
+            theform2().yesclear->click();
+        } else {
+            ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+            f.ClearDTCMIL->click();
+        }
+        ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+        EXPECT_EQ(ui->last(UiCallKind::MsgBox).title, "Clear DTC's and MIL");
+        EXPECT_EQ(atMessage.calls, c.clearCalls);
+        EXPECT_FALSE(atMessage.question);
+        EXPECT_FALSE(atMessage.wait);
+        EXPECT_EQ(atMessage.pointer, kx::vbDefault);
+        EXPECT_EQ(atMessage.row0, "old");
+        // No lost-communication dialog: the car is there, the connection as it was.
+        EXPECT_EQ(ui->count(UiCallKind::ShowModal), c.fromMenu ? 0 : 1);
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+        EXPECT_EQ(connection, c.state);
+        // Cleared once, then the codes the car still holds, read once.
+        EXPECT_EQ(quorin.count(DISPID_ClearDTC), 1);
+        EXPECT_EQ(quorin.count(DISPID_GetDTCs), 1);
+        EXPECT_EQ(stored(0), "P0301");
+        EXPECT_EQ(stored(1), "");
+        EXPECT_EQ(pending(0), "P0171");
+        EXPECT_FALSE(kx::isLoaded<Form15>());
+        EXPECT_FALSE(kx::isLoaded<form2>());
+        EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+    }
 }
 
 // A clear that fails clears nothing and reads nothing as if it had: the
