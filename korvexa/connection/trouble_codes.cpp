@@ -315,11 +315,11 @@ bool readdtcs() {
             pendingRows.apply();
             clearPendingBeyond();
 
-            // The readiness code alone is shown as an empty list is.
-            if (stored->TextMatrix(0, 0) == kReadinessNotComplete && storedEnd.isEmpty()) {
-                clearRowsFrom(stored, 0, 1);
-                clearRowsFrom(stored, 1, 0);
-            }
+            // The readiness code alone is shown as an empty list is: no hint
+            // beside it (the rows after it are empty already). Codes that
+            // follow it are the car's and stay, with its hint.
+            if (count == 1 && storedEnd.isEmpty() && stored->TextMatrix(0, 0) == kReadinessNotComplete)
+                setCell(stored, 0, 1, QString());
         } catch (const DtcFileFailure&) {
             // The DTC file handler: every code without its title, then the message.
             showStored();

@@ -415,7 +415,8 @@ TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
 
 // A reading replaces the view of a longer one whole, in both grids: its own
 // rows with their hints and row classes, nothing beyond them. An empty list
-// and the readiness code alone show one line and no hint.
+// and the readiness code alone show one line and no hint; codes after the
+// readiness code are shown, its hint with them.
 TEST_F(TroubleCodesTest, AReadingReplacesTheEarlierOneWhole) {
     makeTitleDatabase(dbPath, {{"P1000", "OBD Systems Readiness Test Not Complete", "B", "H"}});
     struct Case {
@@ -439,6 +440,13 @@ TEST_F(TroubleCodesTest, AReadingReplacesTheEarlierOneWhole) {
          {"P1000 OBD Systems Readiness Test Not Complete"},
          {},
          {"P0300"}},
+        {"the readiness code first, codes after it",
+         {"1", "2", "0"},
+         {"P1000", "P0171", "P0301"},
+         {},
+         {"P1000 OBD Systems Readiness Test Not Complete", "P0171", "P0301"},
+         {"Click For Freeze Frame Data", "Click For Failure Record  1"},
+         {"No Pending Trouble Codes Detected"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
