@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/parameters.h"
 #include "korvexa/connection/findscantool.h"
@@ -236,53 +237,84 @@ void Form21::afterModal() {
     kx::trap(QStringLiteral("21 - 3 - "), [this] { retry(); });
 }
 
-// Acts on the reason, then unloads the dialog. Retry in a dialog that a
-// trouble-code command showed waits until that command has unwound: it then
-// repeats the command, instead of running nested inside the one that failed.
-void Form21::retry() {
-    if (troubleCodeCommandRunning()) retryAfterTroubleCodeCommand(reason_);
-    else retryCommunication(reason_);
-    kx::unloadForm<Form21>();
-}
-
 namespace {
 
-// Retry after lost communication: reopen the link and carry on
-// with the tab on show. On a page of live data, the Status tab or the
-// Trouble Codes tab the connection lost resumes: the vehicle, its catalogue
-// and configuration are the ones of the connect that completed, so the
-// window is connected again and the tab does its work afresh, the page's
-// loop polling, the Status tab asking the scan tool who it is, the Trouble
-// Codes tab repeating its last command (each declares the loss again when
-// nothing answers).
-void resumeAfterLostCommunication() {
+// Trouble-code commands on the stack, and the Retry chosen in a dialog that
+// one of them showed, left for the outermost one to run.
+int troubleCodeCommands = 0;
+CommReason retryAfterCommand = CommReason::None;
+
+// The connection lost resumes over the link opened again: the vehicle, its
+// catalogue and configuration are the ones of the connect that completed, so
+// the window is connected again, with what the loss took from it. False when
+// there is no lost connection to resume (a disconnect or the switch to
+// playback ended it meanwhile).
+bool resumeConnection() {
     haltflag = false;
     quorinClient().quietly().SetComPort();
+    if (connection != Connection::Lost) return false;
+    connection = Connection::Connected;
+    showResumedConnection(theform1());
+    return true;
+}
+
+// Retry after lost communication: the connection resumes and the tab on show
+// does its work afresh, the page's loop polling, the Status tab asking the
+// scan tool who it is, the Trouble Codes tab repeating its last command (each
+// declares the loss again when nothing answers).
+void retryLostCommunication() {
+    const bool resumed = resumeConnection();
     form1& f = theform1();
     const int tab = f.SSTab1->Tab();
-    if (tab >= 0 && tab <= 3) {
-        if (connection != Connection::Lost) return;
-        connection = Connection::Connected;
-        showLostCommunication(f);
-        int16_t previous = 0;
-        if (tab == 0) f.SSTab1_Click(previous);
-        else if (tab == 1) f.realTable();
-        else if (tab == 2) f.realGauge();
-        else f.realGraph();
-    } else if (tab == 4) {
-        repeatTroubleCodeCommand(true);
+    if (tab == 4) {
+        repeatTroubleCodeCommand();
+        return;
+    }
+    if (!resumed) return;
+    int16_t previous = 0;
+    if (tab == 0) f.SSTab1_Click(previous);
+    else if (tab == 1) f.realTable();
+    else if (tab == 2) f.realGauge();
+    else if (tab == 3) f.realGraph();
+}
+
+// What Retry does for a reason: search for the tool, connect, or resume the
+// connection lost. A dialog that a trouble-code command showed without a
+// connection repeats that command as it was, never turned into a connect.
+void retryCommunication(CommReason reason, bool afterTroubleCodeCommand) {
+    switch (reason) {
+        case CommReason::ScanToolNotFound: findscantool(); break;
+        case CommReason::NoCommunication:
+            if (afterTroubleCodeCommand) repeatTroubleCodeCommand();
+            else theform1().unconnected_DblClick();
+            break;
+        case CommReason::LostCommunication: retryLostCommunication(); break;
+        case CommReason::None: break;
     }
 }
 
 }  // namespace
 
-void retryCommunication(CommReason reason) {
-    switch (reason) {
-        case CommReason::ScanToolNotFound: findscantool(); break;
-        case CommReason::NoCommunication: theform1().unconnected_DblClick(); break;
-        case CommReason::LostCommunication: resumeAfterLostCommunication(); break;
-        case CommReason::None: break;
-    }
+// Acts on the reason, then unloads the dialog. Retry in a dialog that a
+// trouble-code command showed waits until that command has unwound: it then
+// repeats the command, instead of running nested inside the one that failed.
+void Form21::retry() {
+    if (troubleCodeCommands > 0) retryAfterCommand = reason_;
+    else retryCommunication(reason_, false);
+    kx::unloadForm<Form21>();
+}
+
+void runTroubleCodeCommand(const std::function<void()>& command) {
+    struct Running {
+        Running() { ++troubleCodeCommands; }
+        ~Running() {
+            if (--troubleCodeCommands == 0) retryAfterCommand = CommReason::None;
+        }
+    } running;
+    command();
+    if (troubleCodeCommands > 1) return;
+    while (retryAfterCommand != CommReason::None && !kx::programEnding())
+        retryCommunication(std::exchange(retryAfterCommand, CommReason::None), true);
 }
 
 void Form21::cmdplayback_Click() {

@@ -47,10 +47,6 @@ const QString kClearRefused = QStringLiteral("The vehicle refused to clear its D
 // file handler.
 struct DtcFileFailure {};
 
-// Trouble-code commands on the stack, and the Retry left to the outermost one.
-int commandsRunning = 0;
-CommReason retryWanted = CommReason::None;
-
 // A read or a clear is the command Retry repeats, not a freeze frame view.
 void rememberCommand(DtcAction action) {
     dtcaction = action;
@@ -111,35 +107,9 @@ void reportNoAnswer() {
     lostCommunication(vehicleConnected() ? CommReason::LostCommunication : CommReason::NoCommunication);
 }
 
-void runTroubleCodeCommand(const std::function<void()>& command) {
-    struct Running {
-        Running() { ++commandsRunning; }
-        ~Running() {
-            if (--commandsRunning == 0) retryWanted = CommReason::None;
-        }
-    } running;
-    command();
-    if (commandsRunning > 1) return;
-    while (retryWanted != CommReason::None && !kx::programEnding()) {
-        const CommReason reason = std::exchange(retryWanted, CommReason::None);
-        // A command that found no car without a connection is repeated as
-        // it was, never turned into a connect; lost communication resumes
-        // as Retry does on the Trouble Codes tab.
-        if (reason == CommReason::NoCommunication) repeatTroubleCodeCommand(false);
-        else retryCommunication(reason);
-    }
-}
-
-void repeatTroubleCodeCommand(bool resume) {
+void repeatTroubleCodeCommand() {
     form1& f = theform1();
     const std::optional<int> row = std::exchange(freezeframeretry, std::nullopt);
-    // The connection lost resumes, as on the pages of live data: the command
-    // asks the car again over the link Retry opened, and declares the loss
-    // again when it still does not answer.
-    if (resume && connection == Connection::Lost) {
-        connection = Connection::Connected;
-        showLostCommunication(f);
-    }
     if (row) {
         // The view is offered only while connected; the lamp is asked again
         // with it, as after every resumed connection.
@@ -177,10 +147,6 @@ QString dtcHintText(const QString& dtcClass, int row) {
                QString::number(row);
     return QString();
 }
-
-bool troubleCodeCommandRunning() { return commandsRunning > 0; }
-
-void retryAfterTroubleCodeCommand(CommReason reason) { retryWanted = reason; }
 
 bool readdtcs() {
     form1& f = theform1();

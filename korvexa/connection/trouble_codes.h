@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <functional>
-
 #include "korvexa/forms/form21.h"
 
 namespace korvexa {
@@ -18,25 +16,11 @@ namespace korvexa {
 // Communication With Vehicle" otherwise. False when it so ended.
 bool readdtcs();
 
-// True while a trouble-code command (a read, a clear or the clear's question)
-// is on the stack. Retry in the lost-communication dialog then waits for it:
-// retryAfterTroubleCodeCommand leaves the Retry to the outermost command,
-// which runs it once the failed command has unwound.
-bool troubleCodeCommandRunning();
-void retryAfterTroubleCodeCommand(CommReason reason);
-
-// Runs a trouble-code command (a read, a clear, a freeze frame view). The
-// outermost one then runs the Retry chosen in a lost-communication dialog
-// meanwhile, once the command that failed has unwound; a command so repeated
-// that fails again leaves its Retry here too, so Retry after Retry runs one
-// after the other, never nested.
-void runTroubleCodeCommand(const std::function<void()>& command);
-
 // What Retry repeats on the Trouble Codes tab: the freeze frame view the car
-// did not answer, else the last read or clear (dtcaction). With `resume`
-// (Retry after lost communication, the link opened again) the connection
-// lost resumes first.
-void repeatTroubleCodeCommand(bool resume);
+// did not answer, else the last read or clear (dtcaction). It asks the car
+// again over the link Retry opened, and declares the loss again when the car
+// still does not answer.
+void repeatTroubleCodeCommand();
 
 // The scan tool or the car did not answer a trouble-code command: lost
 // communication while connected, no communication otherwise. The dialog

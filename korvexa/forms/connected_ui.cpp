@@ -139,7 +139,11 @@ void showMil(form1& f) {
     light->setStyleSheet(QStringLiteral("background-color: %1; color: %2;").arg(hex(back), hex(ink)));
 }
 
-void showLostCommunication(form1& f) {
+namespace {
+
+// What lost communication takes from the window besides the connection, and
+// a resumed connection gives back: drawn from the state.
+void showLossOrResume(form1& f) {
     showConnection(f);
     const bool on = vehicleConnected();
     PlaybackBar(f).setEnabled(PlaybackBar::Record, on);
@@ -150,6 +154,12 @@ void showLostCommunication(form1& f) {
     for (int layout : {kGauge4PerPage, kGauge8PerPage})
         for (int s = 0; s < layout * kPages; ++s) GaugeSlotView::of(f, layout, s)->setHelpEnabled(on);
 }
+
+}  // namespace
+
+void showLostCommunication(form1& f) { showLossOrResume(f); }
+
+void showResumedConnection(form1& f) { showLossOrResume(f); }
 
 void enableSetupButtons(form1& f, bool on) {
     for (int p = 0; p < kPages; ++p) {

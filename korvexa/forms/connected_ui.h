@@ -14,11 +14,15 @@ class form1;
 // pages' Setup buttons and the empty pages' placeholders.
 void showConnection(form1& f);
 
-// The look of lost communication and of Retry resuming the connection, drawn
-// from the state: lost, the window looks not connected and moreover offers
-// neither logging, the units switch, the record button nor the gauges' "?"
-// buttons; resumed (connected again), it looks connected and offers them.
+// The look of lost communication: the window looks not connected and
+// moreover offers neither logging, the units switch, the record button nor
+// the gauges' "?" buttons.
 void showLostCommunication(form1& f);
+
+// The look of a lost connection that Retry resumed: connected, and offering
+// again what the loss took (logging, the units switch, the record button, the
+// gauges' "?" buttons).
+void showResumedConnection(form1& f);
 
 // The MIL indicator drawn from the state (milreading, milstate): "MIL ON" on
 // red or "MIL OFF" on light grey while the car's answer is current, the same

@@ -1,10 +1,12 @@
 // Form21: the lost-communication dialog, and the one sequence that opens it.
 // The opener names a reason, which Label1 shows in words; Retry acts on the
-// reason.
+// reason, the one place that decides what it does.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+
+#include <functional>
 
 #include "platform/runtime/forms.h"
 
@@ -32,9 +34,12 @@ QString commReasonText(CommReason reason);
 // dialog closes the link while it is up.
 void lostCommunication(CommReason reason);
 
-// What Retry does for a reason: search for the tool, connect, or carry on with
-// the page on show (on the Trouble Codes tab, repeat the last command).
-void retryCommunication(CommReason reason);
+// Runs a trouble-code command (a read, a clear, a freeze frame view). Retry
+// chosen in a lost-communication dialog meanwhile waits until the outermost
+// such command has unwound, then runs: a command so repeated that fails again
+// leaves its Retry here too, so Retry after Retry runs one after the other,
+// never nested inside the command that failed.
+void runTroubleCodeCommand(const std::function<void()>& command);
 
 class Form21 : public QDialog, public kx::Form {
     Q_OBJECT
