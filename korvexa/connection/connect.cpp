@@ -76,6 +76,14 @@ QString configurationVinLine(const QString& path) {
     }
 }
 
+// The variant (1 or 2) of the two-variant KX12 scan tool as its model text
+// shows it ("KX12- 1", "KX12- 2"); 0 for any other tool.
+int16_t kx12Variant(const QString& model) {
+    if (model == QStringLiteral("KX12- 1")) return 1;
+    if (model == QStringLiteral("KX12- 2")) return 2;
+    return 0;
+}
+
 bool namesExistingFile(const QString& path) {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
@@ -121,11 +129,9 @@ public:
         } catch (const std::exception& e) {
             kx::showStandardError(QStringLiteral("57.%1 - ").arg(step_), kx::VbError(51, QString::fromUtf8(e.what())));
         }
-        // A connect that ended before the connected state connected nothing.
-        if (connection == Connection::Connecting) {
-            connection = Connection::None;
-            globVIN = previousVehicle_;
-        }
+        // A connect that ended before the connected state (a run-time error
+        // after its box) connected nothing.
+        if (connection == Connection::Connecting) abandon();
     }
 
 private:
@@ -195,32 +201,39 @@ private:
         return false;
     }
 
-    // No scan tool, no VIN or no catalogue: the wait box goes, the link is
-    // closed and the dialog tells it (the dialog puts the pointer back).
-    // Nothing was connected: the VIN in use stays the one before the connect,
-    // the vehicle whose catalogue the program holds, so that the next connect
-    // does not take that catalogue for this vehicle's. Retry in the dialog
-    // connects again, so the link is given free before the dialog shows.
-    void showNoCommunication() {
+    // The connect ends without the vehicle, whatever ended it: the wait box
+    // goes with the hourglass, a tool switched to its other variant for this
+    // connect goes back to the variant it was found in (so that the next
+    // connect, Retry, starts from the tool as this one found it), the link is
+    // closed and given free, and nothing is connected. The VIN in use stays
+    // the one before the connect, the vehicle whose catalogue the program
+    // holds, so that the next connect does not take that catalogue for this
+    // vehicle's. A log whose pages gave way to the vehicle's configuration is
+    // opened again, to play as before. The undo asks the control quietly: it
+    // goes through whole whatever the control answers.
+    void abandon() {
         theForm15().Hide();
-        // The tool was switched to its other variant for this connect: it
-        // goes back to the variant it was in, so that the next connect, Retry,
-        // starts from the tool as this one found it.
-        if (!variantBefore_.isEmpty()) {
-            quorinClient().SwitchKorvexa(variantBefore_ == QStringLiteral("KX12- 1") ? 1 : 2);
-            f_.lblModelNum->setText(variantBefore_);
-            variantBefore_.clear();
+        kx::ui().setMousePointer(kx::vbDefault);
+        const QuorinClient& q = quorinClient().quietly();
+        if (const int16_t variant = kx12Variant(modelBefore_)) {
+            q.SwitchKorvexa(variant);
+            f_.lblModelNum->setText(modelBefore_);
+            modelBefore_.clear();
         }
-        quorinClient().Disconnect();
+        q.Disconnect();
         connection = Connection::None;
         globVIN = previousVehicle_;
         if (releaseLink) releaseLink();
-        // The log played before this connect had its pages replaced by the
-        // vehicle's configuration: it is opened again, to play as before.
         if (logReplaced_) {
             logReplaced_ = false;
             switchToPlayback(playfile, QFileInfo(playfile).fileName());
         }
+    }
+
+    // No scan tool, no VIN or no catalogue: the connect is abandoned and the
+    // dialog tells it. Retry there connects again.
+    void showNoCommunication() {
+        abandon();
         lostCommunication(CommReason::NoCommunication);
     }
 
@@ -272,11 +285,11 @@ private:
 
         if (v == 1) {
             const QString model = f_.lblModelNum->text();
-            if (model == QStringLiteral("KX12- 1") || model == QStringLiteral("KX12- 2")) {
+            if (const int16_t variant = kx12Variant(model)) {
                 // The other variant is tried only on a tool that is there.
                 if (toolGone()) return;
-                variantBefore_ = model;
-                quorinClient().SwitchKorvexa(model == QStringLiteral("KX12- 1") ? 2 : 1);
+                modelBefore_ = model;
+                quorinClient().SwitchKorvexa(variant == 1 ? 2 : 1);
                 quorinClient().Disconnect();
                 findscantool();
                 openLink();
@@ -590,7 +603,7 @@ private:
     const QString previousVehicle_;  // globVIN when the connect began
     int step_ = 0;
     bool withoutVin_ = false;  // the user connects without a VIN
-    QString variantBefore_;    // the tool's model text before its other variant was tried
+    QString modelBefore_;      // the tool's model text before its other variant was tried
     bool closed_ = false;      // the configuration was closed in this connect
     bool logReplaced_ = false;  // a log's pages gave way to the vehicle's configuration
 };

@@ -344,6 +344,32 @@ TEST_F(ConnectTest, GetVinWithoutListEndsWithStepThreeError) {
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("57.3 - 13"));
 }
 
+// A run-time error part way ends the connect with its box, and the connect is
+// undone as far as one the vehicle does not answer: nothing connected, the
+// wait box and the hourglass gone, the tool switched back to the variant it
+// was found in, and the link closed last.
+TEST_F(ConnectTest, ARunTimeErrorUndoesTheConnect) {
+    form1& f = theform1();
+    ASSERT_EQ(f.lblModelNum->text(), "KX12- 1");
+    // No answer, then (on the other variant) a result without a VIN list.
+    vinAnswers(QString(), 1, {1, 99});
+    f.mnuConnected->trigger();
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.contains("57.3 - 13"));
+    EXPECT_EQ(modalShowings("Form21"), 0) << "the error box told it";
+    EXPECT_FALSE(vehicleConnected());
+    EXPECT_EQ(f.lblyesno->text(), "NO");
+    EXPECT_FALSE(theForm15().Visible());
+    EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+    EXPECT_EQ(f.lblModelNum->text(), "KX12- 1");
+    std::vector<int32_t> variants;
+    for (const auto& call : quorin.calls())
+        if (call.dispid == DISPID_SwitchKorvexa) variants.push_back(call.args[0].i);
+    EXPECT_EQ(variants, (std::vector<int32_t>{2, 1}));
+    ASSERT_FALSE(quorin.calls().empty());
+    EXPECT_EQ(quorin.calls().back().dispid, DISPID_Disconnect);
+}
+
 TEST_F(ConnectTest, NoVinTypedInVinEntryDialog) {
     vinAnswers(QString(), 0);
     std::vector<QString> checked;
