@@ -90,7 +90,7 @@ int32_t GetSupported(VARIANT* returnData) {
     int32_t result = 0;
     switch (family) {
     case 1:
-        result = scanFamily1(array, returnData) ? 1 : kSupportedTooFew;
+        result = scanFamily1(array, returnData) ? 1 : kSupportedNoCatalogue;
         break;
     case 2:
         c.ScanMode01(array, returnData);
@@ -103,7 +103,7 @@ int32_t GetSupported(VARIANT* returnData) {
             // Module information that did not come whole decides nothing:
             // the command tables are not scanned on it.
             if (!c.ReadModuleInfoFamily3()) {
-                result = kSupportedVehicleStopped;
+                result = kSupportedNoCatalogue;
                 break;
             }
             c.ScanFamily3Command14(array, returnData);
@@ -119,7 +119,7 @@ int32_t GetSupported(VARIANT* returnData) {
     }
     // A vehicle that stopped answering part way left its catalogue cut short:
     // the host gets none, as when the scan found too little.
-    if (result == family && !watch.vehicleAnswers()) result = kSupportedVehicleStopped;
+    if (result == family && !watch.vehicleAnswers()) result = kSupportedNoCatalogue;
     // Every list advances RecordWriteIndex just before it emits, and the
     // emitter hands the array over. Without a record the array never reached
     // the caller: free it rather than leak one array per scan.

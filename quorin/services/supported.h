@@ -50,11 +50,11 @@ constexpr kxcommon::ParameterCode kFamily1Mode22ProbeCode = 0x01E00004;
 constexpr kxcommon::ParameterCode kFamily1DataPacketProbeCode = 0x01F10003;
 // Below this many decodes in the process, a family 1 enhanced scan found too little.
 constexpr int32_t kFamily1MinimumDecodes = 10;
-// GetSupported's result when the family 1 enhanced scan found too little.
-constexpr int32_t kSupportedTooFew = 9;
-// GetSupported's result when the vehicle stopped answering part way through
-// the scan (link::ScanWatch): the same as for too little, no catalogue.
-constexpr int32_t kSupportedVehicleStopped = 9;
+// GetSupported's result when the scan gives no catalogue of the vehicle: the
+// family 1 enhanced scan found too little, the module information of the
+// family 3 command link did not come whole, or the vehicle stopped answering
+// part way through the scan (link::ScanWatch).
+constexpr int32_t kSupportedNoCatalogue = 9;
 
 // Result: ProtocolFamily (1, 2, 3); 9 when the family 1 enhanced scan found
 // too little, or when the vehicle stopped answering part way or did not give

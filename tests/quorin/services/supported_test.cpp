@@ -288,7 +288,7 @@ TEST_F(SupportedVehicle, PlaybackFamilyScansNothing) {
 // no computed record follows.
 TEST_F(SupportedVehicle, TooFewDecodesOnTheFirstConnectionGiveNine) {
     VARIANT out = untouched();
-    EXPECT_EQ(quorin::services::GetSupported(&out), quorin::services::kSupportedTooFew);
+    EXPECT_EQ(quorin::services::GetSupported(&out), quorin::services::kSupportedNoCatalogue);
     // The last record is the enhanced list's 0x01E00004, which the car answers.
     EXPECT_EQ(namesOf(textsOf(out)), (Texts{"Calculated Load Value", "Engine Coolant Temp", "Engine Speed",
                                             "Vehicle Speed", "Calculated Load Value"}));
@@ -381,9 +381,9 @@ TEST_F(ModuleInfoVehicle, ARequestWithoutItsReplyIsAskedOnceMore) {
     } cases[] = {
         {"one reply lost", Odd::Silent, 1, 3, 2, true},
         {"one reply to another index", Odd::OtherIndex, 1, 3, 2, true},
-        {"silent", Odd::Silent, -1, quorin::services::kSupportedVehicleStopped, 2, false},
-        {"replies to another index", Odd::OtherIndex, -1, quorin::services::kSupportedVehicleStopped, 2, false},
-        {"refused", Odd::Refused, -1, quorin::services::kSupportedVehicleStopped, 1, false},
+        {"silent", Odd::Silent, -1, quorin::services::kSupportedNoCatalogue, 2, false},
+        {"replies to another index", Odd::OtherIndex, -1, quorin::services::kSupportedNoCatalogue, 2, false},
+        {"refused", Odd::Refused, -1, quorin::services::kSupportedNoCatalogue, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -739,7 +739,7 @@ TEST(SupportedWatch, AServiceThatStopsPartWayLeavesNoCatalogue) {
         car.rig.sim.apply(c.fault);
         Texts names;
         const int32_t result = car.scan(&names);
-        if (result != quorin::services::kSupportedVehicleStopped) {
+        if (result != quorin::services::kSupportedNoCatalogue) {
             EXPECT_EQ(result, referenceResult);
             EXPECT_EQ(names, reference);
         }
@@ -762,7 +762,7 @@ TEST(SupportedWatch, AServiceAnsweredBeforeTheScanThatFallsSilentLeavesNoCatalog
         Texts names;
         const int32_t result = car.scan(&names);
         if (lampAnswered) {
-            EXPECT_EQ(result, quorin::services::kSupportedVehicleStopped);
+            EXPECT_EQ(result, quorin::services::kSupportedNoCatalogue);
         } else {
             EXPECT_EQ(result, 1);
             EXPECT_FALSE(names.empty());
@@ -798,7 +798,7 @@ TEST_P(SupportedStop, ACarThatStopsPartWayHasNoCatalogue) {
             else if (fault == "wrong-echo") car.rig.sim.apply("fault all wrong-echo");
             else car.rig.port.hangUp();
         };
-        EXPECT_EQ(car.scan(), quorin::services::kSupportedVehicleStopped);
+        EXPECT_EQ(car.scan(), quorin::services::kSupportedNoCatalogue);
         if (fault != "wrong-echo") {
             EXPECT_LT(car.requests.size(), at + 30) << "the scan goes on after the car stopped";
         }
@@ -830,5 +830,5 @@ TEST(SupportedWatch, ACarThatPausesPartWayHasNoCatalogue) {
         car.atRequest = 290;
         car.change = [&car] { car.rig.sim.scenario().vehiclePresent = true; };
     };
-    EXPECT_EQ(car.scan(), quorin::services::kSupportedVehicleStopped);
+    EXPECT_EQ(car.scan(), quorin::services::kSupportedNoCatalogue);
 }
