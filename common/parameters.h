@@ -65,6 +65,10 @@ enum VehicleReply : int32_t {
 // family; an echo of the request or a byte corrupted on the way says nothing
 // of the tool.
 constexpr int IdentificationSize = 15;
+// The model code (byte 8) of the multi-protocol scan tool, whose protocol
+// family the VIN read itself may switch (the protocol trial, family 3 for the
+// VIN) and the trouble-code services switch while they ask.
+constexpr int32_t MultiProtocolModel = 123;
 constexpr bool isValidIdentification(const uint8_t* reply) {
     return reply[0] == 0x01 && reply[IdentificationSize - 1] == 0x04 && reply[1] >= 1 && reply[1] <= 3;
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "common/parameters.h"
 #include "korvexa/connection/findscantool.h"
@@ -153,7 +154,7 @@ private:
     // tool have answered: only then is the realtime configuration loaded
     // over them.
     void scratch() {
-        quorinClient().SetComPort();
+        family_ = quorinClient().SetComPort() & 0xFF;
         if (!vehicleAnswers(scratchCatalogue())) {
             showNoCommunication();
             return;
@@ -238,11 +239,35 @@ private:
     }
 
     // The scan tool no longer answers (it went away, or what comes back is no
-    // valid identification): the connect ends as without a tool.
+    // valid identification), or it names another protocol family than the
+    // one the vehicle was reached in: the link is not this connect's any
+    // more, and the connect ends as without a tool. (The identification sets
+    // the control's family: a tool that names another family has the control
+    // ask the vehicle in a protocol it does not speak.)
     bool toolGone() {
-        if (scanToolAnswers()) return false;
+        const std::optional<IdentBytes> ident = scanToolIdentification();
+        if (ident && sameLink(*ident)) return false;
         showNoCommunication();
         return true;
+    }
+
+    // Whether the identification names the family the vehicle was reached in.
+    // The multi-protocol tool is switched by the VIN read itself (its
+    // protocol trial, family 3 for the VIN): the first identification after
+    // that read tells the family it left the tool in.
+    bool sameLink(const IdentBytes& b) {
+        const bool switchedByVinRead = std::exchange(vinReadMaySwitch_, false);
+        toolSwitchesFamily_ = b[8] == kxcommon::MultiProtocolModel;
+        if (switchedByVinRead && toolSwitchesFamily_) family_ = b[1];
+        return b[1] == family_;
+    }
+
+    // The VIN read (v its result); a multi-protocol tool may come out of it in
+    // another family.
+    int32_t readVin(ResultList& vin) {
+        const int32_t v = quorinClient().GetVIN(vin);
+        vinReadMaySwitch_ = true;
+        return v;
     }
 
     // The vehicle gave no VIN: asked for its MIL status, it gives no answer
@@ -255,9 +280,12 @@ private:
         return true;
     }
 
+    // Opens the link; the family the tool reports is the one the vehicle is
+    // asked in.
     int32_t openLink() {
         const int32_t r = quorinClient().SetComPort();
         if (thefrmComSelect().optAutoFind->isChecked()) comportmask = r;
+        family_ = r & 0xFF;
         return r;
     }
 
@@ -281,7 +309,7 @@ private:
         f_.delay(1);
         kx::ui().setMousePointer(kx::vbHourglass);
         ResultList vin;
-        int32_t v = quorinClient().GetVIN(vin);
+        int32_t v = readVin(vin);
 
         if (v == 1) {
             const QString model = f_.lblModelNum->text();
@@ -293,7 +321,7 @@ private:
                 quorinClient().Disconnect();
                 findscantool();
                 openLink();
-                v = quorinClient().GetVIN(vin);
+                v = readVin(vin);
             }
             if (v == 1) {
                 showNoCommunication();
@@ -466,6 +494,9 @@ private:
             showNoCommunication();
             return;
         }
+        // The family the catalogue was scanned in.
+        family_ = f_.KorvexaModel;
+        vinReadMaySwitch_ = false;
         // The vehicle answered nothing in the scan: it found none of its
         // parameters (the computed ones need no vehicle). Such a car is not
         // connected, whatever family the scan reports or whether it gave its
@@ -506,6 +537,7 @@ private:
         globVIN = f_.lblVIN->text();
 
         connection = Connection::Connected;
+        connectedTool = {family_, toolSwitchesFamily_};
         showConnection(f_);
         connectedonce = true;
         haltflag = false;
@@ -604,6 +636,9 @@ private:
     int step_ = 0;
     bool withoutVin_ = false;  // the user connects without a VIN
     QString modelBefore_;      // the tool's model text before its other variant was tried
+    int32_t family_ = 0;       // the protocol family the vehicle is asked in
+    bool vinReadMaySwitch_ = false;    // a VIN read since the tool last identified itself
+    bool toolSwitchesFamily_ = false;  // the tool last identified is the multi-protocol one
     bool closed_ = false;      // the configuration was closed in this connect
     bool logReplaced_ = false;  // a log's pages gave way to the vehicle's configuration
 };

@@ -105,9 +105,10 @@ void findscantool() {
     }
 }
 
-bool scanToolAnswers() {
+std::optional<IdentBytes> scanToolIdentification() {
     ResultList list;
-    return quorinClient().GetKorvexa(list) == 0 && validIdentification(list);
+    if (quorinClient().GetKorvexa(list) != 0 || !validIdentification(list)) return std::nullopt;
+    return identBytes(list);
 }
 
 }  // namespace korvexa

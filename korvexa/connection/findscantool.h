@@ -3,12 +3,17 @@
 // that does not say who it is is not found (searching) or lost (connected).
 #pragma once
 
+#include <optional>
+
+#include "korvexa/connection/scantool_text.h"
+
 namespace korvexa {
 
 void findscantool();
 
-// Whether the scan tool answers over the link held: it gives a valid
-// identification.
-bool scanToolAnswers();
+// The scan tool's identification over the link held; none when the tool
+// gives no valid one. Asking it sets the control's protocol family to the
+// family the tool names.
+std::optional<IdentBytes> scanToolIdentification();
 
 }  // namespace korvexa

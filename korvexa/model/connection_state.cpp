@@ -3,6 +3,7 @@
 namespace korvexa {
 
 Connection connection = Connection::None;
+ConnectedTool connectedTool;
 int32_t comportmask = 0;
 DtcAction dtcaction = DtcAction::None;
 QString lastCFGfile;

@@ -30,6 +30,18 @@ inline bool vehicleConnected() { return connection == Connection::Connected; }
 // and the switch to playback keeps it for the next connect.
 inline bool vehicleSession() { return connection != Connection::None; }
 
+// The scan tool of the connection, as it identified itself when the
+// connection completed: its protocol family, and whether it is the
+// multi-protocol tool, whose family the control switches itself (the VIN
+// read, the trouble-code services). Retry resumes a lost connection only over
+// a tool in that family (in any family for the multi-protocol tool): in
+// another, the control would ask the vehicle in a protocol it does not speak.
+struct ConnectedTool {
+    int32_t family = 0;
+    bool switchesFamily = false;
+};
+extern ConnectedTool connectedTool;
+
 // Port mask last obtained from the control: bit n+7 set when COMn could be opened.
 extern int32_t comportmask;
 // The last trouble-code command.

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/parameters.h"
 #include "platform/automation/oleauto.h"
 
 namespace quorin::services {
 
 // Model code of the multi-protocol interface, whose protocol GetVIN finds by trial.
-constexpr int32_t kMultiProtocolModel = 123;
+constexpr int32_t kMultiProtocolModel = kxcommon::MultiProtocolModel;
 
 // Reads the VIN. 0: a ResultArray of 10 stored in VINnumber, element 0 the
 // VIN or "VIN not detected"; 1: a family-1 VIN request got no answer; 99: the

@@ -31,8 +31,8 @@
     /* shell */                                                                                                       \
     X(pageselect) X(skipsplash) X(aboutmode) X(tabmousedown) X(lastLOGfile) X(appHelpFile)                            \
     /* connection */                                                                                                  \
-    X(connection) X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt) X(moduleData)      \
-    X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr) X(storedlistshown) X(freezeframeretry)                   \
+    X(connection) X(connectedTool) X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt)   \
+    X(moduleData) X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr) X(storedlistshown) X(freezeframeretry)      \
     /* live */                                                                                                        \
     X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(milreading) X(LOGcount) X(gauge4last)                \
     X(gauge8last) X(tablelast) X(lastsoundfile) X(lastrawsent) X(novalidreplies)                                      \
@@ -80,6 +80,10 @@ QString text(const std::map<uint32_t, uint64_t>& v) {
     QStringList pairs;
     for (const auto& [code, raw] : v) pairs << QStringLiteral("%1:%2").arg(code).arg(raw);
     return pairs.join(QLatin1Char(' '));
+}
+QString text(const korvexa::ConnectedTool& v) {
+    return QStringLiteral("family %1%2").arg(v.family).arg(v.switchesFamily ? QStringLiteral(", switched by the control")
+                                                                             : QString());
 }
 QString text(const korvexa::NoValidReplies& v) {
     QStringList items;

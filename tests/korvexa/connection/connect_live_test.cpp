@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "korvexa/forms/form1.h"
@@ -16,6 +19,7 @@
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/connection_state.h"
+#include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {
@@ -275,6 +279,68 @@ TEST_F(ConnectLiveTest, AnIdentificationWithAWrongEchoShowsNothing) {
     EXPECT_EQ(f.Label28->text(), QString());
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
 }
+
+// The scan tool names another protocol family than the one the car was
+// reached in when the connect asks, after the scan, whether it is still
+// there (a family byte corrupted on the way, or another tool): the control
+// would now ask the car in a protocol it does not speak, so the connect does
+// not complete. Retry with the tool answering as before connects.
+struct ChangedFamily {
+    const char* scenario;
+    int family;  // the car's, which the tool names until the scan is over
+};
+
+void PrintTo(const ChangedFamily& c, std::ostream* os) { *os << c.scenario; }
+
+class ChangedFamilyTest : public ConnectLiveTest, public ::testing::WithParamInterface<ChangedFamily> {};
+
+TEST_P(ChangedFamilyTest, AToolThatNamesAnotherFamilyAfterTheScanConnectsNothing) {
+    const ChangedFamily& c = GetParam();
+    rig = std::make_unique<kxsim::Rig>(c.scenario);
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    startDisconnected();
+    form1& f = theform1();
+    // A car without a VIN is connected without one.
+    for (int i = 0; i < 2; ++i)
+        ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }, true});
+    bool changed = false;
+    onYield = [&] {
+        if (!changed && theForm15().windowTitle() == QStringLiteral("Checking for Supported Parameters.")) {
+            changed = true;
+            rig->sim.apply("fault ident wrong-echo");  // the family byte's lowest bit flipped
+        }
+    };
+    struct AtDialog {
+        QString reason;
+        bool connected;
+    };
+    std::vector<AtDialog> dialogs;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        dialogs.push_back({theForm21().Label1->text(), vehicleConnected() || f.lblyesno->text() == "YES"});
+        rig->sim.scenario().faults.clear();
+        onYield = nullptr;
+        theForm21().cmdRetry->click();
+    }});
+    f.mnuConnected->trigger();
+
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].reason, QStringLiteral("No Communication With Vehicle"));
+    EXPECT_FALSE(dialogs[0].connected);
+    // Retry, the tool answering as before: connected in the car's family.
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(connectedTool.family, c.family);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, ChangedFamilyTest,
+                         ::testing::Values(ChangedFamily{"family2", 2}, ChangedFamily{"family3-plain", 3},
+                                           ChangedFamily{"family3-command", 3}),
+                         [](const ::testing::TestParamInfo<ChangedFamily>& i) {
+                             std::string name = i.param.scenario;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace kxtest
