@@ -244,33 +244,49 @@ namespace {
 int troubleCodeCommands = 0;
 CommReason retryAfterCommand = CommReason::None;
 
+// What Retry found of the connection lost.
+enum class Resume {
+    Resumed,       // connected again
+    NoConnection,  // none to resume: a disconnect or the switch to playback ended it meanwhile
+    OtherLink,     // the tool answers in another protocol family than the connection's
+};
+
 // The connection lost resumes over the link opened again: the vehicle, its
 // catalogue and configuration are the ones of the connect that completed, so
-// the window is connected again, with what the loss took from it. False when
-// there is no lost connection to resume (a disconnect or the switch to
-// playback ended it meanwhile).
-bool resumeConnection() {
+// the window is connected again, with what the loss took from it. A tool
+// that now names another protocol family (the multi-protocol tool aside,
+// whose family the control switches itself) has the control ask in a
+// protocol the vehicle does not speak: that link is not the connection's.
+// No tool at all is left to the tab's work, which finds no answer.
+Resume resumeConnection() {
     haltflag = false;
-    quorinClient().quietly().SetComPort();
-    if (connection != Connection::Lost) return false;
+    const int32_t family = quorinClient().quietly().SetComPort() & 0xFF;
+    if (connection != Connection::Lost) return Resume::NoConnection;
+    if (family != kxcommon::DecodeNoTool && family != connectedTool.family && !connectedTool.switchesFamily)
+        return Resume::OtherLink;
     connection = Connection::Connected;
     showResumedConnection(theform1());
-    return true;
+    return Resume::Resumed;
 }
 
 // Retry after lost communication: the connection resumes and the tab on show
 // does its work afresh, the page's loop polling, the Status tab asking the
 // scan tool who it is, the Trouble Codes tab repeating its last command (each
-// declares the loss again when nothing answers).
+// declares the loss again when nothing answers). Over a link that is not the
+// connection's nothing is asked: the loss stands, and the dialog says so.
 void retryLostCommunication() {
-    const bool resumed = resumeConnection();
+    const Resume resumed = resumeConnection();
+    if (resumed == Resume::OtherLink) {
+        lostCommunication(CommReason::LostCommunication);
+        return;
+    }
     form1& f = theform1();
     const int tab = f.SSTab1->Tab();
     if (tab == 4) {
         repeatTroubleCodeCommand();
         return;
     }
-    if (!resumed) return;
+    if (resumed != Resume::Resumed) return;
     int16_t previous = 0;
     if (tab == 0) f.SSTab1_Click(previous);
     else if (tab == 1) f.realTable();

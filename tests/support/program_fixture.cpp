@@ -79,8 +79,10 @@ void ProgramTest::TearDown() {
     resetProgram();
 }
 
-void setConnection(korvexa::Connection state) {
+void setConnection(korvexa::Connection state, int32_t toolFamily) {
     korvexa::connection = state;
+    if (state == korvexa::Connection::Connected || state == korvexa::Connection::Lost)
+        korvexa::connectedTool = {toolFamily, false};
     if (kx::isLoaded<korvexa::form1>()) korvexa::showConnection(korvexa::theform1());
 }
 

@@ -53,8 +53,10 @@ protected:
 // The connection in `state` as a connect, a disconnect or a loss leaves it,
 // without the exchange with the car: the state set and, when the main window
 // is loaded, drawn on it as the program draws it (caption, indicator, connect
-// button and menus, what a connection enables).
-void setConnection(korvexa::Connection state);
+// button and menus, what a connection enables). A connection (connected or
+// lost) has the scan tool a connect records, answering in `toolFamily` (the
+// family of the tool scanToolPresent gives).
+void setConnection(korvexa::Connection state, int32_t toolFamily = 1);
 
 // Fails the running test once for every answer scripted in vain: a modal
 // answer taken by another form than the one it names, a popup choice that no

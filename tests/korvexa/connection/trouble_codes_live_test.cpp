@@ -423,6 +423,93 @@ TEST_F(TroubleCodesLiveTest, TheLampOfACarBehindASwitchedToolIsRead) {
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 }
 
+// Requests to the car (not to the scan tool) since the log was last cleared.
+size_t carRequests(const kxsim::Rig& rig) {
+    size_t n = 0;
+    for (const kxsim::LogEntry& e : rig.sim.log()) n += !kxsim::forTheTool(e.request.data());
+    return n;
+}
+
+// On the family 3 command link, the car lost during a read, then back, and
+// the scan tool now naming family 2 when Retry opens the link (its family
+// byte corrupted on the way, or another tool): the control would ask the car
+// in a protocol it does not speak, and the read would ask it nothing. The
+// loss stands: the dialog again, nothing asked of the car, the window not
+// connected. Retry with the tool as before reads the car's codes.
+TEST_F(TroubleCodesLiveTest, RetryOverAToolNamingAnotherFamilyStaysLost) {
+    useScenario("family3-command");
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    const std::string codes = storedCodes();
+    ASSERT_FALSE(codes.empty());
+    ASSERT_EQ(f.EngineLight->text(), "MIL ON");
+    silent(true);
+    struct AtDialog {
+        QString reason;
+        bool connected;
+        size_t carRequests;
+    };
+    std::vector<AtDialog> dialogs;
+    auto note = [&] {
+        dialogs.push_back({theForm21().Label1->text(), vehicleConnected() || f.lblyesno->text() == "YES",
+                           carRequests(*rig)});
+    };
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        note();
+        silent(false);
+        rig->sim.apply("fault ident wrong-echo");  // family 3 named as 2
+        rig->sim.clearLog();
+        theForm21().cmdRetry->click();
+    }});
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        note();
+        rig->sim.scenario().faults.clear();
+        theForm21().cmdRetry->click();
+    }});
+    f.ReReadDTC->click();
+    ASSERT_EQ(dialogs.size(), 2u);
+    for (const AtDialog& d : dialogs) {
+        EXPECT_EQ(d.reason, "Lost Communication With Vehicle");
+        EXPECT_FALSE(d.connected);
+    }
+    EXPECT_EQ(dialogs[1].carRequests, 0u) << "asked the car over a link in another family";
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(storedCodes(), codes);
+    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+// The multi-protocol tool, whose family the control switches itself: a clear
+// leaves it in family 1, where the car answers its clear, though the
+// connection was made in family 3. Lost during the clear, the car back,
+// Retry resumes the connection over the tool in family 1 and clears.
+TEST_F(TroubleCodesLiveTest, RetryResumesOverTheMultiProtocolToolInEitherFamily) {
+    useScenario("multiprotocol-switch");
+    startAndConnect();
+    form1& f = theform1();
+    ASSERT_EQ(connectedTool.family, 3);
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    ASSERT_EQ(storedCodes(), "P0301");
+    silent(true);
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+    int toolFamily = 0;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        toolFamily = rig->sim.toolFamily();
+        silent(false);
+        theForm21().cmdRetry->click();
+    }});
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+    f.ClearDTCMIL->click();
+    EXPECT_EQ(toolFamily, 1);
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_TRUE(rig->sim.scenario().stored.empty()) << "the car's codes were cleared";
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 3);
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
 // A read the silent car does not answer ends in lost communication with the
 // codes read before still on the page; Retry with the car back reads again
 // once the failed read has unwound, and the page shows the car's codes.
