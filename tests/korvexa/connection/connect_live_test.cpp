@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -279,6 +280,53 @@ TEST_F(ConnectLiveTest, AnIdentificationWithAWrongEchoShowsNothing) {
     EXPECT_EQ(f.Label28->text(), QString());
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
 }
+
+// A tool and car whose every reply is invalid (each echoing another request,
+// or coming after noise): the connect ends with "No Communication With
+// Vehicle", and Retry, with the car as before, makes the same requests as the
+// first try and takes no longer.
+class RetryAsTheFirstTryTest : public ConnectLiveTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RetryAsTheFirstTryTest, RetryAsksAndWaitsAsTheFirstTry) {
+    rig->sim.apply(GetParam());
+    startDisconnected();
+    form1& f = theform1();
+    struct Try {
+        std::vector<std::array<uint8_t, 15>> requests;
+        uint64_t tookMs = 0;
+    };
+    std::vector<Try> tries;
+    uint64_t startedAt = 0;
+    auto tryEnds = [&] {
+        Try t;
+        for (const kxsim::LogEntry& e : rig->sim.log()) t.requests.push_back(e.request);
+        t.tookMs = rig->clock.nowMs() - startedAt;
+        tries.push_back(t);
+        rig->sim.clearLog();
+        startedAt = rig->clock.nowMs();
+    };
+    for (int i = 0; i < 3; ++i)
+        ui->modalActions.push_back({"Form21", [&, i](QWidget*) {
+            EXPECT_EQ(theForm21().Label1->text(), QStringLiteral("No Communication With Vehicle"));
+            tryEnds();
+            if (i < 2) theForm21().cmdRetry->click();
+        }});
+    rig->sim.clearLog();
+    startedAt = rig->clock.nowMs();
+    f.mnuConnected->trigger();
+    theForm21().Hide();
+
+    ASSERT_EQ(tries.size(), 3u);
+    EXPECT_FALSE(vehicleConnected());
+    // Each try: the connect, then the dialog's look for the tool on the ports.
+    for (size_t i = 1; i < tries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tries[i].requests, tries[0].requests);
+        EXPECT_LE(tries[i].tookMs, tries[0].tookMs) << "the Retry took longer than the first try";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RetryAsTheFirstTryTest, ::testing::Values("fault all wrong-echo", "fault all noise 3"));
 
 // The scan tool names another protocol family than the one the car was
 // reached in when the connect asks, after the scan, whether it is still
