@@ -139,8 +139,8 @@ private:
     void start() {
         f_.Timer1->stop();
         // What the car sent in another connection is not this one's to log.
-        lastrawsent.clear();
-        novalidreplies = NoValidReplies{};
+        lastRawSent.clear();
+        noValidReplies = NoValidReplies{};
         const bool wasConnected = vehicleConnected();
         connection = Connection::Connecting;
         if (wasConnected) showConnection(f_);

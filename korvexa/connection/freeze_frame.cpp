@@ -29,7 +29,7 @@ void viewRow(int r) {
     // Rows that are not the list of the control's last reading (the
     // placeholder, a list not asked for, rows kept from before a reading the
     // car did not answer) say nothing of the car and ask it nothing.
-    if (!storedlistshown) {
+    if (!storedListShown) {
         kx::ui().msgBox(QStringLiteral("Click [Read DTCs] to read this vehicle's trouble codes first."), kx::vbOKOnly,
                         kTitle);
         return;
@@ -43,13 +43,13 @@ void viewRow(int r) {
     {
         VehicleExchange exchange;
         if (!exchange.owns()) return;
-        freezeframeretry.reset();
+        freezeFrameRetry.reset();
         quorinClient().FrameIn(r);
         quorinClient().FreezeFrame(data, QString());
         // A car that did not answer: lost communication, and Retry asks again.
         const int32_t reply = quorinClient().GetVehicleReply();
         if (reply == kxcommon::ReplyNone) {
-            freezeframeretry = r;
+            freezeFrameRetry = r;
             reportNoAnswer();
             return;
         }

@@ -50,7 +50,7 @@ struct DtcFileFailure {};
 // A read or a clear is the command Retry repeats, not a freeze frame view.
 void rememberCommand(DtcAction action) {
     dtcaction = action;
-    freezeframeretry.reset();
+    freezeFrameRetry.reset();
 }
 
 // One row's text: the code, and its title when Main.dtc exists and the last
@@ -109,7 +109,7 @@ void reportNoAnswer() {
 
 void repeatTroubleCodeCommand() {
     form1& f = theform1();
-    const std::optional<int> row = std::exchange(freezeframeretry, std::nullopt);
+    const std::optional<int> row = std::exchange(freezeFrameRetry, std::nullopt);
     if (row) {
         // The view is offered only while connected; the lamp is asked again
         // with it, as after every resumed connection.
@@ -129,13 +129,13 @@ void forgetTroubleCodes() {
             for (int c = 0; c < grid->Cols(); ++c) grid->setTextMatrix(r, c, QString());
     f.MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("Click [Read DTCs] Button to get DTCs"));
     for (QString& c : dtcclassarr) c.clear();
-    storedlistshown = false;
-    freezeframeretry.reset();
+    storedListShown = false;
+    freezeFrameRetry.reset();
     for (auto& row : ffdataarr)
         for (QString& c : row) c.clear();
     kx::unloadForm<Form14>();
     milstate = 0;
-    milreading = MilReading::None;
+    milReading = MilReading::None;
     showMil(f);
 }
 
@@ -179,7 +179,7 @@ bool readdtcs() {
         clearRowsFrom(stored, std::max(count + (storedEnd.isEmpty() ? 0 : 1), 1), 0);
         clearRowsFrom(stored, count, 1);
         // Rows 0 to count - 1 are the control's list, unless nothing was asked.
-        storedlistshown = storedEnd != kStoredNotRead && (count > 0 || storedEnd.isEmpty());
+        storedListShown = storedEnd != kStoredNotRead && (count > 0 || storedEnd.isEmpty());
     };
     auto clearPendingBeyond = [&] {
         clearRowsFrom(pending, std::max(count2 + (pendingEnd.isEmpty() ? 0 : 1), 1), 0);
@@ -213,7 +213,7 @@ bool readdtcs() {
 
             count = quorinClient().GetDTCs(classes);
             // The control's list is this reading's now, whatever the grid keeps.
-            storedlistshown = false;
+            storedListShown = false;
             const int32_t storedReply = quorinClient().GetVehicleReply();
             if (storedReply == kxcommon::ReplyNone) return noAnswer();
             if (storedReply == kxcommon::ReplyNotAsked) {
@@ -330,9 +330,9 @@ void form1::updatemil() {
     const int32_t state = quorinClient().CheckMIL();
     if (quorinClient().GetVehicleReply() == kxcommon::ReplyAnswered) {
         milstate = state;
-        milreading = MilReading::Current;
+        milReading = MilReading::Current;
     } else {
-        milreading = MilReading::None;
+        milReading = MilReading::None;
     }
     showMil(*this);
 }

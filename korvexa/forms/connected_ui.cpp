@@ -98,7 +98,7 @@ void showConnection(form1& f) {
         staleReadings();
         showStaleValues(f);
         // So is what the car said of its lamp.
-        if (milreading == MilReading::Current) milreading = MilReading::Stale;
+        if (milReading == MilReading::Current) milReading = MilReading::Stale;
         showMil(f);
     }
 }
@@ -118,7 +118,7 @@ QString hex(const QColor& c) { return c.name(QColor::HexRgb).toUpper(); }
 
 void showMil(form1& f) {
     QLabel* light = f.EngineLight;
-    if (milreading == MilReading::None) {
+    if (milReading == MilReading::None) {
         light->setText(QStringLiteral("MIL ?"));
         light->setStyleSheet(QStringLiteral("background-color: transparent; color: #505050; border: 1px solid #909090;"));
         return;
@@ -126,7 +126,7 @@ void showMil(form1& f) {
     const bool on = milstate != 0;
     light->setText(on ? QStringLiteral("MIL ON") : QStringLiteral("MIL OFF"));
     const QColor lamp = on ? QColor(0xFF, 0x00, 0x00) : QColor(0xC0, 0xC0, 0xC0);
-    if (milreading == MilReading::Current) {
+    if (milReading == MilReading::Current) {
         light->setStyleSheet(QStringLiteral("background-color: %1;").arg(hex(lamp)));
         return;
     }

@@ -24,7 +24,7 @@ void showLostCommunication(form1& f);
 // gauges' "?" buttons).
 void showResumedConnection(form1& f);
 
-// The MIL indicator drawn from the state (milreading, milstate): "MIL ON" on
+// The MIL indicator drawn from the state (milReading, milstate): "MIL ON" on
 // red or "MIL OFF" on light grey while the car's answer is current, the same
 // faded as values no longer current are once the car is gone, and a neutral
 // "MIL ?" that claims neither while the car has not said.

@@ -86,7 +86,7 @@ struct ItemPoll {
 // polls without one (a whole number only, as an entry holds it).
 void rememberRaw(const ItemRef& item, const ParameterRecord& r) {
     LogEntry e;
-    if (logItemEntry(0, item.code(), r.raw, e) && e.code != 0) lastrawsent[e.code] = e.raw;
+    if (logItemEntry(0, item.code(), r.raw, e) && e.code != 0) lastRawSent[e.code] = e.raw;
 }
 
 // The polls a silent item gets before the car is declared lost: the poll and
@@ -99,7 +99,7 @@ constexpr int kSilentPolls = 3;
 // item is asked again) and number at least the polls after which a silent
 // item is lost. A stale item among others that read never gets there.
 bool noValidReplyLost(const ItemRef& item) {
-    NoValidReplies& n = novalidreplies;
+    NoValidReplies& n = noValidReplies;
     ++n.polls;
     const int key = (int(item.kind()) * kPages + item.page()) * 64 + item.index();
     const bool round = !n.items.insert(key).second;
@@ -118,7 +118,7 @@ ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
             retryok = d.result == 0;
         }
         if (!retryok) {
-            novalidreplies = NoValidReplies{};
+            noValidReplies = NoValidReplies{};
             return {ItemPoll::Lost, {}};
         }
     }
@@ -127,7 +127,7 @@ ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
         return {};
     }
     // A reading, or a refusal: the car gave a valid reply.
-    novalidreplies = NoValidReplies{};
+    noValidReplies = NoValidReplies{};
     if (d.result == 0 && d.record) {
         rememberRaw(item, *d.record);
         return {ItemPoll::Reading, *d.record};
@@ -147,8 +147,8 @@ void logItem(const ItemRef& item, const ItemPoll& p) {
         return;
     }
     if (!logItemEntry(stamp, item.code(), QStringLiteral("0"), e) || e.code == 0) return;
-    const auto last = lastrawsent.find(e.code);
-    if (last != lastrawsent.end()) e.raw = last->second;
+    const auto last = lastRawSent.find(e.code);
+    if (last != lastRawSent.end()) e.raw = last->second;
     logRecorder().item(e);
 }
 

@@ -14,8 +14,8 @@ QStringList moduleData;
 QString globVIN;
 QString dtcclassarr[11];
 QString ffdataarr[101][7];
-bool storedlistshown = false;
-std::optional<int> freezeframeretry;
+bool storedListShown = false;
+std::optional<int> freezeFrameRetry;
 
 namespace {
 bool exchangeUnderWay = false;

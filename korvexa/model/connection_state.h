@@ -72,11 +72,11 @@ extern QString ffdataarr[101][7];
 // is entry i of that list, whose freeze frame or failure record a click on
 // the row reads. False until a reading is shown, and after a reading the car
 // did not answer (the grid keeps the rows of an earlier one).
-extern bool storedlistshown;
+extern bool storedListShown;
 // The stored-code row whose freeze frame view the car did not answer: Retry
 // on the Trouble Codes tab shows it again. None when the last trouble-code
 // command was a read or a clear.
-extern std::optional<int> freezeframeretry;
+extern std::optional<int> freezeFrameRetry;
 
 // One exchange with the vehicle at a time. A connect, a trouble-code read or
 // a clear holds an exchange while it runs; one started meanwhile from a

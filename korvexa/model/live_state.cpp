@@ -7,10 +7,10 @@ bool updating = false;
 int cyclecnt = 0;
 bool retryok = false;
 int32_t milstate = 0;
-MilReading milreading = MilReading::None;
+MilReading milReading = MilReading::None;
 bool LOGcount = false;
-std::map<uint32_t, uint64_t> lastrawsent;
-NoValidReplies novalidreplies;
+std::map<uint32_t, uint64_t> lastRawSent;
+NoValidReplies noValidReplies;
 
 QString gauge4last[21][3];
 QString gauge8last[41][3];

@@ -26,7 +26,7 @@ extern int32_t milstate;
 // another car; its answer (milstate) while that is current; the answer kept,
 // not current, once the car is gone.
 enum class MilReading { None, Current, Stale };
-extern MilReading milreading;
+extern MilReading milReading;
 // Log-entry gate of the passes while logging: set when an item is reached,
 // cleared after the last slot of a four-gauge page; the table loop starts its
 // pass again when it finds it clear.
@@ -36,7 +36,7 @@ extern bool LOGcount;
 // whole number, whether a recording was running or not. A logged pass gives it
 // to an item that got no reading (0 for an item never read). Forgotten when a
 // connect starts.
-extern std::map<uint32_t, uint64_t> lastrawsent;
+extern std::map<uint32_t, uint64_t> lastRawSent;
 
 // The polls of the live passes since the last valid reply of any item: how
 // many, and which items they asked (each as its kind, page and position). A
@@ -48,7 +48,7 @@ struct NoValidReplies {
     std::set<int> items;
     bool operator==(const NoValidReplies&) const = default;
 };
-extern NoValidReplies novalidreplies;
+extern NoValidReplies noValidReplies;
 
 // Last live reading per four-gauge slot, eight-gauge slot and table page row:
 // [0] unit text, [1] value text, [2] raw text.

@@ -31,11 +31,11 @@
     /* shell */                                                                                                       \
     X(pageselect) X(skipsplash) X(aboutmode) X(tabmousedown) X(lastLOGfile) X(appHelpFile)                            \
     /* connection */                                                                                                  \
-    X(connection) X(connectedTool) X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt)   \
-    X(moduleData) X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr) X(storedlistshown) X(freezeframeretry)      \
+    X(connection) X(connectedTool) X(comportmask) X(dtcaction) X(lastCFGfile) X(lastVIN) X(supportedarr) X(pidcnt)    \
+    X(moduleData) X(connectedonce) X(globVIN) X(dtcclassarr) X(ffdataarr) X(storedListShown) X(freezeFrameRetry)      \
     /* live */                                                                                                        \
-    X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(milreading) X(LOGcount) X(gauge4last)                \
-    X(gauge8last) X(tablelast) X(lastsoundfile) X(lastrawsent) X(novalidreplies)                                      \
+    X(haltflag) X(updating) X(cyclecnt) X(retryok) X(milstate) X(milReading) X(LOGcount) X(gauge4last)                \
+    X(gauge8last) X(tablelast) X(lastsoundfile) X(lastRawSent) X(noValidReplies)                                      \
     /* catalogue */                                                                                                   \
     X(itemlistarr) X(itemlistsource)                                                                                  \
     /* pages */                                                                                                       \

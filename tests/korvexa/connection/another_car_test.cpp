@@ -75,7 +75,7 @@ protected:
         // either way), until the next MIL poll.
         out.removeIf([](const QString& s) {
             static const QRegularExpression value(QStringLiteral(
-                "^supportedarr\\[\\d+\\]\\[[45]\\] = |^dtcaction = |^listtarget = |^haltflag = |^milreading = "));
+                "^supportedarr\\[\\d+\\]\\[[45]\\] = |^dtcaction = |^listtarget = |^haltflag = |^milReading = "));
             return value.match(s).hasMatch();
         });
         for (const QLabel* l : korvexa::theform1().findChildren<QLabel*>())

@@ -137,7 +137,7 @@ TEST_P(PartialReadLiveTest, AReadAnsweredOnlyInPartIsLostCommunication) {
     EXPECT_EQ(pending(), "P0171");
     // Retry resumed the connection; the lamp is the car's answer again.
     EXPECT_TRUE(vehicleConnected());
-    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_EQ(milReading, MilReading::Current);
     EXPECT_EQ(f.EngineLight->text(), "MIL ON");
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 1);
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
@@ -216,7 +216,7 @@ TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
     EXPECT_EQ(theForm14().Label2->text().left(5), "P0301");
     EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), "Calculated Load Value");
     EXPECT_TRUE(vehicleConnected());
-    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_EQ(milReading, MilReading::Current);
 }
 
 // A reading shorter than the one before (the default car's second reading
@@ -332,7 +332,7 @@ TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
         EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
         EXPECT_TRUE(vehicleConnected());
         EXPECT_EQ(f.EngineLight->text(), "MIL ON");
-        EXPECT_EQ(milreading, MilReading::Current);
+        EXPECT_EQ(milReading, MilReading::Current);
     }
 }
 
@@ -409,7 +409,7 @@ TEST_F(TroubleCodesLiveTest, TheLampOfACarBehindASwitchedToolIsRead) {
     rig->sim.clearLog();
     f.ReReadDTC->click();
     EXPECT_EQ(f.EngineLight->text(), QStringLiteral("MIL ON"));
-    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_EQ(milReading, MilReading::Current);
     EXPECT_EQ(rig->sim.toolFamily(), 3);
     // The lamp's request went out with the tool on family 1, and was answered.
     bool askedOnFamily1 = false;
@@ -477,7 +477,7 @@ TEST_F(TroubleCodesLiveTest, RetryOverAToolNamingAnotherFamilyStaysLost) {
     EXPECT_EQ(dialogs[1].carRequests, 0u) << "asked the car over a link in another family";
     EXPECT_TRUE(vehicleConnected());
     EXPECT_EQ(storedCodes(), codes);
-    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_EQ(milReading, MilReading::Current);
     EXPECT_FALSE(kx::isLoaded<Form21>());
 }
 
@@ -656,7 +656,7 @@ TEST_P(RefusedClearLiveTest, ARefusedClearClearsNothingAndSaysSo) {
     EXPECT_EQ(rig->sim.toolFamily(), family);
     if (!c.playBackFirst) {
         EXPECT_EQ(f.EngineLight->text(), "MIL ON");
-        EXPECT_EQ(milreading, MilReading::Current);
+        EXPECT_EQ(milReading, MilReading::Current);
     }
     playstate = PlayState::Stopped;
 }

@@ -236,7 +236,7 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         form1& f = theform1();
         // The lamp the car said was on, while it was connected.
         milstate = 128;
-        milreading = MilReading::Current;
+        milReading = MilReading::Current;
         kxtest::setConnection(c.state);
         scanToolPresent();
         script({"0"}, {"P0300"}, {"P0420"});
@@ -267,7 +267,7 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         EXPECT_EQ(pending(0), "old");
         // The lamp not asked: the car's last answer, no longer current.
         EXPECT_EQ(quorin.count(DISPID_CheckMIL), 0);
-        EXPECT_EQ(milreading, MilReading::Stale);
+        EXPECT_EQ(milReading, MilReading::Stale);
         EXPECT_EQ(f.EngineLight->text(), "MIL ON");
         EXPECT_FALSE(f.EngineLight->styleSheet().contains("#FF0000"));
         EXPECT_FALSE(kx::isLoaded<Form15>());
@@ -283,7 +283,7 @@ TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
     connect();
     script({"1"}, {"P0301"}, {});
     readdtcs();
-    ASSERT_TRUE(storedlistshown);
+    ASSERT_TRUE(storedListShown);
     fillGrids(QStringLiteral("old"));
     script({"0", "2"}, {"P0300", "P0171"}, {"P0420"});
     quorin.setHandler(DISPID_GetVehicleReply, [this](std::vector<kxauto::Arg>&) {
@@ -306,7 +306,7 @@ TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
     }
     EXPECT_EQ(dtcclassarr[0], "1");
     EXPECT_EQ(dtcclassarr[1], "");
-    EXPECT_FALSE(storedlistshown);
+    EXPECT_FALSE(storedListShown);
     EXPECT_EQ(quorin.count(DISPID_GetAndDisplayPDTC), 0);
     playstate = PlayState::Stopped;
 }
@@ -384,9 +384,9 @@ TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
         }
         for (size_t i = 0; i < std::size(dtcclassarr); ++i)
             EXPECT_EQ(dtcclassarr[i], i < c.rowClasses.size() ? c.rowClasses[i] : "") << i;
-        EXPECT_EQ(storedlistshown, c.listShown);
+        EXPECT_EQ(storedListShown, c.listShown);
         EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
-        EXPECT_EQ(milreading, MilReading::Current);
+        EXPECT_EQ(milReading, MilReading::Current);
     }
 }
 
@@ -713,7 +713,7 @@ TEST_F(TroubleCodesTest, RetryAfterASilentReadReadsAgain) {
     EXPECT_EQ(quorin.count(DISPID_Disconnect), 0);
     EXPECT_TRUE(vehicleConnected());
     EXPECT_EQ(theform1().lblyesno->text(), "YES");
-    EXPECT_EQ(milreading, MilReading::Current);
+    EXPECT_EQ(milReading, MilReading::Current);
     EXPECT_EQ(stored(0), "P0301");
     EXPECT_EQ(stored(1), "P0420");
     EXPECT_EQ(pending(0), "No Pending Trouble Codes Detected");
@@ -1226,7 +1226,7 @@ TEST_F(FreezeFrameTest, ASilentFreezeFrameIsLostAndRetryShowsIt) {
     EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
     EXPECT_TRUE(vehicleConnected());
     EXPECT_EQ(quorin.count(DISPID_CheckMIL), 1) << "the lamp asked with the resumed connection";
-    EXPECT_FALSE(freezeframeretry.has_value());
+    EXPECT_FALSE(freezeFrameRetry.has_value());
 }
 
 // A freeze frame or failure record the car refuses is an answer without
@@ -1262,7 +1262,7 @@ TEST_F(FreezeFrameTest, ARefusedRecordSaysSoAndKeepsTheLastView) {
             EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Freeze Frame Data");
         }
         EXPECT_TRUE(vehicleConnected());
-        EXPECT_FALSE(freezeframeretry.has_value());
+        EXPECT_FALSE(freezeFrameRetry.has_value());
         EXPECT_EQ(view()->TextMatrix(1, 0), c.row1);
         EXPECT_EQ(view()->TextMatrix(2, 0), c.records == 0 ? "Load 2" : "");
     }

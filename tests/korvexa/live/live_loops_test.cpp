@@ -554,7 +554,7 @@ TEST_F(LiveLoopsTest, TheLampOfACarBehindASwitchedToolIsReadAfterEveryPass) {
     EXPECT_EQ(passes, 3);
     EXPECT_EQ(pidRequests(0x01), 3u) << "asked after every pass";
     EXPECT_EQ(f.EngineLight->text(), "MIL ON");
-    EXPECT_EQ(korvexa::milreading, korvexa::MilReading::Current);
+    EXPECT_EQ(korvexa::milReading, korvexa::MilReading::Current);
     EXPECT_EQ(rig->sim.toolFamily(), 3);
     EXPECT_TRUE(korvexa::GaugeSlotView::of(4, 0)->valueCurrent());
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);

@@ -266,8 +266,8 @@ public:
                                                            : QStringLiteral("none");
         s[QStringLiteral("look/button")] = f.cmdConnect->text();
         s[QStringLiteral("look/menu")] = f.mnuConnected->text();
-        s[QStringLiteral("mil/reading")] = milreading == MilReading::Current ? QStringLiteral("current")
-                                           : milreading == MilReading::Stale ? QStringLiteral("not current")
+        s[QStringLiteral("mil/reading")] = milReading == MilReading::Current ? QStringLiteral("current")
+                                           : milReading == MilReading::Stale ? QStringLiteral("not current")
                                                                              : QStringLiteral("none");
         s[QStringLiteral("mil/lamp")] = f.EngineLight->text();
         s[QStringLiteral("end/wait box")] =
