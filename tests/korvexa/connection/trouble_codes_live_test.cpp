@@ -219,6 +219,35 @@ TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
     EXPECT_EQ(milReading, MilReading::Current);
 }
 
+// A failure record the car answers only with invalid replies (each echoing
+// another request) is lost communication; Retry while every reply, the scan
+// tool's identification included, is still invalid finds no tool in the
+// connection's family: the loss stands, the dialog again, no error box.
+// Retry with the car answering shows the record.
+TEST_F(TroubleCodesLiveTest, RetryWithEveryReplyInvalidStaysLost) {
+    connectAndRead();
+    ASSERT_EQ(theform1().MSHFlexGrid2[0]->TextMatrix(1, 1), "Click For Failure Record  1");
+    rig->sim.apply("fault all wrong-echo");
+    std::vector<QString> reasons;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reasons.push_back(theForm21().Label1->text());
+        theForm21().cmdRetry->click();
+    }});
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reasons.push_back(theForm21().Label1->text());
+        EXPECT_FALSE(vehicleConnected());
+        rig->sim.scenario().faults.clear();
+        theForm21().cmdRetry->click();
+    }});
+    ui->modalActions.push_back({"Form14", [](QWidget*) {}});
+    clickStoredRow(1);
+    EXPECT_EQ(reasons, (std::vector<QString>(2, QStringLiteral("Lost Communication With Vehicle"))));
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_EQ(theForm14().Label2->text().left(5), "P0171");
+    EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), "Engine Speed");
+    EXPECT_TRUE(vehicleConnected());
+}
+
 // A reading shorter than the one before (the default car's second reading
 // finds failure record 1 gone) replaces it whole: no code, hint or row class
 // of the longer one stays, and a click reads what this reading's row holds.
