@@ -777,12 +777,8 @@ void holdBack(std::vector<Command>& commands) {
             if (c.name == command)
                 for (Fault f : shapes) c.held.push_back({f, kind, why});
     };
-    hold("read-dtcs", {Fault::Refused}, K{K::Vehicle, 0x03},
-         "a refused list of stored codes is shown as a shorter list");
-    hold("read-dtcs", {Fault::Refused}, K{K::Vehicle, 0x07},
-         "a refused list of pending codes is shown as no codes");
-    hold("read-dtcs", {Fault::Lost, Fault::Short, Fault::Noise, Fault::ServiceSilence}, K{K::Vehicle, 0x12},
-         "one lost failure-record reply leaves failure records out of the list");
+    hold("read-dtcs", {Fault::ServiceSilence}, K{K::Vehicle, 0x12},
+         "failure records silent part way through a module's records leave the rest out of the list");
     for (const char* connect : {"connect", "vinless-connect", "log-connect"}) {
         for (uint8_t service : {0x22, 0x2A})
             hold(connect, {Fault::Lost, Fault::Short, Fault::Noise}, K{K::Vehicle, service},
@@ -1165,12 +1161,12 @@ private:
                 add(QStringLiteral("%1: %2 shows %3 after a %4").arg(when, g, quoted(text), faultWords()),
                     QStringLiteral("%1: fault-free %2").arg(key, quoted(want)));
         }
-        // A list of codes is this car's whole list or none: a refused or
-        // unanswered list is no shorter list.
+        // A list of codes is this car's whole list, or says in a line of its
+        // own that it is not: a refused or unanswered list is no shorter list.
         if (!needed_) return;
         for (const QString& grid : {QStringLiteral("stored"), QStringLiteral("pending")}) {
             const QStringList shown = codeRows(s, g, grid), want = codeRows(clean_.after, g, grid);
-            if (!shown.isEmpty() && shown != want)
+            if (!shown.isEmpty() && shown != want && !saysNotWhole(s, g, grid))
                 add(QStringLiteral("%1: the %2 codes are %3 after a %4")
                         .arg(when, grid, shown.size() < want.size() ? QStringLiteral("cut short") : QStringLiteral("others"),
                              faultWords()),
@@ -1191,6 +1187,18 @@ private:
         for (const QString& t : texts(shown))
             if (!left.removeOne(t)) return false;
         return true;
+    }
+
+    // Whether a grid of group g has a line that is neither a code nor "no
+    // codes": the page's word that the list is not the car's whole list.
+    static bool saysNotWhole(const Snapshot& s, const QString& g, const QString& grid) {
+        static const QRegularExpression code(QStringLiteral("^[PCBU][0-9A-F]{4}\\b"));
+        for (int row = 0; row < 100; ++row) {
+            const QString text = at(s, QStringLiteral("%1/%2 %3,0").arg(g, grid).arg(row));
+            if (text != QLatin1String("(nothing)") && !text.isEmpty() && !kNoCodes.contains(text) && !code.match(text).hasMatch())
+                return true;
+        }
+        return false;
     }
 
     // The codes a grid of group g lists, row by row (column 0 of the rows
