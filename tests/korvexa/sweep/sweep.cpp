@@ -104,7 +104,11 @@ class Run;
 // and what the command's answer shows.
 struct Command {
     std::string name;
-    std::vector<std::string> car;  // statements applied to the default car
+    std::string scenario = "default";  // the car: a scenario of kxsim
+    std::vector<std::string> car;      // statements applied to it
+    // The set-up talks to the default car, and the car of `scenario` takes
+    // its place for the act (another car plugged in).
+    bool switchCar = false;
     // A connect: its answer is the connection itself, and its dialog says "No
     // Communication With Vehicle" whatever the state before.
     bool connects = false;
@@ -205,11 +209,7 @@ public:
     void begin() {
         quorin::shell::resetModuleState();
         SetUp();
-        // The car answers alike whatever ran before: the default car's
-        // one-time refusal of a failure record would make a Retry's answer
-        // depend on how many requests the faulted run wrote.
-        rig->sim.scenario().faults.clear();
-        for (const std::string& s : cmd.car) rig->sim.apply(s);
+        plugIn(cmd.switchCar ? "default" : cmd.scenario);
         kxsim::attach(rig->port, rig->sim, [this](const uint8_t* frame) { return beforeAnswer(frame); });
         ui->whileOpen = [this](kx::UiCallKind kind) {
             if (kind != kx::UiCallKind::ShowModal) return;
@@ -229,9 +229,22 @@ public:
         quorin::shell::resetModuleState();
     }
 
+    // The car of `scenario` behind the tool, changed by the command's
+    // statements.
+    void plugIn(const std::string& scenario) {
+        rig->sim.load(kxsim::loadScenario(kxsim::scenarioPath(scenario)));
+        // The car answers alike whatever ran before: a one-time fault of the
+        // scenario (the default car's refusal of a failure record) would make
+        // a Retry's answer depend on how many requests the faulted run
+        // wrote. What the car always does stays.
+        std::erase_if(rig->sim.scenario().faults, [](const kxsim::Fault& f) { return f.times >= 0; });
+        for (const std::string& s : cmd.car) rig->sim.apply(s);
+    }
+
     // The user's act, counted: the fault `f` (if any) at request n, or the
     // reference's shape on every request it touches.
     void act(std::optional<Fault> f, int n, std::optional<Reference> ref = std::nullopt) {
+        if (cmd.switchCar) plugIn(cmd.scenario);
         fault = f;
         faultAt = n;
         reference = ref;
@@ -472,13 +485,86 @@ void connected(Run& r) {
     if (!vehicleConnected()) r.setUpProblems.push_back({QStringLiteral("the set-up did not connect"), {}});
 }
 
-// Connected, on the Trouble Codes page, the codes read once.
-void codesRead(Run& r) {
-    connected(r);
-    form1& f = theform1();
-    f.SSTab1->setTab(4);
-    f.ReReadDTC->click();
+// Started and connected with F8, as a first connect does (a car without a
+// VIN connects without it).
+void connectedByScan(Run& r) {
+    r.startProgram();
+    theform1().mnuConnected->trigger();
+    if (!vehicleConnected()) r.setUpProblems.push_back({QStringLiteral("the set-up did not connect"), {}});
 }
+
+// The car of a scenario as it is shipped.
+kxsim::Scenario shipped(const std::string& scenario) { return kxsim::loadScenario(kxsim::scenarioPath(scenario)); }
+
+// The car's codes, failure records, freeze frame and lamp as `car` has them.
+void setCodes(kxsim::Scenario& now, const kxsim::Scenario& car) {
+    now.stored = car.stored;
+    now.pending = car.pending;
+    now.moduleCodes = car.moduleCodes;
+    now.freeze = car.freeze;
+    now.failures = car.failures;
+    now.fd10 = car.fd10;
+    now.fd2E = car.fd2E;
+    now.codes32 = car.codes32;
+    now.codes33 = car.codes33;
+    now.mil = car.mil;
+}
+
+// The codes of a reading longer than the car's own in every list its family
+// reads (stored and pending, module codes, the family 3 code commands), with
+// two failure records more where it keeps some, and the lamp the other way:
+// a view left from it shows in every part.
+void longerCodes(kxsim::Scenario& s) {
+    auto codes = [](uint16_t first, int n) {
+        std::vector<uint16_t> out;
+        for (int i = 0; i < n; ++i) out.push_back(uint16_t(first + i));
+        return out;
+    };
+    s.stored = codes(0x0100, 5);
+    s.pending = codes(0x0200, 4);
+    for (auto& [module, list] : s.moduleCodes) list = codes(0x4100, 4);
+    s.codes32 = codes(0x0100, 3);
+    s.codes33 = codes(0x0200, 3);
+    s.fd10 = {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+    s.fd2E = {0x21, 0x22, 0x23, 0x24, 0x25};
+    if (!s.failures.empty()) {
+        const uint8_t module = s.failures.front().module;
+        uint8_t next = 0;
+        for (const kxsim::FailureRecord& f : s.failures) next = std::max<uint8_t>(next, uint8_t(f.record + 1));
+        for (int i = 0; i < 2; ++i)
+            s.failures.push_back({module, uint8_t(next + i), uint16_t(0x0110 + i), {{0x000C, 0x1F40}, {0x000D, 40}}});
+    }
+    s.mil = !s.mil;
+}
+
+// The freeze frame with more parameters than the car's own (those of the
+// default car's it has not).
+void longerFreeze(kxsim::Scenario& s) {
+    if (!s.freeze) return;
+    const kxsim::Scenario car = shipped("default");
+    for (const auto& [pid, value] : car.freeze->pids) s.freeze->pids.emplace(pid, value);
+    s.freeze->pids.emplace(0x10, 900);
+    s.freeze->pids.emplace(0x14, 100);
+}
+
+// A click on the stored code whose hint starts with `hint` (the last such
+// row, or the first).
+void clickCode(const QString& hint, bool last) {
+    kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
+    int row = -1;
+    for (int r = 0; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 1).startsWith(hint) && (row < 0 || last)) row = r;
+    if (row < 0) return;
+    g->press(1, 0, 200, (row + 0.5) * (g->RowHeight(0) + 14));
+}
+
+// The shipped scenarios other than the default car: each tool variant and
+// vehicle family the simulator has.
+const char* const kOtherCars[] = {"family2",    "family3-plain", "family3-command", "multiprotocol-switch",
+                                  "multiprotocol", "kx12"};
+
+const QString kFreezeHint = QStringLiteral("Click For Freeze Frame Data");
+const QString kRecordHint = QStringLiteral("Click For Failure Record");
 
 // One pass of the loop of main tab `tab`, then back to the Status tab; time
 // moves on, so that the act's values differ from these.
@@ -592,11 +678,13 @@ void playbackAnswer(Run& r, Snapshot& s) {
 
 // ---- the commands -----------------------------------------------------------
 
-// A connect (F8) of the program set up by `setUp`, to the default car
-// changed by `car`.
-Command connectCommand(std::string name, std::vector<std::string> car, std::function<void(Run&)> setUp) {
+// A connect (F8) of the program set up by `setUp`, to the car of
+// `scenario` changed by `car`.
+Command connectCommand(std::string name, std::string scenario, std::vector<std::string> car,
+                       std::function<void(Run&)> setUp) {
     Command c;
     c.name = std::move(name);
+    c.scenario = std::move(scenario);
     c.car = std::move(car);
     c.connects = true;
     c.setUp = std::move(setUp);
@@ -605,23 +693,64 @@ Command connectCommand(std::string name, std::vector<std::string> car, std::func
     return c;
 }
 
-// A command of the Trouble Codes page, given connected with the codes read
-// on it (the car changed by `car`, then by `change` once they are read). Its
-// Retry, without a connection, does not connect; the lamp may claim nothing
-// where its poll went unanswered.
-Command troubleCodesCommand(std::string name, std::vector<std::string> car, std::function<void(Run&)> change,
+// A command of the Trouble Codes page on the car of `scenario`: connected
+// (through the default car's remembered configuration, or with F8 for any
+// other car), on the page, then `setUp`. Its Retry, without a connection,
+// does not connect; the lamp may claim nothing where its poll went
+// unanswered.
+Command troubleCodesCommand(std::string name, std::string scenario, std::function<void(Run&)> setUp,
                             std::function<void()> act, std::function<void(Run&, Snapshot&)> answer) {
     Command c;
     c.name = std::move(name);
-    c.car = std::move(car);
+    c.scenario = std::move(scenario);
     c.retryConnects = false;
-    c.setUp = [change](Run& r) {
-        codesRead(r);
-        if (change) change(r);
+    const bool remembered = c.scenario == "default";
+    c.setUp = [setUp, remembered](Run& r) {
+        if (remembered) connected(r);
+        else connectedByScan(r);
+        theform1().SSTab1->setTab(4);
+        if (setUp) setUp(r);
     };
     c.act = [act](Run&) { act(); };
     c.answer = std::move(answer);
     c.partial = {QStringLiteral("mil")};
+    return c;
+}
+
+// Read DTCs on the car of `scenario`, over the view of a longer reading
+// (the car with longerCodes) with the lamp the other way.
+Command readDtcsCommand(std::string name, std::string scenario) {
+    return troubleCodesCommand(
+        std::move(name), scenario,
+        [scenario](Run& r) {
+            longerCodes(r.rig->sim.scenario());
+            theform1().ReReadDTC->click();
+            setCodes(r.rig->sim.scenario(), shipped(scenario));
+        },
+        [] { theform1().ReReadDTC->click(); }, codesAnswer);
+}
+
+// Clear DTC and MIL on the car of `scenario`, its codes read.
+Command clearCommand(std::string name, std::string scenario) {
+    return troubleCodesCommand(
+        std::move(name), std::move(scenario), [](Run&) { theform1().ReReadDTC->click(); },
+        [] { theform1().ClearDTCMIL->click(); }, codesAnswer);
+}
+
+// A click on the code with the freeze frame (`hint` kFreezeHint) or on the
+// last one with a failure record (kRecordHint) of the car of `scenario`,
+// over the view of its freeze frame with more parameters.
+Command freezeCommand(std::string name, std::string scenario, QString hint) {
+    Command c = troubleCodesCommand(
+        std::move(name), scenario,
+        [scenario](Run& r) {
+            theform1().ReReadDTC->click();
+            longerFreeze(r.rig->sim.scenario());
+            clickCode(kFreezeHint, false);
+            r.rig->sim.scenario().freeze = shipped(scenario).freeze;
+        },
+        [hint] { clickCode(hint, hint == kRecordHint); }, freezeAnswer);
+    c.partial.clear();
     return c;
 }
 
@@ -680,39 +809,16 @@ void playLog(Run& r, const QString& path) {
 
 std::vector<Command> makeCommands() {
     std::vector<Command> out;
-    out.push_back(connectCommand("connect", {}, [](Run& r) { r.startProgram(); }));
-    out.push_back(connectCommand("remembered-connect", {}, [](Run& r) {
+    out.push_back(connectCommand("connect", "default", {}, [](Run& r) { r.startProgram(); }));
+    out.push_back(connectCommand("remembered-connect", "default", {}, [](Run& r) {
         r.startProgram();
         rememberConfiguration(r);
     }));
-    out.push_back(connectCommand("vinless-connect", {"vin none"}, [](Run& r) { r.startProgram(); }));
-    // The codes read in the set-up are another car's (other codes, no freeze
-    // frame, the lamp off), so that the read's answer differs from the view
-    // it replaces in every part.
-    out.push_back(troubleCodesCommand(
-        "read-dtcs", {"dtc stored P0133", "dtc pending P0300", "freeze none", "mil off"},
-        [](Run& r) {
-            const kxsim::Scenario car = kxsim::loadScenario(kxsim::scenarioPath("default"));
-            kxsim::Scenario& now = r.rig->sim.scenario();
-            now.stored = car.stored;
-            now.pending = car.pending;
-            now.freeze = car.freeze;
-            now.mil = car.mil;
-        },
-        [] { theform1().ReReadDTC->click(); }, codesAnswer));
-    out.push_back(troubleCodesCommand("clear", {}, nullptr, [] { theform1().ClearDTCMIL->click(); }, codesAnswer));
-    // A click on the stored code that has the freeze frame.
-    Command freeze = troubleCodesCommand(
-        "freeze-frame", {}, nullptr,
-        [] {
-            kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
-            int row = 0;
-            while (row + 1 < g->Rows() && g->TextMatrix(row, 1) != QLatin1String("Click For Freeze Frame Data")) ++row;
-            g->press(1, 0, 200, (row + 0.5) * (g->RowHeight(0) + 14));
-        },
-        freezeAnswer);
-    freeze.partial.clear();
-    out.push_back(freeze);
+    out.push_back(connectCommand("vinless-connect", "default", {"vin none"}, [](Run& r) { r.startProgram(); }));
+    out.push_back(readDtcsCommand("read-dtcs", "default"));
+    out.push_back(clearCommand("clear", "default"));
+    out.push_back(freezeCommand("freeze-frame", "default", kFreezeHint));
+    out.push_back(freezeCommand("failure-record", "default", kRecordHint));
     out.push_back(livePass("table-pass", 1, tablePasses, tableAnswer, [](Run& r) {
         for (int row = 0; row < int(std::size(kTableItems)); ++row) r.addTableRow(0, row, kTableItems[row]);
     }));
@@ -764,6 +870,21 @@ std::vector<Command> makeCommands() {
         c.answer = playbackAnswer;
         out.push_back(c);
     }
+    // Every other car: its connect after the default car's (a longer
+    // catalogue on the pages), Read DTCs, Clear, and the freeze frame and
+    // failure record where it keeps them.
+    for (const std::string car : kOtherCars) {
+        out.push_back(connectCommand("connect-" + car, car, {}, [](Run& r) {
+            connectedByScan(r);
+            theform1().mnuConnected->trigger();  // disconnect
+        }));
+        out.back().switchCar = true;
+        out.push_back(readDtcsCommand("read-dtcs-" + car, car));
+        out.push_back(clearCommand("clear-" + car, car));
+        const kxsim::Scenario s = shipped(car);
+        if (s.freeze) out.push_back(freezeCommand("freeze-frame-" + car, car, kFreezeHint));
+        if (!s.failures.empty()) out.push_back(freezeCommand("failure-record-" + car, car, kRecordHint));
+    }
     return out;
 }
 
@@ -779,14 +900,30 @@ void holdBack(std::vector<Command>& commands) {
     };
     hold("read-dtcs", {Fault::ServiceSilence}, K{K::Vehicle, 0x12},
          "failure records silent part way through a module's records leave the rest out of the list");
-    for (const char* connect : {"connect", "vinless-connect", "log-connect"}) {
-        for (uint8_t service : {0x22, 0x2A})
-            hold(connect, {Fault::Lost, Fault::Short, Fault::Noise}, K{K::Vehicle, service},
+    // The supported-parameter scans of every car: $01, $22 and data packets,
+    // the family 3 commands $14, $22 and $36.
+    const K scans[] = {K{K::Vehicle, 0x22}, K{K::Vehicle, 0x2A}, K{K::Command, 0x14}, K{K::Command, 0x22},
+                       K{K::Command, 0x36}};
+    for (const Command& c : commands) {
+        if (!c.connects || c.name == "remembered-connect" || c.name == "playback-reconnect") continue;
+        for (const K& scan : scans) {
+            hold(c.name, {Fault::Lost, Fault::Short, Fault::Noise}, scan,
                  "one reply lost in the supported-parameter scan leaves its items out of the catalogue");
-        for (uint8_t service : {0x01, 0x22, 0x2A})
-            hold(connect, {Fault::ServiceSilence}, K{K::Vehicle, service},
+            hold(c.name, {Fault::ServiceSilence}, scan,
                  "a service silent part way through the supported-parameter scan leaves part of its items out");
+        }
+        hold(c.name, {Fault::ServiceSilence}, K{K::Vehicle, 0x01},
+             "a service silent part way through the supported-parameter scan leaves part of its items out");
     }
+    for (const char* car : {"family2", "family3-plain", "family3-command", "multiprotocol-switch", "multiprotocol"})
+        hold(std::string("connect-") + car, {Fault::WrongEcho}, K{K::Ident, 0},
+             "an identification of another family at the end of the connect is taken for the same tool");
+    for (const char* command : {"read-dtcs-family3-command", "clear-family3-command"})
+        hold(command, {Fault::WrongEcho}, std::nullopt,
+             "on the command-link car, Retry with every reply invalid ends connected without a read");
+    for (const char* command : {"failure-record", "failure-record-kx12"})
+        hold(command, {Fault::WrongEcho}, K{K::Vehicle, 0x12},
+             "Retry with every reply invalid after a failure record ends connected, with error 103 - 13");
 }
 
 // "service 12", "command 32", "ident": a kind of request in words.
@@ -1114,11 +1251,11 @@ private:
     void compare(const Snapshot& s, const QString& when, bool again, bool carMilOn = false) {
         const Outcome* ref = again ? nullptr : reference_;
         auto asReference = [&](const QString& g) {
-            // A refusal of what the car may not have may leave it out (but
-            // the codes of a refused list).
+            // A refusal of what the car may not have may leave it out; the
+            // codes of a refused list only with a line that says so.
             const bool leftOut = !again && fault_ == Fault::Refused && !special(g) &&
-                                 !(needed_ && g == QLatin1String("codes")) &&
-                                 leavesOut(groupIn(s, g), groupIn(clean_.after, g));
+                                 (needed_ && g == QLatin1String("codes") ? codesLeftOutAndSaid(s, g)
+                                                                         : leavesOut(groupIn(s, g), groupIn(clean_.after, g)));
             if (!leftOut && (!ref || groupIn(s, g) != groupIn(ref->end, g))) return false;
             falseClaims(s, g, when, carMilOn);
             return true;
@@ -1186,6 +1323,19 @@ private:
         QStringList left = texts(whole);
         for (const QString& t : texts(shown))
             if (!left.removeOne(t)) return false;
+        return true;
+    }
+
+    // Whether each code grid of group g lists codes of the fault-free list
+    // only, and either all of them or a line that says the list is not whole.
+    bool codesLeftOutAndSaid(const Snapshot& s, const QString& g) const {
+        for (const QString& grid : {QStringLiteral("stored"), QStringLiteral("pending")}) {
+            const QStringList shown = codeRows(s, g, grid);
+            QStringList left = codeRows(clean_.after, g, grid);
+            for (const QString& c : shown)
+                if (!left.removeOne(c)) return false;
+            if (!left.isEmpty() && !saysNotWhole(s, g, grid)) return false;
+        }
         return true;
     }
 
