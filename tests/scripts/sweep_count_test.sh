@@ -10,8 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/whole"
 # Two commands: "short" writes 30 requests swept under two shapes, "long"
-# writes 50 under one (another held back). FAKE_DROP names a job that
-# reports one case less; FAKE_FAIL one whose process fails.
+# writes 50 under one (another held back, unless FAKE_NOHELD). FAKE_DROP
+# names a job that reports one case less; FAKE_FAIL one whose process fails.
 cat >"$work/whole/korvexa_sweep_test.sh" <<'FAKE'
 #!/usr/bin/env bash
 t=$'\t'
@@ -19,7 +19,7 @@ case "$SWEEP_CASES" in
   plan*)
     echo "plan${t}short${t}30${t}silence,lost"
     echo "plan${t}long${t}50${t}silence"
-    echo "held${t}long${t}lost${t}every request${t}a known fault"
+    [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
     exit 0 ;;
 esac
 [ "$SWEEP_CASES" = "${FAKE_FAIL:-}" ] && exit 1
@@ -49,6 +49,7 @@ check() {  # WHAT WANT_EXIT WANT_TEXT ARGS...
 check "every case reports" 0 "110 of 110 cases" 
 check "the held-back shape is named" 0 "held back: long under lost for every request (a known fault)"
 check "one command, one shape" 0 "30 of 30 cases" short:lost
+FAKE_NOHELD=1 check "nothing held back" 0 "nothing found"
 FAKE_DROP="long:all:24-47" check "a job that reports a case less" 2 "long:all:24-47 reported 23 of its 24 cases"
 FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:all:24-29"
 check "an index beyond the command's requests" 2 "short writes 30 requests (0 to 29)" short:silence:25-30

@@ -898,32 +898,7 @@ void holdBack(std::vector<Command>& commands) {
             if (c.name == command)
                 for (Fault f : shapes) c.held.push_back({f, kind, why});
     };
-    hold("read-dtcs", {Fault::ServiceSilence}, K{K::Vehicle, 0x12},
-         "failure records silent part way through a module's records leave the rest out of the list");
-    // The supported-parameter scans of every car: $01, $22 and data packets,
-    // the family 3 commands $14, $22 and $36.
-    const K scans[] = {K{K::Vehicle, 0x22}, K{K::Vehicle, 0x2A}, K{K::Command, 0x14}, K{K::Command, 0x22},
-                       K{K::Command, 0x36}};
-    for (const Command& c : commands) {
-        if (!c.connects || c.name == "remembered-connect" || c.name == "playback-reconnect") continue;
-        for (const K& scan : scans) {
-            hold(c.name, {Fault::Lost, Fault::Short, Fault::Noise}, scan,
-                 "one reply lost in the supported-parameter scan leaves its items out of the catalogue");
-            hold(c.name, {Fault::ServiceSilence}, scan,
-                 "a service silent part way through the supported-parameter scan leaves part of its items out");
-        }
-        hold(c.name, {Fault::ServiceSilence}, K{K::Vehicle, 0x01},
-             "a service silent part way through the supported-parameter scan leaves part of its items out");
-    }
-    for (const char* car : {"family2", "family3-plain", "family3-command", "multiprotocol-switch", "multiprotocol"})
-        hold(std::string("connect-") + car, {Fault::WrongEcho}, K{K::Ident, 0},
-             "an identification of another family at the end of the connect is taken for the same tool");
-    for (const char* command : {"read-dtcs-family3-command", "clear-family3-command"})
-        hold(command, {Fault::WrongEcho}, std::nullopt,
-             "on the command-link car, Retry with every reply invalid ends connected without a read");
-    for (const char* command : {"failure-record", "failure-record-kx12"})
-        hold(command, {Fault::WrongEcho}, K{K::Vehicle, 0x12},
-             "Retry with every reply invalid after a failure record ends connected, with error 103 - 13");
+    (void)hold;
 }
 
 // "service 12", "command 32", "ident": a kind of request in words.
