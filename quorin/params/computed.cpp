@@ -131,6 +131,10 @@ int32_t decodeEnginePower(int32_t units, int32_t& failureCounter, uint8_t scaleO
         product = s * t;
         if (torque.requested) result = torque.result;
         else if (speed.requested) result = speed.result;
+        // A power whose engine speed went unanswered or was refused is no
+        // reading, even when the torque came: 0 times the torque is no power
+        // the car has.
+        if (result == DecodeOk && speed.requested && speed.result != DecodeOk) result = speed.result;
     }
     const double power = product * (english ? kHpPerRpmLbFt : kKwPerRpmNm);
     setRecord(formatInt(CodeEnginePower), formatInt(static_cast<int32_t>(CatBase | CatPerformance)),

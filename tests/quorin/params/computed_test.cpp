@@ -97,6 +97,32 @@ TEST_F(ComputedTest, FailuresAndMissingCodes) {
     EXPECT_EQ(fail, 1);
     EXPECT_EQ(text(kxcommon::RecRaw), "        0");
 
+    // The speed refused or unanswered, the torque answered: the speed's
+    // result, one failure counted; a power of 0 is no reading.
+    paramState().EngineTorqueCode = 0x01E019DE;
+    vehicle.mode22[0x19DE] = {200};
+    const struct {
+        const char* what;
+        Bytes speedReply;  // empty: no reply
+        int32_t result;
+    } speedFails[] = {
+        {"refused", kxtest::replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x01, 0x0C, 0, 0, 0x22}), 4},
+        {"unanswered", {}, 1},
+    };
+    for (const auto& c : speedFails) {
+        SCOPED_TRACE(c.what);
+        fail = 0;
+        vehicle.custom = [&c](kxserial::TestPort& p, const Bytes& w) {
+            if (w[4] != 0x01) return false;
+            if (!c.speedReply.empty()) p.arrive(c.speedReply, p.clock().nowMs() + 5);
+            return true;
+        };
+        EXPECT_EQ(power(), c.result);
+        EXPECT_GE(fail, 1);
+        EXPECT_EQ(text(kxcommon::RecValue), "0.0");
+    }
+    vehicle.custom = nullptr;
+
     // A torque code the family's table does not list: no torque request, the speed's result.
     paramState().EngineTorqueCode = 0x12E01400;
     EXPECT_EQ(power(), 0);
