@@ -1,6 +1,7 @@
 #include "tests/korvexa/sweep/sweep.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,6 +38,7 @@
 #include "platform/controls/pesgoa.h"
 #include "platform/controls/sstab.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/keys.h"
 #include "platform/runtime/ui_services.h"
 #include "quorin/link/link.h"
 #include "quorin/shell/module.h"
@@ -123,6 +125,16 @@ struct Command {
     // Groups that may be left not answered while the rest of the answer
     // stands (a live value shown as not current, the MIL claiming nothing).
     QStringList partial;
+    // Answer groups that may be shown blank, which claims nothing (the
+    // tool's identification after a reply that is none).
+    QStringList blankable;
+    // A live page's user, at each pass end since the act or the last dialog
+    // (1 for the first): true once the page may be left.
+    std::function<bool(Run&, int)> step;
+    // Answer groups of numbered parts that a command the car did not answer
+    // may leave written in part (a log whose recording the loss ended): the
+    // fault-free answer's parts, some of them, none else.
+    QStringList prefixed;
     // Fault shapes kept out of its whole sweep and its sample while a fault
     // they find is known and not yet mended (CommandSweep::Hold).
     struct Hold {
@@ -259,6 +271,7 @@ public:
         acting = true;
         counting = true;
         passMark = cmd.passes ? cmd.passes() : 0;
+        passesEnded = 0;
         dialogsAtMark = 0;
         cmd.act(*this);
         counting = false;
@@ -289,8 +302,13 @@ public:
             ui->mousePointer() == kx::vbDefault ? QStringLiteral("normal") : QStringLiteral("hourglass");
         s[QStringLiteral("end/live loop")] = liveLoopRunning() ? QStringLiteral("running") : QStringLiteral("stopped");
         s[QStringLiteral("end/link")] = VehicleExchange::busy() ? QStringLiteral("held") : QStringLiteral("free");
-        // The main tab (a live page's act leaves it itself).
+        // The main tab (a live page's act leaves it itself, on the Status
+        // tab, whose identification of the tool ends the command).
         if (!cmd.passes) s[QStringLiteral("tab/main")] = QString::number(f.SSTab1->Tab());
+        else {
+            s[QStringLiteral("tool/model")] = f.lblModelNum->text();
+            s[QStringLiteral("tool/firmware")] = f.Label28->text();
+        }
         cmd.answer(*this, s);
         // The run's own folder is not part of what is shown.
         for (auto& [key, text] : s) {
@@ -412,13 +430,18 @@ private:
 
     void yielded() {
         if (!acting) return;
-        // A live page is left once a pass has ended without a dialog in it.
+        // A live page is left once a pass has ended without a dialog in it
+        // (or the user's steps at the pass ends are done).
         if (cmd.passes) {
             if (dialogs.size() != dialogsAtMark) {
                 dialogsAtMark = dialogs.size();
                 passMark = cmd.passes();
-            } else if (cmd.passes() != passMark && theform1().SSTab1->Tab() != 0) {
-                theform1().SSTab1->setTab(0);
+                passesEnded = 0;
+            } else if (cmd.passes() != passMark) {
+                passMark = cmd.passes();
+                ++passesEnded;
+                if ((!cmd.step || cmd.step(*this, passesEnded)) && theform1().SSTab1->Tab() != 0)
+                    theform1().SSTab1->setTab(0);
             }
         }
         if (!timedOut && rig->clock.nowMs() - actStartMs > 20 * 60 * 1000) {
@@ -439,6 +462,10 @@ private:
     bool counting = false;
     size_t dialogsAtMark = 0;
     double passMark = 0;
+    int passesEnded = 0;
+
+public:
+    int recordingState = 0;  // the recorded pass's: 0 before Space, 1 started, 2 stopped, 3 closed
 };
 
 // ---- the set-ups ------------------------------------------------------------
@@ -644,12 +671,45 @@ void freezeAnswer(Run& r, Snapshot& s) {
     }
 }
 
-void tableAnswer(Run&, Snapshot& s) {
-    const TablePageView view = *TablePageView::of(0);
-    for (int row = 0; row < int(std::size(kTableItems)); ++row) {
-        kx::MSHFlexGrid* g = view.gridOfRow(row);
-        s[QStringLiteral("value/table row %1").arg(row)] = liveValue(g->TextMatrix(row, 1), !g->CellDimmed(row, 1));
+// The first `rows` rows of table page 0.
+std::function<void(Run&, Snapshot&)> tableAnswer(int rows) {
+    return [rows](Run&, Snapshot& s) {
+        const TablePageView view = *TablePageView::of(0);
+        for (int row = 0; row < rows; ++row) {
+            kx::MSHFlexGrid* g = view.gridOfRow(row);
+            s[QStringLiteral("value/table row %1").arg(row)] = liveValue(g->TextMatrix(row, 1), !g->CellDimmed(row, 1));
+        }
+    };
+}
+
+const QString kRecordedLog = QStringLiteral("pass.kxl");
+
+// The log the recorded pass writes, pass by pass: its items' codes and raw
+// values in order, closed by the end-of-pass entry; what follows the last
+// end of pass, and bytes that are no whole entry, apart. (The time stamps
+// follow the clock, and are left out.)
+void logAnswer(Run& r, Snapshot& s) {
+    QFile file(r.home.filePath(kRecordedLog));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty()) return;  // nothing recorded
+    const LogHeader header = parseLogHeader(bytes, file.fileName());
+    s[QStringLiteral("log/header")] = header.section.ok ? QStringLiteral("read") : QStringLiteral("refused");
+    if (!header.section.ok) return;
+    qsizetype pos = header.entries;
+    LogEntry e;
+    QStringList pass;
+    int passes = 0;
+    while (readLogEntryAt(bytes, pos, e) == 3) {
+        if (e.code != 0) {
+            pass << QStringLiteral("%1=%2").arg(e.code).arg(e.raw);
+            continue;
+        }
+        pass << (e.raw == 0 ? QStringLiteral("end") : QStringLiteral("end %1").arg(e.raw));
+        s[QStringLiteral("log/pass %1").arg(passes++)] = pass.join(QLatin1Char(' '));
+        pass.clear();
     }
+    if (!pass.isEmpty()) s[QStringLiteral("log/pass %1 unclosed").arg(passes)] = pass.join(QLatin1Char(' '));
+    if (pos != bytes.size()) s[QStringLiteral("log/cut")] = QStringLiteral("%1 bytes").arg(bytes.size() - pos);
 }
 
 void gaugeAnswer(Run&, Snapshot& s) {
@@ -754,25 +814,59 @@ Command freezeCommand(std::string name, std::string scenario, QString hint) {
     return c;
 }
 
-// One pass of the live page of main tab `tab`, with the items `place` puts
-// on it: the set-up reads a pass with the lamp off, the act's pass (time has
-// moved on) reads other values and the lamp on. A value may be left not
-// current, and the lamp claim nothing, where their polls went unanswered.
-Command livePass(std::string name, int tab, std::function<double()> passes,
-                 std::function<void(Run&, Snapshot&)> answer, std::function<void(Run&)> place) {
+// One pass of the live page of main tab `tab` on the car of `scenario`
+// (connected through the default car's remembered configuration, or with F8
+// and its scan for another car or when `scan`), with the items `place` puts
+// on it: the set-up reads a pass with the
+// lamp off, then the lamp goes on and the tool's firmware changes, so that
+// the act's pass (time has moved on) reads other values and the lamp on, and
+// the Status tab it ends on tells the tool anew. A value may be left not
+// current, the lamp claim nothing, where their polls went unanswered, and
+// the tool's identification be blank after a reply that is none.
+Command livePass(std::string name, std::string scenario, int tab, std::function<double()> passes,
+                 std::function<void(Run&, Snapshot&)> answer, std::function<void(Run&)> place, bool scan = false) {
     Command c;
     c.name = std::move(name);
+    c.scenario = std::move(scenario);
     c.car = {"mil off"};
     c.passes = passes;
-    c.setUp = [tab, passes, place](Run& r) {
-        connected(r);
+    const bool remembered = c.scenario == "default" && !scan;
+    c.setUp = [tab, passes, place, remembered](Run& r) {
+        if (remembered) connected(r);
+        else connectedByScan(r);
         place(r);
         onePass(r, tab, passes);
         r.rig->sim.apply("mil on");
+        ++r.rig->sim.scenario().firmware[2];
     };
     c.act = [tab](Run&) { theform1().SSTab1->setTab(tab); };
     c.answer = std::move(answer);
     c.partial = {QStringLiteral("value"), QStringLiteral("mil")};
+    c.blankable = {QStringLiteral("tool")};
+    return c;
+}
+
+// Space, as the user presses it on the main window.
+void space() {
+    int16_t key = kx::vbKeySpace;
+    int16_t shift = 0;
+    theform1().Form_KeyDown(key, shift);
+}
+
+// Read DTCs (or Clear) with no connection: connected, the page read over a
+// longer reading, then disconnected, the page still on show; the page opens
+// the link itself.
+Command unconnectedCodesCommand(std::string name, std::function<void()> act) {
+    Command c = troubleCodesCommand(
+        std::move(name), "default",
+        [](Run& r) {
+            longerCodes(r.rig->sim.scenario());
+            theform1().ReReadDTC->click();
+            setCodes(r.rig->sim.scenario(), shipped("default"));
+            theform1().mnuConnected->trigger();  // disconnect
+            if (vehicleConnected()) r.setUpProblems.push_back({QStringLiteral("the set-up did not disconnect"), {}});
+        },
+        std::move(act), codesAnswer);
     return c;
 }
 
@@ -819,13 +913,79 @@ std::vector<Command> makeCommands() {
     out.push_back(clearCommand("clear", "default"));
     out.push_back(freezeCommand("freeze-frame", "default", kFreezeHint));
     out.push_back(freezeCommand("failure-record", "default", kRecordHint));
-    out.push_back(livePass("table-pass", 1, tablePasses, tableAnswer, [](Run& r) {
+    out.push_back(unconnectedCodesCommand("unconnected-read-dtcs", [] { theform1().ReReadDTC->click(); }));
+    out.push_back(unconnectedCodesCommand("unconnected-clear", [] { theform1().ClearDTCMIL->click(); }));
+    out.push_back(livePass("table-pass", "default", 1, tablePasses, tableAnswer(int(std::size(kTableItems))), [](Run& r) {
         for (int row = 0; row < int(std::size(kTableItems)); ++row) r.addTableRow(0, row, kTableItems[row]);
     }));
-    out.push_back(livePass("gauge-pass", 2, tablePasses, gaugeAnswer, [](Run& r) {
+    // The table with enhanced items: service $22, data packets and Engine
+    // Power, on a family 1 and a family 2 car.
+    {
+        const std::vector<int32_t> family1 = {0x01E0000C, 0x01E01190, 0x01F00003, 0x01F00001, 1, kxtest::kVehicleSpeed};
+        const std::vector<int32_t> family2 = {0x12E0000C, 0x12E01633, 0x12E016AC, 1, kxtest::kEngineSpeed};
+        for (const auto& [name, car, items] : {std::tuple{"enhanced-table-pass", "default", family1},
+                                               std::tuple{"enhanced-table-pass-family2", "family2", family2}})
+            out.push_back(livePass(
+                name, car, 1, tablePasses, tableAnswer(int(items.size())),
+                [items](Run& r) {
+                    for (int row = 0; row < int(items.size()); ++row) r.addTableRow(0, row, items[size_t(row)]);
+                },
+                true));
+        // The family 2 car with an engine torque, which Engine Power needs.
+        out.back().car.push_back("m22 1400 sine 200 600 period=10");
+    }
+    {
+        // A table pass recorded to a log while connected: Space at a pass end
+        // starts the recording at the next, Space again at its end stops it,
+        // and the log closes at the end of the pass after; then the Status
+        // tab. What the log holds is an answer: whole passes of one entry an
+        // item, in order (an item with no reading with the last value the car
+        // sent for it, which the held values make the fault-free one).
+        Command c = livePass("recorded-table-pass", "default", 1, tablePasses,
+                             [](Run& r, Snapshot& s) {
+                                 tableAnswer(2)(r, s);
+                                 logAnswer(r, s);
+                             },
+                             [](Run& r) {
+                                 r.addTableRow(0, 0, kxtest::kEngineSpeed);
+                                 r.addTableRow(0, 1, kxtest::kVehicleSpeed);
+                             });
+        const auto setUp = c.setUp;
+        c.setUp = [setUp](Run& r) {
+            setUp(r);
+            r.ui->answerFileDialog(QStringLiteral("*.kxl"), r.home.filePath(kRecordedLog));
+            theform1().mnuLogFile_Click();
+        };
+        c.step = [](Run& r, int) {
+            form1& f = theform1();
+            switch (r.recordingState) {
+                case 0:  // start
+                    space();
+                    r.recordingState = 1;
+                    return false;
+                case 1:  // a pass recorded: stop, or the recording ended by a loss
+                    if (f.LOGGING) {
+                        space();
+                        r.recordingState = 2;
+                        return false;
+                    }
+                    if (f.startlogging) return false;
+                    r.recordingState = 3;
+                    return true;
+                case 2:  // the log closes at this pass end
+                    if (f.LOGGING) return false;
+                    r.recordingState = 3;
+                    return true;
+                default: return true;
+            }
+        };
+        c.prefixed = {QStringLiteral("log")};
+        out.push_back(c);
+    }
+    out.push_back(livePass("gauge-pass", "default", 2, tablePasses, gaugeAnswer, [](Run& r) {
         for (int slot = 0; slot < 4; ++slot) r.addGaugeSlot(slot, kTableItems[slot]);
     }));
-    out.push_back(livePass("graph-pass", 3, graphPasses, graphAnswer, [](Run&) {
+    out.push_back(livePass("graph-pass", "default", 3, graphPasses, graphAnswer, [](Run&) {
         graphnames[0] = QStringLiteral("Engine Speed");
         graphunits[0] = QStringLiteral("RPM");
         graphitems[0][0][0] = QString::number(kxtest::kEngineSpeed);
@@ -898,7 +1058,10 @@ void holdBack(std::vector<Command>& commands) {
             if (c.name == command)
                 for (Fault f : shapes) c.held.push_back({f, kind, why});
     };
-    (void)hold;
+    hold("recorded-table-pass", {Fault::Silence, Fault::ToolSilence, Fault::Closed, Fault::ServiceSilence}, std::nullopt,
+         "a recorded pass cut by lost communication is logged without the items it did not reach");
+    hold("enhanced-table-pass-family2", {Fault::WrongEcho}, std::nullopt,
+         "the Status tab shows an identification of another family than the connection's as the tool");
 }
 
 // "service 12", "command 32", "ident": a kind of request in words.
@@ -1109,7 +1272,9 @@ public:
                        const QString& silenceWhat) {
         const std::set<QString> silent = answeredParts(silence, clean_);
         for (const QString& part : answeredParts(invalid, clean_))
-            if (!silent.count(part))
+            // A log written in part may repeat the last values for items
+            // with no reading, which are this car's: not compared.
+            if (!silent.count(part) && !cmd_.prefixed.contains(groupOf(part)))
                 add(QStringLiteral("%1 is shown answered by %2 (%3 leaves it not answered)")
                         .arg(part, invalidWhat, silenceWhat),
                     QStringLiteral("shows %1").arg(quoted(at(invalid, part.contains(QLatin1Char('/')) ? part : firstKey(invalid, part)))));
@@ -1158,7 +1323,7 @@ private:
     // An answer group is the previous view or the fault-free answer, whole.
     void keptOrAnswered(const Snapshot& s, const QString& g, const QString& when) {
         const Snapshot shown = groupIn(s, g), before = groupIn(clean_.before, g), after = groupIn(clean_.after, g);
-        if (shown == before || shown == after) return;
+        if (shown == before || shown == after || blank(shown, g) || inPart(shown, g)) return;
         add(QStringLiteral("%1: %2 is neither the previous view nor the fault-free answer: %3")
                 .arg(when, g, difference(shown, after, before).first),
             difference(shown, after, before).second);
@@ -1236,7 +1401,8 @@ private:
             return true;
         };
         for (const QString& g : answerGroups(s, clean_.after, clean_.after))
-            if (groupIn(s, g) != groupIn(clean_.after, g) && !asReference(g)) {
+            if (groupIn(s, g) != groupIn(clean_.after, g) && !asReference(g) && !(!again && blank(groupIn(s, g), g)) &&
+                !(again && inPart(groupIn(s, g), g))) {
                 const auto d = difference(groupIn(s, g), groupIn(clean_.after, g), groupIn(clean_.before, g));
                 add(QStringLiteral("%1: %2 is not the fault-free answer: %3").arg(when, g, d.first), d.second);
             }
@@ -1252,6 +1418,21 @@ private:
         for (const auto& [k, v] : s)
             if (groupOf(k) == QLatin1String("end") && v != at(clean_.after, k))
                 add(QStringLiteral("%1: %2 %3").arg(when, k.section(QLatin1Char('/'), 1), v));
+    }
+
+    // A group the command may leave written in part, written in part: each
+    // of its parts the fault-free answer's.
+    bool inPart(const Snapshot& shown, const QString& g) const {
+        return cmd_.prefixed.contains(g) &&
+               std::all_of(shown.begin(), shown.end(), [&](const auto& kv) { return at(clean_.after, kv.first) == kv.second; });
+    }
+
+    // A group the command may show blank, shown blank.
+    bool blank(const Snapshot& shown, const QString& g) const {
+        if (!cmd_.blankable.contains(g)) return false;
+        for (const auto& [k, v] : shown)
+            if (!v.isEmpty()) return false;
+        return true;
     }
 
     // A group shown as the reference shows it may leave out what the car
