@@ -4,9 +4,10 @@
 // Fault). After each run one invariant is checked: the window and the model
 // show either the answer of the fault-free run, or the outcome of a command
 // the car did not answer (the lost- or no-communication dialog, the previous
-// view kept, not connected, no MIL claim); a Retry with nothing answering
-// stays not connected, and a Retry with the car back gives the fault-free
-// answer.
+// view kept, not connected, no MIL claim), or, for a refusal or a silent
+// service, what the same car gives that has not what was asked (claiming
+// nothing it has not); a Retry with nothing answering stays not connected,
+// and a Retry with the car back gives the fault-free answer.
 #pragma once
 
 #include <QString>
@@ -48,7 +49,9 @@ std::optional<Fault> faultNamed(const std::string& name);
 // The groups: look (the connection as the model and the window show it), mil
 // (the MIL reading and lamp), end (wait box, pointer, live loop, link: as a
 // command leaves them), value (live values, "(not current)" when greyed), and
-// the command's answer groups, each of which is kept or replaced whole.
+// the command's answer groups, each of which is kept or replaced whole (a
+// log whose recording a loss ended may hold part of its passes, and the
+// tool's identification may be blank, which claims nothing).
 using Snapshot = std::map<QString, QString>;
 
 // One thing a run showed against what was expected: `what` names it in
