@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -28,8 +29,23 @@ const char* const kCarVin = "1G1JC5444R7252367";
 
 namespace {
 
+// The program folder, on a memory file system where there is one: the
+// program syncs the state file to disk at every save, and on a disk those
+// syncs take most of the time of an input that connects. It goes when the
+// process ends.
+QString homeTemplate() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/kxfuzz-XXXXXX");
+}
+
+QTemporaryDir& homeFolder() {
+    static QTemporaryDir home(homeTemplate());
+    return home;
+}
+
 struct Started {
-    QTemporaryDir home;
+    QTemporaryDir& home = homeFolder();
     Program program;
     double now = 36000.0;  // virtual seconds since midnight
     kxserial::VirtualClock clock{36000000};
@@ -58,9 +74,9 @@ QApplication& application() {
     return *app;
 }
 
-Started& start() {
+Started& start(const korvexa::QuorinFactory& control) {
     application();
-    static Started* s = [] {
+    static Started* s = [&control] {
         auto* st = new Started;
         if (!st->home.isValid()) std::abort();
         st->program.home = st->home.path();
@@ -77,13 +93,17 @@ Started& start() {
         kx::setScreenMetricsOverride(m);
         kx::setSystemFontHeightOverride(16);
 
-        // The real control, with the simulated tool and car on COM1 in virtual time.
+        // The real control, with the simulated tool and car on COM1 in virtual
+        // time, unless the target brings its own.
         kxsim::attach(st->opener.add(1), st->car);
         st->install();
-        korvexa::setQuorinFactory([](kxauto::DispatchClient& out) {
-            out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
-            return S_OK;
-        });
+        if (control)
+            korvexa::setQuorinFactory(control);
+        else
+            korvexa::setQuorinFactory([](kxauto::DispatchClient& out) {
+                out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
+                return S_OK;
+            });
 
         // A configuration of the car, for state files that name it.
         const QByteArray car = korvexa::encodeConfigSection(korvexa::ConfigImage{}, QString::fromLatin1(kCarVin),
@@ -118,8 +138,8 @@ void Program::clearUi() const {
     ui->printerAnswers.clear();
 }
 
-Program& program() {
-    Started& s = start();
+Program& program(const korvexa::QuorinFactory& control) {
+    Started& s = start(control);
     // What the car and its port recorded of the inputs before is let go (a
     // long run keeps no record).
     s.car.clearLog();

@@ -1,7 +1,8 @@
 // The program for the fuzz targets that go through its own commands, started
 // once for the process: offscreen Qt, scripted answers to every dialog (a
 // file dialog takes the next path queued), virtual time, a temporary program
-// folder, and the real control in-process with kxsim's default car on COM1.
+// folder, and the real control in-process with kxsim's default car on COM1
+// (or another control the target names).
 #pragma once
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "korvexa/forms/form17.h"
 #include "platform/runtime/ui_services.h"
 
 namespace kxfuzz {
@@ -26,8 +28,9 @@ struct Program {
 };
 
 // Starts the program on first use (once for the process: a start builds
-// every window).
-Program& program();
+// every window). The program's control is the one `control` creates, or with
+// none the real control on kxsim's default car; the first call decides.
+Program& program(const korvexa::QuorinFactory& control = {});
 
 // The VIN of the car on COM1, and a configuration made for it in the program
 // folder ("car.kxc").
