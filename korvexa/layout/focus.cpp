@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "korvexa/forms/form1.h"
@@ -78,6 +79,24 @@ void applyOrder(const std::vector<QWidget*>& list) {
     }
 }
 
+// Moves a control to position n of the list, the controls from n on one place
+// back.
+void moveTo(std::vector<QWidget*>& list, QWidget* w, int n) {
+    auto it = std::find(list.begin(), list.end(), w);
+    if (it != list.end()) list.erase(it);
+    const auto at = static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(list.size())));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), w);
+}
+
+// A page's order: each control moved to its position in turn, as setTabIndex
+// moves it, and the list handed to the focus chain once, at the end (handing
+// it over after each move redid the whole chain for every control).
+void setTabIndexes(const std::vector<std::pair<QWidget*, int>>& positions) {
+    std::vector<QWidget*>& list = order().list;
+    for (const auto& [w, n] : positions) moveTo(list, w, n);
+    applyOrder(list);
+}
+
 // Tab stops of the setup and help buttons of every slot of a gauge layout.
 void setGaugeButtonStops(form1& f, int layout, bool on) {
     for (const GaugeSlotView& s : GaugeSlotView::all(f, layout)) {
@@ -100,10 +119,7 @@ bool tabStop(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; 
 
 void setTabIndex(QWidget* w, int n) {
     std::vector<QWidget*>& list = order().list;
-    auto it = std::find(list.begin(), list.end(), w);
-    if (it != list.end()) list.erase(it);
-    const auto at = static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(list.size())));
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), w);
+    moveTo(list, w, n);
     applyOrder(list);
 }
 
@@ -167,14 +183,13 @@ void disabletabletabstops(int16_t page) {
         setTabStop(f.SSTab2, false);
         setTabStop(f.SSTab4, false);
         // The numbering follows the page on show.
-        if (const auto shown = TablePageView::of(f, f.SSTab3->Tab())) {
-            setTabIndex(f.SSTab1, 0);
-            setTabIndex(f.SSTab3, 1);
-            setTabIndex(shown->grid(0), 2);
-            setTabIndex(shown->grid(1), 3);
-            setTabIndex(shown->helpButton(), 4);
-            setTabIndex(shown->setupButton(), 5);
-        }
+        if (const auto shown = TablePageView::of(f, f.SSTab3->Tab()))
+            setTabIndexes({{f.SSTab1, 0},
+                           {f.SSTab3, 1},
+                           {shown->grid(0), 2},
+                           {shown->grid(1), 3},
+                           {shown->helpButton(), 4},
+                           {shown->setupButton(), 5}});
     });
 }
 
@@ -193,9 +208,7 @@ void disablegraphtabstops() {
         setTabStop(f.SSTab4, true);
         QPushButton* setup = GraphPageView::element(f, f.SSTab4->Tab()).setupButton();
         setTabStop(setup, true);
-        setTabIndex(f.SSTab1, 0);
-        setTabIndex(f.SSTab4, 1);
-        setTabIndex(setup, 2);
+        setTabIndexes({{f.SSTab1, 0}, {f.SSTab4, 1}, {setup, 2}});
     });
 }
 
@@ -225,15 +238,15 @@ void disablegaugetabstops(int16_t tabid) {
             setTabStop(s.setupButton(), own);
             setTabStop(s.helpButton(), own);
         }
-        setTabIndex(f.SSTab1, 0);
-        setTabIndex(f.SSTab2, 1);
+        std::vector<std::pair<QWidget*, int>> positions{{f.SSTab1, 0}, {f.SSTab2, 1}};
         const GaugePageView page = *GaugePageView::of(f, p);
         for (int k = 0; k < n; ++k) {
             const GaugeSlotView s = *page.slot(n, k);
-            setTabIndex(s.setupButton(), 2 + 2 * k);
-            setTabIndex(s.helpButton(), 3 + 2 * k);
+            positions.emplace_back(s.setupButton(), 2 + 2 * k);
+            positions.emplace_back(s.helpButton(), 3 + 2 * k);
         }
-        setTabIndex(page.countBox(), 2 * n + 2);
+        positions.emplace_back(page.countBox(), 2 * n + 2);
+        setTabIndexes(positions);
     });
 }
 
