@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace kx {
 
@@ -71,43 +72,45 @@ void showStandardError(const QString& code, const VbError& error, ErrorText vari
 }
 
 namespace {
-// Runs body; returns the error it raised, if any.
-bool runCaught(const std::function<void()>& body, VbError* out) {
+// Runs body; the error it raised, if any, goes to out. The error is made only
+// when one was raised: nearly every handler runs through here, and nearly
+// every run ends without one.
+bool runCaught(const std::function<void()>& body, std::optional<VbError>& out) {
     try {
         body();
         return true;
     } catch (const VbError& e) {
-        if (out) *out = e;
+        out.emplace(e);
     } catch (const std::bad_alloc&) {
-        if (out) *out = VbError(vbErrOutOfMemory);
+        out.emplace(vbErrOutOfMemory);
     } catch (const std::exception&) {
-        if (out) *out = VbError(vbErrInternal);
+        out.emplace(vbErrInternal);
     }
     return false;
 }
 }  // namespace
 
 bool trap(const QString& code, const std::function<void()>& body, ErrorText variant) {
-    VbError error(0);
-    if (runCaught(body, &error)) return true;
-    showStandardError(code, error, variant);
+    std::optional<VbError> error;
+    if (runCaught(body, error)) return true;
+    showStandardError(code, *error, variant);
     return false;
 }
 
 bool trapSilently(const std::function<void()>& body, VbError* error) {
-    VbError e(0);
-    if (runCaught(body, &e)) return true;
-    if (error) *error = e;
+    std::optional<VbError> e;
+    if (runCaught(body, e)) return true;
+    if (error) *error = *e;
     return false;
 }
 
 void guard(const std::function<void()>& body) {
-    VbError error(0);
-    if (runCaught(body, &error)) return;
+    std::optional<VbError> error;
+    if (runCaught(body, error)) return;
     try {
         ui().msgBox(QStringLiteral("Run-time error '%1':\n\n%2")
-                        .arg(error.number())
-                        .arg(error.description()),
+                        .arg(error->number())
+                        .arg(error->description()),
                     vbOKOnly, QStringLiteral("Korvexa"));
     } catch (...) {
         // Nothing may leave an event handler.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 using namespace kx;
@@ -35,13 +36,16 @@ TEST(Trap, NumberOnlyVariantOtherExceptionsAndSuccess) {
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.endsWith(" with the error code M2 - 1 - 13"));
     trap("75 - ", [] { throw std::runtime_error("boom"); });
     EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.endsWith("75 - 51 Internal error"));
+    trap("76 - ", [] { throw std::bad_alloc(); });
+    EXPECT_TRUE(ui->last(UiCallKind::MsgBox).text.endsWith("76 - 7 Out of memory"));
     EXPECT_TRUE(trap("1 - ", [] {}));
-    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 2);
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 3);
 
     VbError e(0);
     EXPECT_FALSE(trapSilently([] { kx::raise(cdlCancel); }, &e));
     EXPECT_EQ(e.number(), 32755);
-    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 2);  // silent
+    EXPECT_FALSE(trapSilently([] { kx::raise(cdlCancel); }, nullptr));
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 3);  // silent
 
     guard([] { kx::raise(vbErrOverflow); });
     EXPECT_EQ(ui->last(UiCallKind::MsgBox).text, "Run-time error '6':\n\nOverflow");
