@@ -98,6 +98,17 @@ void findscantool() {
             return;
         }
         const IdentBytes b = identBytes(list);
+        // Connected, a tool that names another protocol family than the
+        // connection's (the multi-protocol tool aside, whose family the
+        // control switches itself) is not the connection's link: its
+        // identification sets the control's family, which would then ask the
+        // vehicle in a protocol it does not speak. The vehicle is lost, as
+        // Retry and the connect take it.
+        if (!searchPorts && b[1] != connectedTool.family && !connectedTool.switchesFamily) {
+            showIdentification(f, QString(), QString(), QString());
+            lostCommunication(CommReason::LostCommunication);
+            return;
+        }
         showIdentification(f, scanToolModelText(b), scanToolFirmwareText(b), scanToolDateText(b));
     } catch (const kx::VbError& e) {
         showIdentification(f, QString(), QString(), QString());

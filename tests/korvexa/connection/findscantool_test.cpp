@@ -275,7 +275,7 @@ TEST_F(FindScanToolTest, AnUnansweredSecondRequestKeepsTheFirstReply) {
 TEST_F(FindScanToolTest, WhileConnectedOnlyIdentifiesOverTheOpenLink) {
     startProgram();
     form1& f = theform1();
-    kxtest::setConnection(Connection::Connected);
+    kxtest::setConnection(Connection::Connected, 2);
     quorin.clearCalls();
     quorin.setIdentification(kxtest::identification(12, 2, 1, 0, 5, 8, 1, 2));
     findscantool();
@@ -316,7 +316,7 @@ TEST_F(FindScanToolTest, TheStatusTabWithAToolThatStoppedAnsweringLosesTheConnec
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         note();
         quorin.setResult(DISPID_GetKorvexa, 0);
-        quorin.setIdentification(kxtest::identification(7, 2, 2, 1, 0, 12, 31, 1));
+        quorin.setIdentification(kxtest::identification(7, 1, 2, 1, 0, 12, 31, 1));
         theForm21().cmdRetry->click();
     }});
     f.SSTab1->setTab(0);
@@ -345,11 +345,59 @@ TEST_F(FindScanToolTest, TheStatusTabWithAToolThatStoppedAnsweringLosesTheConnec
     EXPECT_EQ(connection, Connection::Connected);
     EXPECT_EQ(f.lblyesno->text(), "YES");
     EXPECT_TRUE(kx::Visible(f.connected));
-    EXPECT_EQ(f.lblModelNum->text(), "KX7- 2");
+    EXPECT_EQ(f.lblModelNum->text(), "KX7- 1");
     EXPECT_EQ(f.Label28->text(), "2.10");
     EXPECT_EQ(thefrmSplash().Label5->text(), "12/31/01");
     EXPECT_EQ(f.SSTab1->Tab(), 0);
     EXPECT_FALSE(kx::isLoaded<Form21>());
+}
+
+// Connected, the Status tab's identification names another protocol family
+// than the tool of the connection: that is not the connection's link (the
+// control would ask the vehicle in the family it names), and the vehicle is
+// lost, nothing of the reply shown. The multi-protocol tool switches its
+// family itself and is shown in any.
+TEST_F(FindScanToolTest, AToolNamingAnotherFamilyWhileConnectedLosesTheVehicle) {
+    struct Case {
+        const char* what;
+        int32_t connectedFamily;
+        bool switchesFamily;
+        uint8_t namedFamily;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"family 2, named 3", 2, false, 3, true},
+        {"family 3, named 2", 3, false, 2, true},
+        {"family 1, named 2", 1, false, 2, true},
+        {"family 2, named 2", 2, false, 2, false},
+        {"the multi-protocol tool, named 3", 1, true, 3, false},
+    };
+    startProgram();
+    form1& f = theform1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::setConnection(Connection::Connected, c.connectedFamily);
+        connectedTool.switchesFamily = c.switchesFamily;
+        quorin.setIdentification(kxtest::identification(12, c.namedFamily, 1, 0, 5, 8, 1, 2));
+        ui->clear();
+        QString reason;
+        ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }, true});
+        findscantool();
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        if (c.lost) {
+            EXPECT_EQ(reason, "Lost Communication With Vehicle");
+            EXPECT_EQ(connection, Connection::Lost);
+            EXPECT_EQ(f.lblyesno->text(), "NO");
+            EXPECT_EQ(f.lblModelNum->text(), "");
+            EXPECT_EQ(f.Label28->text(), "");
+        } else {
+            EXPECT_EQ(reason, "");
+            EXPECT_EQ(connection, Connection::Connected);
+            EXPECT_EQ(f.lblModelNum->text(), QStringLiteral("KX12- %1").arg(c.namedFamily));
+        }
+        ui->forgetUnusedAnswers();
+        if (kx::isLoaded<Form21>()) kx::unloadForm<Form21>();
+    }
 }
 
 class LostCommunicationTest : public kxtest::ProgramTest {

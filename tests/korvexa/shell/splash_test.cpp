@@ -135,7 +135,7 @@ TEST_F(SplashTest, AboutWithoutScanToolShowsNoIdentityAndNoDialog) {
 TEST_F(SplashTest, AboutWhileConnectedRefreshesIdentityWithoutPortSearch) {
     startProgram();
     form1& f = theform1();
-    kxtest::setConnection(korvexa::Connection::Connected);
+    kxtest::setConnection(korvexa::Connection::Connected, 2);
     quorin.setIdentification(kxtest::identification(12, 2, 2, 1, 0, 12, 31, 1));
     quorin.clearCalls();
     f.mnuAbout_Click();
