@@ -133,7 +133,7 @@ struct Command {
     std::function<bool(Run&, int)> step;
     // Answer groups of numbered parts that a command the car did not answer
     // may leave written in part (a log whose recording the loss ended): the
-    // fault-free answer's parts, some of them, none else.
+    // fault-free answer's parts, some of them, the last perhaps cut.
     QStringList prefixed;
     // Fault shapes kept out of its whole sweep and its sample while a fault
     // they find is known and not yet mended (CommandSweep::Hold).
@@ -705,10 +705,11 @@ void logAnswer(Run& r, Snapshot& s) {
             continue;
         }
         pass << (e.raw == 0 ? QStringLiteral("end") : QStringLiteral("end %1").arg(e.raw));
-        s[QStringLiteral("log/pass %1").arg(passes++)] = pass.join(QLatin1Char(' '));
+        s[QStringLiteral("log/pass %1").arg(passes++, 3, 10, QLatin1Char('0'))] = pass.join(QLatin1Char(' '));
         pass.clear();
     }
-    if (!pass.isEmpty()) s[QStringLiteral("log/pass %1 unclosed").arg(passes)] = pass.join(QLatin1Char(' '));
+    if (!pass.isEmpty())
+        s[QStringLiteral("log/pass %1 unclosed").arg(passes, 3, 10, QLatin1Char('0'))] = pass.join(QLatin1Char(' '));
     if (pos != bytes.size()) s[QStringLiteral("log/cut")] = QStringLiteral("%1 bytes").arg(bytes.size() - pos);
 }
 
@@ -1058,10 +1059,7 @@ void holdBack(std::vector<Command>& commands) {
             if (c.name == command)
                 for (Fault f : shapes) c.held.push_back({f, kind, why});
     };
-    hold("recorded-table-pass", {Fault::Silence, Fault::ToolSilence, Fault::Closed, Fault::ServiceSilence}, std::nullopt,
-         "a recorded pass cut by lost communication is logged without the items it did not reach");
-    hold("enhanced-table-pass-family2", {Fault::WrongEcho}, std::nullopt,
-         "the Status tab shows an identification of another family than the connection's as the tool");
+    (void)hold;  // nothing held back today
 }
 
 // "service 12", "command 32", "ident": a kind of request in words.
@@ -1421,10 +1419,22 @@ private:
     }
 
     // A group the command may leave written in part, written in part: each
-    // of its parts the fault-free answer's.
+    // of its parts the fault-free answer's, but the last, which the loss may
+    // have cut (its first items, in order, then its end: the end-of-pass
+    // entry a recording ended by a loss writes for the pass under way).
     bool inPart(const Snapshot& shown, const QString& g) const {
-        return cmd_.prefixed.contains(g) &&
-               std::all_of(shown.begin(), shown.end(), [&](const auto& kv) { return at(clean_.after, kv.first) == kv.second; });
+        if (!cmd_.prefixed.contains(g)) return false;
+        const QString last = shown.empty() ? QString() : shown.rbegin()->first;
+        return std::all_of(shown.begin(), shown.end(), [&](const auto& kv) {
+            const QString whole = at(clean_.after, kv.first);
+            if (whole == kv.second) return true;
+            if (kv.first != last) return false;
+            QStringList cut = kv.second.split(QLatin1Char(' ')), all = whole.split(QLatin1Char(' '));
+            if (cut.size() < 2 || all.size() < 2 || cut.last() != all.last()) return false;
+            cut.removeLast();
+            all.removeLast();
+            return cut.size() < all.size() && all.mid(0, cut.size()) == cut;
+        });
     }
 
     // A group the command may show blank, shown blank.
