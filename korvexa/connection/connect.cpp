@@ -235,7 +235,7 @@ private:
     // dialog tells it. Retry there connects again.
     void showNoCommunication() {
         abandon();
-        lostCommunication(CommReason::NoCommunication);
+        dialog_.lostCommunication(CommReason::NoCommunication);
     }
 
     // The scan tool no longer answers (it went away, or what comes back is no
@@ -632,6 +632,7 @@ public:
 
 private:
     form1& f_;
+    CommandDialog dialog_;           // the dialog the connect ends with when it fails
     const QString previousVehicle_;  // globVIN when the connect began
     int step_ = 0;
     bool withoutVin_ = false;  // the user connects without a VIN

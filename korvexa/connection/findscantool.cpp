@@ -42,11 +42,14 @@ void showIdentification(form1& f, const QString& model, const QString& firmware,
 }
 
 // No tool answered on the ports: the dialog says so (not while the About box
-// is up), over the splash, which goes once the dialog has.
-void scanToolNotFound() {
+// is up), over the splash, which goes once the dialog has. A dialog handed
+// back to the Retry that ran this search is shown by that Retry, over the
+// splash still: the search that showed the first dialog hides the splash
+// once the last has gone.
+void scanToolNotFound(CommandDialog& dialog) {
     if (aboutmode) return;
     if (frmSplash* s = loadedSplash()) s->Timer1->stop();
-    lostCommunication(CommReason::ScanToolNotFound);
+    if (!dialog.lostCommunication(CommReason::ScanToolNotFound)) return;
     // Exit Program in the dialog ended the run: nothing goes on after it
     // (touching the unloaded splash would load it again, and its Load would
     // search the ports once more).
@@ -59,6 +62,7 @@ void scanToolNotFound() {
 
 void findscantool() {
     form1& f = theform1();
+    CommandDialog dialog;
     try {
         ResultList list;
         int32_t found = 0;
@@ -70,7 +74,7 @@ void findscantool() {
             quorinClient().GetKorvexa(list);
         }
         if (found == kxcommon::DecodeNoTool) {
-            scanToolNotFound();
+            scanToolNotFound(dialog);
             return;
         }
         // The control hands over a new list on every call that is answered
@@ -87,8 +91,8 @@ void findscantool() {
             // link: the vehicle is lost. Searching, a port that answered the
             // probe but not the identification holds no tool that can be used.
             showIdentification(f, QString(), QString(), QString());
-            if (searchPorts) scanToolNotFound();
-            else lostCommunication(CommReason::LostCommunication);
+            if (searchPorts) scanToolNotFound(dialog);
+            else dialog.lostCommunication(CommReason::LostCommunication);
             return;
         }
         // A reply that is no valid identification (an echo, a corrupted
@@ -106,7 +110,7 @@ void findscantool() {
         // Retry and the connect take it.
         if (!searchPorts && b[1] != connectedTool.family && !connectedTool.switchesFamily) {
             showIdentification(f, QString(), QString(), QString());
-            lostCommunication(CommReason::LostCommunication);
+            dialog.lostCommunication(CommReason::LostCommunication);
             return;
         }
         showIdentification(f, scanToolModelText(b), scanToolFirmwareText(b), scanToolDateText(b));

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -44,23 +45,76 @@ QString commReasonText(CommReason reason) {
     return QStringLiteral("Unable to communicate with vehicle.");
 }
 
-void lostCommunication(CommReason reason) {
-    // The dialog waits for the user: no hourglass over it.
+namespace {
+
+// The place where the dialog a command ends with goes back to the Retry that
+// runs the command: set while Retry starts it, taken by its CommandDialog.
+std::optional<CommReason>* armedHandback = nullptr;
+
+// Hands the command now starting the place for its dialog (nullptr: none).
+class ArmHandback {
+public:
+    explicit ArmHandback(std::optional<CommReason>* place) : previous_(std::exchange(armedHandback, place)) {}
+    ~ArmHandback() { armedHandback = previous_; }
+    ArmHandback(const ArmHandback&) = delete;
+    ArmHandback& operator=(const ArmHandback&) = delete;
+
+private:
+    std::optional<CommReason>* previous_;
+};
+
+// What changes before the dialog shows: the pointer back to its default (the
+// dialog waits for the user); for a loss, every live loop halted, a
+// recording ended on whole entries and its lock lifted (whatever the dialog
+// leads to, Retry, playback or the end of the program, the log is complete),
+// a connected vehicle declared lost and the window in its lost look. The
+// recording first, so that the lost look is what the window shows.
+void enterLostCommunication(CommReason reason) {
     if (kx::ui().mousePointer() != kx::vbDefault) kx::ui().setMousePointer(kx::vbDefault);
-    if (reason == CommReason::LostCommunication) {
-        haltflag = true;
-        // A recording ends here, on whole entries, and its lock is lifted:
-        // whatever the dialog leads to (Retry, playback, the end of the
-        // program), the log is complete. First, so that the lost look below
-        // is what the window shows.
-        endRecording();
-        if (connection == Connection::Connected) connection = Connection::Lost;
-        showLostCommunication(theform1());
+    if (reason != CommReason::LostCommunication) return;
+    haltflag = true;
+    endRecording();
+    if (connection == Connection::Connected) connection = Connection::Lost;
+    showLostCommunication(theform1());
+}
+
+void runRetry(CommReason reason, std::optional<CommReason>* handback);
+
+}  // namespace
+
+void lostCommunication(CommReason reason) {
+    enterLostCommunication(reason);
+    std::optional<CommReason> next = reason;
+    bool handedBack = false;
+    while (next && !kx::programEnding()) {
+        const CommReason showing = *std::exchange(next, std::nullopt);
+        // The window shows the loss while the dialog is up, whatever the
+        // command did after it handed its dialog back.
+        if (handedBack && showing == CommReason::LostCommunication) showLostCommunication(theform1());
+        handedBack = true;
+        Form21& dialog = theForm21();
+        dialog.setReason(showing);
+        dialog.Hide();
+        const QPointer<Form21> shown(&dialog);
+        dialog.Show(1);
+        if (!shown || !shown->takeRetry()) return;
+        // Retry: the dialog goes before its command runs, and a dialog the
+        // command ends with comes back here to be shown afresh.
+        kx::unloadForm<Form21>();
+        runRetry(showing, &next);
     }
-    Form21& dialog = theForm21();
-    dialog.setReason(reason);
-    dialog.Hide();
-    dialog.Show(1);
+}
+
+CommandDialog::CommandDialog() : handback_(std::exchange(armedHandback, nullptr)) {}
+
+bool CommandDialog::lostCommunication(CommReason reason) {
+    if (!handback_) {
+        korvexa::lostCommunication(reason);
+        return true;
+    }
+    enterLostCommunication(reason);
+    *std::exchange(handback_, nullptr) = reason;
+    return false;
 }
 
 Form21::Form21() {
@@ -214,27 +268,19 @@ void Form21::Form_Activate() {
     if (PlaybackMode) q.PlayBack(1);
 }
 
-// Retry hides the dialog and acts on the reason, which may show the dialog
-// again (the search or the connect failing once more). Chosen in the dialog's
-// modal loop, the action waits until that loop has ended, so the next showing
-// runs a modal loop of its own instead of one nested in the first.
+// Retry hides the dialog, which ends its modal showing; the one who showed it
+// then unloads it and runs the command for the reason (lostCommunication).
+// A dialog not shown modally runs the command at once.
 void Form21::cmdRetry_Click() {
     kx::HandlerScope scope(this);
-    kx::trap(QStringLiteral("21 - 3 - "), [this] {
-        Hide();
-        if (inModalShow()) {
-            retryPending_ = true;
-            return;
-        }
-        retry();
-    });
-}
-
-void Form21::afterModal() {
-    if (!retryPending_) return;
-    retryPending_ = false;
-    kx::HandlerScope scope(this);
-    kx::trap(QStringLiteral("21 - 3 - "), [this] { retry(); });
+    Hide();
+    if (inModalShow()) {
+        retryChosen_ = true;
+        return;
+    }
+    const CommReason reason = reason_;
+    kx::unloadForm<Form21>();
+    runRetry(reason, nullptr);
 }
 
 namespace {
@@ -274,10 +320,11 @@ Resume resumeConnection() {
 // scan tool who it is, the Trouble Codes tab repeating its last command (each
 // declares the loss again when nothing answers). Over a link that is not the
 // connection's nothing is asked: the loss stands, and the dialog says so.
-void retryLostCommunication() {
+void retryLostCommunication(std::optional<CommReason>* handback) {
     const Resume resumed = resumeConnection();
     if (resumed == Resume::OtherLink) {
-        lostCommunication(CommReason::LostCommunication);
+        ArmHandback arm(handback);
+        CommandDialog().lostCommunication(CommReason::LostCommunication);
         return;
     }
     form1& f = theform1();
@@ -288,37 +335,55 @@ void retryLostCommunication() {
     }
     if (resumed != Resume::Resumed) return;
     int16_t previous = 0;
-    if (tab == 0) f.SSTab1_Click(previous);
-    else if (tab == 1) f.realTable();
-    else if (tab == 2) f.realGauge();
-    else if (tab == 3) f.realGraph();
+    if (tab == 0) {
+        ArmHandback arm(handback);
+        f.SSTab1_Click(previous);
+    } else if (tab == 1) {
+        f.realTable();
+    } else if (tab == 2) {
+        f.realGauge();
+    } else if (tab == 3) {
+        f.realGraph();
+    }
 }
 
 // What Retry does for a reason: search for the tool, connect, or resume the
 // connection lost. A dialog that a trouble-code command showed without a
 // connection repeats that command as it was, never turned into a connect.
-void retryCommunication(CommReason reason, bool afterTroubleCodeCommand) {
+// The dialog the search, the connect or the resume ends with goes to
+// `handback` when there is one.
+void retryCommunication(CommReason reason, bool afterTroubleCodeCommand,
+                        std::optional<CommReason>* handback = nullptr) {
     switch (reason) {
-        case CommReason::ScanToolNotFound: findscantool(); break;
-        case CommReason::NoCommunication:
-            if (afterTroubleCodeCommand) repeatTroubleCodeCommand();
-            else theform1().unconnected_DblClick();
+        case CommReason::ScanToolNotFound: {
+            ArmHandback arm(handback);
+            findscantool();
             break;
-        case CommReason::LostCommunication: retryLostCommunication(); break;
+        }
+        case CommReason::NoCommunication:
+            if (afterTroubleCodeCommand) {
+                repeatTroubleCodeCommand();
+            } else {
+                ArmHandback arm(handback);
+                theform1().unconnected_DblClick();
+            }
+            break;
+        case CommReason::LostCommunication: retryLostCommunication(handback); break;
         case CommReason::None: break;
     }
 }
 
-}  // namespace
-
-// Acts on the reason, then unloads the dialog. Retry in a dialog that a
+// Retry's command, run once its dialog has gone. Retry in a dialog that a
 // trouble-code command showed waits until that command has unwound: it then
 // repeats the command, instead of running nested inside the one that failed.
-void Form21::retry() {
-    if (troubleCodeCommands > 0) retryAfterCommand = reason_;
-    else retryCommunication(reason_, false);
-    kx::unloadForm<Form21>();
+void runRetry(CommReason reason, std::optional<CommReason>* handback) {
+    kx::trap(QStringLiteral("21 - 3 - "), [&] {
+        if (troubleCodeCommands > 0) retryAfterCommand = reason;
+        else retryCommunication(reason, false, handback);
+    });
 }
+
+}  // namespace
 
 void runTroubleCodeCommand(const std::function<void()>& command) {
     struct Running {

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "platform/runtime/forms.h"
 
@@ -32,7 +34,33 @@ QString commReasonText(CommReason reason);
 // (the window in its lost look); then the dialog, showing the reason, modally.
 // Returns once the dialog has gone and its button's action has run. The
 // dialog closes the link while it is up.
+//
+// Retry unloads the dialog and then runs its command here, at this level; a
+// dialog that command ends with comes back here (see CommandDialog) and is
+// shown afresh, so Retry after Retry runs at one depth of the stack.
 void lostCommunication(CommReason reason);
+
+// The dialog a command may end with. A command that Retry can run (the
+// connect, the scan tool search) makes one as it starts, before anything can
+// run nested in it; when Retry is what runs the command, the dialog it ends
+// with is handed back to that Retry, which shows it once the command has
+// returned. Otherwise, or for a command started further in, the dialog is
+// shown where the command stands.
+class CommandDialog {
+public:
+    CommandDialog();
+    CommandDialog(const CommandDialog&) = delete;
+    CommandDialog& operator=(const CommandDialog&) = delete;
+
+    // The lost-communication sequence for the command's ending. True when the
+    // dialog was shown here (and has gone); false when it was handed back to
+    // the Retry that runs the command, which shows it when the command has
+    // returned: the command then ends without waiting for it.
+    bool lostCommunication(CommReason reason);
+
+private:
+    std::optional<CommReason>* handback_;
+};
 
 // Runs a trouble-code command (a read, a clear, a freeze frame view). Retry
 // chosen in a lost-communication dialog meanwhile waits until the outermost
@@ -65,14 +93,16 @@ public:
     CommReason reason() const { return reason_; }
     void setReason(CommReason reason);
 
+    // True once when Retry ended the dialog's modal showing; the one who
+    // showed it then runs Retry's command.
+    bool takeRetry() { return std::exchange(retryChosen_, false); }
+
 protected:
     void showEvent(QShowEvent* e) override;
     void reject() override;  // neither Esc nor the window manager dismisses it
-    void afterModal() override;
 
 private:
-    void retry();
-    bool retryPending_ = false;  // Retry chosen in the modal loop now ending
+    bool retryChosen_ = false;  // Retry chosen in the modal showing now ending
     CommReason reason_ = CommReason::None;
 };
 

@@ -2,6 +2,7 @@
 // time: a car that answers nothing is not reported as connected.
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "korvexa/connection/findscantool.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form16.h"
 #include "korvexa/forms/form21.h"
@@ -327,6 +329,98 @@ TEST_P(RetryAsTheFirstTryTest, RetryAsksAndWaitsAsTheFirstTry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RetryAsTheFirstTryTest, ::testing::Values("fault all wrong-echo", "fault all noise 3"));
+
+// Retry after Retry while nothing answers (no tool on any port, the car or
+// the tool silent over a connection): each Retry's command runs once its
+// dialog has gone, and the dialog it ends with comes afresh at the depth of
+// the stack where the first came, however often the user presses Retry.
+enum class Lost { NoToolAtConnect, NoToolAtSearch, StatusTab, OtherFamily, TableLoop };
+
+struct RetryDepth {
+    const char* name;
+    Lost how;
+    const char* reason;  // of every showing
+};
+
+void PrintTo(const RetryDepth& c, std::ostream* os) { *os << c.name; }
+
+class RetryDepthTest : public ConnectLiveTest, public ::testing::WithParamInterface<RetryDepth> {};
+
+TEST_P(RetryDepthTest, RetryAfterRetryRunsAtOneDepth) {
+    const RetryDepth& c = GetParam();
+    constexpr size_t kShowings = 5;
+    struct Showing {
+        QString reason;
+        const void* frame;
+        bool lostLook;  // the window disconnected, its log menu off
+    };
+    std::vector<Showing> showings;
+    for (size_t i = 0; i < kShowings; ++i)
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            form1& f = theform1();
+            showings.push_back({theForm21().Label1->text(), __builtin_frame_address(0),
+                                kx::Visible(f.unconnected) && !f.mnuLog->menuAction()->isEnabled()});
+            // The tool answers again, naming another family than the
+            // connection's: the loss stands.
+            if (c.how == Lost::OtherFamily && showings.size() == 1) {
+                rig->sim.scenario().faults.clear();
+                rig->sim.apply("fault ident wrong-echo");
+            }
+            if (showings.size() < kShowings) theForm21().cmdRetry->click();
+            else theForm21().cmdplayback->click();
+        }});
+
+    const bool connects = c.how != Lost::NoToolAtConnect && c.how != Lost::NoToolAtSearch;
+    if (connects) startAndConnect();
+    else startDisconnected();
+    form1& f = theform1();
+    switch (c.how) {
+        case Lost::NoToolAtConnect:
+            rig->sim.apply("fault all silence");
+            f.mnuConnected->trigger();
+            break;
+        case Lost::NoToolAtSearch:
+            rig->sim.apply("fault all silence");
+            findscantool();
+            break;
+        case Lost::StatusTab:
+        case Lost::OtherFamily:
+            // The Status tab asks the tool who it is; it no longer answers.
+            f.SSTab1->setTab(4);
+            rig->sim.apply("fault all silence");
+            f.SSTab1->setTab(0);
+            break;
+        case Lost::TableLoop:
+            addTableRow(0, 0, kEngineSpeed);
+            onYield = [&] {
+                if (pidRequests(0x0C) >= 5) rig->sim.scenario().vehiclePresent = false;
+            };
+            f.SSTab1->setTab(1);
+            break;
+    }
+
+    ASSERT_EQ(showings.size(), kShowings);
+    for (size_t i = 0; i < showings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(showings[i].reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(showings[i].frame, showings[0].frame) << "the dialog came nested in the Retry before";
+        if (connects) {
+            EXPECT_TRUE(showings[i].lostLook) << "the connection lost shown resumed behind the dialog";
+        }
+    }
+    EXPECT_FALSE(kx::isLoaded<Form21>());
+    EXPECT_FALSE(vehicleConnected());
+    EXPECT_FALSE(liveLoopRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RetryDepthTest,
+    ::testing::Values(RetryDepth{"NoToolAtConnect", Lost::NoToolAtConnect, "No Communication With Vehicle"},
+                      RetryDepth{"NoToolAtSearch", Lost::NoToolAtSearch, "Unable To Find Korvexa\u00AE Scan Tool"},
+                      RetryDepth{"StatusTab", Lost::StatusTab, "Lost Communication With Vehicle"},
+                      RetryDepth{"OtherFamily", Lost::OtherFamily, "Lost Communication With Vehicle"},
+                      RetryDepth{"TableLoop", Lost::TableLoop, "Lost Communication With Vehicle"}),
+    [](const ::testing::TestParamInfo<RetryDepth>& i) { return std::string(i.param.name); });
 
 // The scan tool names another protocol family than the one the car was
 // reached in when the connect asks, after the scan, whether it is still

@@ -475,7 +475,7 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
         stillShown = d.Visible();
         d.cmdRetry->click();  // design text: nothing but the unload
     }});
-    theForm21().Show(1);
+    lostCommunication(CommReason::None);
     ::close(holder);
     // The search finds a tool that does not identify itself: no port's line names one.
     EXPECT_EQ(quorin.dispids(),
@@ -548,7 +548,7 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
             for (QLabel* l : theForm21().lblInfo) lines.push_back(l->text());
             theForm21().cmdRetry->click();
         }});
-        theForm21().Show(1);
+        lostCommunication(CommReason::None);
         ASSERT_EQ(lines.size(), 9u);
         EXPECT_EQ(lines[0], c.toolPort == 1 ? QStringLiteral("KX12- 2") : noModule);
         EXPECT_EQ(lines[2], c.toolPort == 3 ? QStringLiteral("KX12- 2") : noModule);
