@@ -156,7 +156,7 @@ private:
     void scratch() {
         family_ = quorinClient().SetComPort() & 0xFF;
         if (!vehicleAnswers(scratchCatalogue())) {
-            showNoCommunication();
+            showNoCommunication(family_ == kxcommon::DecodeNoTool ? ToolSearch::FoundNone : ToolSearch::NotMade);
             return;
         }
         if (toolGone()) return;
@@ -232,10 +232,11 @@ private:
     }
 
     // No scan tool, no VIN or no catalogue: the connect is abandoned and the
-    // dialog tells it. Retry there connects again.
-    void showNoCommunication() {
+    // dialog tells it. Retry there connects again. `search`: what this
+    // connect's own search of the ports found.
+    void showNoCommunication(ToolSearch search = ToolSearch::NotMade) {
         abandon();
-        dialog_.lostCommunication(CommReason::NoCommunication);
+        dialog_.lostCommunication(CommReason::NoCommunication, search);
     }
 
     // The scan tool no longer answers (it went away, or what comes back is no
@@ -301,7 +302,7 @@ private:
         const int32_t r = openLink();
         step_ = 2;
         if ((r & 0xFF) == kxcommon::DecodeNoTool) {
-            showNoCommunication();
+            showNoCommunication(ToolSearch::FoundNone);
             return;
         }
 

@@ -46,10 +46,10 @@ void showIdentification(form1& f, const QString& model, const QString& firmware,
 // back to the Retry that ran this search is shown by that Retry, over the
 // splash still: the search that showed the first dialog hides the splash
 // once the last has gone.
-void scanToolNotFound(CommandDialog& dialog) {
+void scanToolNotFound(CommandDialog& dialog, ToolSearch search) {
     if (aboutmode) return;
     if (frmSplash* s = loadedSplash()) s->Timer1->stop();
-    if (!dialog.lostCommunication(CommReason::ScanToolNotFound)) return;
+    if (!dialog.lostCommunication(CommReason::ScanToolNotFound, search)) return;
     // Exit Program in the dialog ended the run: nothing goes on after it
     // (touching the unloaded splash would load it again, and its Load would
     // search the ports once more).
@@ -74,7 +74,7 @@ void findscantool() {
             quorinClient().GetKorvexa(list);
         }
         if (found == kxcommon::DecodeNoTool) {
-            scanToolNotFound(dialog);
+            scanToolNotFound(dialog, ToolSearch::FoundNone);
             return;
         }
         // The control hands over a new list on every call that is answered
@@ -91,7 +91,7 @@ void findscantool() {
             // link: the vehicle is lost. Searching, a port that answered the
             // probe but not the identification holds no tool that can be used.
             showIdentification(f, QString(), QString(), QString());
-            if (searchPorts) scanToolNotFound(dialog);
+            if (searchPorts) scanToolNotFound(dialog, ToolSearch::NotMade);
             else dialog.lostCommunication(CommReason::LostCommunication);
             return;
         }

@@ -49,28 +49,26 @@ namespace {
 
 // The place where the dialog a command ends with goes back to the Retry that
 // runs the command: set while Retry starts it, taken by its CommandDialog.
-std::optional<CommReason>* armedHandback = nullptr;
+std::optional<DialogShowing>* armedHandback = nullptr;
 
 // Hands the command now starting the place for its dialog (nullptr: none).
 class ArmHandback {
 public:
-    explicit ArmHandback(std::optional<CommReason>* place) : previous_(std::exchange(armedHandback, place)) {}
+    explicit ArmHandback(std::optional<DialogShowing>* place) : previous_(std::exchange(armedHandback, place)) {}
     ~ArmHandback() { armedHandback = previous_; }
     ArmHandback(const ArmHandback&) = delete;
     ArmHandback& operator=(const ArmHandback&) = delete;
 
 private:
-    std::optional<CommReason>* previous_;
+    std::optional<DialogShowing>* previous_;
 };
 
-// What changes before the dialog shows: the pointer back to its default (the
-// dialog waits for the user); for a loss, every live loop halted, a
+// What the loss changes before the dialog shows: every live loop halted, a
 // recording ended on whole entries and its lock lifted (whatever the dialog
 // leads to, Retry, playback or the end of the program, the log is complete),
 // a connected vehicle declared lost and the window in its lost look. The
 // recording first, so that the lost look is what the window shows.
 void enterLostCommunication(CommReason reason) {
-    if (kx::ui().mousePointer() != kx::vbDefault) kx::ui().setMousePointer(kx::vbDefault);
     if (reason != CommReason::LostCommunication) return;
     haltflag = true;
     endRecording();
@@ -78,22 +76,23 @@ void enterLostCommunication(CommReason reason) {
     showLostCommunication(theform1());
 }
 
-void runRetry(CommReason reason, std::optional<CommReason>* handback);
+void runRetry(CommReason reason, std::optional<DialogShowing>* handback);
 
 }  // namespace
 
-void lostCommunication(CommReason reason) {
+void lostCommunication(CommReason reason, ToolSearch search) {
     enterLostCommunication(reason);
-    std::optional<CommReason> next = reason;
+    std::optional<DialogShowing> next = DialogShowing{reason, search};
     bool handedBack = false;
     while (next && !kx::programEnding()) {
-        const CommReason showing = *std::exchange(next, std::nullopt);
+        const DialogShowing showing = *std::exchange(next, std::nullopt);
         // The window shows the loss while the dialog is up, whatever the
         // command did after it handed its dialog back.
-        if (handedBack && showing == CommReason::LostCommunication) showLostCommunication(theform1());
+        if (handedBack && showing.reason == CommReason::LostCommunication) showLostCommunication(theform1());
         handedBack = true;
         Form21& dialog = theForm21();
-        dialog.setReason(showing);
+        dialog.setReason(showing.reason);
+        dialog.setToolSearch(showing.search);
         dialog.Hide();
         const QPointer<Form21> shown(&dialog);
         dialog.Show(1);
@@ -101,19 +100,19 @@ void lostCommunication(CommReason reason) {
         // Retry: the dialog goes before its command runs, and a dialog the
         // command ends with comes back here to be shown afresh.
         kx::unloadForm<Form21>();
-        runRetry(showing, &next);
+        runRetry(showing.reason, &next);
     }
 }
 
 CommandDialog::CommandDialog() : handback_(std::exchange(armedHandback, nullptr)) {}
 
-bool CommandDialog::lostCommunication(CommReason reason) {
+bool CommandDialog::lostCommunication(CommReason reason, ToolSearch search) {
     if (!handback_) {
-        korvexa::lostCommunication(reason);
+        korvexa::lostCommunication(reason, search);
         return true;
     }
     enterLostCommunication(reason);
-    *std::exchange(handback_, nullptr) = reason;
+    *std::exchange(handback_, nullptr) = DialogShowing{reason, search};
     return false;
 }
 
@@ -244,13 +243,21 @@ void showPortLine(QLabel* line, int n) {
 
 void Form21::Form_Activate() {
     kx::HandlerScope scope(this);
+    // The ports are looked at before the dialog comes on screen: the
+    // hourglass meanwhile. Then the dialog waits for the user, without it.
+    if (kx::ui().mousePointer() != kx::vbHourglass) kx::ui().setMousePointer(kx::vbHourglass);
+    struct PointerBack {
+        ~PointerBack() { kx::ui().setMousePointer(kx::vbDefault); }
+    } pointerBack;
     // The link is closed while the dialog is up; each port's line tells what
     // was found. The tool is looked for on the ports (an identification over
-    // the closed link cannot be answered), and its port's line names it.
+    // the closed link cannot be answered), and its port's line names it;
+    // unless the opener's own search has just found none there.
     const QuorinClient& q = quorinClient().quietly();
     q.Disconnect();
     comportmask = q.GetComPort();
-    const AnsweringTool tool = (comportmask & (0x1FF << 8)) != 0 ? answeringTool(q) : AnsweringTool{};
+    const bool search = toolSearch_ != ToolSearch::FoundNone && (comportmask & (0x1FF << 8)) != 0;
+    const AnsweringTool tool = search ? answeringTool(q) : AnsweringTool{};
     for (int n = 1; n <= 9; ++n) {
         if (!(comportmask & (1 << (n + 7)))) {
             showPortLine(lblInfo[n - 1], n);
@@ -320,7 +327,7 @@ Resume resumeConnection() {
 // scan tool who it is, the Trouble Codes tab repeating its last command (each
 // declares the loss again when nothing answers). Over a link that is not the
 // connection's nothing is asked: the loss stands, and the dialog says so.
-void retryLostCommunication(std::optional<CommReason>* handback) {
+void retryLostCommunication(std::optional<DialogShowing>* handback) {
     const Resume resumed = resumeConnection();
     if (resumed == Resume::OtherLink) {
         ArmHandback arm(handback);
@@ -353,7 +360,7 @@ void retryLostCommunication(std::optional<CommReason>* handback) {
 // The dialog the search, the connect or the resume ends with goes to
 // `handback` when there is one.
 void retryCommunication(CommReason reason, bool afterTroubleCodeCommand,
-                        std::optional<CommReason>* handback = nullptr) {
+                        std::optional<DialogShowing>* handback = nullptr) {
     switch (reason) {
         case CommReason::ScanToolNotFound: {
             ArmHandback arm(handback);
@@ -376,7 +383,7 @@ void retryCommunication(CommReason reason, bool afterTroubleCodeCommand,
 // Retry's command, run once its dialog has gone. Retry in a dialog that a
 // trouble-code command showed waits until that command has unwound: it then
 // repeats the command, instead of running nested inside the one that failed.
-void runRetry(CommReason reason, std::optional<CommReason>* handback) {
+void runRetry(CommReason reason, std::optional<DialogShowing>* handback) {
     kx::trap(QStringLiteral("21 - 3 - "), [&] {
         if (troubleCodeCommands > 0) retryAfterCommand = reason;
         else retryCommunication(reason, false, handback);

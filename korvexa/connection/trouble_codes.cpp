@@ -103,8 +103,8 @@ private:
 
 }  // namespace
 
-void reportNoAnswer() {
-    lostCommunication(vehicleConnected() ? CommReason::LostCommunication : CommReason::NoCommunication);
+void reportNoAnswer(ToolSearch search) {
+    lostCommunication(vehicleConnected() ? CommReason::LostCommunication : CommReason::NoCommunication, search);
 }
 
 void repeatTroubleCodeCommand() {
@@ -165,9 +165,9 @@ bool readdtcs() {
     // the list was read whole.
     QString storedEnd, pendingEnd;
     // No answer: the dialog, and the read ends with the grids as they were.
-    auto noAnswer = [&] {
+    auto noAnswer = [&](ToolSearch search = ToolSearch::NotMade) {
         communicated = false;
-        reportNoAnswer();
+        reportNoAnswer(search);
     };
     // The stored list replaces the earlier one whole: codes and hints of
     // this reading, every row and row class beyond them empty.
@@ -196,7 +196,7 @@ bool readdtcs() {
                 const int32_t r = quorinClient().SetComPort();
                 comportmask = r;
                 openingFamily = r & 255;
-                if (openingFamily == kxcommon::DecodeNoTool) return noAnswer();
+                if (openingFamily == kxcommon::DecodeNoTool) return noAnswer(ToolSearch::FoundNone);
                 if (neighbourForms().vinEntryText().isEmpty()) {
                     ResultList vin;
                     // A car that gives no answer to the VIN request gives none.

@@ -24,8 +24,9 @@ void repeatTroubleCodeCommand();
 
 // The scan tool or the car did not answer a trouble-code command: lost
 // communication while connected, no communication otherwise. The dialog
-// closes the link: a connection is lost with it.
-void reportNoAnswer();
+// closes the link: a connection is lost with it. `search`: what the
+// command's own search of the ports found, when it made one.
+void reportNoAnswer(ToolSearch search = ToolSearch::NotMade);
 
 // Reads and shows the freeze frame or failure record of row `row` of the
 // stored-code grid, as a click on the row does while connected.

@@ -28,17 +28,33 @@ enum class CommReason {
 // The text Label1 shows for a reason.
 QString commReasonText(CommReason reason);
 
-// The lost-communication sequence, the one way into the dialog: the mouse
-// pointer back to its default; for LostCommunication, every live loop halted,
-// a recording closed on whole entries and a connected vehicle declared lost
-// (the window in its lost look); then the dialog, showing the reason, modally.
-// Returns once the dialog has gone and its button's action has run. The
-// dialog closes the link while it is up.
+// What the opener's own search of the ports found just before it opened the
+// dialog. The dialog looks for the scan tool on the ports to name its port;
+// after a search that found none it does not search again, since it would
+// find what the opener just found.
+enum class ToolSearch {
+    NotMade,    // nothing known: the dialog looks for the tool itself
+    FoundNone,  // no scan tool answered on any port
+};
+
+// The lost-communication sequence, the one way into the dialog: for
+// LostCommunication, every live loop halted, a recording closed on whole
+// entries and a connected vehicle declared lost (the window in its lost
+// look); then the dialog, showing the reason, modally. Returns once the
+// dialog has gone and its button's action has run. The dialog closes the
+// link while it is up; it looks at the ports under the hourglass before it
+// comes on screen, and waits for the user without it.
 //
 // Retry unloads the dialog and then runs its command here, at this level; a
 // dialog that command ends with comes back here (see CommandDialog) and is
 // shown afresh, so Retry after Retry runs at one depth of the stack.
-void lostCommunication(CommReason reason);
+void lostCommunication(CommReason reason, ToolSearch search = ToolSearch::NotMade);
+
+// A dialog to be shown: its reason and what the opener's search found.
+struct DialogShowing {
+    CommReason reason;
+    ToolSearch search;
+};
 
 // The dialog a command may end with. A command that Retry can run (the
 // connect, the scan tool search) makes one as it starts, before anything can
@@ -56,10 +72,10 @@ public:
     // dialog was shown here (and has gone); false when it was handed back to
     // the Retry that runs the command, which shows it when the command has
     // returned: the command then ends without waiting for it.
-    bool lostCommunication(CommReason reason);
+    bool lostCommunication(CommReason reason, ToolSearch search = ToolSearch::NotMade);
 
 private:
-    std::optional<CommReason>* handback_;
+    std::optional<DialogShowing>* handback_;
 };
 
 // Runs a trouble-code command (a read, a clear, a freeze frame view). Retry
@@ -92,6 +108,8 @@ public:
     // The reason the dialog is shown for; Label1 takes its text.
     CommReason reason() const { return reason_; }
     void setReason(CommReason reason);
+    // What the opener's search found (the dialog's Activate reads it).
+    void setToolSearch(ToolSearch search) { toolSearch_ = search; }
 
     // True once when Retry ended the dialog's modal showing; the one who
     // showed it then runs Retry's command.
@@ -104,6 +122,7 @@ protected:
 private:
     bool retryChosen_ = false;  // Retry chosen in the modal showing now ending
     CommReason reason_ = CommReason::None;
+    ToolSearch toolSearch_ = ToolSearch::NotMade;
 };
 
 Form21& theForm21();

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvexa/connection/findscantool.h"
@@ -22,6 +24,8 @@
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/connection_state.h"
+#include "platform/runtime/ui_services.h"
+#include "platform/serial/port.h"
 #include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
 
@@ -320,7 +324,7 @@ TEST_P(RetryAsTheFirstTryTest, RetryAsksAndWaitsAsTheFirstTry) {
 
     ASSERT_EQ(tries.size(), 3u);
     EXPECT_FALSE(vehicleConnected());
-    // Each try: the connect, then the dialog's look for the tool on the ports.
+    // Each try: the connect, and the dialog it ends with.
     for (size_t i = 1; i < tries.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(tries[i].requests, tries[0].requests);
@@ -329,6 +333,99 @@ TEST_P(RetryAsTheFirstTryTest, RetryAsksAndWaitsAsTheFirstTry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RetryAsTheFirstTryTest, ::testing::Values("fault all wrong-echo", "fault all noise 3"));
+
+// Eight ports that open and stay silent beside the tool's. The dialog looks
+// at the ports before it comes on screen, under the hourglass, and comes up
+// without it. When the connect's own search has just found no tool, the
+// dialog does not search the ports again: it shows at once what that search
+// found. When the tool answered the connect (the car did not), the dialog
+// finds it again and names it on its port.
+struct SilentPorts {
+    const char* name;
+    int toolPort;     // the port the scan tool is on; the others are silent
+    bool toolSilent;  // no tool answers (else the tool answers, the car does not)
+};
+
+void PrintTo(const SilentPorts& c, std::ostream* os) { *os << c.name; }
+
+class SilentPortsTest : public ConnectLiveTest, public ::testing::WithParamInterface<SilentPorts> {};
+
+// Hands out the rig's ports; tells each open first.
+class WatchedOpener : public kxserial::PortOpener {
+public:
+    WatchedOpener(kxserial::PortOpener& ports, std::function<void()> onOpen)
+        : ports_(ports), onOpen_(std::move(onOpen)) {}
+    std::unique_ptr<kxserial::SerialPort> open(const std::string& comName) override {
+        onOpen_();
+        std::unique_ptr<kxserial::SerialPort> port = ports_.open(comName);
+        if (!port) lastFailure_ = ports_.lastFailure();
+        return port;
+    }
+
+private:
+    kxserial::PortOpener& ports_;
+    std::function<void()> onOpen_;
+};
+
+TEST_P(SilentPortsTest, TheDialogLooksAtThePortsUnderTheHourglass) {
+    const SilentPorts& c = GetParam();
+    rig = std::make_unique<kxsim::Rig>("default", c.toolPort);
+    for (int n = 1; n <= 9; ++n)
+        if (n != c.toolPort) rig->opener.add(n);
+    // The ports opened while the dialog gets ready to come on screen: when
+    // the first was, and whether the hourglass was up at each.
+    uint64_t preparingSince = 0;
+    std::vector<int> pointersAtOpen;
+    auto opener = std::make_shared<WatchedOpener>(rig->opener, [&] {
+        if (!kx::isLoaded<Form21>() || theForm21().isHidden()) return;
+        if (pointersAtOpen.empty()) preparingSince = rig->clock.nowMs();
+        pointersAtOpen.push_back(kx::ui().mousePointer());
+    });
+    quorin::link::setPortOpener(opener);
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    startDisconnected();
+    form1& f = theform1();
+    if (c.toolSilent) rig->sim.apply("fault all silence");
+    else rig->sim.scenario().vehiclePresent = false;
+
+    struct Showing {
+        std::vector<int> pointersAtOpen;
+        uint64_t preparedMs;
+        int pointer;
+        std::vector<QString> lines;
+    };
+    std::vector<Showing> showings;
+    for (int i = 0; i < 2; ++i)
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            Showing s{std::exchange(pointersAtOpen, {}), rig->clock.nowMs() - preparingSince,
+                      kx::ui().mousePointer(), {}};
+            for (QLabel* l : theForm21().lblInfo) s.lines.push_back(l->text());
+            showings.push_back(s);
+            if (showings.size() == 1) theForm21().cmdRetry->click();
+            else theForm21().cmdplayback->click();
+        }});
+    f.mnuConnected->trigger();
+
+    ASSERT_EQ(showings.size(), 2u) << "the dialog, and again after Retry";
+    const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
+    for (size_t i = 0; i < showings.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Showing& s = showings[i];
+        ASSERT_FALSE(s.pointersAtOpen.empty());
+        for (int pointer : s.pointersAtOpen) EXPECT_EQ(pointer, kx::vbHourglass) << "a port opened without the hourglass";
+        EXPECT_EQ(s.pointer, kx::vbDefault) << "the hourglass over the dialog";
+        if (c.toolSilent) {
+            EXPECT_EQ(s.preparedMs, 0u) << "the ports the connect just searched were searched again";
+        }
+        for (int n = 1; n <= 9; ++n)
+            EXPECT_EQ(s.lines[n - 1], n == c.toolPort && !c.toolSilent ? QStringLiteral("KX12- 1") : noModule) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, SilentPortsTest,
+                         ::testing::Values(SilentPorts{"NoToolAnswers", 1, true},
+                                           SilentPorts{"ToolBehindEightSilentPorts", 9, false}),
+                         [](const ::testing::TestParamInfo<SilentPorts>& i) { return std::string(i.param.name); });
 
 // Retry after Retry while nothing answers (no tool on any port, the car or
 // the tool silent over a connection): each Retry's command runs once its

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "korvexa/catalogue/item_help.h"
@@ -204,7 +205,8 @@ TEST_F(TroubleCodesTest, TheLinkIsOpenedAndClosedWhenNotConnected) {
 // What the car (or the scan tool) did not answer is no list: the read ends
 // in the lost-communication dialog, lost communication while connected and
 // no communication otherwise, with the grids as they were and the MIL not
-// asked.
+// asked. The dialog looks for the tool on the ports, unless the read's own
+// search has just found none there.
 TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
     struct Case {
         const char* what;
@@ -213,15 +215,24 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         const char* reason;
         Connection after;
         std::vector<int32_t> calls;  // the read's, up to the dialog
+        bool dialogSearches = true;
     };
     auto noTool = [this] { scanToolAbsent(); };
+    auto noToolOnThePort = [this] {
+        scanToolAbsent();
+        quorin.setResult(DISPID_GetComPort, 256);
+        quorin.setResult(DISPID_SetComPort, 256 | 9);
+    };
     auto silentStored = [this] { quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyNone); };
     auto noVin = [this] {
         neighbourForms().vinEntryText = [] { return QString(); };
         quorin.setResult(DISPID_GetVIN, 1);
     };
     const Case cases[] = {
-        {"no tool", Connection::None, noTool, "No Communication With Vehicle", Connection::None, {DISPID_SetComPort}},
+        {"no port", Connection::None, noTool, "No Communication With Vehicle", Connection::None, {DISPID_SetComPort},
+         false},
+        {"no tool on the port", Connection::None, noToolOnThePort, "No Communication With Vehicle", Connection::None,
+         {DISPID_SetComPort}, false},
         {"no VIN answer", Connection::None, noVin, "No Communication With Vehicle", Connection::None,
          {DISPID_SetComPort, DISPID_GetVIN}},
         {"silent, not connected", Connection::None, silentStored, "No Communication With Vehicle", Connection::None,
@@ -261,6 +272,8 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         ASSERT_GT(calls.size(), c.calls.size());
         EXPECT_EQ(std::vector<int32_t>(calls.begin(), calls.begin() + long(c.calls.size())), c.calls);
         EXPECT_EQ(calls[c.calls.size()], DISPID_Disconnect);
+        EXPECT_EQ(std::count(calls.begin() + long(c.calls.size()), calls.end(), DISPID_SetComPort),
+                  c.dialogSearches ? 1 : 0);
         EXPECT_EQ(connection, c.after);
         EXPECT_EQ(stored(0), "old");
         EXPECT_EQ(stored(9, 1), "old");
