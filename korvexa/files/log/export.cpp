@@ -217,11 +217,9 @@ private:
     kx::NewFile* file_ = nullptr;
 };
 
-// A time stamp as csvSeconds writes it, straight from its hundredths.
+// A time stamp as csvSeconds writes it, straight from its hundredths (a
+// stamp checkEntry let through: at most a day's).
 void addSeconds(CsvText& out, uint64_t stamp) {
-    // Beyond 10^15 hundredths a double no longer holds every hundredth: the
-    // text is made as csvSeconds makes it.
-    if (stamp >= 1000000000000000ull) return out.add(csvSeconds(double(stamp) / 100.0).toUtf8());
     char buf[32];
     char* p = buf + sizeof buf;
     const unsigned frac = unsigned(stamp % 100);
