@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +32,7 @@
 
 #include "platform/runtime/forms.h"
 #include "platform/runtime/help_window.h"
+#include "tests/support/test_folder.h"
 
 using namespace kx;
 
@@ -351,7 +352,7 @@ TEST(VbFilter, ConvertsToQtNameFilters) {
 namespace {
 
 // A short 8-bit mono .wav file.
-QString writeWav(const QTemporaryDir& dir) {
+QString writeWav(const QDir& dir) {
     const QString path = dir.filePath(QStringLiteral("alarm.wav"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return path;
@@ -375,8 +376,8 @@ QString writeWav(const QTemporaryDir& dir) {
 // process then ends cleanly (no window-system object is left to the statics).
 TEST(QtUi, TheApplicationsEndReleasesSoundsAndTheHelpWindow) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(kxtest::testFolder("sounds"));
+    ASSERT_TRUE(dir.exists());
     const QString wav = writeWav(dir);
     EXPECT_EXIT(
         {
@@ -451,7 +452,7 @@ TEST(QtUi, AModalWindowIsOpenUntilItIsAnswered) {
 
 namespace {
 // The help page of a folder: one topic with its context anchor.
-bool writeHelpPage(const QTemporaryDir& dir, int context, const char* title) {
+bool writeHelpPage(const QDir& dir, int context, const char* title) {
     QFile page(dir.filePath(QStringLiteral("Korvexa.html")));
     if (!page.open(QIODevice::WriteOnly)) return false;
     page.write(QStringLiteral("<html><body><a name=\"ctx%1\"></a><h1>%2</h1><p>Text</p></body></html>")
@@ -466,8 +467,8 @@ bool writeHelpPage(const QTemporaryDir& dir, int context, const char* title) {
 // closes the program's dialogs; other keys leave it open, and the next help
 // command shows it again.
 TEST(QtUi, EscapeClosesTheHelpWindow) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(kxtest::testFolder("help"));
+    ASSERT_TRUE(dir.exists());
     ASSERT_TRUE(writeHelpPage(dir, 10, "Program Help"));
     auto before = setUi(std::make_shared<QtUiServices>());
     ui().showHelp(dir.filePath(QStringLiteral("Korvexa.hlp")), 10, 1);
@@ -513,8 +514,8 @@ public:
 // Escape the user types next closes it, not the dialog beneath, which is
 // active again.
 TEST(QtUi, TheHelpWindowTakesTheFocusAndTheMouseOverAModalDialog) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(kxtest::testFolder("help"));
+    ASSERT_TRUE(dir.exists());
     ASSERT_TRUE(writeHelpPage(dir, 8040, "Graph Configure"));
     const QString file = dir.filePath(QStringLiteral("Korvexa.hlp"));
     auto before = setUi(std::make_shared<QtUiServices>());
@@ -587,8 +588,8 @@ class ModelessForm : public QWidget, public Form {};
 // closed with Escape, the help hands the activation back to that form, not
 // to the window that was active.
 TEST(QtUi, TheHelpGivesTheActivationBackToTheFormThatAskedForIt) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(kxtest::testFolder("help"));
+    ASSERT_TRUE(dir.exists());
     ASSERT_TRUE(writeHelpPage(dir, 6040, "Configure Item"));
     auto before = setUi(std::make_shared<QtUiServices>());
     QWidget main;
@@ -614,8 +615,8 @@ TEST(QtUi, TheHelpGivesTheActivationBackToTheFormThatAskedForIt) {
 // Without an audio device each alarm would complain on its own: one line
 // says so, at the first alarm, however many sound; with a device, none.
 TEST(QtUi, AMissingAudioDeviceIsToldOnce) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(kxtest::testFolder("sounds"));
+    ASSERT_TRUE(dir.exists());
     const QString wav = writeWav(dir);
     static int told = 0;
     told = 0;
