@@ -5,9 +5,9 @@
 // kxsim): lost communication; it answers again and Retry carries on. The
 // tool goes away (kxsim ends): lost communication at once; Retry finds a new
 // kxsim on the same link.
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,9 @@
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
 #include "tests/support/kxsim_process.h"
+#include "tests/support/port_line.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ using namespace korvexa;
 // Speed on the first table page, whose catalogue this run already holds (the
 // connect reads none), and the Table tab on show.
 // The scripted UI services in place.
-std::shared_ptr<kx::ScriptedUiServices> prepareProgram(const QTemporaryDir& dir, const std::string& link) {
+std::shared_ptr<kx::ScriptedUiServices> prepareProgram(const QDir& dir, const std::string& link) {
     kxtest::application();
     kxtest::resetProgram();
     auto ui = kx::installScriptedUi();
@@ -78,8 +80,8 @@ protected:
 };
 
 TEST_F(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(kxtest::testFolder("program"));
+    ASSERT_TRUE(dir.exists());
     const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
     kxtest::KxsimProcess kxsim(link, "default");
     ASSERT_TRUE(kxsim.ready());
@@ -127,8 +129,8 @@ TEST_F(LiveProgramIntegration, TableLoopLostCommunicationAndRetry) {
 // comes without the time-outs a silent car costs is checked in virtual time
 // (korvexa_live_test); live_bench gives the figure in real time.
 TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    const QDir dir(kxtest::testFolder("program"));
+    ASSERT_TRUE(dir.exists());
     const std::string link = dir.filePath(QStringLiteral("COM1")).toStdString();
     auto kxsim = std::make_unique<kxtest::KxsimProcess>(link, "default");
     ASSERT_TRUE(kxsim->ready());
@@ -145,10 +147,11 @@ TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
         if (kxsim && !retried && before.size() >= 5) kxsim.reset();
         if (after.size() >= 5) f.SSTab1->setTab(0);
     });
-    QString reason, com1;
+    QString reason;
+    kxtest::PortLine com1;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
-        com1 = theForm21().lblInfo[0]->text();
+        com1 = kxtest::portLine(*theForm21().lblInfo[0]);
         kxsim = std::make_unique<kxtest::KxsimProcess>(link, "default");
         ASSERT_TRUE(kxsim->ready());
         retried = true;
@@ -158,7 +161,8 @@ TEST_F(LiveProgramIntegration, AToolThatGoesAwayIsFoundAgainByRetry) {
 
     EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
     // The device COM1 named is gone with the tool.
-    EXPECT_EQ(com1, QString::fromStdString(link) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_TRUE(kxtest::namesDevice(com1, QString::fromStdString(link),
+                                    QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT))));
     EXPECT_GE(before.size(), 5u);
     EXPECT_GE(after.size(), 5u) << "Retry found the tool again";
     EXPECT_FALSE(liveLoopRunning());

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QFontMetrics>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -31,7 +31,9 @@
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/shell_state.h"
 #include "platform/runtime/timing.h"
+#include "tests/support/port_line.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_folder.h"
 
 using namespace korvexa;
 using namespace quorin_ids;
@@ -430,7 +432,7 @@ struct Pty {
 // a port the machine has not); a port that opens by now keeps the dialog's
 // own words.
 TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("ports"));
     const QString missing = QString::fromLocal8Bit(qgetenv("QUORIN_COM2"));
     const QString file = dir.filePath(QStringLiteral("port.txt"));
     {
@@ -461,15 +463,13 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
 
     quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3 open
     quorin.setResult(DISPID_GetKorvexa, 9);
-    std::vector<QString> lines;
-    QString longTip;
+    std::vector<kxtest::PortLine> lines;
     bool longFits = false;
     bool stillShown = false;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         Form21& d = theForm21();
-        for (QLabel* l : d.lblInfo) lines.push_back(l->text());
-        longTip = d.lblInfo[6]->toolTip();
-        longFits = QFontMetrics(d.lblInfo[6]->font()).horizontalAdvance(lines[6]) <= d.lblInfo[6]->width();
+        for (QLabel* l : d.lblInfo) lines.push_back(kxtest::portLine(*l));
+        longFits = QFontMetrics(d.lblInfo[6]->font()).horizontalAdvance(lines[6].text) <= d.lblInfo[6]->width();
         // No close box, no Cancel: Esc leaves the dialog up.
         static_cast<QDialog&>(d).reject();
         stillShown = d.Visible();
@@ -482,22 +482,24 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
               (std::vector<int32_t>{DISPID_Disconnect, DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa,
                                     DISPID_Disconnect, DISPID_GetKorvexa, DISPID_GetKorvexa}));
     const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
-    const QString notThere = missing + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QString notThere = QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT));
+    // The test folder's paths are whole or shortened as their length and
+    // the line's room say; the long name never fits.
     ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[0], noModule);
-    EXPECT_EQ(lines[1], notThere);
-    EXPECT_EQ(lines[2], noModule);
-    EXPECT_EQ(lines[3], file + QStringLiteral(": not a terminal"));
-    EXPECT_EQ(lines[4], busy.path + QStringLiteral(": in use by another application"));
-    EXPECT_EQ(lines[5], QStringLiteral("No COM port found or in use by another application"));
-    EXPECT_TRUE(lines[6].startsWith(dir.path())) << lines[6].toStdString();
-    EXPECT_TRUE(lines[6].endsWith(QStringLiteral("xxx: not a terminal"))) << lines[6].toStdString();
-    EXPECT_TRUE(lines[6].contains(QChar(0x2026))) << lines[6].toStdString();
+    EXPECT_EQ(lines[0].text, noModule);
+    EXPECT_TRUE(kxtest::namesDevice(lines[1], missing, notThere));
+    EXPECT_EQ(lines[2].text, noModule);
+    EXPECT_TRUE(kxtest::namesDevice(lines[3], file, QStringLiteral(": not a terminal")));
+    EXPECT_TRUE(kxtest::namesDevice(lines[4], busy.path, QStringLiteral(": in use by another application")));
+    EXPECT_EQ(lines[5].text, QStringLiteral("No COM port found or in use by another application"));
+    EXPECT_TRUE(kxtest::namesDevice(lines[6], longName, QStringLiteral(": not a terminal")));
+    EXPECT_TRUE(lines[6].text.endsWith(QStringLiteral("xxx: not a terminal"))) << lines[6].text.toStdString();
+    EXPECT_TRUE(lines[6].text.contains(QChar(0x2026))) << lines[6].text.toStdString();
     EXPECT_TRUE(longFits);
-    EXPECT_EQ(longTip, longName + QStringLiteral(": not a terminal"));
-    EXPECT_EQ(lines[7], notThere);
+    EXPECT_EQ(lines[6].tip, longName + QStringLiteral(": not a terminal"));
+    EXPECT_TRUE(kxtest::namesDevice(lines[7], missing, notThere));
     if (!QFile::exists(QStringLiteral("/dev/ttyS8"))) {
-        EXPECT_EQ(lines[8], QStringLiteral("No COM port found"));
+        EXPECT_EQ(lines[8].text, QStringLiteral("No COM port found"));
     }
     EXPECT_TRUE(stillShown);
     EXPECT_FALSE(kx::isLoaded<Form21>());
@@ -543,17 +545,17 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
             kxtest::FakeQuorin::fillList(a[0].ref, items);
             return kxauto::MethodResult{0, S_OK};
         });
-        std::vector<QString> lines;
+        std::vector<kxtest::PortLine> lines;
         ui->modalActions.push_back({"Form21", [&](QWidget*) {
-            for (QLabel* l : theForm21().lblInfo) lines.push_back(l->text());
+            for (QLabel* l : theForm21().lblInfo) lines.push_back(kxtest::portLine(*l));
             theForm21().cmdRetry->click();
         }});
         lostCommunication(CommReason::None);
         ASSERT_EQ(lines.size(), 9u);
-        EXPECT_EQ(lines[0], c.toolPort == 1 ? QStringLiteral("KX12- 2") : noModule);
-        EXPECT_EQ(lines[2], c.toolPort == 3 ? QStringLiteral("KX12- 2") : noModule);
-        EXPECT_EQ(lines[1], QString::fromLocal8Bit(qgetenv("QUORIN_COM2")) + QStringLiteral(": ") +
-                                QString::fromLocal8Bit(std::strerror(ENOENT)));
+        EXPECT_EQ(lines[0].text, c.toolPort == 1 ? QStringLiteral("KX12- 2") : noModule);
+        EXPECT_EQ(lines[2].text, c.toolPort == 3 ? QStringLiteral("KX12- 2") : noModule);
+        EXPECT_TRUE(kxtest::namesDevice(lines[1], QString::fromLocal8Bit(qgetenv("QUORIN_COM2")),
+                                QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT))));
         EXPECT_FALSE(open) << "the link is closed while the dialog is up";
     }
 }

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,8 @@
 #include "platform/runtime/vberror.h"
 #include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
+#include "tests/support/port_line.h"
+#include "tests/support/test_folder.h"
 
 namespace kxtest {
 namespace {
@@ -100,7 +102,7 @@ protected:
         return path;
     }
     int passes = 0;
-    QTemporaryDir logDir;
+    const QDir logDir{kxtest::testFolder("logs")};
 };
 
 TEST_F(LiveLoopsTest, EngineSpeedFollowsTheCarsRamp) {
@@ -375,8 +377,8 @@ TEST_F(LiveLoopsTest, AToolThatGoesAwayIsLostAtOnceAndFoundAgainOnRetry) {
         } else {
             goneTook = took;
             // The device COM1 names is not there.
-            EXPECT_EQ(d.lblInfo[0]->text(), QString::fromLocal8Bit(qgetenv("QUORIN_COM1")) + QStringLiteral(": ") +
-                                                 QString::fromLocal8Bit(std::strerror(ENOENT)));
+            EXPECT_TRUE(kxtest::namesDevice(kxtest::portLine(*d.lblInfo[0]), QString::fromLocal8Bit(qgetenv("QUORIN_COM1")),
+                                            QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT))));
             rig->port.plugIn();
             phase = Back;
         }
