@@ -58,7 +58,7 @@ void resetProgram() {
 void ProgramTest::SetUp() {
     application();
     resetProgram();
-    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(home.exists());
     qputenv("KORVEXA_HOME", home.path().toUtf8());
     ui = kx::installScriptedUi();
     kx::setDpiOverride(96);

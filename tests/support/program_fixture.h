@@ -1,11 +1,11 @@
 // The program under test: scripted UI services, the fake control in place of
 // Quorin1, virtual time for the waits, a fixed screen and system font, and a
-// temporary program folder. Set-up and tear-down both bring the program back
+// program folder in the test's folder. Set-up and tear-down both bring the program back
 // to the state of a process that has not started it yet (resetProgram).
 #pragma once
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "platform/runtime/ui_services.h"
 #include "tests/support/fake_quorin.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/test_folder.h"
 
 namespace kx {
 class MSHFlexGrid;
@@ -42,7 +43,8 @@ protected:
 
     std::shared_ptr<kx::ScriptedUiServices> ui;
     FakeQuorin quorin;
-    QTemporaryDir home;
+    // The program folder (KORVEXA_HOME), empty at the fixture's start.
+    const QDir home{kxtest::testFolder("home")};
     double now = 36000.0;       // virtual seconds since midnight
     double step = 0.05;         // virtual time of one yield
     int fontHeight = 16;        // system font character height

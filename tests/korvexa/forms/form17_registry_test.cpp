@@ -3,7 +3,6 @@
 // an empty registry the program says how to register the control.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include "korvexa/forms/form17.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_folder.h"
 
 using namespace korvexa;
 using kx::UiCallKind;
@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         kxtest::application();
         kxtest::resetProgram();
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(dir.exists());
         qputenv("KX_REGISTRY", dir.filePath(QStringLiteral("registry.reg")).toUtf8());
         ui = kx::installScriptedUi();
     }
@@ -46,7 +46,7 @@ protected:
         EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
     }
 
-    QTemporaryDir dir;
+    const QDir dir{kxtest::testFolder("registries")};
     std::shared_ptr<kx::ScriptedUiServices> ui;
 };
 

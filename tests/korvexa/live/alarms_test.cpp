@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "platform/controls/agauge.h"
 #include "platform/runtime/timing.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace kxtest {
 namespace {
@@ -73,8 +73,8 @@ protected:
     }
 
     QString value;
-    QTemporaryDir cfgDir;
-    QTemporaryDir otherDir;
+    const QDir cfgDir{kxtest::testFolder("configuration")};
+    const QDir otherDir{kxtest::testFolder("other")};
 };
 
 TEST_F(AlarmTest, TableRowsCompareAsDoublesWithTheirOwnLimitsAndSounds) {

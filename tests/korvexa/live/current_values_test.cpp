@@ -3,11 +3,11 @@
 // read, and a value that stops answering stays on screen greyed until it
 // reads again.
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
 #include "tests/support/live_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace kxtest {
 namespace {
@@ -90,7 +91,7 @@ protected:
         *item.speed() = 4;
         item.units() = 1;
     }
-    QTemporaryDir dir;
+    const QDir dir{kxtest::testFolder("configurations")};
 };
 
 // The configuration file holds items, not values: after File > Open Config

@@ -5,7 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +28,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace kxtest {
 namespace {
@@ -307,7 +308,7 @@ TEST_F(KeyboardTest, ThePreviewSeesKeysAlsoWhileTheWindowIsNotActive) {
     QApplication::setActiveWindow(nullptr);
     connectUi();
     fillRow(0, 2);
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("logs"));
     ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("table.kxl")));
     f.mnuLogFile_Click();
     QPushButton* setup = TablePageView::of(0)->setupButton();
@@ -349,7 +350,7 @@ TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     f.SSTab2->setTab(3);
     ItemRef::gauge(4, 13)->code() = QStringLiteral("17825804");
     connectUi();
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("logs"));
     ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("gauges.kxl")));
     f.mnuLogFile_Click();
 
@@ -402,7 +403,7 @@ TEST_F(KeyboardTest, AStopGivesBackTheColoursOfStartUp) {
     const std::vector<Look> startUp = look();
     ASSERT_NE(startUp[0].colour, QColor(0xC0, 0xC0, 0xC0)) << "the window's own grey is not the MIL box's";
 
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("logs"));
     fillRow(0, 2);
     for (const bool bySpace : {true, false}) {
         SCOPED_TRACE(bySpace ? "Space" : "end of the recording");

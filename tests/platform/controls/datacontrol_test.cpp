@@ -1,19 +1,20 @@
 // The data control: read-only queries with bound values on an SQLite file.
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "platform/controls/datacontrol.h"
 #include "platform/runtime/vberror.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
 class DataControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(dir.exists());
         path = dir.filePath(QStringLiteral("titles.db"));
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
@@ -35,7 +36,7 @@ protected:
         return 0;
     }
 
-    QTemporaryDir dir;
+    const QDir dir{kxtest::testFolder("databases")};
     QString path;
     kx::DataControl data;
 };

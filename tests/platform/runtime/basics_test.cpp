@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -78,7 +77,7 @@ TEST(Keys, QtKeysMapToVbCodesAndBack) {
 }
 
 TEST(Folders, KorvexaHomeIsTheOneFolderElseXdgState) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("folders"));
     const QByteArray savedHome = qgetenv("KORVEXA_HOME");
     const QByteArray savedXdg = qgetenv("XDG_STATE_HOME");
     qputenv("KORVEXA_HOME", dir.filePath("home/").toUtf8());
@@ -104,7 +103,7 @@ TEST(Folders, KorvexaHomeIsTheOneFolderElseXdgState) {
 }
 
 TEST(TextFiles, LinesWrittenAndReadWithAnyLineEnd) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("text"));
     const QString path = dir.filePath("Korvexa.KXD");
     {
         TextFile out(path, TextFile::Output);
@@ -134,7 +133,7 @@ TEST(TextFiles, LinesWrittenAndReadWithAnyLineEnd) {
 }
 
 TEST(TextFiles, ErrorsAndAtomicReplace) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("text"));
     try {
         TextFile f(dir.filePath("missing"), TextFile::Input);
         ADD_FAILURE();
@@ -160,7 +159,7 @@ TEST(TextFiles, ErrorsAndAtomicReplace) {
 // a regular file is read no further than the caller asks, and the caller
 // learns whether more was there.
 TEST(UserFiles, OnlyRegularFilesAreReadAndNoFurtherThanAsked) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("files"));
     const QString file = dir.filePath("trip.kxl");
     {
         QFile f(file);
@@ -258,7 +257,7 @@ QByteArray contentOf(const QString& path) {
 // pipe (read by a program or not), a folder, a device or a link loop is
 // refused with its name and the reason, never waited on, emptied or written.
 TEST(UserFiles, OutputsAreRegularFilesOrNewOnes) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("outputs"));
     const QString fifo = dir.filePath("out.csv");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString device = dir.filePath("null.csv");
@@ -340,7 +339,7 @@ TEST(UserFiles, OutputsAreRegularFilesOrNewOnes) {
 // keeps leading to the file it named (made when it led to no file yet), and
 // an existing file keeps its permissions.
 TEST(UserFiles, AFileWrittenWholeIsPutInPlaceOnlyWhenDone) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("outputs"));
     const QString file = dir.filePath("trip.csv");
     writeFileWhole(file, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
@@ -373,7 +372,7 @@ TEST(UserFiles, AFileWrittenWholeIsPutInPlaceOnlyWhenDone) {
 // Two names are the same file when they lead to one device and inode: a hard
 // link and a symbolic link are the file they name; a copy is not.
 TEST(UserFiles, SameFileWhateverTheName) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("files"));
     const QString file = dir.filePath("trip.kxl");
     writeFileWhole(file, "log");
     const QString hard = dir.filePath("same.csv");
@@ -392,7 +391,7 @@ TEST(UserFiles, SameFileWhateverTheName) {
 TEST(Help, ContextAnchorsInTheHtmlPageThatStandsForTheHelpFile) {
     EXPECT_EQ(helpUrl("/opt/k/Korvexa.hlp", 40).toString(), "file:///opt/k/Korvexa.html#ctx40");
     EXPECT_EQ(helpUrl("/opt/k/help/index.html", 0).toString(), "file:///opt/k/help/index.html");
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("help"));
     QFile page(dir.filePath("Korvexa.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write("<html><body><a name=\"ctx10\"></a><h1>Program Help</h1></body></html>");

@@ -5,12 +5,13 @@
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/ui_services.h"
+#include "tests/support/test_folder.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ TEST_F(FormsTest, AfterTheEndAReferenceGivesAStandInThatIsNeverLoadedNorShown) {
 }
 
 TEST(End, RunsHooksClosesTextFilesAndStopsYielding) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("text"));
     TextFile f(dir.filePath("log.txt"), TextFile::Output);
     f.print("unflushed");
     std::vector<int> order;

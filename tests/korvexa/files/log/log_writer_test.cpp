@@ -1,8 +1,8 @@
 // The log being recorded: whole entries, written at each end of pass; a write
 // that fails leaves the file cut at its last whole entry and ends the
 // recording with one message.
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
 #include "platform/runtime/ui_services.h"
+#include "tests/support/test_folder.h"
 
 using namespace korvexa;
 
@@ -36,7 +37,7 @@ private:
 LogEntry item(uint32_t code, uint64_t raw) { return LogEntry{100, code, raw}; }
 
 TEST(LogRecorder, EntriesReachTheFileAtTheEndOfEachPass) {
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("logs"));
     const QString path = dir.filePath(QStringLiteral("a.kxl"));
     LogRecorder r;
     ASSERT_TRUE(r.open(path));
@@ -66,7 +67,7 @@ TEST(LogRecorder, EntriesReachTheFileAtTheEndOfEachPass) {
 
 TEST(LogRecorder, AFailedWriteCutsTheLogToWholeEntriesAndStopsWithOneMessage) {
     auto ui = kx::installScriptedUi();
-    QTemporaryDir dir;
+    const QDir dir(kxtest::testFolder("logs"));
     const QString path = dir.filePath(QStringLiteral("full.kxl"));
     LogRecorder r;
     // Room for the header, one pass of four entries and 25 bytes more.

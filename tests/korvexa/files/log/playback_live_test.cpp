@@ -2,10 +2,10 @@
 // (No inside the running table loop, then Yes), the ticks of the playback
 // clock with the real control decoding scale-only, and the next connect that
 // restores the realtime pages from the scratch configuration.
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include "korvexa/files/config/config_io.h"
@@ -23,6 +23,7 @@
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
 #include "tests/support/live_fixture.h"
+#include "tests/support/test_folder.h"
 
 using namespace korvexa;
 using kxtest::kCoolant;
@@ -54,7 +55,7 @@ protected:
     }
 
     qsizetype headerSize = 0;
-    QTemporaryDir logDir;
+    const QDir logDir{kxtest::testFolder("logs")};
 };
 
 TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealtimePages) {

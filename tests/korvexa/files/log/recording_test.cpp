@@ -4,12 +4,12 @@
 // and cancelled starts, a disconnect, a header that cannot be written, and a
 // recorder killed in the middle of a pass.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,7 @@
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"
 #include "tests/support/live_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace kxtest {
 namespace {
@@ -79,7 +80,7 @@ class RecordingTest : public LiveTest {
 protected:
     void SetUp() override {
         LiveTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(dir.exists());
         path = dir.filePath(QStringLiteral("test.kxl"));
     }
     // Connected, two items on table page 0, on the Status tab.
@@ -117,7 +118,7 @@ protected:
         onYield = nullptr;
         ASSERT_FALSE(korvexa::liveLoopRunning());
     }
-    QTemporaryDir dir;
+    const QDir dir{kxtest::testFolder("logs")};
     QString path;
     int16_t lastKey = 0;
 };
