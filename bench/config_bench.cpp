@@ -14,15 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QComboBox>
-#include <QTemporaryDir>
 
-#include <cstdio>
-#include <memory>
+#include <vector>
 
+#include "bench/bench_program.h"
 #include "korvexa/forms/form1.h"
-#include "korvexa/forms/form17.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/layout/focus.h"
@@ -30,14 +27,6 @@
 #include "korvexa/model/page_model.h"
 #include "korvexa/pages/gauges/gauge_pages.h"
 #include "platform/controls/sstab.h"
-#include "platform/controls/sysinfo.h"
-#include "platform/runtime/timing.h"
-#include "platform/runtime/twips.h"
-#include "platform/runtime/ui_services.h"
-#include "platform/serial/clock.h"
-#include "platform/serial/test_port.h"
-#include "quorin/link/link.h"
-#include "quorin/shell/control.h"
 
 using namespace korvexa;
 
@@ -98,28 +87,7 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("KORVEXA_HOME", home.path().toUtf8());
-    auto ui = kx::installScriptedUi();
-    kx::setDpiOverride(96);
-    double now = 36000;
-    kx::setTimeSource([&now] { return now; });
-    kx::setYieldHook([&now] { now = now + 0.05 >= 86400 ? 0 : now + 0.05; });
-    kx::ScreenMetrics m;
-    m.workAreaWidth = m.screenWidth = 15360;
-    m.workAreaHeight = m.screenHeight = 11520;
-    kx::setScreenMetricsOverride(m);
-    kx::setSystemFontHeightOverride(16);
-    kxserial::VirtualClock clock;
-    quorin::link::setPortOpener(std::make_shared<kxserial::TestPortOpener>(clock));
-    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&clock, [](kxserial::Clock*) {}));
-    setQuorinFactory([](kxauto::DispatchClient& out) {
-        out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
-        return S_OK;
-    });
-    theform1();
+    const kxbench::BenchProgram program(argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -15,11 +15,9 @@
 //   cmake --build build --target log_bench && build/bin/log_bench [ENTRIES...]
 #include <malloc.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -27,24 +25,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <vector>
 
+#include "bench/bench_program.h"
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/forms/form1.h"
-#include "korvexa/forms/form17.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/model/log_state.h"
-#include "platform/controls/sysinfo.h"
-#include "platform/runtime/timing.h"
-#include "platform/runtime/twips.h"
-#include "platform/runtime/ui_services.h"
-#include "platform/serial/clock.h"
-#include "platform/serial/test_port.h"
-#include "quorin/link/link.h"
-#include "quorin/shell/control.h"
 
 using namespace korvexa;
 
@@ -120,34 +109,14 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {100000L, 1000000L};
     const long largest = *std::max_element(sizes.begin(), sizes.end());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("KORVEXA_HOME", home.path().toUtf8());
-    auto ui = kx::installScriptedUi();
-    kx::setDpiOverride(96);
-    double now = 36000;
-    kx::setTimeSource([&now] { return now; });
-    kx::setYieldHook([&now] { now = now + 0.05 >= 86400 ? 0 : now + 0.05; });
-    kx::ScreenMetrics m;
-    m.workAreaWidth = m.screenWidth = 15360;
-    m.workAreaHeight = m.screenHeight = 11520;
-    kx::setScreenMetricsOverride(m);
-    kx::setSystemFontHeightOverride(16);
-    kxserial::VirtualClock clock;
-    quorin::link::setPortOpener(std::make_shared<kxserial::TestPortOpener>(clock));
-    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&clock, [](kxserial::Clock*) {}));
-    setQuorinFactory([](kxauto::DispatchClient& out) {
-        out = kxauto::DispatchClient(new quorin::shell::CQuorinCtrl());
-        return S_OK;
-    });
-    form1& f = theform1();
+    kxbench::BenchProgram program(argc, argv);
+    form1& f = program.mainWindow();
     PlaybackMode = true;
 
     std::printf("%-10s %12s %12s %9s %14s %14s %9s\n", "entries", "read ns/e", "open ns/e", "open/read",
                 "buffer B/e", "export MB/s", "exp/read");
     for (const long entries : sizes) {
-        const QString path = QDir(home.path()).filePath(QStringLiteral("bench%1.kxl").arg(entries));
+        const QString path = QDir(program.home()).filePath(QStringLiteral("bench%1.kxl").arg(entries));
         {
             QFile out(path);
             out.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -183,12 +152,12 @@ int main(int argc, char** argv) {
             continue;
         }
         // The export of the larger log.
-        const QString csv = QDir(home.path()).filePath(QStringLiteral("bench.csv"));
+        const QString csv = QDir(program.home()).filePath(QStringLiteral("bench.csv"));
         const double exported = seconds([&] {
-            ui->clear();
+            program.ui().clear();
             f.lbllogname->setText(QStringLiteral("bench.kxl"));
             theForm6().CommonDialog1.FileTitle = QStringLiteral("bench.kxl");
-            ui->answerFileDialog(QStringLiteral("*.csv"), csv);
+            program.ui().answerFileDialog(QStringLiteral("*.csv"), csv);
             f.mnuLogToComma_Click();
         });
         const double megabytes = double(QFile(csv).size()) / 1e6;
