@@ -453,7 +453,13 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
         return ft.kind == FaultKind::Negative && ft.times != 0 && ft.after == 0 && matches(ft, kind, f);
     });
     std::vector<Bytes> frames;
+    // Whether the request reached what answers it (the tool, or the car
+    // through the tool): a silent car refuses nothing either.
+    bool reached = false;
     if (kind != Kind::Invalid && sc_.toolPresent) {
+        reached = kind == Kind::Vehicle ? sc_.vehiclePresent && toolFamily_ == sc_.vehicleFamily
+                  : kind == Kind::Command ? sc_.vehiclePresent && toolFamily_ == 3
+                                          : true;
         switch (kind) {
         case Kind::Reset:
             toolFamily_ = sc_.family;
@@ -506,7 +512,7 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
                 frames.clear();
                 break;
             case FaultKind::Negative:
-                frames = {negativeFor(f, kind, uint8_t(ft.arg), ecu())};
+                if (reached) frames = {negativeFor(f, kind, uint8_t(ft.arg), ecu())};
                 break;
             case FaultKind::WrongEcho:
                 for (Bytes& fr : frames) {

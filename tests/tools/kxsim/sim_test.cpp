@@ -468,6 +468,24 @@ TEST(KxsimFaults, ARefusedRequestIsNotCarriedOut) {
     EXPECT_TRUE(sim.scenario().stored.empty());
 }
 
+// A silent car, or a tool in another family than the car's, refuses
+// nothing: the refusal is the car's own answer. The tool still refuses its
+// own frames.
+TEST(KxsimFaults, ASilentCarRefusesNothing) {
+    Simulator silent = shipped("default");
+    silent.apply("fault service 03 negative 22");
+    silent.scenario().vehiclePresent = false;
+    EXPECT_TRUE(ask(silent, modeFrame(0x03, 0x00)).empty());
+    silent.scenario().vehiclePresent = true;
+    EXPECT_EQ(one(silent, modeFrame(0x03, 0x00))[4], 0x7F);
+
+    Simulator family1 = shipped("default");
+    family1.apply("fault cmd14 0A negative 0");
+    family1.apply("fault ident negative 22");
+    EXPECT_TRUE(ask(family1, cmd(0x14, 0x0A)).empty()) << "the tool speaks family 1";
+    EXPECT_EQ(one(family1, kIdent)[4], 0x7F);
+}
+
 // Held values are those of the time held, whatever the time of the request.
 TEST(KxsimValues, HeldValuesStayAtTheirTime) {
     Simulator sim(kxsim::parseScenario("pid 0D ramp 0 100 period=20\n"));
