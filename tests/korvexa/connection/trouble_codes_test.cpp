@@ -125,6 +125,17 @@ protected:
                 for (int c = 0; c < 2; ++c) theform1().MSHFlexGrid2[g]->setTextMatrix(r, c, text);
     }
 
+    // The page opened while connected, the connection then as given, the
+    // grids showing an older reading.
+    form1& pageWithOldRows(korvexa::Connection state) {
+        form1& f = theform1();
+        kxtest::setConnection(korvexa::Connection::Connected);
+        f.SSTab1->setTab(4);
+        kxtest::setConnection(state);
+        fillGrids(QStringLiteral("old"));
+        return f;
+    }
+
     QString dbPath;
 };
 
@@ -895,12 +906,8 @@ TEST_F(TroubleCodesTest, ARefusedClearIsToldAndTheCodesAreReadAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form1& f = theform1();
-        kxtest::setConnection(Connection::Connected);
-        f.SSTab1->setTab(4);
-        kxtest::setConnection(c.state);
         script({"0"}, {"P0301"}, {"P0171"});
-        fillGrids(QStringLiteral("old"));
+        form1& f = pageWithOldRows(c.state);
         // The car refuses the clear and answers everything else.
         bool refusing = false;
         quorin.setHandler(DISPID_ClearDTC, [&](std::vector<kxauto::Arg>&) {
@@ -1025,12 +1032,8 @@ TEST_F(TroubleCodesTest, RetryAfterACommandThatFoundNoCarRepeatsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form1& f = theform1();
-        kxtest::setConnection(Connection::Connected);
-        f.SSTab1->setTab(4);
-        kxtest::setConnection(c.state);
         script({"0"}, {"P0301"}, {});
-        fillGrids(QStringLiteral("old"));
+        form1& f = pageWithOldRows(c.state);
         quorin.setResult(DISPID_ClearDTC, 0);
         quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
         c.fail();
