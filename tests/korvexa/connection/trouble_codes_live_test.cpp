@@ -105,6 +105,9 @@ const PartialAnswer kPartialAnswers[] = {
     {"a module silent for its stored codes", [](kxsim::Rig& r) { r.sim.apply("fault service 13 silence after=1"); }},
     {"stored codes answering another service", [](kxsim::Rig& r) { r.sim.apply("fault service 03 wrong-echo"); }},
     {"pending codes silent", [](kxsim::Rig& r) { r.sim.apply("fault service 07 silence"); }},
+    // A reply that does not stop is cut at its bound: no whole list.
+    {"stored codes that do not stop", [](kxsim::Rig& r) { r.sim.apply("fault service 03 endless"); }},
+    {"pending codes that do not stop", [](kxsim::Rig& r) { r.sim.apply("fault service 07 endless"); }},
 };
 
 class PartialReadLiveTest : public TroubleCodesLiveTest, public ::testing::WithParamInterface<int> {};
