@@ -148,6 +148,23 @@ QString dtcHintText(const QString& dtcClass, int row) {
     return QString();
 }
 
+// How many of a list's codes a read shows, and the page's line after them:
+// a list not asked shows none; of a refused one the codes the car gave
+// before it refused stand, the line after them (in the last row when they
+// fill the grid).
+static int32_t listShown(int32_t reply, int32_t count, int32_t rows, QString& end, const QString& notRead,
+                         const QString& refused) {
+    if (reply == kxcommon::ReplyNotAsked) {
+        end = notRead;
+        return 0;
+    }
+    if (reply == kxcommon::ReplyRefused) {
+        end = refused;
+        return std::min(count, rows - 1);
+    }
+    return count;
+}
+
 bool readdtcs() {
     form1& f = theform1();
     kx::MSHFlexGrid* stored = f.MSHFlexGrid2[0];
@@ -216,16 +233,7 @@ bool readdtcs() {
             storedListShown = false;
             const int32_t storedReply = quorinClient().GetVehicleReply();
             if (storedReply == kxcommon::ReplyNone) return noAnswer();
-            if (storedReply == kxcommon::ReplyNotAsked) {
-                storedEnd = kStoredNotRead;
-                count = 0;
-            }
-            // The codes the car gave before it refused stand, the line after
-            // them (in the last row when they fill the grid).
-            if (storedReply == kxcommon::ReplyRefused) {
-                storedEnd = kStoredRefused;
-                count = std::min(count, stored->Rows() - 1);
-            }
+            count = listShown(storedReply, count, stored->Rows(), storedEnd, kStoredNotRead, kStoredRefused);
 
             for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(classesRead, i) = classes.item(i);
 
@@ -250,14 +258,7 @@ bool readdtcs() {
             const int32_t pendingReply = quorinClient().GetVehicleReply();
             if (!vehicleConnected()) quorinClient().Disconnect();
             if (pendingReply == kxcommon::ReplyNone) return noAnswer();
-            if (pendingReply == kxcommon::ReplyNotAsked) {
-                pendingEnd = kPendingNotRead;
-                count2 = 0;
-            }
-            if (pendingReply == kxcommon::ReplyRefused) {
-                pendingEnd = kPendingRefused;
-                count2 = std::min(count2, pending->Rows() - 1);
-            }
+            count2 = listShown(pendingReply, count2, pending->Rows(), pendingEnd, kPendingNotRead, kPendingRefused);
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);
