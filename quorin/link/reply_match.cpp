@@ -1,5 +1,7 @@
 #include "quorin/link/reply_match.h"
 
+#include <algorithm>
+
 namespace quorin::link {
 
 namespace {
@@ -28,10 +30,30 @@ ReplyMatch matchCommand(const uint8_t* q, const uint8_t* r) {
     }
 }
 
+// How many bytes of the request from byte 5 name what it asks for (a PID, a
+// record, a block, an identifier, a data packet): a refusal echoes them
+// after the service. The code lists and the clears name nothing more.
+int identifierBytes(uint8_t service) {
+    switch (service) {
+    case 0x01:
+    case 0x02:
+    case 0x12:
+    case 0x3C: return 1;
+    case 0x22:
+    case 0x2A: return 2;
+    default: return 0;
+    }
+}
+
 ReplyMatch matchVehicle(const uint8_t* q, const uint8_t* r) {
     const uint8_t service = q[4];
     if (q[2] != kFunctionalTarget && r[3] != q[2]) return ReplyMatch::Neither;  // another module
-    if (r[4] == kNegative) return r[5] == service ? ReplyMatch::Refuses : ReplyMatch::Neither;
+    if (r[4] == kNegative) {
+        if (r[5] != service) return ReplyMatch::Neither;
+        for (int i = 0; i < identifierBytes(service); ++i)
+            if (r[6 + i] != q[5 + i]) return ReplyMatch::Neither;  // the refusal of another PID or record
+        return ReplyMatch::Refuses;
+    }
     if (r[4] != uint8_t(service + 0x40)) return ReplyMatch::Neither;
     bool echoes = true;
     switch (service) {
@@ -41,7 +63,7 @@ ReplyMatch matchVehicle(const uint8_t* q, const uint8_t* r) {
     case 0x3C: echoes = r[5] == q[5]; break;
     case 0x22: echoes = r[5] == q[5] && r[6] == q[6]; break;
     case 0x2A: echoes = r[5] == q[6]; break;
-    default: break;  // the code lists and the clears name nothing more
+    default: break;
     }
     return echoes ? ReplyMatch::Answers : ReplyMatch::Neither;
 }
@@ -51,6 +73,21 @@ ReplyMatch matchVehicle(const uint8_t* q, const uint8_t* r) {
 ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply) {
     if (reply[0] != 0x01 || reply[14] != 0x04) return ReplyMatch::Neither;
     return isCommand(request) ? matchCommand(request, reply) : matchVehicle(request, reply);
+}
+
+int RequestTrail::add(const uint8_t* request) {
+    std::array<uint8_t, 15> frame;
+    std::copy(request, request + 15, frame.begin());
+    requests_.push_back(frame);
+    return int(requests_.size()) - 1;
+}
+
+RequestTrail::Match RequestTrail::match(const uint8_t* reply) const {
+    for (int i = int(requests_.size()) - 1; i >= 0; --i) {
+        const ReplyMatch m = matchReply(requests_[size_t(i)].data(), reply);
+        if (m != ReplyMatch::Neither) return {m, i, i != int(requests_.size()) - 1};
+    }
+    return {};
 }
 
 }  // namespace quorin::link

@@ -5,7 +5,9 @@
 // comes from another module) is read past by the caller.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace quorin::link {
 
@@ -22,7 +24,8 @@ enum class ReplyMatch {
 //   number and $3C the block in byte 5, $22 the identifier in bytes 5-6, $2A
 //   the data packet in byte 5), from the module asked when the request is
 //   physical (reply byte 3); a refusal is a negative reply (byte 4 0x7F)
-//   naming the request's service in byte 5, from that module;
+//   naming the request's service in byte 5 followed by the identifier it
+//   asked for (as the request carries it from byte 5), from that module;
 // - a family 3 command: the command in byte 1; with it, the argument in byte
 //   2 ($14, $22, $2A), bytes 2-3 ($28), or the service and PID in bytes 2-3
 //   and 0x41 in byte 5 ($36). A refusal is the command and the request's
@@ -30,5 +33,29 @@ enum class ReplyMatch {
 //   for command $36 the command alone with length 1 (command not available)
 //   or a negative reply (0x7F in byte 5) naming the service.
 ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply);
+
+// Which request of a reading a frame read answers or refuses. A reading
+// writes its requests one after the other; a frame of an earlier request's
+// reply can still arrive while a later one is under way (a reply that came
+// late, or frames a module went on sending). Such a frame belongs to the
+// request it matches, never to the one under way: a frame is the reply of
+// the request under way when it matches it, else of the latest earlier
+// request of the reading it matches (a request written twice is one
+// request for its frames), else of none.
+class RequestTrail {
+public:
+    struct Match {
+        ReplyMatch match = ReplyMatch::Neither;
+        int request = -1;  // the request's index in the trail; -1 with Neither
+        bool late = false;  // an earlier request's, not the one under way
+    };
+    // A request written: the one under way from now on. Its index.
+    int add(const uint8_t* request);
+    Match match(const uint8_t* reply) const;
+    void clear() { requests_.clear(); }
+
+private:
+    std::vector<std::array<uint8_t, 15>> requests_;
+};
 
 }  // namespace quorin::link

@@ -86,6 +86,13 @@ TEST(ReplyMatch, AFrameAnswersOrRefusesOnlyItsOwnRequest) {
         {"packet answered", packet, replyFrame({0x6C, 0xF1, 0x10, 0x6A, 0x03, 1, 2, 3, 4, 5, 6}), ReplyMatch::Answers},
         {"another packet", packet, replyFrame({0x6C, 0xF1, 0x10, 0x6A, 0x08, 1, 2, 3, 4, 5, 6}), ReplyMatch::Neither},
         {"packet refused", packet, replyFrame({0x6C, 0xF1, 0x10, 0x7F, 0x2A, 0x01, 0x03, 0, 0x31}), ReplyMatch::Refuses},
+        {"failure record refused", record, replyFrame({0x6C, 0xF1, 0x10, 0x7F, 0x12, 0x01, 0xFF, 0xFF, 0x31}),
+         ReplyMatch::Refuses},
+        {"another failure record refused", record, replyFrame({0x6C, 0xF1, 0x10, 0x7F, 0x12, 0x00, 0xFF, 0xFF, 0x31}),
+         ReplyMatch::Neither},
+        {"another identifier refused", m22, replyFrame({0x6C, 0xF1, 0x10, 0x7F, 0x22, 0x00, 0x05, 0x01, 0x31}),
+         ReplyMatch::Neither},
+        {"another PID refused", pid0C, replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x01, 0x0D, 0, 0, 0x12}), ReplyMatch::Neither},
         {"failure record answered", record, replyFrame({0x6C, 0xF1, 0x10, 0x52, 0x01, 0x00, 0x0C, 0x1F}),
          ReplyMatch::Answers},
         {"another failure record", record, replyFrame({0x6C, 0xF1, 0x10, 0x52, 0x00, 0x00, 0x0C, 0x1F}),
@@ -121,6 +128,52 @@ TEST(ReplyMatch, AFrameAnswersOrRefusesOnlyItsOwnRequest) {
         {"$10, another command", cmd10, replyFrame({0x2E, 0x12, 0xFE}), ReplyMatch::Neither},
     };
     for (const Case& c : cases) EXPECT_EQ(matchReply(c.request.data(), c.reply.data()), c.match) << c.what;
+}
+
+// A frame of a reading belongs to the request under way when it matches it,
+// else to the latest earlier request it matches: the late frames of record
+// 1's reply are never record 2's, and a frame that matches no request of
+// the reading is nobody's.
+TEST(ReplyMatch, AFrameOfAReadingBelongsToTheRequestItMatches) {
+    using quorin::link::RequestTrail;
+    const Bytes record1 = vehicle({0x6C, 0x10, 0xF1}, 0x12, {0x01, 0xFF, 0xFF}, 7);
+    const Bytes record2 = vehicle({0x6C, 0x10, 0xF1}, 0x12, {0x02, 0xFF, 0xFF}, 7);
+    const Bytes stored = vehicle({0x68, 0x6A, 0xF1}, 0x03, {}, 4);
+    const Bytes ofRecord1 = replyFrame({0x6C, 0xF1, 0x10, 0x52, 0x01, 0x00, 0x0C, 0x1F, 0x40});
+    const Bytes ofRecord2 = replyFrame({0x6C, 0xF1, 0x10, 0x52, 0x02, 0x00, 0x0C, 0x1F, 0x40});
+    const Bytes record1Refused = replyFrame({0x6C, 0xF1, 0x10, 0x7F, 0x12, 0x01, 0xFF, 0xFF, 0x31});
+    const Bytes record2Refused = replyFrame({0x6C, 0xF1, 0x10, 0x7F, 0x12, 0x02, 0xFF, 0xFF, 0x31});
+    const Bytes storedCodes = replyFrame({0x48, 0x6B, 0x10, 0x43, 0x03, 0x01, 0, 0, 0, 0});
+    const Bytes pendingCodes = replyFrame({0x48, 0x6B, 0x10, 0x47, 0x03, 0x01, 0, 0, 0, 0});
+
+    RequestTrail trail;
+    EXPECT_EQ(trail.match(ofRecord1.data()).request, -1) << "no request yet";
+    trail.add(record1.data());
+    trail.add(record1.data());  // asked again
+    trail.add(record2.data());
+    trail.add(stored.data());
+    const struct {
+        const char* what;
+        Bytes reply;
+        ReplyMatch match;
+        int request;
+        bool late;
+    } cases[] = {
+        {"the request under way's answer", storedCodes, ReplyMatch::Answers, 3, false},
+        {"a late frame of record 2", ofRecord2, ReplyMatch::Answers, 2, true},
+        {"a late frame of record 1: its latest asking", ofRecord1, ReplyMatch::Answers, 1, true},
+        {"a late refusal of record 1", record1Refused, ReplyMatch::Refuses, 1, true},
+        {"a late refusal of record 2", record2Refused, ReplyMatch::Refuses, 2, true},
+        {"no request of the reading", pendingCodes, ReplyMatch::Neither, -1, false},
+    };
+    for (const auto& c : cases) {
+        const RequestTrail::Match m = trail.match(c.reply.data());
+        EXPECT_EQ(m.match, c.match) << c.what;
+        EXPECT_EQ(m.request, c.request) << c.what;
+        EXPECT_EQ(m.late, c.late) << c.what;
+    }
+    trail.clear();
+    EXPECT_EQ(trail.match(storedCodes.data()).match, ReplyMatch::Neither) << "a new reading";
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ protected:
             ++requests[w[6]];
             const uint64_t at = p.clock().nowMs() + 20;
             if (auto n = negative.find(w[6]); n != negative.end()) {
-                p.arrive({0x01, 0x6C, 0xF1, 0x10, 0x7F, 0x2A, w[6], 0, 0, n->second, 0, 6, 0, 0, 0x04}, at);
+                p.arrive({0x01, 0x6C, 0xF1, 0x10, 0x7F, 0x2A, w[5], w[6], 0, n->second, 0, 6, 0, 0, 0x04}, at);
             } else if (auto f = frames.find(w[6]); f != frames.end()) {
                 p.arrive(f->second, at);
             } else if (answerAll) {
