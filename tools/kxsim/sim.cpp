@@ -454,10 +454,12 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     });
     std::vector<Bytes> frames;
     // Whether the request reached what answers it (the tool, or the car
-    // through the tool): a silent car refuses nothing either.
+    // through the tool, or the module a physical request names): a silent
+    // car refuses nothing either, nor does an address with no module.
     bool reached = false;
     if (kind != Kind::Invalid && sc_.toolPresent) {
-        reached = kind == Kind::Vehicle ? sc_.vehiclePresent && toolFamily_ == sc_.vehicleFamily
+        reached = kind == Kind::Vehicle
+                      ? sc_.vehiclePresent && toolFamily_ == sc_.vehicleFamily && (f[2] == 0x6A || hasModule(f[2]))
                   : kind == Kind::Command ? sc_.vehiclePresent && toolFamily_ == 3
                                           : true;
         switch (kind) {

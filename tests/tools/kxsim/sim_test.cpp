@@ -484,6 +484,13 @@ TEST(KxsimFaults, ASilentCarRefusesNothing) {
     family1.apply("fault ident negative 22");
     EXPECT_TRUE(ask(family1, cmd(0x14, 0x0A)).empty()) << "the tool speaks family 1";
     EXPECT_EQ(one(family1, kIdent)[4], 0x7F);
+
+    // The default car has modules 0x10 and 0x18: no module at 0x28 refuses.
+    Simulator modules = shipped("default");
+    modules.apply("fault service 13 negative 11");
+    auto moduleCodes = [](uint8_t m) { return frame({0x6C, m, 0xF1, 0x13}, 0x04, 0x0F, 0x00); };
+    EXPECT_TRUE(ask(modules, moduleCodes(0x28)).empty());
+    EXPECT_EQ(one(modules, moduleCodes(0x18))[4], 0x7F);
 }
 
 // Held values are those of the time held, whatever the time of the request.
