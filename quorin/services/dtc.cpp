@@ -87,26 +87,49 @@ enum class Need {
 };
 
 // What the vehicle does for the service under way, request by request. A
-// frame answers a request only when it is the answer to that request
-// (link::matchReply): a reply to another request, or one with a wrong echo,
-// answers nothing. A request that needs an answer and gets none makes the
+// frame is the reply of the request it matches (link::RequestTrail): a reply
+// to another request, or one with a wrong echo, answers nothing, and a frame
+// of an earlier request's reply that comes late is that request's, never the
+// one under way. A request that needs an answer and gets none makes the
 // whole service unanswered, and so does a reply that would not stop and was
-// cut at its bound; a refusal of a request whose data the service needs
-// leaves it answered without that data (refused). A request that a vehicle
-// may leave unanswered does neither. The scan tool's own answers (to the
-// wake-up forms and the protocol switches) are no answer of the vehicle.
-struct ReplyWatch {
-    bool asked = false;      // a request went to the vehicle
-    bool anyAnswer = false;  // a request was answered or refused
-    bool missing = false;    // a request that needs an answer got none
-    bool refused = false;    // a request whose data the service needs was refused
-    bool cut = false;        // a reply that would not stop was cut at its bound
-    // The request under way.
-    bool open = false;
+// cut at its bound, and the answer of an earlier request that comes too late
+// to be read; a refusal of a request whose data the service needs leaves it
+// answered without that data (refused). A request that a vehicle may leave
+// unanswered does neither. The scan tool's own answers (to the wake-up forms
+// and the protocol switches) are no answer of the vehicle.
+// The codes a frame of a list's answer carries.
+enum class Codes {
+    None,        // not a list: a late answer comes too late to be read
+    FreezeCode,  // the code that caused the freeze frame (service $02 PID $02), bytes 7-8
+    Stored,      // stored codes (services $03, $13): three pairs from byte 5
+    Pending,     // pending codes (service $07): the same
+    FaultBytes,  // family 3 commands $10 and $2E: single bytes from byte 2
+    CodePairs,   // family 3 commands $32 and $33: byte pairs from byte 2
+};
+// A stored entry as collected, before it takes its place in the list.
+struct Collected {
+    StoredDtc entry;
+    const char* classText;
+};
+struct AskedRequest {
     Need need = Need::Optional;
+    bool command = false;  // a family 3 command: its replies name no module
+    Codes codes = Codes::None;
     bool answered = false;
-    bool refusedNow = false;
-    Frame request = {};
+    bool refused = false;
+    // The frames of its answer taken so far, and the codes they gave. The
+    // lists are laid out in the order of the requests, whenever each
+    // frame came.
+    TakenFrames taken;
+    std::vector<Collected> stored;
+    std::vector<uint16_t> pending;
+};
+struct ReplyWatch {
+    bool unanswered = false;  // the service is not answered, whatever its requests got
+    bool anyAnswer = false;   // a request was answered or refused
+    bool cut = false;         // a reply that would not stop was cut at its bound
+    link::RequestTrail trail;
+    std::vector<AskedRequest> asked;       // by their index in the trail
     std::bitset<256> modulesThatAnswered;  // the modules that answered or refused a request of this service
 };
 ReplyWatch& replyWatch() {
@@ -114,45 +137,40 @@ ReplyWatch& replyWatch() {
     return w;
 }
 
-// The request under way is done: one that needed an answer and got none
-// leaves the service unanswered, one whose data was refused leaves it refused.
-void finishRequest() {
-    ReplyWatch& w = replyWatch();
-    if (w.open && w.need != Need::Optional && !w.answered) {
-        if (!w.refusedNow) w.missing = true;
-        else if (w.need == Need::Answer) w.refused = true;
-    }
-    w.open = false;
-}
-
 // Watches one service from its start; at its end GetVehicleReply tells what
-// the vehicle did.
+// the vehicle did: a request that needed an answer and got none leaves the
+// service unanswered, one whose data was refused leaves it refused.
 class WatchedService {
 public:
     WatchedService() { replyWatch() = {}; }
     ~WatchedService() {
-        finishRequest();
         const ReplyWatch& w = replyWatch();
-        dtcState().LastReply = !w.asked                              ? kxcommon::ReplyNotAsked
-                               : w.missing || w.cut || !w.anyAnswer ? kxcommon::ReplyNone
-                               : w.refused                          ? kxcommon::ReplyRefused
-                                                                    : kxcommon::ReplyAnswered;
+        bool missing = w.unanswered || w.cut || !w.anyAnswer;
+        bool refused = false;
+        for (const AskedRequest& q : w.asked) {
+            if (q.need == Need::Optional || q.answered) continue;
+            if (!q.refused) missing = true;
+            else if (q.need == Need::Answer) refused = true;
+        }
+        dtcState().LastReply = w.asked.empty() ? kxcommon::ReplyNotAsked
+                               : missing       ? kxcommon::ReplyNone
+                               : refused       ? kxcommon::ReplyRefused
+                                               : kxcommon::ReplyAnswered;
     }
     WatchedService(const WatchedService&) = delete;
     WatchedService& operator=(const WatchedService&) = delete;
 };
 
 // Writes a request to the vehicle; the frames read from now on are matched
-// to it.
-void ask(const uint8_t* frame, Need need) {
-    finishRequest();
+// to it first. `codes`: what a frame of its answer carries.
+void ask(const uint8_t* frame, Need need, Codes codes = Codes::None) {
     ReplyWatch& w = replyWatch();
-    w.asked = true;
-    w.open = true;
-    w.need = need;
-    w.answered = false;
-    w.refusedNow = false;
-    std::memcpy(w.request, frame, kFrameSize);
+    w.trail.add(frame);
+    AskedRequest q;
+    q.need = need;
+    q.command = frame[12] == 0x07 && frame[13] == 0x08;
+    q.codes = codes;
+    w.asked.push_back(std::move(q));
     link::WriteFrame(frame);
 }
 
@@ -170,27 +188,13 @@ Need physicalNeed(uint8_t m) { return moduleKnown(m) ? Need::Answer : Need::Opti
 
 // The service is not answered, whatever its requests got: a module stopped
 // answering part way.
-void leaveUnanswered() { replyWatch().missing = true; }
+void leaveUnanswered() { replyWatch().unanswered = true; }
 
 // A reply loop ended at its bound, the module still sending: what it sent is
 // no whole answer. The rest is purged.
 void cutAtBound() {
     replyWatch().cut = true;
     link::port().purge(true, false);
-}
-
-// Matches a frame read to the request under way, and keeps what it was.
-link::ReplyMatch matchToRequest(const uint8_t* frame) {
-    ReplyWatch& w = replyWatch();
-    if (!w.open) return link::ReplyMatch::Neither;
-    const link::ReplyMatch m = link::matchReply(w.request, frame);
-    if (m == link::ReplyMatch::Neither) return m;
-    if (m == link::ReplyMatch::Answers) w.answered = true;
-    else w.refusedNow = true;
-    w.anyAnswer = true;
-    const bool command = w.request[12] == 0x07 && w.request[13] == 0x08;
-    if (!command) w.modulesThatAnswered.set(frame[3]);
-    return m;
 }
 
 // What a framed read brought.
@@ -201,19 +205,50 @@ enum class FrameRead {
     Other,    // a frame that neither answers nor refuses it
 };
 
-FrameRead classifyRead(int readResult, const uint8_t* buffer) {
-    if (readResult != 0) return FrameRead::TimedOut;
-    switch (matchToRequest(buffer)) {
-    case link::ReplyMatch::Answers: return FrameRead::Answer;
-    case link::ReplyMatch::Refuses: return FrameRead::Refusal;
-    case link::ReplyMatch::Neither: break;
+bool takeCodes(AskedRequest& q, const uint8_t* f);
+
+// Matches a frame read to the requests of the service, and keeps what it
+// was. A frame of a list's answer that comes late is still that list's: its
+// codes go to its request. Any other late answer to a request that had none
+// is an answer the service could not read: its data is lost, and the service
+// not answered.
+FrameRead matchToRequest(const uint8_t* frame) {
+    ReplyWatch& w = replyWatch();
+    const link::RequestTrail::Match m = w.trail.match(frame);
+    if (m.match == link::ReplyMatch::Neither) return FrameRead::Other;
+    AskedRequest& q = w.asked[size_t(m.request)];
+    if (m.match == link::ReplyMatch::Answers) {
+        if (m.late && q.codes != Codes::None) takeCodes(q, frame);
+        else if (m.late && !q.answered) leaveUnanswered();
+        q.answered = true;
+    } else {
+        q.refused = true;
     }
-    return FrameRead::Other;
+    w.anyAnswer = true;
+    if (!q.command) w.modulesThatAnswered.set(frame[3]);
+    if (m.late) return FrameRead::Other;
+    return m.match == link::ReplyMatch::Answers ? FrameRead::Answer : FrameRead::Refusal;
+}
+
+FrameRead classifyRead(int readResult, const uint8_t* buffer) {
+    return readResult != 0 ? FrameRead::TimedOut : matchToRequest(buffer);
 }
 
 // Framed reads of the vehicle's answers.
 FrameRead readShort(uint8_t* buffer) { return classifyRead(link::ReadFrameShort(buffer), buffer); }
 FrameRead readLong(uint8_t* buffer) { return classifyRead(link::ReadFrameLong(buffer), buffer); }
+
+// Reads until the answer to the request under way, its refusal or a
+// time-out: frames of other replies are read past, as many as a list can
+// hold (a module that goes on sending them is cut at the bound).
+FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*)) {
+    for (int frames = 0; frames < kMaxCodeFrames; ++frames) {
+        const FrameRead t = read(buffer);
+        if (t != FrameRead::Other) return t;
+    }
+    cutAtBound();
+    return FrameRead::TimedOut;
+}
 
 // The wake-up form, and the tool's answer to it (not examined).
 void wakeUp() {
@@ -223,10 +258,10 @@ void wakeUp() {
 }
 
 // A functional request: every vehicle answers it, and its data is the service's.
-void writeFunctional(uint8_t service, uint8_t pid, uint8_t length) {
+void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes = Codes::None) {
     Frame f;
     functionalFrame(f, service, pid, length);
-    ask(f, Need::Answer);
+    ask(f, Need::Answer, codes);
 }
 
 void physicalFrame(uint8_t* f, uint8_t module, uint8_t service, bool family2Byte) {
@@ -236,17 +271,17 @@ void physicalFrame(uint8_t* f, uint8_t module, uint8_t service, bool family2Byte
 }
 
 // Physical request to module `module`: byte 1 0x6C (0xC4 when `family2Byte`).
-void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need) {
+void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need, Codes codes = Codes::None) {
     Frame f;
     physicalFrame(f, module, service, family2Byte);
-    ask(f, need);
+    ask(f, need, codes);
 }
 
 // A family 3 command. The link answers every command it is sent; a command
 // whose answer is not read needs none.
-void writeCommand(uint8_t command, Need need = Need::Answer) {
+void writeCommand(uint8_t command, Need need, Codes codes) {
     const uint8_t f[kFrameSize] = {0x01, command, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x07, 0x08, 0x04};
-    ask(f, need);
+    ask(f, need, codes);
 }
 
 void clearReceive() { link::port().purge(true, false); }
@@ -272,7 +307,7 @@ int32_t askMil() {
     // stays byte 6's top bit of whatever 15 bytes came.
     if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
     // The vehicle answers service $01 on this link: a later scan knows it.
-    if (replyWatch().answered) link::state().AnsweredMode01Pid = 0x01;
+    if (replyWatch().asked.back().answered) link::state().AnsweredMode01Pid = 0x01;
     return reply[6] & 0x80;
 }
 
@@ -285,60 +320,88 @@ int32_t clearResult(const uint8_t* reply, size_t got) {
 
 // Appends a stored entry with its class text; an entry beyond the list is
 // refused. Element i of `array` receives the class of entry i.
-void appendStored(SAFEARRAY* array, uint16_t code, uint8_t tag, uint8_t module, const char* classText) {
+void appendStored(SAFEARRAY* array, const Collected& c) {
     DtcState& s = dtcState();
     if (s.StoredDtcCount >= kDtcListSize) return;
     const int i = s.StoredDtcCount++;
-    s.StoredDtcList[i] = {code, tag, module};
-    std::snprintf(s.DtcClassText[i], sizeof s.DtcClassText[i], "%s", classText);
-    link::putResultText(array, i, classText);
+    s.StoredDtcList[i] = c.entry;
+    std::snprintf(s.DtcClassText[i], sizeof s.DtcClassText[i], "%s", c.classText);
+    link::putResultText(array, i, c.classText);
 }
 
-// AddStoredDtc: a code of 0x0000 is no code.
-void AddStoredDtc(SAFEARRAY* array, uint8_t high, uint8_t low, uint8_t tag, const char* classText) {
-    if (high == 0 && low == 0) return;
-    appendStored(array, uint16_t(high << 8 | low), tag, 0, classText);
-}
-
-void AddPendingDtc(uint8_t high, uint8_t low) {
-    if (high == 0 && low == 0) return;
+void AddPendingDtc(uint16_t code) {
     DtcState& s = dtcState();
     if (s.PendingDtcCount >= kDtcListSize) return;
-    s.PendingDtcList[s.PendingDtcCount++] = uint16_t(high << 8 | low);
+    s.PendingDtcList[s.PendingDtcCount++] = code;
 }
 
-// Frames of codes: positive replies of the services that read stored codes
-// ($03, $13) or pending codes ($07). A frame of an earlier request of the same
-// reading that comes late still carries its codes; a reply to anything else,
-// or with a wrong echo, carries none.
-bool storedCodesFrame(const uint8_t* f) { return f[4] == 0x43 || f[4] == 0x53; }
-bool pendingCodesFrame(const uint8_t* f) { return f[4] == 0x47; }
+// The stored and pending codes of the service's requests, in the order of
+// the requests: the lists the host reads.
+void layOutStored(SAFEARRAY* array) {
+    for (const AskedRequest& q : replyWatch().asked)
+        for (const Collected& c : q.stored) appendStored(array, c);
+}
+void layOutPending() {
+    for (const AskedRequest& q : replyWatch().asked)
+        for (uint16_t code : q.pending) AddPendingDtc(code);
+}
 
-// Reads at most two frames of codes (services $03, $07, $13); a time-out or
-// the request's refusal ends. `take` receives each frame of codes. A copy of
-// a frame read before is read past; a module that sends nothing but copies
-// would not stop: its reply is cut at the loop's bound.
-template <typename Take>
-void readCodeFrames(bool (*codesFrame)(const uint8_t*), Take take) {
-    TakenFrames taken;
-    int distinct = 0;
-    for (int frames = 0; distinct < 2; ++frames) {
+// A stored entry of request `q`; a code of 0x0000 is no code, but for the
+// family 3 commands, which list every byte they send.
+void collect(AskedRequest& q, uint16_t code, uint8_t tag, uint8_t module, const char* classText) {
+    q.stored.push_back({{code, tag, module}, classText});
+}
+
+// Takes the codes of a frame of q's answer; a copy of a frame taken before
+// is not new and gives none. False for a copy.
+bool takeCodes(AskedRequest& q, const uint8_t* f) {
+    if (!q.taken.take(f)) return false;
+    auto pair = [f](int b) { return uint16_t(f[b] << 8 | f[b + 1]); };
+    switch (q.codes) {
+    case Codes::None: break;
+    case Codes::FreezeCode:
+        if (pair(7) != 0) collect(q, pair(7), kTagFreezeFrameCode, 0, "1");
+        break;
+    case Codes::Stored:
+        for (int b = 5; b <= 9; b += 2)
+            if (pair(b) != 0) collect(q, pair(b), kTagStoredCode, 0, "0");
+        break;
+    case Codes::Pending:
+        for (int b = 5; b <= 9; b += 2)
+            if (pair(b) != 0) q.pending.push_back(pair(b));
+        break;
+    case Codes::FaultBytes:
+        // Single bytes from byte 2, up to 0xFE or 0xFD; length 1 carries none.
+        if (f[11] == 1) break;
+        for (int b = 2; b <= 9 && f[b] != 0xFE && f[b] != 0xFD; ++b) collect(q, f[b], kTagStoredCode, 0, "FD");
+        break;
+    case Codes::CodePairs:
+        // Byte pairs from byte 2, up to a pair holding 0xFE.
+        if (f[11] <= 1) break;
+        for (int b = 2; b <= 8 && f[b] != 0xFE && f[b + 1] != 0xFE; b += 2) collect(q, pair(b), kTagStoredCode, 0, "0");
+        break;
+    }
+    return true;
+}
+
+// The request under way.
+AskedRequest& underWay() { return replyWatch().asked.back(); }
+
+// Reads at most two frames of the answer to the request under way (services
+// $03, $07, $13) and takes their codes; a time-out or the request's refusal
+// ends. Frames of other replies are read past, and so is a copy of a frame
+// read before; a module that sends nothing but copies would not stop: its
+// reply is cut at the loop's bound. A frame of the answer that comes after
+// the second is taken when it is read (matchToRequest).
+void readCodeFrames() {
+    int own = 0;
+    for (int frames = 0; own < 2; ++frames) {
         if (frames == kMaxCodeFrames) return cutAtBound();
         Frame reply = {};
         const FrameRead t = readShort(reply);
         if (t == FrameRead::TimedOut || t == FrameRead::Refusal) return;
-        if (!taken.take(reply)) continue;
-        ++distinct;
-        if (codesFrame(reply)) take(reply);
+        if (t == FrameRead::Answer && takeCodes(underWay(), reply)) ++own;
     }
-}
-
-void addStoredCodes(SAFEARRAY* array, const uint8_t* f) {
-    for (int b = 5; b <= 9; b += 2) AddStoredDtc(array, f[b], f[b + 1], kTagStoredCode, "0");
-}
-
-void addPendingCodes(const uint8_t* f) {
-    for (int b = 5; b <= 9; b += 2) AddPendingDtc(f[b], f[b + 1]);
 }
 
 void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record) {
@@ -351,8 +414,9 @@ void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record) {
 enum class RecordReply {
     Read,     // the record's frames, up to its closing frame unless a read timed out first
     Refused,  // the module keeps no such record
-    NoReply,  // nothing answered the request (a time-out, or frames of something else)
-    Cut,      // the record's frames ran past what a record can hold: cut at the bound
+    NoReply,  // nothing came
+    Foreign,  // frames came, none of them the record's (replies to other requests, wrong echoes)
+    Cut,      // the frames ran past what a record can hold: cut at the bound
 };
 
 // CollectDtcFrames for failure record `r` of module `m`; with Read, the last
@@ -364,9 +428,18 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
     failureRecordFrame(request, m, r);
     ask(request, Need::Optional);
     std::memset(reply, 0, kFrameSize);
-    const FrameRead first = readShort(reply);
-    if (first == FrameRead::Refusal) return RecordReply::Refused;
-    if (first != FrameRead::Answer) return RecordReply::NoReply;
+    // Frames of other replies before the record's own are read past.
+    for (int frames = 0, other = 0;; ++frames) {
+        if (frames == kMaxRecordFrames) {
+            cutAtBound();
+            return RecordReply::Cut;
+        }
+        const FrameRead t = readShort(reply);
+        if (t == FrameRead::Refusal) return RecordReply::Refused;
+        if (t == FrameRead::Answer) break;
+        if (t == FrameRead::TimedOut) return other > 0 ? RecordReply::Foreign : RecordReply::NoReply;
+        ++other;
+    }
     for (int frames = 0; !(reply[6] == 0x00 && reply[7] == 0x02); ++frames) {
         if (frames == kMaxRecordFrames) {
             cutAtBound();
@@ -378,24 +451,6 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
         if (t == FrameRead::Answer) std::memcpy(reply, next, kFrameSize);
     }
     return RecordReply::Read;
-}
-
-// Family 3 commands $10 and $2E: single bytes from byte 2, up to 0xFE or 0xFD.
-void takeFaultBytes(SAFEARRAY* array, const uint8_t* f) {
-    if (f[11] == 1) return;
-    for (int b = 2; b <= 9; ++b) {
-        if (f[b] == 0xFE || f[b] == 0xFD) return;
-        appendStored(array, f[b], kTagStoredCode, 0, "FD");
-    }
-}
-
-// Family 3 commands $32 and $33: byte pairs from byte 2, up to a pair holding 0xFE.
-void takeCodePairs(SAFEARRAY* array, const uint8_t* f) {
-    if (f[11] <= 1) return;
-    for (int b = 2; b <= 8; b += 2) {
-        if (f[b] == 0xFE || f[b + 1] == 0xFE) return;
-        appendStored(array, uint16_t(f[b] << 8 | f[b + 1]), kTagStoredCode, 0, "0");
-    }
 }
 
 // Big-endian number of `count` bytes from `from`.
@@ -500,7 +555,7 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     failureRecordFrame(request, module, record);
     ask(request, Need::Reply);
     Frame frame = {};
-    if (readShort(frame) != FrameRead::Answer) return;  // the opening frame is not decoded
+    if (readOwn(frame, readShort) != FrameRead::Answer) return;  // the opening frame is not decoded
     TakenFrames taken;
     taken.take(frame);
     for (int frames = 0;; ++frames) {
@@ -584,26 +639,31 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             for (uint8_t r = 0; r <= 9; ++r) {
                 Frame reply;
                 RecordReply got = collectDtcFrames(m, r, reply);
-                // A module known to be there (the engine module, or one
-                // that answered in this reading) is asked once more for a
-                // record that got no reply: one reply lost must not end its
-                // records.
-                if (got == RecordReply::NoReply && moduleKnown(m))
+                // Asked once more: a record whose reply was lost from a
+                // module known to be there (the engine module, or one that
+                // answered in this reading), and one that brought frames
+                // none of which is its own. One reply lost, or a frame sent
+                // amiss, must not end a module's records.
+                if ((got == RecordReply::NoReply && moduleKnown(m)) || got == RecordReply::Foreign)
                     got = collectDtcFrames(m, r, reply);
+                // Frames again, none of them the record's: the module has not
+                // said it keeps no more records.
+                if (got == RecordReply::Foreign) leaveUnanswered();
                 // Still no reply after the module gave its record before: it
                 // keeps no more records, or it has stopped answering. Asked
-                // for that record again, a module that has stopped leaves
-                // the reading unanswered.
+                // for that record again, a module that no longer answers
+                // with its own record leaves the reading unanswered.
                 if (got == RecordReply::NoReply && r > 0) {
                     Frame previous;
-                    if (collectDtcFrames(m, uint8_t(r - 1), previous) == RecordReply::NoReply) leaveUnanswered();
+                    const RecordReply again = collectDtcFrames(m, uint8_t(r - 1), previous);
+                    if (again == RecordReply::NoReply || again == RecordReply::Foreign) leaveUnanswered();
                 }
                 // No reply, a refusal, or a record cut off at its bound end
                 // the module's records: a module that does not stop after one
                 // record would not after the next.
                 if (got != RecordReply::Read) break;
                 if (reply[6] == 0x00 && reply[7] == 0x02 && (reply[8] != 0 || reply[9] != 0))
-                    appendStored(array, uint16_t(reply[8] << 8 | reply[9]), r, m, "2");
+                    collect(underWay(), uint16_t(reply[8] << 8 | reply[9]), r, m, "2");
             }
         }
     }
@@ -615,10 +675,9 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             // frame came, the next time-out ends the step.
             Frame request;
             functionalFrame(request, 0x02, 0x02, 0x06);
-            ask(request, Need::Answer);
+            ask(request, Need::Answer, Codes::FreezeCode);
             bool wokeUp = false;
             bool anyFrame = false;
-            TakenFrames taken;
             for (int frames = 0;; ++frames) {
                 if (frames == kMaxCodeFrames) {
                     cutAtBound();
@@ -635,14 +694,13 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                 }
                 anyFrame = true;
                 // Only a module's answer carries its code; a refusal carries none.
-                if (t != FrameRead::Answer || !taken.take(reply)) continue;
-                AddStoredDtc(array, reply[7], reply[8], kTagFreezeFrameCode, "1");
+                if (t == FrameRead::Answer) takeCodes(underWay(), reply);
             }
 
             // Stored codes, service $03.
-            writeFunctional(0x03, 0x00, 0x04);
+            writeFunctional(0x03, 0x00, 0x04, Codes::Stored);
             if (ls.ProtocolFamily == 3) link::clock().sleepMs(3000);
-            readCodeFrames(storedCodesFrame, [&](const uint8_t* f) { addStoredCodes(array, f); });
+            readCodeFrames();
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
@@ -652,12 +710,12 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             // address may have no module behind it.
             if (ls.ProtocolFamily == 1) {
                 for (uint8_t m : kModuleAddressTable) {
-                    writePhysical(m, 0x13, false, physicalNeed(m));
-                    readCodeFrames(storedCodesFrame, [&](const uint8_t* f) { addStoredCodes(array, f); });
+                    writePhysical(m, 0x13, false, physicalNeed(m), Codes::Stored);
+                    readCodeFrames();
                 }
             } else {
-                writePhysical(kEngineModule, 0x13, ls.ProtocolFamily == 2, Need::Answer);
-                readCodeFrames(storedCodesFrame, [&](const uint8_t* f) { addStoredCodes(array, f); });
+                writePhysical(kEngineModule, 0x13, ls.ProtocolFamily == 2, Need::Answer, Codes::Stored);
+                readCodeFrames();
             }
         }
     }
@@ -667,25 +725,26 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
         // Command $10 twice to wake the link (its answers are purged), then
         // once for its answer.
         Frame reply = {};
-        writeCommand(0x10, Need::Optional);
+        writeCommand(0x10, Need::Optional, Codes::None);
         link::clock().sleepMs(100);
-        writeCommand(0x10, Need::Optional);
+        writeCommand(0x10, Need::Optional, Codes::None);
         link::clock().sleepMs(100);
         clearReceive();
-        writeCommand(0x10);
-        if (readShort(reply) == FrameRead::Answer) takeFaultBytes(array, reply);
+        writeCommand(0x10, Need::Answer, Codes::FaultBytes);
+        if (readOwn(reply, readShort) == FrameRead::Answer) takeCodes(underWay(), reply);
 
         clearReceive();
-        writeCommand(0x2E);
-        if (readShort(reply) == FrameRead::Answer) takeFaultBytes(array, reply);
+        writeCommand(0x2E, Need::Answer, Codes::FaultBytes);
+        if (readOwn(reply, readShort) == FrameRead::Answer) takeCodes(underWay(), reply);
 
         for (uint8_t command : {uint8_t(0x32), uint8_t(0x33)}) {
             clearReceive();
-            writeCommand(command);
-            if (readLong(reply) == FrameRead::Answer) takeCodePairs(array, reply);
+            writeCommand(command, Need::Answer, Codes::CodePairs);
+            if (readOwn(reply, readLong) == FrameRead::Answer) takeCodes(underWay(), reply);
         }
     }
 
+    layOutStored(array);
     if (s.StoredDtcCount > 0 && returnFrameInfo)
         link::storeResultArray(returnFrameInfo, array);
     else
@@ -704,11 +763,10 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
     if (!vin.Family3CommandLink) {
         if (ls.ProtocolFamily == 3) {
             clearReceive();
-            writeFunctional(0x07, 0x00, 0x04);
+            writeFunctional(0x07, 0x00, 0x04, Codes::Pending);
             // As for the freeze frame code: the wake-up only while nothing has answered.
             bool wokeUp = false;
             bool anyFrame = false;
-            TakenFrames taken;
             for (int frames = 0;; frames += 2) {
                 if (frames >= kMaxCodeFrames) {
                     cutAtBound();
@@ -728,21 +786,23 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
                 }
                 anyFrame = true;
                 if (t == FrameRead::Refusal) break;
-                if (pendingCodesFrame(reply) && taken.take(reply)) addPendingCodes(reply);
+                // Only a frame of its answer carries its codes.
+                if (t == FrameRead::Answer) takeCodes(underWay(), reply);
                 t = readShort(reply);
                 if (t == FrameRead::TimedOut || t == FrameRead::Refusal) break;
-                if (pendingCodesFrame(reply) && taken.take(reply)) addPendingCodes(reply);
+                if (t == FrameRead::Answer) takeCodes(underWay(), reply);
             }
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
         if (!ffVin()) {
-            writeFunctional(0x07, 0x00, 0x04);
-            readCodeFrames(pendingCodesFrame, [](const uint8_t* f) { addPendingCodes(f); });
+            writeFunctional(0x07, 0x00, 0x04, Codes::Pending);
+            readCodeFrames();
         }
     }
 
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
+    layOutPending();
     s.PendingDtcCount = std::min<uint8_t>(s.PendingDtcCount, 10);
     return s.PendingDtcCount;
 }

@@ -245,8 +245,9 @@ TEST(DtcGetDTCs, StoredCodeReplies) {
         {"dtc stored P0133", {"P0133"}},  // 43 01 33 00 00 00 00: the zero codes are skipped
         {"dtc stored P0133 P0300\nfault service 03 negative 11", {"No Trouble Codes Detected"}},
         {"dtc stored P0101 P0102 P0103 P0104", {"P0101", "P0102", "P0103", "P0104"}},  // two frames
-        // Two frames are read; the third is left in the buffer and taken by the
-        // next read, that of service $13 to module 0x10.
+        // Two frames are read; the third is still the stored codes' answer
+        // when it comes during the next request's (service $13 to module
+        // 0x10), and its codes take their place after the first two frames'.
         {"dtc stored P0101 P0102 P0103 P0104 P0105 P0106 P0107",
          {"P0101", "P0102", "P0103", "P0104", "P0105", "P0106", "P0107"}},
         {"dtc module 10 C0123 B1234", {"C0123", "B1234"}},  // service $13
@@ -888,6 +889,68 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
                 else EXPECT_EQ(reply, ReplyNone);
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------- failure records
+
+// A family 1 car whose engine module keeps two failure records.
+constexpr const char* kRecordsCar =
+    "tool model=12 family=1 firmware=1.0.5 date=05/11/20 switch=yes\n"
+    "vehicle family=1 link=plain modules=10,18\n"
+    "dtc stored P0301 P0420\ndtc pending P0171\n"
+    "freeze P0301 04=153 05=170 0C=0x1F40 0D=64 0F=75 11=60\n"
+    "failure 10 0 P0300 000C=0x1F40 0005=170 000D=40\nfailure 10 1 P0171 000C=0x1F40\nmil on\n";
+
+// A record is read only from its own reply. Frames that answer another
+// record (a wrong echo, or the late frames of an earlier reply) are no
+// answer: asked again, a module that still sends no frame of its own record
+// leaves the reading unanswered, never a shorter list. A refusal of a record
+// is an answer: the module keeps no more.
+TEST(DtcFailureRecords, ARecordIsReadFromItsOwnReplyOnly) {
+    const Texts whole = {"P0300", "P0171", "P0301", "P0301", "P0420"};
+    const struct {
+        const char* fault;
+        int32_t reply;
+        Texts codes;  // when answered
+    } cases[] = {
+        {"fault service 12 wrong-echo after=1", kxcommon::ReplyNone, {}},
+        {"fault service 12 wrong-echo after=1 times=1", kxcommon::ReplyAnswered, whole},
+        {"fault service 12 wrong-echo after=1 times=2", kxcommon::ReplyNone, {}},
+        {"fault service 12 negative 22 after=1", kxcommon::ReplyAnswered, {"P0300", "P0301", "P0301", "P0420"}},
+        {"fault service 12 delay 300 after=1 times=1", kxcommon::ReplyAnswered, whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(kRecordsCar);
+        s.rig.sim.apply(c.fault);
+        const auto r = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+        if (c.reply == kxcommon::ReplyAnswered) {
+            EXPECT_EQ(r.codes, c.codes);
+        }
+    }
+}
+
+// A frame of a list's answer that comes late, while a later request of the
+// reading is under way, is still that list's: its codes take their place in
+// the order of the requests, and the later request's own answer is read as
+// well. A list service's late frames are never another request's.
+TEST(DtcLateFrames, ALateFrameOfAListIsStillItsOwn) {
+    const std::string car = std::string(kRecordsCar) +
+                            "dtc stored P0101 P0102 P0103 P0104\ndtc module 10 C0123\ndtc module 18 B1234\n";
+    const Texts whole = {"P0300", "P0171", "P0301", "P0101", "P0102", "P0103", "P0104", "C0123", "B1234"};
+    for (const char* fault : {"", "fault service 02 delay 300 times=1", "fault service 03 delay 300 times=1",
+                              "fault service 13 delay 300 times=1", "fault service 13 delay 300 after=1 times=1"}) {
+        SCOPED_TRACE(fault);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(car);
+        s.rig.sim.apply(fault);
+        EXPECT_EQ(s.readStored().codes, whole);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
     }
 }
 
