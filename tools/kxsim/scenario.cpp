@@ -552,9 +552,12 @@ void statement(Scenario& s, const Line& l) {
             f.kind = FaultKind::Delay;
             f.arg = int(count(l, l.word(i++, "milliseconds"), "delay", 0, kMaxDelayMs));
         } else if (k == "endless") f.kind = FaultKind::Endless;
+        else if (k == "late") f.kind = FaultKind::Late;
+        else if (k == "other-module") f.kind = FaultKind::OtherModule;
         else {
             l.fail("unknown fault '" + k +
-                   "' (silence, negative NN, wrong-echo, short [N], noise [N], echo, delay MS, endless)");
+                   "' (silence, negative NN, wrong-echo, short [N], noise [N], echo, delay MS, endless, late, "
+                   "other-module)");
         }
         l.noMoreWords(i);
         l.onlyOptions({"times", "after"});

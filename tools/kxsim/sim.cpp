@@ -139,6 +139,7 @@ void Simulator::load(Scenario s) {
     toolFamily_ = sc_.family;
     log_.clear();
     valuesAtMs_.reset();
+    late_.clear();
 }
 
 Bytes Simulator::identification() const {
@@ -501,6 +502,7 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     uint32_t noise = 0;
     size_t cut = 15;
     bool endless = false;
+    bool late = false;
     if (kind != Kind::Invalid) {
         for (Fault& ft : sc_.faults) {
             if (ft.times == 0 || !matches(ft, kind, f)) continue;
@@ -538,6 +540,13 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
             case FaultKind::Endless:
                 endless = true;
                 break;
+            case FaultKind::Late:
+                late = true;
+                break;
+            case FaultKind::OtherModule:
+                if (kind == Kind::Vehicle)
+                    for (Bytes& fr : frames) fr[3] ^= 0x01;
+                break;
             }
         }
     }
@@ -560,6 +569,13 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
         again.delayMs = uint32_t(std::min<uint64_t>(uint64_t(again.delayMs) + again.repeatMs, UINT32_MAX));
         replies.push_back(std::move(again));
     }
+    // A reply held back comes now, as this request's; this one's is held
+    // when it comes late.
+    std::vector<Reply> out = std::move(late_);
+    late_.clear();
+    if (late) late_ = std::move(replies);
+    else out.insert(out.end(), replies.begin(), replies.end());
+    replies = std::move(out);
     entry.replies = replies;
     log_.push_back(std::move(entry));
     return replies;

@@ -69,6 +69,10 @@ enum class FaultKind {
     Endless,    // the reply's first frame comes again and again, every gap ms,
                 // until the next request; the frames after it never come (a
                 // module that never stops sending)
+    Late,       // the reply comes after the next request is written, as if
+                // sent to it (its delays counted from that request)
+    OtherModule,  // the reply names another module as its sender (a vehicle
+                  // reply's source address, byte 3, another)
 };
 
 // The ranges of a scenario's counts; a count outside its range is a parse error.
@@ -239,6 +243,7 @@ private:
     uint8_t toolFamily_ = 1;
     std::vector<LogEntry> log_;
     std::optional<uint64_t> valuesAtMs_;
+    std::vector<Reply> late_;  // a reply held for the next request (FaultKind::Late)
 };
 
 // A frame for the scan tool itself (identification, keep-alive or wake-up,

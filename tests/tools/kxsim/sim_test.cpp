@@ -375,6 +375,27 @@ TEST(KxsimFaults, CountsAtTheirLimitsAndTheirSumsStayBounded) {
     }
 }
 
+// A late reply comes with the next request, its delays counted from it, and
+// before that request's own; another module's reply names another sender.
+TEST(KxsimFaults, ALateReplyComesWithTheNextRequest) {
+    Simulator sim = shipped("default");
+    sim.apply("fault pid 0C late times=1");
+    EXPECT_TRUE(sim.answer(modeFrame(0x01, 0x0C).data(), 0).empty());
+    const auto replies = sim.answer(modeFrame(0x01, 0x0D).data(), 100);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].bytes[5], 0x0C);
+    EXPECT_EQ(replies[0].delayMs, 5u);
+    EXPECT_EQ(replies[1].bytes[5], 0x0D);
+    EXPECT_EQ(sim.answer(modeFrame(0x01, 0x0D).data(), 200).size(), 1u) << "once";
+
+    const Bytes own = one(sim, m22Frame(0x00, 0x04));
+    sim.apply("fault m22 0004 other-module");
+    const Bytes other = one(sim, m22Frame(0x00, 0x04));
+    EXPECT_EQ(own[3], 0x10);
+    EXPECT_EQ(other[3], 0x11);
+    EXPECT_TRUE(std::equal(own.begin() + 4, own.end(), other.begin() + 4));
+}
+
 TEST(KxsimFaults, EndlessRepeatsTheFirstFrameUntilTheNextRequest) {
     Simulator sim = shipped("default");
     sim.apply("fault pid 0C endless");
