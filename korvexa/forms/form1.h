@@ -180,10 +180,9 @@ public:
     // setting KeyCode to 0.
     void Form_KeyDown(int16_t& KeyCode, int16_t& Shift);
     // Logging start/stop and its lock (shell/logging_lock.cpp): the main tabs
-    // and the pages of the kind on show, enabled or disabled by index.
-    void EnableTab(const double& a, const double& b, const double& c, const double& d);
+    // and the pages of the kind on show, disabled by index (the release of the
+    // lock enables them again).
     void DisableTab(const double& a, const double& b, const double& c, const double& d);
-    void EnableUserIDTab(const double& a, const double& b, const double& c, const double& d);
     void DisableUserIDTab(const double& a, const double& b, const double& c, const double& d);
     // Page > Select > Tables/Gauges/Graphs > entry k + 1 (shell/page_select.cpp):
     // kind 1 tables, 2 gauges, 3 graphs (the main tab of the kind), page k 0-4.

@@ -1,6 +1,6 @@
 // The start/stop command of a recording (the Space row of the key handler),
-// the logging lock it applies and lifts, and the tab procedures EnableTab,
-// DisableTab, EnableUserIDTab and DisableUserIDTab.
+// the logging lock it applies and lifts, and the tab procedures DisableTab and
+// DisableUserIDTab.
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
@@ -118,11 +118,11 @@ std::vector<double> otherPages(int page) {
     return out;
 }
 
-void setTabs(kx::SSTab* t, const double& a, const double& b, const double& c, const double& d, bool on) {
+void disableTabs(kx::SSTab* t, const double& a, const double& b, const double& c, const double& d) {
     for (double i : {a, b, c, d}) {
         const int n = kx::cint(i);
         if (n < -32768 || n > 32767) kx::raise(kx::vbErrOverflow);
-        t->setTabEnabled(n, on);
+        t->setTabEnabled(n, false);
     }
 }
 
@@ -267,20 +267,12 @@ void releaseLoggingLock(form1& f) {
     if (kx::isLoaded<form4>()) theform4().Hide();
 }
 
-void form1::EnableTab(const double& a, const double& b, const double& c, const double& d) {
-    setTabs(SSTab1, a, b, c, d, true);
-}
-
 void form1::DisableTab(const double& a, const double& b, const double& c, const double& d) {
-    setTabs(SSTab1, a, b, c, d, false);
-}
-
-void form1::EnableUserIDTab(const double& a, const double& b, const double& c, const double& d) {
-    if (kx::SSTab* t = pageTabsOf(*this, SSTab1->Tab())) setTabs(t, a, b, c, d, true);
+    disableTabs(SSTab1, a, b, c, d);
 }
 
 void form1::DisableUserIDTab(const double& a, const double& b, const double& c, const double& d) {
-    if (kx::SSTab* t = pageTabsOf(*this, SSTab1->Tab())) setTabs(t, a, b, c, d, false);
+    if (kx::SSTab* t = pageTabsOf(*this, SSTab1->Tab())) disableTabs(t, a, b, c, d);
 }
 
 }  // namespace korvexa
