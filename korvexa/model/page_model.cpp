@@ -251,8 +251,5 @@ QString* ItemRef::last() const {
 
 QString* ItemRef::graphName() const { return kind_ == ItemKind::Graph ? &graphnames[slot()] : nullptr; }
 QString* ItemRef::graphUnit() const { return kind_ == ItemKind::Graph ? &graphunits[slot()] : nullptr; }
-double* ItemRef::graphAuto() const { return kind_ == ItemKind::Graph ? &graphauto[slot()] : nullptr; }
-double* ItemRef::graphMin() const { return kind_ == ItemKind::Graph ? &graphminmax[2 * slot()] : nullptr; }
-double* ItemRef::graphMax() const { return kind_ == ItemKind::Graph ? &graphminmax[2 * slot() + 1] : nullptr; }
 
 }  // namespace korvexa

@@ -94,13 +94,9 @@ public:
     // Last live reading: [0] unit, [1] value, [2] raw; nullptr for graph axes,
     // whose model keeps none.
     QString* last() const;
-    // Graph axes only: display name, unit text, automatic-scale flag and the
-    // minimum and maximum (-9999 automatic); nullptr otherwise.
+    // Graph axes only: display name and unit text; nullptr otherwise.
     QString* graphName() const;
     QString* graphUnit() const;
-    double* graphAuto() const;
-    double* graphMin() const;
-    double* graphMax() const;
 
 private:
     ItemRef(ItemKind k, int page, int index) : kind_(k), page_(page), index_(index) {}

@@ -92,9 +92,6 @@ TEST(ItemRefTest, GraphAxesReachTheirSlotArrays) {
     EXPECT_EQ(&axis.units(), &graphengmet[19]);
     EXPECT_EQ(axis.graphName(), &graphnames[19]);
     EXPECT_EQ(axis.graphUnit(), &graphunits[19]);
-    EXPECT_EQ(axis.graphAuto(), &graphauto[19]);
-    EXPECT_EQ(axis.graphMin(), &graphminmax[38]);
-    EXPECT_EQ(axis.graphMax(), &graphminmax[39]);
     EXPECT_EQ(&axis.itemRow(), &graphitemrow[4][3]);
     EXPECT_EQ(axis.cells(), nullptr);
     EXPECT_EQ(axis.speed(), nullptr);

@@ -140,6 +140,34 @@ TEST_F(GraphConfigureTest, AcceptedLimitsAreStoredAsWholeNumbers) {
     EXPECT_EQ(GraphPageView::of(1)->graph()->model().axis(0).label, QStringLiteral("Engine Speed (RPM)"));
 }
 
+// Each axis of each page keeps its own scale: the limits typed for one axis
+// are the ones its page's graph is built with, the last axis of the last
+// page included.
+TEST_F(GraphConfigureTest, TheGraphIsBuiltWithTheLimitsOfTheAxisTheyWereTypedFor) {
+    struct Case {
+        int page, axis;
+        const char *min, *max;
+    } cases[] = {{0, 0, "-40", "7000"}, {2, 1, "5", "90"}, {4, 3, "0", "255"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " axis " << c.axis);
+        graphnames[4 * c.page + c.axis] = QStringLiteral("Engine Speed");
+        graphunits[4 * c.page + c.axis] = QStringLiteral("RPM");
+        graphitems[c.page][c.axis][0] = QStringLiteral("17825804");
+        graphitems[c.page][c.axis][1] = QStringLiteral("3200");
+        setup(c.page, [&](Form5& d) {
+            d.Check2[c.axis]->setChecked(false);
+            d.Text1[2 * c.axis]->setText(QLatin1String(c.min));
+            d.Text1[2 * c.axis + 1]->setText(QLatin1String(c.max));
+            d.OK->click();
+        });
+        const kx::PesgoaAxis& y = GraphPageView::of(c.page)->graph()->model().axis(0);
+        EXPECT_EQ(y.label, QStringLiteral("Engine Speed (RPM)"));
+        EXPECT_EQ(y.scale, 3);
+        EXPECT_EQ(y.fixedMin, QLatin1String(c.min));
+        EXPECT_EQ(y.fixedMax, QLatin1String(c.max));
+    }
+}
+
 TEST_F(GraphConfigureTest, EnableIsStagedUntilOk) {
     axis0(2);
     graphnames[9] = QStringLiteral("Vehicle Speed");
