@@ -915,28 +915,28 @@ MethodResult ClearFreezeAndFail(Args&) { return {services::ClearFreezeAndFail()}
 MethodResult ClearDTC(Args&) { return {services::ClearDTC()}; }
 
 MethodResult GetAndDisplayDTC(Args& a) {
-    services::GetAndDisplayDTC(a.at(0).ref);
+    services::GetAndDisplayDTC(a[0].ref);
     return {};
 }
 
 MethodResult GetAndDisplayPDTC(Args& a) {
-    services::GetAndDisplayPDTC(a.at(0).ref);
+    services::GetAndDisplayPDTC(a[0].ref);
     return {};
 }
 
 MethodResult FrameIn(Args& a) {
-    services::FrameIn(a.at(0).i);
+    services::FrameIn(a[0].i);
     return {};
 }
 
 MethodResult FreezeFrame(Args& a) {
-    services::FreezeFrame(a.at(0).ref, a.at(1).text);
+    services::FreezeFrame(a[0].ref, a[1].text);
     return {};
 }
 
-MethodResult GetDTCs(Args& a) { return {services::GetDTCs(a.at(0).ref)}; }
+MethodResult GetDTCs(Args& a) { return {services::GetDTCs(a[0].ref)}; }
 
-MethodResult GetpDTCs(Args& a) { return {services::GetpDTCs(a.at(0).ref)}; }
+MethodResult GetpDTCs(Args& a) { return {services::GetpDTCs(a[0].ref)}; }
 
 MethodResult CheckMIL(Args&) { return {services::CheckMIL()}; }
 

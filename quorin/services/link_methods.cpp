@@ -9,23 +9,23 @@ MethodResult Disconnect(Args&) {
     return {};
 }
 
-MethodResult GetKorvexa(Args& a) { return {link::GetKorvexa(a.at(0).ref)}; }
+MethodResult GetKorvexa(Args& a) { return {link::GetKorvexa(a[0].ref)}; }
 
 MethodResult SetComPort(Args&) { return {link::SetComPort()}; }
 
 MethodResult GetComPort(Args&) { return {link::GetComPort()}; }
 
 MethodResult SelectedCom(Args& a) {
-    return {link::SelectedCom(static_cast<int16_t>(a.at(0).i))};
+    return {link::SelectedCom(static_cast<int16_t>(a[0].i))};
 }
 
 MethodResult SwitchKorvexa(Args& a) {
-    link::SwitchKorvexa(static_cast<int16_t>(a.at(0).i));
+    link::SwitchKorvexa(static_cast<int16_t>(a[0].i));
     return {};
 }
 
 MethodResult PlayBack(Args& a) {
-    link::PlayBack(static_cast<int16_t>(a.at(0).i));
+    link::PlayBack(static_cast<int16_t>(a[0].i));
     return {};
 }
 

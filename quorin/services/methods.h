@@ -2,7 +2,8 @@
 // calls (the link's in link_methods.cpp). Arguments arrive unpacked and
 // coerced in the order of their parameters in the method list
 // (DQUORIN_SERVICE_METHODS, common/quorin_ids.h), which also gives each one's
-// parameters and result.
+// parameters and result. The dispatch table has already refused a call with
+// another number of arguments, so a method takes its arguments unchecked.
 #pragma once
 
 #include <vector>

@@ -166,13 +166,11 @@ int32_t GetM22Data(VARIANT* returnData) {
 namespace quorin::methods {
 
 MethodResult EngOrMet(Args& a) {
-    if (a.size() < 4) return {0, DISP_E_BADPARAMCOUNT};
     services::EngOrMet(a[0].i, a[1].i, a[2].i, a[3].i);
     return {};
 }
 
 MethodResult GetM22Data(Args& a) {
-    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
     return {services::GetM22Data(a[0].ref), S_OK};
 }
 

@@ -181,18 +181,15 @@ int32_t GetmoduleInfoFromVB(std::u16string_view ModInfo) {
 namespace quorin::methods {
 
 MethodResult GetSupported(Args& a) {
-    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
     return {services::GetSupported(a[0].ref), S_OK};
 }
 
 MethodResult GetModuleInfo(Args& a) {
-    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
     services::GetModuleInfo(a[0].ref);
     return {};
 }
 
 MethodResult GetmoduleInfoFromVB(Args& a) {
-    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
     return {services::GetmoduleInfoFromVB(a[0].text), S_OK};
 }
 

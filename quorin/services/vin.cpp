@@ -304,12 +304,10 @@ int32_t GetVINfromVB(std::string_view vin) {
 namespace quorin::methods {
 
 MethodResult GetVIN(Args& a) {
-    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
     return {services::GetVIN(a[0].ref), S_OK};
 }
 
 MethodResult GetVINfromVB(Args& a) {
-    if (a.empty()) return {0, DISP_E_BADPARAMCOUNT};
     return {services::GetVINfromVB(kxcommon::u16ToCp1252(a[0].text)), S_OK};
 }
 

@@ -102,8 +102,6 @@ TEST(GetVINfromVB, DispatchForm) {
     EXPECT_EQ(r.value, 0);
     args[0].text = u"2ABCD1230WE567890";
     EXPECT_EQ(quorin::methods::GetVINfromVB(args).value, 1);
-    std::vector<kxauto::Arg> none;
-    EXPECT_EQ(quorin::methods::GetVINfromVB(none).hr, DISP_E_BADPARAMCOUNT);
 }
 
 // ---------------------------------------------------------------- kxsim scenarios

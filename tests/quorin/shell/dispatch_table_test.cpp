@@ -180,11 +180,19 @@ TEST(QuorinDispatchTable, UnknownIdentifiersNamesAndWrongCountsAreRefused) {
                   DISP_E_MEMBERNOTFOUND)
             << dispid;
     }
-    // EngOrMet takes four arguments.
-    VARIANT one = kxauto::argI4(1);
-    DISPPARAMS short1{&one, nullptr, 1, 0};
-    EXPECT_EQ(table.invoke(quorin_ids::DISPID_EngOrMet, DISPATCH_METHOD, &short1, nullptr, nullptr),
-              DISP_E_BADPARAMCOUNT);
+    // One argument fewer or more than a method takes never reaches it: the
+    // methods take their arguments unchecked.
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(kxauto::toU8(row.name));
+        std::vector<VARIANT> args(row.params.size() + 1);
+        for (VARIANT& v : args) v = kxauto::argI4(1);
+        for (size_t count : {row.params.size() - 1, row.params.size() + 1}) {
+            if (count > args.size()) continue;  // none fewer than none
+            DISPPARAMS wrong{args.data(), nullptr, static_cast<uint32_t>(count), 0};
+            EXPECT_EQ(table.invoke(row.dispid, DISPATCH_METHOD, &wrong, nullptr, nullptr), DISP_E_BADPARAMCOUNT)
+                << count;
+        }
+    }
     EXPECT_TRUE(calls.empty());
 
     std::u16string unknown = u"NoSuchMethod";
