@@ -100,15 +100,6 @@ QString logEntryFault(const LogEntry& e, int fields) {
     return {};
 }
 
-void readlogentry(const QByteArray& bytes, qsizetype& pos, LogEntryText& out) {
-    LogEntry e;
-    const int fields = readLogEntryAt(bytes, pos, e);
-    if (fields >= 1) out.seconds = double(e.stamp) / 100.0;
-    if (fields >= 2) out.code = QString::number(e.code);
-    if (fields >= 3) out.raw = QString::number(e.raw);
-    out.cut = fields == 3 ? QStringLiteral("0") : QStringLiteral("1");
-}
-
 LogHeader parseLogHeader(const QByteArray& bytes, const QString& source) {
     LogHeader h;
     // A DOS log: version line, VIN, each followed by two line-end bytes that

@@ -51,17 +51,6 @@ int readLogEntryAt(const QByteArray& bytes, qsizetype& pos, LogEntry& e);
 // reader of entries checks each entry it reads with this.
 QString logEntryFault(const LogEntry& e, int fields);
 
-// readlogentry's outputs: seconds (stamp / 100), code and raw value as decimal
-// texts, cut "1" when the bytes ended inside the entry, else "0". The fields of
-// a cut entry from the one being read on keep their previous values.
-struct LogEntryText {
-    double seconds = 0;
-    QString code;
-    QString raw;
-    QString cut = QStringLiteral("0");
-};
-void readlogentry(const QByteArray& bytes, qsizetype& pos, LogEntryText& out);
-
 // The log header. source is the name the log is read under (its own path):
 // a name ending in KXL means no supported-parameter record in versions 1.01 on.
 // The entries follow the configuration section directly, so a section read

@@ -30,27 +30,36 @@ TEST(LogFormat, EntriesAreEighteenBigEndianBytes) {
     EXPECT_FALSE(logItemEntry(0, QStringLiteral("1"), QStringLiteral("281474976710656"), item));
 }
 
-TEST(LogFormat, ReadingGivesSecondsTextsAndTheCutFlag) {
+// Reading back: each whole entry gives its three fields and moves on 18
+// bytes; an entry cut short gives the fields it holds whole, leaves the rest
+// as they were and ends at the last byte.
+TEST(LogFormat, ReadingGivesTheFieldsReadWhole) {
     const QByteArray bytes = hex("0000000000451E0E0110000C000000002AF8"
                                  "0000000000451E27000000000000000000 00"
                                  "0000000000451E3001");
+    const struct {
+        int fields;
+        uint64_t stamp;
+        uint32_t code;
+        uint64_t raw;
+        qsizetype pos;  // after the entry
+    } reads[] = {
+        {3, 4529678, 17825804, 11000, 18},
+        {3, 4529703, 0, 0, 36},
+        // Cut inside the code: the time stamp was read, the rest keeps its values.
+        {1, 4529712, 0, 0, 45},
+        {0, 4529712, 0, 0, 45},
+    };
     qsizetype pos = 0;
-    LogEntryText t;
-    readlogentry(bytes, pos, t);
-    EXPECT_DOUBLE_EQ(t.seconds, 45296.78);
-    EXPECT_EQ(t.code, QStringLiteral("17825804"));
-    EXPECT_EQ(t.raw, QStringLiteral("11000"));
-    EXPECT_EQ(t.cut, QStringLiteral("0"));
-    readlogentry(bytes, pos, t);
-    EXPECT_DOUBLE_EQ(t.seconds, 45297.03);
-    EXPECT_EQ(t.code, QStringLiteral("0"));
-    EXPECT_EQ(t.cut, QStringLiteral("0"));
-    // Cut inside the code: the time stamp was read, the rest keeps its values.
-    readlogentry(bytes, pos, t);
-    EXPECT_EQ(t.cut, QStringLiteral("1"));
-    EXPECT_DOUBLE_EQ(t.seconds, 45297.12);
-    EXPECT_EQ(t.code, QStringLiteral("0"));
-    EXPECT_EQ(pos, bytes.size());
+    LogEntry e;
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.pos);
+        EXPECT_EQ(readLogEntryAt(bytes, pos, e), r.fields);
+        EXPECT_EQ(e.stamp, r.stamp);
+        EXPECT_EQ(e.code, r.code);
+        EXPECT_EQ(e.raw, r.raw);
+        EXPECT_EQ(pos, r.pos);
+    }
 }
 
 TEST(LogFormat, DosHeaderAndRefusedHeaders) {
