@@ -194,6 +194,11 @@ void logSeeds() {
     QByteArray laterRaw = header + passes;
     laterRaw.replace(header.size() + 7 * kLogEntrySize + 12, 6, QByteArray(6, '\xFF'));
     put("fuzz_log", "later-raw-beyond-32-bits.kxl", laterRaw);
+    // The end of the second pass damaged into the first item's code: two
+    // passes run together, longer than the first.
+    QByteArray merged = header + passes;
+    merged.replace(header.size() + 9 * kLogEntrySize + 8, 4, entry(0, 0x0110000C, 0).mid(8, 4));
+    put("fuzz_log", "later-end-of-pass-into-an-item.kxl", merged);
 }
 
 // ------------------------------------------------------------ text files

@@ -47,15 +47,19 @@ int32_t rawOf(const Place& at, const LogEntry& e) {
     return int32_t(e.raw);
 }
 
-// Refuses an entry that no recording writes, naming where it is.
+// Refuses what no recording writes, naming where it is.
+void refuseEntry(const Place& at, const QString& fault) {
+    kx::raiseWithDetail(kx::vbErrInvalidFileFormat,
+                        kx::fileAndReason(at.path, QStringLiteral("record %1 (log entry %2) ")
+                                                       .arg(at.record)
+                                                       .arg(at.entry) +
+                                                       fault));
+}
+
+// Refuses an entry that no recording writes.
 void checkEntry(const Place& at, const LogEntry& e, int fields) {
     const QString fault = logEntryFault(e, fields);
-    if (!fault.isEmpty())
-        kx::raiseWithDetail(kx::vbErrInvalidFileFormat,
-                            kx::fileAndReason(at.path, QStringLiteral("record %1 (log entry %2) ")
-                                                           .arg(at.record)
-                                                           .arg(at.entry) +
-                                                           fault));
+    if (!fault.isEmpty()) refuseEntry(at, fault);
 }
 
 // The metric-column flag of an item position: 30 positions a pass.
@@ -246,8 +250,10 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     if (!readExportHeader(log, path, pos, &moduleInfo)) return false;
     const LogModuleInfo decodingWith(moduleInfo);
 
-    // Header line from the first pass.
+    // Header line from the first pass: its items, in its order, are the
+    // columns of every line.
     Place at{path};
+    uint32_t columns[31] = {};  // item codes of positions 1 to 30
     int a = 0;
     for (;;) {
         LogEntry e;
@@ -261,6 +267,7 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
                      QStringLiteral("),")));
         const ParameterRecord metricRec = decoded(0, codeOf(at, e), 1);
         int& flag = metricFlag(metric, a, at);
+        columns[a] = e.code;
         flag = metricRec.unit == english.unit ? 0 : 1;
         if (flag == 1) out.add(utf8(metricRec.name + QLatin1Char('(') + metricRec.unit + QStringLiteral("),")));
     }
@@ -285,6 +292,10 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
             continue;
         }
         ++item;
+        // Every pass follows the header's items (one cut short, its first
+        // ones): a line never holds more columns than the header names.
+        const QString order = passOrderFault(item, e.code, a, item <= a ? columns[item] : 0);
+        if (!order.isEmpty()) refuseEntry(at, order);
         const int32_t code = codeOf(at, e);
         const int32_t raw = rawOf(at, e);
         const QByteArrayView english = values.text(1, code, raw);
@@ -292,7 +303,7 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
         out.add(',');
         out.add(english);
         out.add(',');
-        if (metricFlag(metric, item, at) == 1) {
+        if (metric[item] == 1) {
             out.add(values.text(0, code, raw));
             out.add(',');
         }

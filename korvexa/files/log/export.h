@@ -21,8 +21,9 @@ QString csvSeconds(double seconds);
 // decoded with the log's own module information (the control holds it for
 // the while and then gets back what it held). False when the log header was
 // refused (its message shown); a run-time error
-// (a pass of more than 30 items, a value beyond 32 bits) is raised with what
-// was built so far left in out.
+// (a first pass of more than 30 items, an entry no recording writes, a pass
+// among them that leaves the first pass's items or their order, a value
+// beyond 32 bits) is raised with what was built so far left in out.
 bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out);
 // The same written to a new file through one buffer (the caller commits it).
 bool writeCsvFile(const QByteArray& log, const QString& path, kx::NewFile& file);

@@ -100,6 +100,16 @@ QString logEntryFault(const LogEntry& e, int fields) {
     return {};
 }
 
+QString passOrderFault(long place, uint32_t code, long firstItems, uint32_t firstCode) {
+    if (place <= firstItems && code == firstCode) return {};
+    const QString lead = QStringLiteral("holds the item code %1 as item %2 of its pass, ").arg(code).arg(place);
+    if (place > firstItems)
+        return lead + QStringLiteral("past the %1 %2 of the first pass")
+                          .arg(firstItems)
+                          .arg(firstItems == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+    return lead + QStringLiteral("where the first pass has the item code %1").arg(firstCode);
+}
+
 LogHeader parseLogHeader(const QByteArray& bytes, const QString& source) {
     LogHeader h;
     // A DOS log: version line, VIN, each followed by two line-end bytes that

@@ -142,7 +142,6 @@ void afterReading(form1& f, const PlaybackRead& read) {
     for (auto& row : logpidarr)
         for (auto& cell : row) cell.clear();
     for (long c = 0; c < read.pidcnt; ++c) {
-        if (logdata.isEmpty(c, 1)) logdata.set(c, 1, 0);
         const std::optional<ParameterRecord> record =
             quorinClient().decodeRecord(1, toLong(logdata(c, 0)), true, toLong(logdata(c, 1)));
         logpidcnt += 1;
@@ -193,11 +192,27 @@ qsizetype playableLogSize() {
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into) {
     read = PlaybackRead{};
     into.reset(1);
-    long column = 0;
+    // The first pass's entries are where the entries begin: each later pass
+    // is checked against them in place.
+    const qsizetype firstPass = pos;
+    long firstItems = 0;
+    long column = 0;  // the item's place in its pass, from 0
     while (pos < bytes.size()) {
         LogEntry e;
         const int fields = readLogEntryAt(bytes, pos, e);
-        const QString fault = logEntryFault(e, fields);
+        QString fault = logEntryFault(e, fields);
+        if (fault.isEmpty() && fields == 3 && e.code != 0) {
+            if (read.recordCount == 1) {
+                ++firstItems;
+            } else {
+                LogEntry first;
+                if (column < firstItems) {
+                    qsizetype at = firstPass + column * kLogEntrySize;
+                    readLogEntryAt(bytes, at, first);
+                }
+                fault = passOrderFault(column + 1, e.code, firstItems, first.code);
+            }
+        }
         if (!fault.isEmpty()) {
             read.fault =
                 QStringLiteral("record %1 (log entry %2) ").arg(read.recordCount).arg(read.entries + 1) + fault;
@@ -220,17 +235,13 @@ void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& r
             into.grow(read.recordCount);
         } else if (column >= LogData::kColumns) {
             // The buffer holds 51 items a pass: the rest of a longer pass is
-            // left out (two passes run together when one lost its end entry).
+            // left out.
             read.overlong = true;
             ++column;
         } else {
-            // A column belongs to the item first seen at its position; a later
-            // pass's values are placed by position alone.
-            if (into.isEmpty(column, 0)) {
-                into.set(column, 0, e.code);
-                read.columnEntry[column] = read.entries + 1;
-                read.columnRecord[column] = read.recordCount;
-            }
+            // A column belongs to the item of its place in the first pass,
+            // which every later pass follows.
+            if (read.recordCount == 1) into.set(column, 0, e.code);
             into.set(column, read.recordCount, e.raw);
             ++column;
         }
@@ -319,14 +330,13 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
         if (!log.read.fault.isEmpty())
             kx::raiseWithDetail(kx::vbErrInvalidFileFormat, kx::fileAndReason(path, log.read.fault));
         for (long c = 0; c < log.read.pidcnt; ++c) {
-            const long entry = log.read.columnEntry[c];
+            // Column c is the first pass's item c + 1: its code and its first
+            // value are in log entry c + 1.
+            const long entry = c + 1;
             const uint64_t code = log.data.value(c, 0);
-            if (code > kMaxConvertible)
-                raiseUnconvertible(path, log.read.columnRecord[c], entry, code, QStringLiteral("item code"));
-            // The first pass's value of a column is in the entry that gave
-            // the column its code.
+            if (code > kMaxConvertible) raiseUnconvertible(path, 1, entry, code, QStringLiteral("item code"));
             const uint64_t raw = log.data.value(c, 1);
-            if (raw != LogData::kNone && raw > kMaxConvertible)
+            if (raw > kMaxConvertible)
                 raiseUnconvertible(path, 1, entry, raw, QStringLiteral("raw value"), &code);
         }
     });

@@ -23,14 +23,11 @@ struct PlaybackRead {
     double startTime = 0;    // first entry time that does not round to 0 s
     double endTime = 0;      // time of the last entry whose time stamp was read
     bool tooLarge = false;   // reading stopped at the 99,999th record
-    bool overlong = false;   // a pass held more than 51 items; the rest were left out
-    // An entry no recording writes (logEntryFault), with its record and its
-    // place in the log ("record 3 (log entry 9) has ..."): reading stopped
-    // there. Empty when none.
+    bool overlong = false;   // the passes hold more than 51 items; the rest were left out
+    // An entry no recording writes (logEntryFault, passOrderFault), with its
+    // record and its place in the log ("record 3 (log entry 9) has ..."):
+    // reading stopped there. Empty when none.
     QString fault;
-    // The entry (counted from 1) that gave each column its code, and its record.
-    long columnEntry[LogData::kColumns] = {};
-    long columnRecord[LogData::kColumns] = {};
 };
 
 // The largest number the control takes as a code or a raw value (a signed
@@ -45,11 +42,13 @@ constexpr uint64_t kMaxConvertible = 2147483647;
                                      const QString& what, const uint64_t* code = nullptr);
 
 // Reads the entries from pos on into a playback buffer, logdata unless told
-// (made records 0 and 1 first): values are placed by their position in the
-// pass, a column belonging to the item first seen at that position. A cut
-// last entry is dropped. Of a pass of more than 51 entries the first 51 are
-// kept (read.overlong tells). An entry that no recording writes ends the
-// reading (read.fault tells).
+// (made records 0 and 1 first): the columns are the items of the first pass,
+// in its order, and every later pass follows them (one cut short, its first
+// ones), its values placed by their position. A cut last entry is dropped.
+// Of passes of more than 51 entries the first 51 are kept (read.overlong
+// tells). An entry that no recording writes ends the reading (read.fault
+// tells): among them an item out of the first pass's order or past its items
+// (an end of pass damaged into an item's code would run two passes together).
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into = logdata);
 
 // The playback clock's interval in milliseconds: the time from start to end

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "korvexa/files/config/config_format.h"
 #include "korvexa/files/log/export.h"
@@ -71,7 +72,7 @@ protected:
 // The export as decoding every entry on its own gives it: the header line from
 // the first pass, then a line per pass; false where a run-time error stops it
 // (an entry no recording writes: a time stamp beyond a day, an end of pass
-// with a value).
+// with a value, an item out of the first pass's order or past its items).
 bool recordable(const LogEntry& e) { return e.stamp <= 8640000 && (e.code != 0 || e.raw == 0); }
 
 bool entryByEntry(const QByteArray& entries, QByteArray& out) {
@@ -85,12 +86,14 @@ bool entryByEntry(const QByteArray& entries, QByteArray& out) {
         return QLatin1Char(' ') + t + QLatin1Char(' ');
     };
     bool metric[31] = {};
+    std::vector<uint32_t> columns;  // the first pass's codes
     qsizetype pos = 0;
     int a = 0;
     for (LogEntry e; readLogEntryAt(entries, pos, e) == 3;) {
         if (!recordable(e)) return false;
         if (e.code == 0) break;
         if (e.code > 2147483647u) return false;
+        columns.push_back(e.code);
         const ParameterRecord english = decoded(1, int32_t(e.code), 0);
         out += (QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
                 QStringLiteral("),"))
@@ -110,24 +113,25 @@ bool entryByEntry(const QByteArray& entries, QByteArray& out) {
             item = 0;
             continue;
         }
+        if (++item > int(columns.size()) || e.code != columns[std::size_t(item - 1)]) return false;
         if (e.code > 2147483647u || e.raw > 2147483647u) return false;
         const ParameterRecord english = decoded(1, int32_t(e.code), int32_t(e.raw));
         out += (seconds(e.stamp) + QLatin1Char(',') + english.value + QLatin1Char(',')).toUtf8();
-        if (++item > 30) return false;
         if (metric[item]) out += (decoded(0, int32_t(e.code), int32_t(e.raw)).value + QLatin1Char(',')).toUtf8();
     }
     return true;
 }
 
-// Passes of every item, values moving and repeating, some entries left out,
-// passes in another order, time stamps with and without hundredths.
+// Passes of every item in one order, values moving and repeating, some
+// passes cut short (a loss closes the pass after the items it reached), time
+// stamps with and without hundredths.
 QByteArray variedEntries(int passes) {
     QByteArray b;
     uint64_t t = 4529600;
     for (int p = 0; p < passes; ++p) {
-        for (int i = 0; i < kCodeCount; ++i) {
-            if ((p + i) % 7 == 3) continue;
-            const int k = (p % 5 == 4) ? kCodeCount - 1 - i : i;
+        const int items = p % 7 == 3 ? 1 + (p * 5) % (kCodeCount - 1) : kCodeCount;
+        for (int i = 0; i < items; ++i) {
+            const int k = i;
             const double wave = 0.5 + 0.5 * std::sin(p * 0.3 + k);
             uint64_t raw = uint64_t(wave * (k % 3 == 0 ? 255 : k % 3 == 1 ? 65535 : 2147483647.0));
             if (p % 11 == 0) raw = 0;
@@ -145,27 +149,33 @@ TEST_F(ExportControlTest, TextIsWhatDecodingEachEntryGives) {
         QByteArray entries;
     } cases[] = {
         {"varied passes", variedEntries(60)},
-        {"last pass cut", variedEntries(5) + entry(4600000, 0x0110000D, 40) + entry(4600001, 1, 7).left(12)},
+        {"last pass cut", variedEntries(5) + entry(4600000, kCodes[0], 40) + entry(4600001, kCodes[1], 7).left(12)},
         {"a raw value beyond 32 bits in the third pass",
-         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(4600002, 0x0110000D, 0x80000000ull) +
+         variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(4600002, kCodes[1], 0x80000000ull) +
              entry(4600004, 0, 0) + variedEntries(2)},
         // After a first pass within the day, as a log whose entries follow its
         // header has it.
         {"time stamps of every width within a day", [] {
              QByteArray b = encodeLogEntry(LogEntry{4529600, 0x0110000D, 40}) + encodeLogEntry(LogEntry{4529601, 0, 0});
              for (uint64_t stamp : {0ull, 5ull, 10ull, 50ull, 99ull, 100ull, 8639999ull, 8640000ull})
-                 b += encodeLogEntry(LogEntry{stamp, 0x0110000D, stamp % 200});
-             return b + encodeLogEntry(LogEntry{1, 0, 0});
+                 b += encodeLogEntry(LogEntry{stamp, 0x0110000D, stamp % 200}) + encodeLogEntry(LogEntry{stamp, 0, 0});
+             return b;
          }()},
         // Entries no recording writes, in a later pass: the export stops there.
         {"a time stamp beyond a day in the third pass",
-         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(8640001, 0x0110000D, 40) +
+         variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(8640001, kCodes[1], 40) +
              entry(4600004, 0, 0) + variedEntries(2)},
         {"a time stamp far beyond a day in the third pass",
-         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(~0ull, 0x0110000D, 40) + entry(4600004, 0, 0)},
+         variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(~0ull, kCodes[1], 40) + entry(4600004, 0, 0)},
         {"an end of pass with a value in the third pass",
-         variedEntries(2) + entry(4600000, 0x0110000C, 3200) + entry(4600002, 0, 40) + entry(4600004, 0, 0) +
+         variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(4600002, 0, 40) + entry(4600004, 0, 0) +
              variedEntries(2)},
+        {"the third pass's end damaged into an item's code",
+         variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(4600002, kCodes[1], 40) +
+             entry(4600004, kCodes[2], 0) + variedEntries(2)},
+        {"the third pass out of the first pass's order",
+         variedEntries(2) + entry(4600000, kCodes[1], 3200) + entry(4600002, kCodes[0], 40) +
+             entry(4600004, 0, 0) + variedEntries(2)},
         {"a first pass of 31 items", [] {
              QByteArray b;
              for (int i = 0; i < 31; ++i) b += encodeLogEntry(LogEntry{uint64_t(i), kCodes[i % kCodeCount], 9});

@@ -105,32 +105,81 @@ TEST_F(LogReaderTest, OpensEntriesIntoThePlaybackBufferAndPrunesThePages) {
     EXPECT_EQ(tableitems[0][1][0], QString());
 }
 
-TEST_F(LogReaderTest, PassesArePlacedByPositionAndOverlongPassesAreAnError) {
+// Every pass follows the items of the first pass in their order, its values
+// placed by position; a pass cut short (a loss ended the recording) holds the
+// first of them. An item that leaves that order or runs past those items (an
+// end of pass damaged into an item's code runs two passes together) ends the
+// reading there, and says where. Of passes longer than 51 items the first 51
+// are kept.
+TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
     PlaybackRead read;
-    // Second pass longer than the first, third pass with the items swapped.
-    const QByteArray entries = entry(100, kSpeed, 1) + entry(101, 0, 0) + entry(102, kSpeed, 2) +
-                               entry(103, kThrottle, 3) + entry(104, 0, 0) + entry(105, kThrottle, 4) +
-                               entry(106, kSpeed, 5) + entry(107, 0, 0);
-    readPlaybackEntries(entries, 0, read);
+    const QByteArray first = entry(100, kSpeed, 1) + entry(101, kThrottle, 2) + entry(102, 0, 0);
+    // The last pass cut short after its first item.
+    readPlaybackEntries(first + entry(103, kSpeed, 3) + entry(104, kThrottle, 4) + entry(105, 0, 0) +
+                            entry(106, kSpeed, 5) + entry(107, 0, 0),
+                        0, read);
+    EXPECT_EQ(read.fault, QString());
     EXPECT_EQ(read.recordCount, 4);
     EXPECT_EQ(read.pidcnt, 2);
     EXPECT_EQ(logdata(1, 0), QString::number(kThrottle));
-    EXPECT_EQ(logdata(1, 1), QString());
-    EXPECT_EQ(logdata(1, 2), QStringLiteral("3"));  // a column first seen in a later pass keeps its value
-    EXPECT_EQ(logdata(0, 3), QStringLiteral("4"));
-    EXPECT_EQ(logdata(1, 3), QStringLiteral("5"));
+    EXPECT_EQ(logdata(1, 2), QStringLiteral("4"));
+    EXPECT_EQ(logdata(0, 3), QStringLiteral("5"));
+    EXPECT_EQ(logdata(1, 3), QString());
     EXPECT_EQ(playbackInterval(read), 18);  // (1.07 - 1) / 4 s = 17.5 ms, half to even
 
-    // A pass of 52 items (two passes run together): the first 51 are kept.
+    const QString speed = QString::number(kSpeed), throttle = QString::number(kThrottle);
+    const struct {
+        const char* what;
+        QByteArray entries;
+        QString fault;
+    } refused[] = {
+        {"an end of pass damaged into an item's code",
+         first + entry(103, kSpeed, 3) + entry(104, kThrottle, 4) + entry(105, kThrottle, 0) + entry(106, kSpeed, 5) +
+             entry(107, kThrottle, 6) + entry(108, 0, 0),
+         QStringLiteral("record 2 (log entry 6) holds the item code %1 as item 3 of its pass, past the 2 items of "
+                        "the first pass")
+             .arg(throttle)},
+        {"two items swapped", first + entry(103, kThrottle, 3) + entry(104, kSpeed, 4) + entry(105, 0, 0),
+         QStringLiteral("record 2 (log entry 4) holds the item code %1 as item 1 of its pass, where the first pass "
+                        "has the item code %2")
+             .arg(throttle, speed)},
+        {"an item of no earlier pass, the log ending inside its pass",
+         first + entry(103, kSpeed, 3) + entry(104, 999, 4),
+         QStringLiteral("record 2 (log entry 5) holds the item code 999 as item 2 of its pass, where the first pass "
+                        "has the item code %1")
+             .arg(throttle)},
+        {"a first pass of one item", entry(100, kSpeed, 1) + entry(101, 0, 0) + entry(102, kSpeed, 2) +
+                                         entry(103, kSpeed, 3),
+         QStringLiteral("record 2 (log entry 4) holds the item code %1 as item 2 of its pass, past the 1 item of the "
+                        "first pass")
+             .arg(speed)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        readPlaybackEntries(c.entries, 0, read);
+        EXPECT_EQ(read.fault, c.fault);
+    }
+
+    // A pass of 52 items: the first 51 are kept, and a later pass is held to
+    // all 52.
     QByteArray overlong;
     for (int i = 0; i < 52; ++i) overlong += entry(100 + i, kSpeed + uint32_t(i), uint64_t(i));
-    readPlaybackEntries(overlong + entry(200, 0, 0) + entry(201, kSpeed, 7) + entry(202, 0, 0), 0, read);
+    overlong += entry(200, 0, 0);
+    readPlaybackEntries(overlong + entry(201, kSpeed, 7) + entry(202, 0, 0), 0, read);
+    EXPECT_EQ(read.fault, QString());
     EXPECT_TRUE(read.overlong);
     EXPECT_EQ(read.entries, 55);
     EXPECT_EQ(read.pidcnt, 51);
     EXPECT_EQ(logdata(50, 0), QString::number(kSpeed + 50));
     EXPECT_EQ(logdata(50, 1), QStringLiteral("50"));
     EXPECT_EQ(logdata(0, 2), QStringLiteral("7"));
+    QByteArray lastDiffers = overlong.left(kLogEntrySize * 51);
+    lastDiffers += entry(300, kSpeed, 9);
+    readPlaybackEntries(overlong + lastDiffers, 0, read);
+    EXPECT_EQ(read.fault, QStringLiteral("record 2 (log entry 105) holds the item code %1 as item 52 of its pass, "
+                                         "where the first pass has the item code %2")
+                              .arg(speed)
+                              .arg(kSpeed + 51));
 
     // A log without an end of pass: its items still make the catalogue.
     readPlaybackEntries(entry(100, kSpeed, 1) + entry(101, kThrottle, 2), 0, read);
@@ -365,9 +414,9 @@ TEST_F(LogReaderTest, ExportTextOfShortOddAndOverlongLogs) {
         // Named otherwise than .kxl, its header holds the supported-parameter section.
         {"trip.dat", entry(4529678, kSpeed, 55) + entry(4529700, kThrottle, 204) + entry(4529703, kSpeed, 1).left(10),
          header + " 45296.78 ,5.5,88, 45297 ,20.4,"},
-        // A later pass's extra item has no metric column.
-        {"trip.kxl", entry(1, kThrottle, 1) + entry(2, 0, 0) + entry(3, kThrottle, 3) + entry(4, kSpeed, 55) + entry(5, 0, 0),
-         "Time Stamp(Seconds),Throttle Position(%),\r\n 0.01 ,0.1,\r\n 0.03 ,0.3, 0.04 ,5.5,\r\n"},
+        // A pass cut short by a loss: its first items, under their columns.
+        {"trip.kxl", entry(1, kSpeed, 55) + entry(2, kThrottle, 1) + entry(3, 0, 0) + entry(4, kSpeed, 56) + entry(5, 0, 0),
+         header + " 0.01 ,5.5,88, 0.02 ,0.1,\r\n 0.04 ,5.6,89.6,\r\n"},
     };
     for (const auto& c : cases) {
         const QString log = writeLog(QString::fromLatin1(c.name), c.entries);
@@ -460,11 +509,12 @@ TEST_F(LogReaderTest, ExportRefusesToWriteOverTheLogAndNeedsAnOpenLog) {
 }
 
 // A log that opens and plays may still hold a value the control cannot take
-// beyond its first pass (a raw value or a code damaged to beyond 32 bits), or
-// a pass longer than the export's 30 columns, and a log may have been damaged
-// since it was opened: the export refuses it with its box and code, and names
-// the file, the record (as the playback bar counts it), the log entry and
-// what it holds. No file is left behind.
+// beyond its first pass (a raw value damaged to beyond 32 bits), or a first
+// pass longer than the export's 30 columns, and a log may have been damaged
+// since it was opened (a code beyond 32 bits, an entry no recording writes,
+// a pass that leaves the first pass's items): the export refuses it with its
+// box and code, and names the file, the record (as the playback bar counts
+// it), the log entry and what it holds. No file is left behind.
 TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
     form1& f = theform1();
     const QByteArray threePasses = twoPasses() + entry(4529720, kSpeed, 57) + entry(4529722, kThrottle, 220) +
@@ -472,7 +522,7 @@ TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
     QByteArray damagedRaw = threePasses;
     damagedRaw.replace(4 * kLogEntrySize + 12, 6, QByteArray(6, '\xFF'));  // entry 5: pass 2's throttle
     QByteArray damagedCode = threePasses;
-    damagedCode.replace(6 * kLogEntrySize + 8, 4, QByteArray("\xDE\xAD\xBE\xEF", 4));  // entry 7
+    damagedCode.replace(1 * kLogEntrySize + 8, 4, QByteArray("\xDE\xAD\xBE\xEF", 4));  // entry 2: pass 1's throttle
     QByteArray wide;
     for (int i = 0; i < 31; ++i) wide += entry(uint64_t(i), kThrottle, 1);
     // Entries no recording writes, in a log that opened sound and was
@@ -482,6 +532,16 @@ TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
     damagedStamp.replace(4 * kLogEntrySize, 8, QByteArray(8, '\xFF'));  // entry 5
     QByteArray zeroedCode = threePasses;
     zeroedCode.replace(3 * kLogEntrySize + 8, 4, QByteArray(4, '\0'));  // entry 4: pass 2's speed
+    // Passes that leave the first pass's items: pass 2's end damaged into
+    // the speed's code (passes 2 and 3 run together, a line longer than the
+    // header), pass 3's items swapped, and pass 3's speed code damaged into
+    // one of no item (before it could be converted).
+    QByteArray mergedPasses = threePasses;
+    mergedPasses.replace(5 * kLogEntrySize + 8, 4, entry(0, kSpeed, 0).mid(8, 4));  // entry 6
+    const QByteArray swapped = twoPasses() + entry(4529720, kThrottle, 220) + entry(4529722, kSpeed, 57) +
+                               entry(4529730, 0, 0);
+    QByteArray foreignCode = threePasses;
+    foreignCode.replace(6 * kLogEntrySize + 8, 4, QByteArray("\xDE\xAD\xBE\xEF", 4));  // entry 7
     const QString limit = QStringLiteral(", beyond the largest number the control converts (2147483647)");
     const struct {
         const char* name;
@@ -500,8 +560,24 @@ TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
          QStringLiteral(": record 2 (log entry 5) holds the raw value 281474976710655 of Throttle Position (item %1)")
                  .arg(kThrottle) +
              limit},
+        {"merged.kxl", mergedPasses, kx::vbErrInvalidFileFormat,
+         QStringLiteral(": record 2 (log entry 6) holds the item code %1 as item 3 of its pass, past the 2 items of "
+                        "the first pass")
+             .arg(kSpeed),
+         true},
+        {"swapped.kxl", swapped, kx::vbErrInvalidFileFormat,
+         QStringLiteral(": record 3 (log entry 7) holds the item code %1 as item 1 of its pass, where the first pass "
+                        "has the item code %2")
+             .arg(kThrottle)
+             .arg(kSpeed),
+         true},
+        {"foreign.kxl", foreignCode, kx::vbErrInvalidFileFormat,
+         QStringLiteral(": record 3 (log entry 7) holds the item code 3735928559 as item 1 of its pass, where the "
+                        "first pass has the item code %1")
+             .arg(kSpeed),
+         true},
         {"code.kxl", damagedCode, kx::vbErrOverflow,
-         QStringLiteral(": record 3 (log entry 7) holds the item code 3735928559") + limit},
+         QStringLiteral(": record 1 (log entry 2) holds the item code 3735928559") + limit, true},
         {"wide.kxl", wide + entry(40, 0, 0), kx::vbErrSubscript,
          QStringLiteral(": record 1 (log entry 31) holds item 31 of its pass; the export takes 30 items a pass")},
     };
