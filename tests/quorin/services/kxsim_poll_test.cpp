@@ -216,6 +216,43 @@ TEST(KxsimGenericScan, DefaultCarListsWhatItHas) {
     EXPECT_EQ(all[6 * n], "");
 }
 
+// The default car's data packet 08 holds its intake air and coolant
+// temperatures: decoded through the control, they agree with what its generic
+// PIDs give at the same moment, in either unit, all along the coolant's ramp
+// (within the scales' steps: 1 C for the generic, 0.75 C for the packet, both
+// shown in whole degrees).
+TEST(KxsimDataPackets, DefaultCarTemperaturesAgreeWithTheGenericOnes) {
+    SimLink l("default");
+    ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
+    const struct {
+        const char* what;
+        int32_t generic, packet;  // PID $0F and $05; packet 08, bytes 2 and 3
+    } items[] = {{"intake air", 0x0110000F, 0x01F00208}, {"coolant", 0x01100005, 0x01F00308}};
+    const struct {
+        int32_t units;
+        double within;
+    } scales[] = {{kxcommon::UnitsEnglish, 2}, {kxcommon::UnitsMetric, 1}};
+    const double period = l.rig.sim.scenario().pids.at(0x05).periodS * 1000;
+    const uint64_t start = l.rig.clock.nowMs();
+    for (int step = 0; step < 24; ++step) {
+        const uint64_t at = start + uint64_t(step * period / 24);
+        l.rig.sim.holdValues(at);
+        for (const auto& item : items) {
+            for (const auto& scale : scales) {
+                SCOPED_TRACE(std::string(item.what) + " at " + std::to_string(at) + " ms, units " +
+                             std::to_string(scale.units));
+                const auto generic = l.poll(item.generic, scale.units);
+                const auto packet = l.poll(item.packet, scale.units);
+                ASSERT_EQ(generic.result, 0);
+                ASSERT_EQ(packet.result, 0);
+                EXPECT_EQ(packet.record[3], generic.record[3]);
+                EXPECT_NEAR(std::stod(packet.record[4]), std::stod(generic.record[4]), scale.within)
+                    << packet.record[4] << " against " << generic.record[4];
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- faults
 
 // A car that stops answering one PID: the poll reports lost communication with
