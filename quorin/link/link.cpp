@@ -257,7 +257,9 @@ int ProbeInterface() {
     clock().sleepMs(100);
     uint8_t reply[kFrameSize] = {};
     if (!readIdentification(reply)) return DecodeNoTool;
-    takeIdentification(reply);
+    // Family and model come only from a valid identification: noise or a cut
+    // reply would otherwise change the frames of every later request.
+    if (kxcommon::isValidIdentification(reply)) takeIdentification(reply);
     // A byte 1 of 0x68 is the request's own header byte: an echo, no interface.
     if (reply[0] == 0x01 && reply[14] == 0x04 && reply[1] != 0x68) return reply[1];
     return DecodeNoTool;

@@ -54,7 +54,8 @@ int ReadFrameLong(uint8_t* buffer);
 // Writes one 15-byte frame to the port.
 void WriteFrame(const uint8_t* frame);
 // Identification exchange: the protocol family reported, or DecodeNoTool (9)
-// for no interface.
+// for no interface (no reply, or an echo of the request). Family and model
+// are taken only from a valid identification.
 int ProbeInterface();
 
 // Dispatch methods owned by the link.

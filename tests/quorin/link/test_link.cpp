@@ -178,23 +178,49 @@ TEST_F(Link, SearchConfiguresAndProbes) {
     EXPECT_EQ(clock->nowMs(), 200u);
 }
 
-TEST_F(Link, EchoSetsFamilyAndModelButIsNoInterface) {
-    TestPort& com1 = openAsHandle(1);
-    answerIdentification(com1, idReply(0x68));
-    EXPECT_EQ(link::ProbeInterface(), 9);
-    EXPECT_EQ(link::state().ProtocolFamily, 0x68);
-    EXPECT_EQ(link::state().InterfaceModelCode, 0x68);
-
-    // A short reply changes nothing.
-    link::state().ProtocolFamily = 1;
-    answerIdentification(com1, Bytes(14, 0x01));
-    EXPECT_EQ(link::ProbeInterface(), 9);
-    EXPECT_EQ(link::state().ProtocolFamily, 1);
+// The probe's result is byte 1 of a framed reply that is no echo of the
+// request (0x68), else 9; the link takes family and model only from a valid
+// identification, so that noise, a cut reply or an echo leave the frames of
+// later requests as they were.
+TEST_F(Link, ProbeTakesFamilyAndModelOnlyFromAValidIdentification) {
+    struct Case {
+        const char* what;
+        Bytes reply;
+        int result;
+        bool taken;
+    };
+    Bytes unframed = idReply(2, 7);
+    unframed[14] = 0x00;
+    // Noise, then the start of a reply that never ends: the 15 bytes stand.
+    const Bytes noiseThenCut = {0xAA, 0x55, 0xF0, 0x0F, 0xFF, 0x00, 0x3C, 0xAA, 0x55, 0xF0, 0x01, 0x02, 24, 5, 17};
+    const Case cases[] = {
+        {"valid", idReply(2, 7), 2, true},
+        {"an echo of the request", idReply(0x68, 7), 9, false},
+        {"family byte 0", idReply(0, 7), 0, false},
+        {"family byte out of range", idReply(5, 7), 5, false},
+        {"not framed", unframed, 9, false},
+        {"garbage", {0x55, 0x03, 0xAA, 0x00, 0xF0, 0x0F, 0xFF, 0x3C, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE}, 9,
+         false},
+        {"noise before a cut reply", noiseThenCut, 9, false},
+        {"fewer than 15 bytes", Bytes(14, 0x01), 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        TestPort& com1 = openAsHandle(1);
+        link::state().ProtocolFamily = 1;
+        link::state().InterfaceModelCode = 12;
+        answerIdentification(com1, c.reply);
+        EXPECT_EQ(link::ProbeInterface(), c.result);
+        EXPECT_EQ(link::state().ProtocolFamily, c.taken ? 2 : 1);
+        EXPECT_EQ(link::state().InterfaceModelCode, c.taken ? 7 : 12);
+        link::Disconnect();
+    }
 }
 
 // Bytes before the identification reply (a false start 0x01 among them) are
 // slid past as a framed read does. Fifteen bytes behind which no frame comes
-// stand as the reply, as they came.
+// stand as the reply, as they came, and are no identification.
 TEST_F(Link, IdentificationResynchronisesOnTheFrame) {
     TestPort& com1 = openAsHandle(1);
     Bytes noisy = {0xAA, 0x01, 0x55};
@@ -207,8 +233,8 @@ TEST_F(Link, IdentificationResynchronisesOnTheFrame) {
     const Bytes garbage = {0x55, 0x03, 0xAA, 0x00, 0xF0, 0x0F, 0xFF, 0x3C, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
     answerIdentification(com1, garbage);
     EXPECT_EQ(link::ProbeInterface(), 9);
-    EXPECT_EQ(link::state().ProtocolFamily, 0x03);
-    EXPECT_EQ(link::state().InterfaceModelCode, 0x12);
+    EXPECT_EQ(link::state().ProtocolFamily, 2);
+    EXPECT_EQ(link::state().InterfaceModelCode, 12);
 
     answerIdentification(com1, noisy);
     VARIANT info;

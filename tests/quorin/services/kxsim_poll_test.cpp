@@ -281,6 +281,46 @@ TEST(KxsimFaults, SilentPidGivesTheLostCommunicationRecord) {
     EXPECT_EQ(l.poll(0x0110000D).result, 0);
 }
 
+// The probe after a poll that went unanswered reads noise or a cut reply
+// where the tool's identification should be: the link keeps the family and
+// model of the tool it found, and the next poll asks the car in the frames of
+// its family (service $01 in family 2: header 0x61).
+TEST(KxsimFaults, AGarbledProbeKeepsTheToolsFamily) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> faults;  // on the next identification only
+    };
+    const Case cases[] = {
+        {"noise alone", {"fault ident short 0 times=1", "fault ident noise 15 times=1"}},
+        {"noise before a cut reply", {"fault ident noise 10 times=1", "fault ident short 5 times=1"}},
+        {"a reply cut after a false start", {"fault ident noise 1 times=1", "fault ident short 14 times=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimLink l("family2");
+        ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 2);
+        ASSERT_EQ(quorin::link::state().ProtocolFamily, 2);
+        ASSERT_EQ(quorin::link::state().InterfaceModelCode, 12);
+        l.rig.sim.apply("fault pid 0C silence times=10");
+        for (const std::string& f : c.faults) l.rig.sim.apply(f);
+        l.rig.sim.clearLog();
+
+        const auto lost = l.poll(kEngineSpeed);
+        EXPECT_EQ(lost.result, 1);
+        ASSERT_EQ(l.probes(), 1u);
+        EXPECT_EQ(quorin::link::state().ProtocolFamily, 2);
+        EXPECT_EQ(quorin::link::state().InterfaceModelCode, 12);
+
+        l.rig.sim.clearLog();
+        EXPECT_EQ(l.poll(kEngineSpeed).result, 0);
+        ASSERT_FALSE(l.rig.sim.log().empty());
+        for (const kxsim::LogEntry& e : l.rig.sim.log()) {
+            const std::vector<uint8_t> sent(e.request.begin(), e.request.end());
+            EXPECT_EQ(sent, std::vector<uint8_t>({0x01, 0x61, 0x6A, 0xF1, 0x01, 0x0C, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04}));
+        }
+    }
+}
+
 // Damaged replies to engine speed: noise before a frame is skipped, cut frames
 // are a time-out (lost communication), wrong echoes are no valid reply.
 TEST(KxsimFaults, DamagedRepliesToOnePid) {
