@@ -20,6 +20,18 @@ class QFile;
 
 namespace kx {
 
+// A file's name is bytes, and not every name is UTF-8. The program holds a
+// name in a QString as its UTF-8 text, each byte that is not part of valid
+// UTF-8 kept as one character U+DC80 to U+DCFF (a lone surrogate, which no
+// text holds), so that any name comes back as the same bytes. Every open
+// here takes the name's bytes so; a name read from a file or written to one
+// goes through these two.
+QString fileNameFromBytes(QByteArrayView bytes);
+QByteArray fileNameBytes(const QString& name);
+
+// Whether path leads to a regular file (links followed).
+bool isRegularFile(const QString& path);
+
 // The run-time error of a fault: 53 (file not found) for a name that leads to
 // nothing, 75 (path/file access error) otherwise, the fault's text its detail.
 [[noreturn]] void raiseFileFault(const kxauto::FileFault& fault);

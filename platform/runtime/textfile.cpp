@@ -66,7 +66,9 @@ void TextFile::close() {
     file_.reset();
 }
 
-QString TextFile::lineInput() {
+QString TextFile::lineInput() { return QString::fromUtf8(lineInputBytes()); }
+
+QByteArray TextFile::lineInputBytes() {
     if (!isOpen()) raise(vbErrBadFileNumber);
     if (mode_ != Input) raise(vbErrBadFileMode);
     if (eof()) raise(vbErrInputPastEnd);
@@ -85,7 +87,7 @@ QString TextFile::lineInput() {
         }
         line.append(c);
     }
-    return QString::fromUtf8(line);
+    return line;
 }
 
 bool TextFile::eof() {
@@ -114,10 +116,17 @@ QStringList readLines(const QString& path) {
 }
 
 void writeLinesAtomically(const QString& path, const QStringList& lines, const QString& lineEnd) {
+    QList<QByteArray> bytes;
+    for (const QString& line : lines) bytes << line.toUtf8();
+    writeLinesAtomically(path, bytes, lineEnd.toUtf8());
+}
+
+void writeLinesAtomically(const QString& path, const QList<QByteArray>& lines, QByteArrayView lineEnd) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) raise(vbErrPathFileAccess);
-    for (const QString& line : lines) {
-        const QByteArray bytes = (line + lineEnd).toUtf8();
+    for (const QByteArray& line : lines) {
+        QByteArray bytes = line;
+        bytes.append(lineEnd);
         if (file.write(bytes) != bytes.size()) {
             file.cancelWriting();
             raise(vbErrPathFileAccess);

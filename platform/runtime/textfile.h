@@ -34,6 +34,9 @@ public:
 
     // Line Input #: the next line without its end (CR LF, LF or CR).
     QString lineInput();
+    // The same line as the bytes the file holds (a file's name, which need
+    // not be UTF-8: regular_file.h).
+    QByteArray lineInputBytes();
     // EOF(): true when no further line can be read.
     bool eof();
 
@@ -59,6 +62,8 @@ QStringList readLines(const QString& path);
 // Throws 75 on failure (the old file then stays as it was).
 void writeLinesAtomically(const QString& path, const QStringList& lines,
                           const QString& lineEnd = QStringLiteral("\n"));
+// The same with lines that are bytes already.
+void writeLinesAtomically(const QString& path, const QList<QByteArray>& lines, QByteArrayView lineEnd);
 
 // Closes every open TextFile (End).
 void closeAllTextFiles();

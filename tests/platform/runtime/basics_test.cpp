@@ -388,6 +388,62 @@ TEST(UserFiles, SameFileWhateverTheName) {
     EXPECT_FALSE(sameFile(dir.filePath("missing.csv"), file));
 }
 
+// A name is bytes: held in a QString, any name comes back as the same
+// bytes, a UTF-8 name is its text, and a file whose name is not UTF-8 is
+// opened, read and found by it.
+TEST(UserFiles, ANameIsItsBytesWhetherOrNotItIsUtf8) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"ascii", "trip.kxl", true},
+        {"accented", "caf\xC3\xA9.kxc", true},
+        {"beyond the first plane", "\xF0\x9F\x9A\x97.kxc", true},
+        {"a Latin-1 byte", "caf\xE9.kxc", false},
+        {"0xFF and a lone continuation byte", "\xFF\x80.kxc", false},
+        {"a sequence cut short", "a\xE2\x82.kxc", false},
+        {"a sequence cut at the end", "a\xF0\x9F\x9A", false},
+        {"an overlong slash", "a\xC0\xAF" "b", false},
+        {"an encoded surrogate", "a\xED\xA0\x80" "b", false},
+        {"beyond U+10FFFF", "a\xF4\x90\x80\x80" "b", false},
+        {"the bytes an escape would be in UTF-8", "a\xED\xB3\xA9" "b", false},
+        {"a valid character after an invalid byte", "\xE9\xC3\xA9", false},
+    };
+    const QDir dir(kxtest::testFolder("names"));
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = fileNameFromBytes(c.bytes);
+        EXPECT_EQ(fileNameBytes(name), c.bytes);
+        if (c.utf8) EXPECT_EQ(name, QString::fromUtf8(c.bytes));
+        else EXPECT_NE(name, QString::fromUtf8(c.bytes));
+
+        const QByteArray path = folder + c.bytes;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "Version 1.11\r\n", 14), 14);
+        ::close(fd);
+        const QString held = fileNameFromBytes(path);
+        EXPECT_TRUE(isRegularFile(held));
+        EXPECT_EQ(readRegularFile(held, 100), "Version 1.11\r\n");
+        TextFile lines(held, TextFile::Input);
+        EXPECT_EQ(lines.lineInput(), "Version 1.11");
+        EXPECT_EQ(::unlink(path.constData()), 0);
+        EXPECT_FALSE(isRegularFile(held));
+    }
+    EXPECT_FALSE(isRegularFile(dir.path()));
+    EXPECT_FALSE(isRegularFile(QString()));
+
+    // Lines that are names are written and read as their bytes.
+    const QString list = dir.filePath("names.txt");
+    writeLinesAtomically(list, QList<QByteArray>{"caf\xE9", "\xFF"}, "\r\n");
+    TextFile read(list, TextFile::Input);
+    EXPECT_EQ(read.lineInputBytes(), QByteArray("caf\xE9"));
+    EXPECT_EQ(read.lineInputBytes(), QByteArray("\xFF"));
+    EXPECT_TRUE(read.eof());
+}
+
 TEST(Help, ContextAnchorsInTheHtmlPageThatStandsForTheHelpFile) {
     EXPECT_EQ(helpUrl("/opt/k/Korvexa.hlp", 40).toString(), "file:///opt/k/Korvexa.html#ctx40");
     EXPECT_EQ(helpUrl("/opt/k/help/index.html", 0).toString(), "file:///opt/k/help/index.html");
