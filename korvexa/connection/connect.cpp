@@ -44,6 +44,7 @@
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/shell_state.h"
 #include "platform/runtime/folders.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/runtime/vberror.h"
@@ -85,11 +86,7 @@ int16_t kx12Variant(const QString& model) {
     return 0;
 }
 
-bool namesExistingFile(const QString& path) {
-    if (path.isEmpty()) return false;
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
-}
+bool namesExistingFile(const QString& path) { return kx::isRegularFile(path); }
 
 // The index of the first catalogue row, searched upward from row 0, whose code
 // is empty. A catalogue whose 501 rows all hold a code is out of range.

@@ -5,6 +5,7 @@
 // the placeholders of the empty pages. It never talks to the vehicle.
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "korvexa/model/tables_model.h"
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
@@ -59,6 +61,16 @@ void form1::Form_Load() {
         // State file: version (ignored), last log, last configuration, last
         // VIN. What a damaged file lacks is empty; start-up goes on.
         rememberStateFile();
+        // A remembered configuration that is there but cannot be read (a
+        // pipe, a folder, a device, no read access) is told now, by its name
+        // and why, and stays remembered; one no longer there is not told.
+        if (!CFGfile.isEmpty()) {
+            try {
+                kx::openRegularFile(CFGfile);
+            } catch (const kx::VbError& e) {
+                if (e.number() != kx::vbErrFileNotFound) kx::showStandardError(QStringLiteral("75 - "), e);
+            }
+        }
 
         mnuLogFile->setEnabled(false);
         mnuStartStop->setEnabled(false);

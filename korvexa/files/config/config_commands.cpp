@@ -210,11 +210,13 @@ StateFileLines readstatefile() {
     const QString path = stateFilePath();
     // Only a regular file is read (a folder or a pipe in its place holds
     // nothing), and no more than four lines of a path's length each.
+    // The two paths are names, kept as the bytes they are (regular_file.h).
     try {
         kx::TextFile s(path, kx::TextFile::Input, kStateFileLimit);
         for (QString* line : {&lines.version, &lines.logFile, &lines.configFile, &lines.vin}) {
             if (s.eof()) break;
-            *line = s.lineInput();
+            const bool name = line == &lines.logFile || line == &lines.configFile;
+            *line = name ? kx::fileNameFromBytes(s.lineInputBytes()) : s.lineInput();
         }
     } catch (const kx::VbError&) {
         // Unreadable: what was read stands, the rest is empty.
@@ -243,7 +245,9 @@ void savestatefile() {
             QFile::remove(path);
         const QString scratch = kx::programFolder() + QLatin1Char('/') + kScratchName;
         const QString cfg = f.CFGfile == scratch ? QString() : f.CFGfile;
-        kx::writeLinesAtomically(path, {kConfigVersion, f.LOGfile, cfg, vinInUse()}, QStringLiteral("\r\n"));
+        const QList<QByteArray> lines = {kConfigVersion.toUtf8(), kx::fileNameBytes(f.LOGfile),
+                                         kx::fileNameBytes(cfg), vinInUse().toUtf8()};
+        kx::writeLinesAtomically(path, lines, "\r\n");
     });
 }
 

@@ -9,9 +9,14 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "korvexa/files/config/config_commands.h"
+#include "korvexa/files/config/config_format.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/trouble_forms.h"
@@ -25,8 +30,10 @@
 #include "korvexa/model/shell_state.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/runtime/folders.h"
+#include "platform/runtime/regular_file.h"
 #include "platform/runtime/textfile.h"
 #include "platform/runtime/twips.h"
+#include "platform/runtime/vberror.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/program_fixture.h"
 
@@ -391,6 +398,109 @@ TEST_F(DamagedStateFileTest, APipeADeviceOrAFolderIsNotRead) {
         EXPECT_EQ(theform1().windowTitle(), kStandardTitle);  // nothing loaded
         theform1().mnuConnected->trigger();  // disconnect
     }
+}
+
+// A remembered configuration that is there but cannot be read is told at
+// start-up in the program's error box, by its name (as the bytes it is) and
+// why; it stays remembered and the state file as it was. The connect then
+// goes on without it, on the car's catalogue.
+struct UnreadableCase {
+    const char* what;
+    QByteArray name;  // in the program folder unless absolute
+    std::function<bool(const QByteArray& path)> make;
+    const char* reason;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.what; }
+
+class UnreadableRememberedConfigurationTest : public DamagedStateFileTest,
+                                              public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableRememberedConfigurationTest, IsToldAtStartAndStaysRemembered) {
+    const UnreadableCase& c = GetParam();
+    const QByteArray path = c.name.startsWith('/') ? c.name : QFile::encodeName(home.path()) + "/" + c.name;
+    if (c.make) {
+        ASSERT_TRUE(c.make(path));
+    }
+    const QByteArray state = "Version 1.11\r\n/logs/a.kxl\r\n" + path + "\r\n" + kVin.toUtf8() + "\r\n";
+    writeBytes(state);
+    // Root is held to the permission bits as anyone else.
+    const kxtest::PermissionBitsHold permissions;
+    startProgram();
+
+    ASSERT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    const kx::UiCall box = ui->last(UiCallKind::MsgBox);
+    EXPECT_EQ(box.title, kx::kErrorTitle);
+    EXPECT_TRUE(box.text.startsWith("An error has occured running Korvexa\u00AE for Windows."))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith("with the error code 75 - 75 Path/File access error\n\n" +
+                                  QString::fromUtf8(path) + QLatin1String(c.reason)))
+        << box.text.toStdString();
+    EXPECT_EQ(kx::fileNameBytes(lastCFGfile), path);
+    EXPECT_EQ(kx::fileNameBytes(theform1().CFGfile), path);
+    EXPECT_EQ(lastLOGfile, "/logs/a.kxl");
+    EXPECT_EQ(lastVIN, kVin);
+    QFile saved(statePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), state);
+
+    theform1().mnuConnected->trigger();
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 1);
+    EXPECT_EQ(theform1().lblyesno->text(), "YES");
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnreadableRememberedConfigurationTest,
+    ::testing::Values(
+        UnreadableCase{"APipe", "pipe.kxc", [](const QByteArray& p) { return mkfifo(p.constData(), 0600) == 0; },
+                       " is a named pipe, not a file"},
+        UnreadableCase{"AFolder", "folder.kxc", [](const QByteArray& p) { return mkdir(p.constData(), 0700) == 0; },
+                       " is a folder"},
+        UnreadableCase{"ADevice", "/dev/zero", {}, " is a device, not a file"},
+        UnreadableCase{"NoReadAccess", "locked.kxc",
+                       [](const QByteArray& p) {
+                           const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL, 0200);
+                           return fd >= 0 && ::close(fd) == 0;
+                       },
+                       ": permission denied"},
+        UnreadableCase{"APipeWhoseNameIsNotUtf8", "pipe\xE9\xFF.kxc",
+                       [](const QByteArray& p) { return mkfifo(p.constData(), 0600) == 0; },
+                       " is a named pipe, not a file"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A remembered configuration whose name is not UTF-8 is the file of that
+// name: start-up says nothing of it, the first connect loads it instead of
+// scanning the car, and the state file keeps the name as the bytes it is.
+TEST_F(DamagedStateFileTest, ARememberedConfigurationWhoseNameIsNotUtf8IsLoaded) {
+    for (int r = 0; r < 3; ++r) supportedarr[r][0] = QString::number(16842752 + r);
+    const QByteArray configuration = encodeConfigSection(captureConfig(), kVin, {}, true);
+    for (auto& row : supportedarr)
+        for (auto& cell : row) cell.clear();
+    const QByteArray path = QFile::encodeName(home.path()) + "/caf\xE9 \xFF.kxc";
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, configuration.constData(), size_t(configuration.size())), configuration.size());
+        ::close(fd);
+    }
+    const QByteArray state = "Version 1.11\r\n\r\n" + path + "\r\n" + kVin.toUtf8() + "\r\n";
+    writeBytes(state);
+    startProgram();
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0) << ui->last(UiCallKind::MsgBox).text.toStdString();
+    EXPECT_EQ(kx::fileNameBytes(lastCFGfile), path);
+
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0) << ui->last(UiCallKind::MsgBox).text.toStdString();
+    EXPECT_EQ(f.lblyesno->text(), "YES");
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
+    EXPECT_EQ(pidcnt, 3);
+    EXPECT_EQ(supportedarr[2][0], QString::number(16842752 + 2));
+    EXPECT_EQ(kx::fileNameBytes(f.CFGfile), path);
+    QFile saved(statePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), state);
 }
 
 // A folder that holds something is left alone: the save says it cannot write
