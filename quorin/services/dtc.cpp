@@ -51,6 +51,7 @@ constexpr int kMaxBitmaps = int(sizeof kModuleAddressTable) + kReplyMargin;
 // and no record. It still counts towards the loop's bound.
 class TakenFrames {
 public:
+    size_t count() const { return frames_.size(); }
     // True when `f` is new; it is then taken.
     bool take(const uint8_t* f) {
         for (const auto& t : frames_)
@@ -353,8 +354,12 @@ void collect(AskedRequest& q, uint16_t code, uint8_t tag, uint8_t module, const 
 }
 
 // Takes the codes of a frame of q's answer; a copy of a frame taken before
-// is not new and gives none. False for a copy.
+// is not new and gives none. A family 3 command answers in one frame: once
+// it has, a frame that names it is no more of its answer. False when
+// nothing was taken.
 bool takeCodes(AskedRequest& q, const uint8_t* f) {
+    const bool oneFrame = q.codes == Codes::FaultBytes || q.codes == Codes::CodePairs;
+    if (oneFrame && q.taken.count() > 0) return false;
     if (!q.taken.take(f)) return false;
     auto pair = [f](int b) { return uint16_t(f[b] << 8 | f[b + 1]); };
     switch (q.codes) {
