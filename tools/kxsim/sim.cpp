@@ -442,6 +442,12 @@ static size_t vehicleEcho(uint8_t service, const Bytes& reply) {
     }
 }
 
+// Another sender's data in place of a reply frame's own, from byte `from` to
+// the last data byte (10).
+static void otherData(Bytes& fr, size_t from) {
+    for (size_t i = from; i <= 10 && i < fr.size(); ++i) fr[i] ^= 0x5A;
+}
+
 std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     LogEntry entry;
     entry.atMs = nowMs;
@@ -519,10 +525,21 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
                 if (reached) frames = {negativeFor(f, kind, uint8_t(ft.arg), ecu())};
                 break;
             case FaultKind::WrongEcho:
+                // A reply to another request: it names another, and its
+                // data are another's. The tool's own frames only name
+                // another.
                 for (Bytes& fr : frames) {
-                    if (kind == Kind::Vehicle) fr[vehicleEcho(f[4], fr)] ^= 0x01;
-                    else if (kind == Kind::Command && f[1] == 0x36) fr[3] ^= 0x01;
-                    else fr[1] ^= 0x01;
+                    if (kind == Kind::Vehicle) {
+                        const size_t echo = vehicleEcho(f[4], fr);
+                        fr[echo] ^= 0x01;
+                        otherData(fr, echo + 1);
+                    } else if (kind == Kind::Command && f[1] == 0x36) {
+                        fr[3] ^= 0x01;
+                        otherData(fr, 4);
+                    } else {
+                        fr[1] ^= 0x01;
+                        if (kind == Kind::Command) otherData(fr, 2);
+                    }
                 }
                 break;
             case FaultKind::Short:
@@ -544,8 +561,12 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
                 late = true;
                 break;
             case FaultKind::OtherModule:
+                // Another module's answer to the same request: its own data.
                 if (kind == Kind::Vehicle)
-                    for (Bytes& fr : frames) fr[3] ^= 0x01;
+                    for (Bytes& fr : frames) {
+                        fr[3] ^= 0x01;
+                        otherData(fr, vehicleEcho(f[4], fr) + 1);
+                    }
                 break;
             }
         }

@@ -61,7 +61,7 @@ enum class FaultTarget {
 enum class FaultKind {
     Silence,    // no reply
     Negative,   // negative reply with response code `arg`
-    WrongEcho,  // the reply echoes another identifier or command
+    WrongEcho,  // the reply echoes another identifier or command, with other data
     Short,      // only the first `arg` bytes of each frame
     Noise,      // `arg` noise bytes before each frame
     Echo,       // the request itself comes back (no tool)
@@ -71,8 +71,8 @@ enum class FaultKind {
                 // module that never stops sending)
     Late,       // the reply comes after the next request is written, as if
                 // sent to it (its delays counted from that request)
-    OtherModule,  // the reply names another module as its sender (a vehicle
-                  // reply's source address, byte 3, another)
+    OtherModule,  // another module answers: a vehicle reply's sender (byte 3)
+                  // is another, and so are its data
 };
 
 // The ranges of a scenario's counts; a count outside its range is a parse error.

@@ -329,9 +329,9 @@ TEST(KxsimFaults, EveryKnob) {
          [](auto& r) { ASSERT_EQ(r.size(), 1u); EXPECT_EQ(r[0].bytes[4], 0x7F); EXPECT_EQ(r[0].bytes[9], 0x22); }},
         {"fault pid 0C wrong-echo", rpm, [](auto& r) { EXPECT_EQ(r[0].bytes[5], 0x0D); }},
         // Trouble codes carry no identifier: the service byte comes back
-        // wrong, the codes as they are.
+        // wrong, and the codes are another reply's.
         {"fault service 03 wrong-echo", modeFrame(0x03, 0x00),
-         [](auto& r) { EXPECT_EQ(r[0].bytes[4], 0x42); EXPECT_EQ(r[0].bytes[5], 0x03); }},
+         [](auto& r) { EXPECT_EQ(r[0].bytes[4], 0x42); EXPECT_EQ(r[0].bytes[5], 0x03 ^ 0x5A); }},
         {"fault all wrong-echo", modeFrame(0x01, 0x7E),
          [](auto& r) { EXPECT_EQ(r[0].bytes[4], 0x7F); EXPECT_EQ(r[0].bytes[5], 0x00); }},
         {"fault pid 0C short 9", rpm, [](auto& r) { EXPECT_EQ(r[0].bytes.size(), 9u); }},
@@ -393,7 +393,8 @@ TEST(KxsimFaults, ALateReplyComesWithTheNextRequest) {
     const Bytes other = one(sim, m22Frame(0x00, 0x04));
     EXPECT_EQ(own[3], 0x10);
     EXPECT_EQ(other[3], 0x11);
-    EXPECT_TRUE(std::equal(own.begin() + 4, own.end(), other.begin() + 4));
+    EXPECT_TRUE(std::equal(own.begin() + 4, own.begin() + 7, other.begin() + 4)) << "the same identifier";
+    EXPECT_NE(own[7], other[7]) << "another module's value";
 }
 
 TEST(KxsimFaults, EndlessRepeatsTheFirstFrameUntilTheNextRequest) {
