@@ -56,9 +56,13 @@ std::string faultName(Fault f) {
         case Fault::Closed: return "closed";
         case Fault::Lost: return "lost";
         case Fault::ServiceSilence: return "service-silence";
+        case Fault::ServiceEcho: return "service-echo";
         case Fault::Refused: return "refused";
         case Fault::Short: return "short";
         case Fault::Noise: return "noise";
+        case Fault::Endless: return "endless";
+        case Fault::OtherModule: return "other-module";
+        case Fault::Late: return "late";
     }
     return "?";
 }
@@ -163,9 +167,9 @@ const char* connectionName(Connection c) {
 }
 
 // A fault shape applied to every request like one frame from the act's start
-// (the same frame for a refusal, the same service for a silent service): the
-// car that has not what the request asks, against which a fault of that
-// request alone is judged.
+// (the same frame for a refusal, the same service for a silent service or
+// one with wrong echoes): the car that has not what the request asks,
+// against which a fault of that request alone is judged.
 struct Reference {
     Fault fault = Fault::Refused;
     std::array<uint8_t, 15> frame{};
@@ -173,7 +177,8 @@ struct Reference {
         return std::tie(fault, frame) < std::tie(o.fault, o.frame);
     }
     bool touches(const uint8_t* request) const {
-        if (fault == Fault::ServiceSilence) return kxsim::requestKind(request) == kxsim::requestKind(frame.data());
+        if (fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
+            return kxsim::requestKind(request) == kxsim::requestKind(frame.data());
         return std::equal(frame.begin(), frame.end(), request);
     }
 };
@@ -196,9 +201,11 @@ bool needed(const std::array<uint8_t, 15>& frame) {
 }
 
 // Whether the shape can be applied to this request: a frame for the scan
-// tool itself has no refusal.
+// tool itself has no refusal, and only a physical vehicle request (to one
+// module) can be answered by another module.
 bool shapeApplies(Fault f, const std::array<uint8_t, 15>& frame) {
     const kxsim::RequestKind k = kxsim::requestKind(frame.data());
+    if (f == Fault::OtherModule) return k.kind == kxsim::RequestKind::Vehicle && frame[2] != 0x6A;
     return f != Fault::Refused || k.kind == kxsim::RequestKind::Vehicle || k.kind == kxsim::RequestKind::Command;
 }
 
@@ -341,7 +348,7 @@ public:
     // The car answers again: the fault is gone and the device is back.
     void carBack() {
         fault.reset();
-        silentService.reset();
+        faultyService.reset();
         rig->sim.scenario().faults.resize(faultsBefore);
         rig->sim.scenario().vehiclePresent = vehicleBefore;
         rig->port.plugIn();
@@ -368,14 +375,18 @@ private:
                 case Fault::ToolSilence: rig->sim.apply("fault all silence"); break;
                 case Fault::WrongEcho: rig->sim.apply("fault all wrong-echo"); break;
                 case Fault::Closed: rig->port.hangUp(); return false;
-                case Fault::ServiceSilence: silentService = kxsim::requestKind(frame); break;
+                case Fault::ServiceSilence:
+                case Fault::ServiceEcho: faultyService = kxsim::requestKind(frame); break;
                 case Fault::Lost:
                 case Fault::Refused:
                 case Fault::Short:
-                case Fault::Noise: touch(*fault); break;
+                case Fault::Noise:
+                case Fault::Endless:
+                case Fault::OtherModule:
+                case Fault::Late: touch(*fault); break;
             }
         }
-        if (silentService && kxsim::requestKind(frame) == *silentService) touch(Fault::ServiceSilence);
+        if (faultyService && kxsim::requestKind(frame) == *faultyService) touch(*fault);
         return true;
     }
 
@@ -385,8 +396,12 @@ private:
         switch (f) {
             case Fault::Lost:
             case Fault::ServiceSilence: rig->sim.apply("fault all silence times=1"); break;
+            case Fault::ServiceEcho: rig->sim.apply("fault all wrong-echo times=1"); break;
             case Fault::Refused: rig->sim.apply("fault all negative 22 times=1"); break;
             case Fault::Short: rig->sim.apply("fault all short times=1"); break;
+            case Fault::Endless: rig->sim.apply("fault all endless times=1"); break;
+            case Fault::OtherModule: rig->sim.apply("fault all other-module times=1"); break;
+            case Fault::Late: rig->sim.apply("fault all late times=1"); break;
             case Fault::Noise:
                 // Noise bytes as many as the frame's, the frame's own none.
                 rig->sim.apply("fault all short 0 times=1");
@@ -453,7 +468,7 @@ private:
     std::optional<Fault> fault;
     int faultAt = -1;
     std::optional<Reference> reference;
-    std::optional<kxsim::RequestKind> silentService;
+    std::optional<kxsim::RequestKind> faultyService;  // a silent service's, or one with wrong echoes
     size_t faultsBefore = 0;
     bool vehicleBefore = true;
     size_t callsBefore = 0;
@@ -1530,7 +1545,9 @@ private:
     }
 
     QString faultWords() const {
-        return fault_ == Fault::Refused ? QStringLiteral("refusal") : QStringLiteral("silent service");
+        return fault_ == Fault::Refused       ? QStringLiteral("refusal")
+               : fault_ == Fault::ServiceEcho ? QStringLiteral("service with wrong echoes")
+                                              : QStringLiteral("silent service");
     }
 
     // After a Retry with the car back: the fault-free answer (live values
@@ -1683,10 +1700,10 @@ std::vector<Finding> CommandSweep::run(Fault fault, int n) {
         throw std::out_of_range(d->cmd.name + " writes " + std::to_string(clean.requests) + " requests; there is no request " +
                                 std::to_string(n));
     if (!applies(fault, n)) return {};
-    // A refusal, or a service silent, is judged against the car that has not
-    // what the request asks.
+    // A refusal, or a service silent or with wrong echoes, is judged against
+    // the car that has not what the request asks.
     const Outcome* reference = nullptr;
-    if (fault == Fault::Refused || fault == Fault::ServiceSilence) {
+    if (fault == Fault::Refused || fault == Fault::ServiceSilence || fault == Fault::ServiceEcho) {
         const Reference ref{fault, clean.frames[size_t(n)]};
         if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
         reference = &d->references[ref];
@@ -1701,6 +1718,10 @@ std::vector<Finding> CommandSweep::run(Fault fault, int n) {
         if (s.empty()) s = silent == fault ? o.first() : d->run(silent, n, nullptr).first();
         return s;
     };
+    // (Replies of another request or module carry other data: taken as the
+    // answer, they show what the fault-free run does not. The other services
+    // go on answering when one service is faulty, so how far the command
+    // gets before its dialog is no measure there.)
     if (fault == Fault::ToolSilence || fault == Fault::Lost) silenceAt(fault);
     if (fault == Fault::WrongEcho)
         check.sameAsSilence(o.first(), silenceAt(Fault::ToolSilence), QStringLiteral("replies that echo another request"),

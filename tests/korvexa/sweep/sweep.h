@@ -29,19 +29,29 @@ namespace kxsweep {
 // echoes another request (the tool's too); the device is closed at N (N
 // itself goes unanswered). Their first dialog is left with Retry while the
 // fault is still there, the second with Retry with the car back. The others
-// touch the answer to N and leave every other request answered: the reply to
-// N is lost; the service of N (its service byte, family 3 command, or kind of
-// tool frame) falls silent from N on while every other service answers; N is
-// refused (a negative reply naming its service, or the family 3 command's
-// refusal; a frame for the tool itself has no refusal, and the case has
-// nothing to run); the reply to N comes cut short, or as noise of its length.
-// Their first dialog is left with Retry with the car back.
-enum class Fault { Silence, ToolSilence, WrongEcho, Closed, Lost, ServiceSilence, Refused, Short, Noise };
-constexpr Fault kFaults[] = {Fault::Silence, Fault::ToolSilence,    Fault::WrongEcho, Fault::Closed, Fault::Lost,
-                             Fault::ServiceSilence, Fault::Refused, Fault::Short,     Fault::Noise};
+// touch the answer to N, or to the requests of N's service, and leave every
+// other request answered: the reply to N is lost; the service of N (its
+// service byte, family 3 command, or kind of tool frame) falls silent from N
+// on, or answers with wrong echoes from N on, while every other service
+// answers; N is refused (a negative reply naming its service, or the family
+// 3 command's refusal; a frame for the tool itself has no refusal, and the
+// case has nothing to run); the reply to N comes cut short, or as noise of
+// its length, or does not stop (its first frame over and over until the next
+// request), or comes from another module (a physical vehicle request only:
+// for any other the case has nothing to run), or comes late (after the next
+// request is written). Their first dialog is left with Retry with the car
+// back.
+enum class Fault {
+    Silence, ToolSilence, WrongEcho, Closed, Lost, ServiceSilence, ServiceEcho, Refused, Short, Noise, Endless,
+    OtherModule, Late
+};
+constexpr Fault kFaults[] = {Fault::Silence,     Fault::ToolSilence, Fault::WrongEcho, Fault::Closed,
+                             Fault::Lost,        Fault::ServiceSilence, Fault::ServiceEcho, Fault::Refused,
+                             Fault::Short,       Fault::Noise,       Fault::Endless,   Fault::OtherModule,
+                             Fault::Late};
 bool lasts(Fault f);
 // "silence", "tool-silence", "wrong-echo", "closed", "lost", "service-silence",
-// "refused", "short", "noise".
+// "service-echo", "refused", "short", "noise", "endless", "other-module", "late".
 std::string faultName(Fault f);
 std::optional<Fault> faultNamed(const std::string& name);
 
