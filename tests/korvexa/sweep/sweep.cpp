@@ -201,12 +201,16 @@ bool needed(const std::array<uint8_t, 15>& frame) {
 }
 
 // Whether the shape can be applied to this request: a frame for the scan
-// tool itself has no refusal, and only a physical vehicle request (to one
-// module) can be answered by another module.
+// tool itself has no refusal, and no echo (its answer names the tool's
+// family, which a tool that switches families may change), and only a
+// physical vehicle request (to one module) can be answered by another
+// module.
 bool shapeApplies(Fault f, const std::array<uint8_t, 15>& frame) {
     const kxsim::RequestKind k = kxsim::requestKind(frame.data());
     if (f == Fault::OtherModule) return k.kind == kxsim::RequestKind::Vehicle && frame[2] != 0x6A;
-    return f != Fault::Refused || k.kind == kxsim::RequestKind::Vehicle || k.kind == kxsim::RequestKind::Command;
+    if (f == Fault::Refused || f == Fault::ServiceEcho)
+        return k.kind == kxsim::RequestKind::Vehicle || k.kind == kxsim::RequestKind::Command;
+    return true;
 }
 
 // The program, the control and the simulated car for one run: fresh state at

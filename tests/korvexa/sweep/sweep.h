@@ -33,7 +33,9 @@ namespace kxsweep {
 // other request answered: the reply to N is lost; the service of N (its
 // service byte, family 3 command, or kind of tool frame) falls silent from N
 // on, or answers with wrong echoes from N on, while every other service
-// answers; N is refused (a negative reply naming its service, or the family
+// answers (a frame for the tool itself names the tool's family, not the
+// request: its service has no wrong echoes, and the case has nothing to
+// run); N is refused (a negative reply naming its service, or the family
 // 3 command's refusal; a frame for the tool itself has no refusal, and the
 // case has nothing to run); the reply to N comes cut short, or as noise of
 // its length, or does not stop (its first frame over and over until the next
