@@ -43,9 +43,8 @@ void swapPlaceholders(form1& f, const QString& from, const QString& to, bool eig
     }
 }
 
-// Every value a page keeps without its reading being current is shown so, as
-// a single item that stops answering is: greyed in the tables and on the
-// gauges, its curve in grey on the graphs.
+}  // namespace
+
 void showStaleValues(form1& f) {
     for (int p = 0; p < kPages; ++p) {
         const TablePageView table = *TablePageView::of(f, p);
@@ -63,8 +62,6 @@ void showStaleValues(form1& f) {
             if (valueState(*ItemRef::gauge(layout, s)) == ValueState::Stale)
                 GaugeSlotView::of(f, layout, s)->setValueCurrent(false);
 }
-
-}  // namespace
 
 void showConnection(form1& f) {
     const bool on = vehicleConnected();

@@ -24,6 +24,11 @@ void showLostCommunication(form1& f);
 // gauges' "?" buttons).
 void showResumedConnection(form1& f);
 
+// Every value a page keeps whose reading is not current is shown so, as a
+// single item that stops answering is: greyed in the tables and on the
+// gauges, its curve in grey on the graphs.
+void showStaleValues(form1& f);
+
 // The MIL indicator drawn from the state (milReading, milstate): "MIL ON" on
 // red or "MIL OFF" on light grey while the car's answer is current, the same
 // faded as values no longer current are once the car is gone, and a neutral

@@ -16,6 +16,7 @@
 #include "common/parameters.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
+#include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/graph_views.h"
@@ -112,6 +113,11 @@ ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
     Decoded d = quorinClient().decode(a.units, a.code, false, 0);
     if (blink) blinkconnected();
     if (d.result == kxcommon::DecodeNoReply) {
+        // Nothing answered: no value on the pages has been read since, whatever
+        // the retries bring. Each value shows so until it reads again, also
+        // while the retries keep the program waiting (the wait repaints).
+        staleReadings();
+        showStaleValues(theform1());
         retryok = false;
         for (int k = 0; k < 2 && !retryok; ++k) {
             d = quorinClient().decode(a.units, a.code, false, 0);

@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
 #include "korvexa/forms/form21.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/gauge_views.h"
@@ -31,9 +35,11 @@
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/page_model.h"
 #include "korvexa/model/tables_model.h"
+#include "platform/automation/call_wait.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
+#include "platform/runtime/ui_services.h"
 #include "tests/support/live_fixture.h"
 #include "tests/support/test_folder.h"
 
@@ -43,6 +49,7 @@ namespace {
 using namespace korvexa;
 
 constexpr int32_t kCurrentTime = 2;  // computed, unit "."
+constexpr uint8_t kPidCoolant = 0x05;
 
 // Whether the graph draws curve n in a colour anywhere along its points (its
 // colour when current; grey, which has none, when not), away from the marker.
@@ -384,6 +391,170 @@ TEST_F(CurrentValuesTest, ValuesLeftAfterTheCarIsGoneAreNotCurrentUntilTheyReadA
         expectCurrent(true);
     }
 }
+
+
+// The scan tool and the car both fall silent, or every reply comes cut short,
+// in the middle of a pass. Each poll then keeps the program waiting for many
+// seconds (the control's tries and keep-alives) before it answers that nothing
+// came, and its two retries as long again before the lost-communication
+// dialog. From the first poll that went unanswered no value on the page has
+// been read since: through the retries' waits (the hourglass up) every value
+// keeps its last text, shown as not current, on a table, a gauge page and a
+// graph alike. The dialog still comes; Retry with the car back brings them
+// current again.
+struct UnansweredCase {
+    const char* fault;
+    int tab;  // main tab: 1 table, 2 gauges, 3 graphs
+};
+
+class UnansweredPollTest : public CurrentValuesTest, public testing::WithParamInterface<UnansweredCase> {
+protected:
+    // A page full of the car's generic parameters: eight table rows, four
+    // gauge readouts or four graph axes, coolant second on each.
+    void placeItems(int tab) {
+        const int32_t codes[] = {kEngineSpeed, kCoolant,   kVehicleSpeed, kLoad,
+                                 0x01100006,   0x0110000B, 0x0110000E,    0x0110000F};
+        if (tab == 1) {
+            for (int r = 0; r < 8; ++r) addTableRow(0, r, codes[r]);
+        } else if (tab == 2) {
+            for (int s = 0; s < 4; ++s) addGaugeSlot(s, codes[s]);
+        } else {
+            for (int a = 0; a < 4; ++a) {
+                graphnames[a] = QStringLiteral("item %1").arg(a);
+                graphunits[a] = QStringLiteral("unit");
+                graphitems[0][a][0] = QString::number(codes[a]);
+            }
+        }
+    }
+    // Each value on show: its text and whether it is shown as current.
+    struct Shown {
+        QString text;
+        bool current;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shown(int tab) const {
+        std::vector<Shown> out;
+        form1& f = theform1();
+        if (tab == 1) {
+            for (int r = 0; r < 8; ++r) out.push_back({f.MSHFlexGrid1[0]->TextMatrix(r, 1), !f.MSHFlexGrid1[0]->CellDimmed(r, 1)});
+        } else if (tab == 2) {
+            for (int s = 0; s < 4; ++s) {
+                const GaugeSlotView v = *GaugeSlotView::of(4, s);
+                out.push_back({v.readout()->text(), v.valueCurrent()});
+            }
+        } else {
+            const kx::Pesgoa* g = GraphPageView::of(0)->graph();
+            for (int a = 0; a < 4; ++a) out.push_back({graphvalues[a], g->subsetCurrent(curveOf(0, a))});
+        }
+        return out;
+    }
+    static bool allCurrent(const std::vector<Shown>& v, bool current) {
+        return std::all_of(v.begin(), v.end(), [current](const Shown& s) { return s.current == current; });
+    }
+};
+
+TEST_P(UnansweredPollTest, ValuesAreNotCurrentFromTheFirstPollThatWentUnanswered) {
+    const UnansweredCase& c = GetParam();
+    startAndConnect();
+    form1& f = theform1();
+    placeItems(c.tab);
+    rig->sim.clearLog();
+
+    // What the user sees while the control keeps the program waiting.
+    struct Watcher : kxauto::CallWaitListener {
+        kxauto::CallWaitListener* cue = nullptr;
+        std::function<void()> waiting, over;
+        void callWaiting(uint64_t ms) override {
+            cue->callWaiting(ms);
+            if (waiting) waiting();
+        }
+        void callWaitOver() override {
+            cue->callWaitOver();
+            if (over) over();
+        }
+    } watcher;
+    watcher.cue = theForm17().waitCue.get();
+    ASSERT_EQ(kxauto::callWaitListener(), watcher.cue);
+
+    std::vector<Shown> atFault;
+    bool faulty = false, resumed = false;
+    int callsReturned = 0, retryWaits = 0, retryWaitsAsBefore = 0;
+    bool hourglass = true;
+    // The first call to keep the program waiting after the fault is the first
+    // poll that goes unanswered; every wait of a later call before the dialog
+    // (the stop flag set by the lost communication) is one of its retries.
+    watcher.over = [&] { callsReturned += faulty && !haltflag && !resumed; };
+    watcher.waiting = [&] {
+        if (!faulty || haltflag || resumed || callsReturned == 0) return;
+        ++retryWaits;
+        std::vector<Shown> notCurrent = atFault;
+        for (Shown& v : notCurrent) v.current = false;
+        if (shown(c.tab) != notCurrent) ++retryWaitsAsBefore;
+        hourglass = hourglass && ui->mousePointer() == kx::vbHourglass;
+    };
+    kxauto::setCallWaitListener(&watcher);
+
+    int passes = 0, seen = cyclecnt;
+    std::vector<Shown> atDialog, afterRetry;
+    onYield = [&] {
+        if (!faulty && pidRequests(kPidCoolant) >= 3) {
+            atFault = shown(c.tab);
+            EXPECT_TRUE(allCurrent(atFault, true)) << "every value read before the fault";
+            rig->sim.apply(c.fault);
+            faulty = true;
+        }
+        if (!resumed) return;
+        if (cyclecnt == seen && c.tab != 3) return;
+        seen = cyclecnt;
+        if (++passes == 2) {
+            afterRetry = shown(c.tab);
+            f.SSTab1->setTab(0);
+        }
+    };
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        atDialog = shown(c.tab);
+        rig->sim.scenario().faults.clear();
+        resumed = true;
+        seen = cyclecnt;
+        theForm21().cmdRetry->click();
+    }});
+    f.SSTab1->setTab(c.tab);
+    if (c.tab == 3) theForm5().OK_Click();
+    kxauto::setCallWaitListener(watcher.cue);
+    onYield = nullptr;
+    f.SSTab1->setTab(0);
+    haltflag = false;
+
+    ASSERT_TRUE(faulty);
+    EXPECT_EQ(callsReturned, 3) << "the poll and its two retries, each kept waiting";
+    EXPECT_GT(retryWaits, 0);
+    EXPECT_EQ(retryWaitsAsBefore, 0) << "of " << retryWaits
+                                     << " waits of the retries, these showed a value as current or changed";
+    EXPECT_TRUE(hourglass);
+    EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
+    ASSERT_EQ(atDialog.size(), atFault.size());
+    for (size_t i = 0; i < atDialog.size(); ++i) {
+        EXPECT_EQ(atDialog[i].text, atFault[i].text) << i;
+        EXPECT_FALSE(atDialog[i].current) << i;
+    }
+    ASSERT_FALSE(afterRetry.empty());
+    EXPECT_TRUE(allCurrent(afterRetry, true)) << "read again after Retry";
+}
+
+const UnansweredCase kUnansweredCases[] = {
+    {"fault all silence", 1}, {"fault all short 5", 1}, {"fault all silence", 2},
+    {"fault all short 5", 2}, {"fault all silence", 3}, {"fault all short 5", 3},
+};
+
+std::string unansweredCaseName(const testing::TestParamInfo<UnansweredCase>& i) {
+    const char* const pages[] = {"", "Table", "Gauges", "Graph"};
+    const bool cut = std::string(i.param.fault).find("short") != std::string::npos;
+    return std::string(pages[i.param.tab]) + (cut ? "EveryReplyShort" : "AllSilent");
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolAndCar, UnansweredPollTest, testing::ValuesIn(kUnansweredCases), unansweredCaseName);
 
 }  // namespace
 }  // namespace kxtest
