@@ -436,7 +436,8 @@ protected:
         std::vector<Shown> out;
         form1& f = theform1();
         if (tab == 1) {
-            for (int r = 0; r < 8; ++r) out.push_back({f.MSHFlexGrid1[0]->TextMatrix(r, 1), !f.MSHFlexGrid1[0]->CellDimmed(r, 1)});
+            const kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+            for (int r = 0; r < 8; ++r) out.push_back({grid->TextMatrix(r, 1), !grid->CellDimmed(r, 1)});
         } else if (tab == 2) {
             for (int s = 0; s < 4; ++s) {
                 const GaugeSlotView v = *GaugeSlotView::of(4, s);
