@@ -18,6 +18,7 @@
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form17.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/page_placeholders.h"
@@ -35,6 +36,7 @@
 #include "korvexa/pages/graphs/graph_build.h"
 #include "platform/controls/agauge.h"
 #include "platform/controls/flexgrid.h"
+#include "platform/runtime/control_wait.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"
@@ -109,15 +111,45 @@ bool noValidReplyLost(const ItemRef& item) {
     return true;
 }
 
+// Every value on the pages is shown as not read since: no reading of this
+// connection is current any more until it reads again.
+void showNoneCurrent() {
+    staleReadings();
+    showStaleValues(theform1());
+}
+
+// A poll the control has kept waiting this long has gone unanswered so far,
+// whatever it brings later: an answered poll takes a few hundred
+// milliseconds at most (on a family 3 command link, or when its first reply
+// was lost and the control asked again).
+constexpr uint64_t kUnansweredPollMs = 1000;
+
+// While it lives, a poll that keeps the program waiting past
+// kUnansweredPollMs shows every value as not current during the wait.
+class UnansweredPollCue {
+public:
+    UnansweredPollCue() : cue_(theForm17().waitCue.get()) {
+        if (cue_) cue_->setWaitAction(kUnansweredPollMs, showNoneCurrent);
+    }
+    ~UnansweredPollCue() {
+        if (cue_) cue_->setWaitAction(0, nullptr);
+    }
+    UnansweredPollCue(const UnansweredPollCue&) = delete;
+    UnansweredPollCue& operator=(const UnansweredPollCue&) = delete;
+
+private:
+    kx::ControlWaitCue* cue_;
+};
+
 ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
+    const UnansweredPollCue cue;
     Decoded d = quorinClient().decode(a.units, a.code, false, 0);
     if (blink) blinkconnected();
     if (d.result == kxcommon::DecodeNoReply) {
         // Nothing answered: no value on the pages has been read since, whatever
         // the retries bring. Each value shows so until it reads again, also
         // while the retries keep the program waiting (the wait repaints).
-        staleReadings();
-        showStaleValues(theform1());
+        showNoneCurrent();
         retryok = false;
         for (int k = 0; k < 2 && !retryok; ++k) {
             d = quorinClient().decode(a.units, a.code, false, 0);

@@ -26,7 +26,7 @@ ControlWaitCue::~ControlWaitCue() {
     if (kxauto::callWaitListener() == this) kxauto::setCallWaitListener(replaced_);
 }
 
-void ControlWaitCue::callWaiting(uint64_t) {
+void ControlWaitCue::callWaiting(uint64_t waitedMs) {
     if (!onWindowThread()) return;
     if (!showing_) {
         showing_ = true;
@@ -35,13 +35,24 @@ void ControlWaitCue::callWaiting(uint64_t) {
         pointerSet_ = previousPointer_ != vbHourglass;
         if (pointerSet_) ui().setMousePointer(vbHourglass);
     }
+    if (action_ && !actionDone_ && waitedMs >= actionAfterMs_) {
+        actionDone_ = true;
+        action_();
+    }
     keepWindowsPainted();
 }
 
 void ControlWaitCue::callWaitOver() {
+    actionDone_ = false;
     if (!showing_) return;
     showing_ = false;
     putPointerBack();
+}
+
+void ControlWaitCue::setWaitAction(uint64_t afterMs, std::function<void()> action) {
+    actionAfterMs_ = afterMs;
+    action_ = std::move(action);
+    actionDone_ = false;
 }
 
 void ControlWaitCue::putPointerBack() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/automation/call_wait.h"
 
@@ -32,10 +33,19 @@ public:
     // True while the sign is up.
     bool showing() const { return showing_; }
 
+    // While set, `action` runs once in each call that has waited `afterMs`,
+    // before the windows are painted, so that what it changes shows during
+    // the wait. Like the listener, it must neither call the control nor
+    // start a command of the program. An empty action clears it.
+    void setWaitAction(uint64_t afterMs, std::function<void()> action);
+
 private:
     void putPointerBack();
 
     kxauto::CallWaitListener* replaced_ = nullptr;
+    uint64_t actionAfterMs_ = 0;
+    std::function<void()> action_;
+    bool actionDone_ = false;  // in the call now waiting
     bool showing_ = false;
     bool pointerSet_ = false;
     int previousPointer_ = 0;

@@ -464,10 +464,11 @@ TEST_P(UnansweredPollTest, ValuesAreNotCurrentFromTheFirstPollThatWentUnanswered
     // What the user sees while the control keeps the program waiting.
     struct Watcher : kxauto::CallWaitListener {
         kxauto::CallWaitListener* cue = nullptr;
-        std::function<void()> waiting, over;
+        std::function<void(uint64_t)> waiting;
+        std::function<void()> over;
         void callWaiting(uint64_t ms) override {
             cue->callWaiting(ms);
-            if (waiting) waiting();
+            if (waiting) waiting(ms);
         }
         void callWaitOver() override {
             cue->callWaitOver();
@@ -479,18 +480,21 @@ TEST_P(UnansweredPollTest, ValuesAreNotCurrentFromTheFirstPollThatWentUnanswered
 
     std::vector<Shown> atFault;
     bool faulty = false, resumed = false;
-    int callsReturned = 0, retryWaits = 0, retryWaitsAsBefore = 0;
+    int callsReturned = 0, longWaits = 0, longWaitsAsBefore = 0;
     bool hourglass = true;
     // The first call to keep the program waiting after the fault is the first
     // poll that goes unanswered; every wait of a later call before the dialog
     // (the stop flag set by the lost communication) is one of its retries.
+    // Once the first has waited a second, longer than an answered poll takes,
+    // and through every wait of its retries, each value keeps its text and
+    // shows as not current.
     watcher.over = [&] { callsReturned += faulty && !haltflag && !resumed; };
-    watcher.waiting = [&] {
-        if (!faulty || haltflag || resumed || callsReturned == 0) return;
-        ++retryWaits;
+    watcher.waiting = [&](uint64_t ms) {
+        if (!faulty || haltflag || resumed || (callsReturned == 0 && ms < 1000)) return;
+        ++longWaits;
         std::vector<Shown> notCurrent = atFault;
         for (Shown& v : notCurrent) v.current = false;
-        if (shown(c.tab) != notCurrent) ++retryWaitsAsBefore;
+        if (shown(c.tab) != notCurrent) ++longWaitsAsBefore;
         hourglass = hourglass && ui->mousePointer() == kx::vbHourglass;
     };
     kxauto::setCallWaitListener(&watcher);
@@ -530,9 +534,9 @@ TEST_P(UnansweredPollTest, ValuesAreNotCurrentFromTheFirstPollThatWentUnanswered
 
     ASSERT_TRUE(faulty);
     EXPECT_EQ(callsReturned, 3) << "the poll and its two retries, each kept waiting";
-    EXPECT_GT(retryWaits, 0);
-    EXPECT_EQ(retryWaitsAsBefore, 0) << "of " << retryWaits
-                                     << " waits of the retries, these showed a value as current or changed";
+    EXPECT_GT(longWaits, 0);
+    EXPECT_EQ(longWaitsAsBefore, 0) << "of " << longWaits
+                                    << " waits past a second, these showed a value as current or changed";
     EXPECT_TRUE(hourglass);
     EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
     ASSERT_EQ(atDialog.size(), atFault.size());

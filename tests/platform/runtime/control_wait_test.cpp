@@ -92,6 +92,26 @@ TEST_F(ControlWaitCueTest, AnHourglassThatTheProgramShowsStaysAfterTheWait) {
     EXPECT_EQ(scripted->mousePointer(), vbHourglass);
 }
 
+// A wait action runs once in each call that waits long enough, and no more
+// once cleared.
+TEST_F(ControlWaitCueTest, AWaitActionRunsOnceInEachLongWait) {
+    int runs = 0;
+    cue->setWaitAction(1000, [&] { ++runs; });
+    const auto call = [](std::initializer_list<uint64_t> waits) {
+        kxauto::CallWaitScope scope;
+        for (uint64_t ms : waits) kxauto::reportCallWait(ms);
+    };
+    call({300, 600, 900});
+    EXPECT_EQ(runs, 0) << "a wait shorter than the action's";
+    call({300, 1000, 1100, 5000});
+    EXPECT_EQ(runs, 1);
+    call({400, 1200});
+    EXPECT_EQ(runs, 2) << "again in the next call";
+    cue->setWaitAction(0, nullptr);
+    call({400, 1200});
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(ControlWaitCueTest, TheCueRemovedMidWaitPutsThePointerBack) {
     {
         kxauto::CallWaitScope call;
