@@ -32,15 +32,16 @@ namespace {
 using namespace korvexa;
 
 // The default car's first reading: failure records 0 and 1 of module 0x10,
-// the freeze frame code, the stored codes. Its second reading finds record 1
-// gone.
-const std::string kFirstReading = "P0300 P0171 P0301 P0301 P0420";
-const std::string kSecondReading = "P0300 P0301 P0301 P0420";
+// record 0 of module 0x18, the freeze frame code, the four stored codes,
+// module 0x10's code. Its second reading finds record 1 of module 0x10 gone.
+const std::string kFirstReading = "P0300 P0171 P0700 P0301 P0301 P0420 P0133 P0442 P0507";
+const std::string kSecondReading = "P0300 P0700 P0301 P0301 P0420 P0133 P0442 P0507";
 
 class TroubleCodesLiveTest : public LiveTest {
 protected:
-    // Connected to the default car (failure records P0300 and P0171, stored
-    // P0301 and P0420, the freeze frame of P0301, pending P0171, the lamp on)
+    // Connected to the default car (failure records P0300, P0171 and P0700,
+    // stored P0301, P0420, P0133 and P0442, module code P0507, the freeze
+    // frame of P0301, pending P0171, the lamp on)
     // with its codes read on the page. Unless `shorterLater`, the car then
     // answers every reading alike: its one-time refusal of failure record 1
     // is dropped.
@@ -100,8 +101,9 @@ const PartialAnswer kPartialAnswers[] = {
          r.sim.apply("fault service 03 silence");
          r.sim.apply("fault service 13 silence");
      }},
-    {"silent after the two failure record replies", [](kxsim::Rig& r) { r.sim.apply("fault all silence after=2"); }},
-    {"the tool gone after the two failure record replies", [](kxsim::Rig& r) { r.hangUpAtRequest(2); }},
+    {"silent after module 0x10's two failure record replies",
+     [](kxsim::Rig& r) { r.sim.apply("fault all silence after=2"); }},
+    {"the tool gone after module 0x10's two failure record replies", [](kxsim::Rig& r) { r.hangUpAtRequest(2); }},
     {"a module silent for its stored codes", [](kxsim::Rig& r) { r.sim.apply("fault service 13 silence after=1"); }},
     {"stored codes answering another service", [](kxsim::Rig& r) { r.sim.apply("fault service 03 wrong-echo"); }},
     {"pending codes silent", [](kxsim::Rig& r) { r.sim.apply("fault service 07 silence"); }},
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(AfterRetryOrPlayBackMode, ClearRetryLiveTest, ::testing
 TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
     connectAndRead();
     form1& f = theform1();
-    ASSERT_EQ(f.MSHFlexGrid2[0]->TextMatrix(2, 1), "Click For Freeze Frame Data");
+    ASSERT_EQ(f.MSHFlexGrid2[0]->TextMatrix(3, 1), "Click For Freeze Frame Data");
     silent(true);
     QString reason;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
@@ -213,7 +215,7 @@ TEST_F(TroubleCodesLiveTest, ASilentFreezeFrameIsLostCommunication) {
         theForm21().cmdRetry->click();
     }});
     ui->modalActions.push_back({"Form14", [](QWidget*) {}});
-    clickStoredRow(2);
+    clickStoredRow(3);
     EXPECT_EQ(reason, "Lost Communication With Vehicle");
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_EQ(theForm14().Label2->text().left(5), "P0301");
@@ -261,26 +263,28 @@ TEST_F(TroubleCodesLiveTest, AShorterReadingReplacesTheLongerOneWhole) {
     ASSERT_EQ(g->TextMatrix(1, 1), "Click For Failure Record  1");
     f.ReReadDTC->click();
     EXPECT_EQ(storedCodes(), kSecondReading);
-    const char* hints[] = {"Click For Failure Record  0", "Click For Freeze Frame Data", "", ""};
+    const char* hints[] = {"Click For Failure Record  0", "Click For Failure Record  1", "Click For Freeze Frame Data",
+                           "", "", "", "", ""};
     for (int r = 0; r < g->Rows(); ++r) {
-        EXPECT_EQ(g->TextMatrix(r, 1), r < 4 ? hints[r] : "") << "row " << r;
-        if (r >= 4) {
+        EXPECT_EQ(g->TextMatrix(r, 1), r < 8 ? hints[r] : "") << "row " << r;
+        if (r >= 8) {
             EXPECT_EQ(g->TextMatrix(r, 0), "") << "row " << r;
         }
     }
     EXPECT_EQ(std::vector<QString>(std::begin(dtcclassarr), std::end(dtcclassarr)),
-              (std::vector<QString>{"2", "1", "0", "0", "", "", "", "", "", "", ""}));
+              (std::vector<QString>{"2", "2", "1", "0", "0", "0", "0", "0", "", "", ""}));
     EXPECT_EQ(pending(), "P0171");
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 
-    // Row 1 is now the freeze frame's code; row 4, empty, asks nothing.
+    // Row 2, P0700's failure record before, is now the freeze frame's code;
+    // row 8, P0507 before, is empty and asks nothing.
     QString viewCode;
     ui->modalActions.push_back({"Form14", [&](QWidget*) { viewCode = theForm14().Label2->text().left(5); }});
-    clickStoredRow(1);
+    clickStoredRow(2);
     EXPECT_EQ(viewCode, "P0301");
     EXPECT_EQ(theForm14().MSHFlexGrid1->TextMatrix(0, 0), "Calculated Load Value");
     rig->sim.clearLog();
-    clickStoredRow(4);
+    clickStoredRow(8);
     EXPECT_TRUE(rig->sim.log().empty());
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
 }
@@ -319,9 +323,9 @@ TEST_F(TroubleCodesLiveTest, AShorterViewReplacesTheLongerOneWhole) {
 
 // A car that refuses the stored-code or the pending-code request has
 // answered, but gave no list: no dialog, and the page claims nothing of the
-// codes it did not give. The codes it gave before (the failure records and
-// the freeze frame code) stand, the page's line after them; the lamp is the
-// car's own answer.
+// codes it did not give. The codes it gave (the failure records, the freeze
+// frame code and the module's codes) stand, the page's line after them; the
+// lamp is the car's own answer.
 TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
     struct Case {
         const char* fault;
@@ -329,10 +333,10 @@ TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
     };
     const Case cases[] = {
         {"fault service 03 negative 22",
-         {"P0300", "P0171", "P0301", "Vehicle Refused Trouble Code Request"},
+         {"P0300", "P0171", "P0700", "P0301", "P0507", "Vehicle Refused Trouble Code Request"},
          {"P0171"}},
         {"fault service 07 negative 22",
-         {"P0300", "P0171", "P0301", "P0301", "P0420"},
+         {"P0300", "P0171", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
          {"Vehicle Refused Pending Trouble Code Request"}},
     };
     connectAndRead();
@@ -397,7 +401,7 @@ TEST_F(TroubleCodesLiveTest, ARefusedFreezeFrameIsNeitherLostNorAnError) {
                     if (v->TextMatrix(r, 0) == "Engine Speed") engineSpeedShown = true;
                 theForm14().Command1->click();
             }});
-        clickStoredRow(2);
+        clickStoredRow(3);  // the freeze frame's code
         EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), *c.message ? 1 : 0);
         if (*c.message) {
             EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, c.message);
@@ -423,7 +427,7 @@ TEST_F(TroubleCodesLiveTest, WhatWasNotAskedIsNotStated) {
     EXPECT_TRUE(rig->sim.log().empty());
     ui->clear();
     f.ReReadDTC->click();
-    EXPECT_EQ(storedCodes(), "P0301");
+    EXPECT_EQ(storedCodes(), "45 67 P0301 P0302");
     EXPECT_EQ(f.MSHFlexGrid2[1]->TextMatrix(0, 0), "Pending Trouble Codes Not Read From This Vehicle");
     EXPECT_EQ(rig->sim.countService(0x07), 0u);
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
@@ -524,7 +528,7 @@ TEST_F(TroubleCodesLiveTest, RetryResumesOverTheMultiProtocolToolInEitherFamily)
     ASSERT_EQ(connectedTool.family, 3);
     f.SSTab1->setTab(4);
     f.ReReadDTC->click();
-    ASSERT_EQ(storedCodes(), "P0301");
+    ASSERT_EQ(storedCodes(), "45 67 P0301 P0302");
     silent(true);
     ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
     int toolFamily = 0;
@@ -646,7 +650,7 @@ struct RefusedClear {
 const RefusedClear kRefusedClears[] = {
     {"connected", "default", false, kFirstReading},
     {"not connected", "default", true, kFirstReading},
-    {"the tool switched to the command link", "multiprotocol-switch", false, "P0301"},
+    {"the tool switched to the command link", "multiprotocol-switch", false, "45 67 P0301 P0302"},
 };
 
 class RefusedClearLiveTest : public TroubleCodesLiveTest, public ::testing::WithParamInterface<int> {};

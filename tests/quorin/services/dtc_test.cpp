@@ -164,18 +164,25 @@ TEST(DtcText, SaeFormOfTheCodeBytes) {
 
 // ---------------------------------------------------------------- GetDTCs
 
-// The default car: two failure records of module 0x10, the freeze frame code
-// once, then the two stored codes; the pending code; the MIL on. Its second
-// reading finds record 1 gone (refused): a whole answer, one code shorter.
+// The default car: two failure records of module 0x10 and one of module 0x18,
+// the freeze frame code once, the four stored codes (two frames), then module
+// 0x10's code; the pending code; the MIL on. Its second reading finds record
+// 1 of module 0x10 gone (refused): a whole answer, one code shorter.
 TEST(DtcDefaultCar, ReadsStoredPendingAndMil) {
     Sim s("default");
     const auto r = s.readStored();
-    EXPECT_EQ(r.count, 5);
-    EXPECT_EQ(r.classes, (Texts{"2", "2", "1", "0", "0"}));
-    EXPECT_EQ(r.codes, (Texts{"P0300", "P0171", "P0301", "P0301", "P0420"}));
+    EXPECT_EQ(r.count, 9);
+    EXPECT_EQ(r.classes, (Texts{"2", "2", "2", "1", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(r.codes, (Texts{"P0300", "P0171", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"}));
     // A vehicle that answers is not woken up: one freeze frame code request.
     EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x02, 0x02}), 1u);
     EXPECT_EQ(s.wakeUps(), 0u);
+    // Failure records: module 0x10 records 0 to 2 (2 refused), module 0x18
+    // records 0 and 1 (1 refused), record 0 of each of the 16 absent modules.
+    // The car's refusal of record 1 on the second reading counts on these 21.
+    EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 3u);
+    EXPECT_EQ(s.sent({0x6C, 0x18, 0xF1, 0x12}), 2u);
+    EXPECT_EQ(s.rig.sim.countService(0x12), 21u);
     // Service $13 to every module of the table.
     EXPECT_EQ(s.rig.sim.countService(0x13), 18u);
 
@@ -184,8 +191,8 @@ TEST(DtcDefaultCar, ReadsStoredPendingAndMil) {
 
     const auto again = s.readStored();
     EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
-    EXPECT_EQ(again.classes, (Texts{"2", "1", "0", "0"}));
-    EXPECT_EQ(again.codes, (Texts{"P0300", "P0301", "P0301", "P0420"}));
+    EXPECT_EQ(again.classes, (Texts{"2", "2", "1", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(again.codes, (Texts{"P0300", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"}));
 }
 
 // The worked example: a failure record of module 0x10, the freeze frame code,
@@ -296,7 +303,7 @@ TEST(DtcGetDTCs, SilentVehicle) {
 TEST(DtcGetDTCs, Family2Frames) {
     Sim s("family2");
     const auto r = s.readStored();
-    EXPECT_EQ(r.codes, (Texts{"P0171", "P0171", "P0174"}));
+    EXPECT_EQ(r.codes, (Texts{"P0171", "P0171", "P0174", "P0505"}));  // freeze code, stored, module 0x10's
     EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x02, 0x02}), 1u);
     EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x03}), 1u);
     EXPECT_EQ(s.sent({0xC4, 0x10, 0xF1, 0x13, 0, 0, 0, 0, 0, 0, 0x04, 0x0F}), 1u);
@@ -392,7 +399,8 @@ TEST(DtcSwitchedFamily, ProtocolSwitches) {
     };
     switches();
     const auto r = s.readStored();
-    EXPECT_EQ(r.codes, (Texts{"P0301"}));  // command $32
+    EXPECT_EQ(r.classes, (Texts{"FD", "FD", "0", "0"}));
+    EXPECT_EQ(r.codes, (Texts{"45", "67", "P0301", "P0302"}));  // commands $10, $2E, $32, $33
     EXPECT_EQ(switches(), (std::vector<int>{1, 3}));
     int32_t n = -1;
     s.readPending(&n);
@@ -443,8 +451,8 @@ TEST(DtcGetpDTCs, NegativeReplyAddsNothing) {
 // The default car's freeze frame: one record per PID of the decoder's table.
 TEST(DtcFreezeFrame, DefaultCar) {
     Sim s("default");
-    s.readStored();
-    const auto f = s.freezeFrame(2);
+    ASSERT_EQ(s.readStored().classes[3], "1");  // entry 3: the freeze frame's code
+    const auto f = s.freezeFrame(3);
     ASSERT_TRUE(f.written);
     ASSERT_EQ(f.names.size(), 10u);
     const auto it = std::find(f.names.begin(), f.names.end(), "Engine Speed");
@@ -514,12 +522,12 @@ TEST(DtcFreezeFrame, NothingToRead) {
     Sim s("default");
     s.readStored();
     s.rig.sim.clearLog();
-    for (int32_t index : {5, 10, 11, -1, 1000}) {  // beyond the list: nothing is read
+    for (int32_t index : {9, 10, 11, -1, 1000}) {  // beyond the list of 9: nothing is read
         EXPECT_FALSE(s.freezeFrame(index).written) << index;
         EXPECT_TRUE(s.rig.sim.log().empty()) << index;
     }
     s.rig.sim.apply("fault service 02 silence");
-    EXPECT_FALSE(s.freezeFrame(2).written);  // the freeze frame's entry
+    EXPECT_FALSE(s.freezeFrame(3).written);  // the freeze frame's entry
     EXPECT_EQ(s.wakeUps(), 1u);
 }
 
@@ -654,18 +662,18 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
         {"lamp of an FF VIN", "default", ffVin, mil, 0, ReplyNotAsked},
         {"clear", "default", {}, clear, 0, ReplyAnswered},
         {"clear of a silent car", "silent", {}, clear, 1, ReplyNone},
-        // Answered in part: the two failure records came, the stored codes
+        // Answered in part: the three failure records came, the stored codes
         // never did.
         {"codes answered in part", scenarioWith("fault service 02 silence\nfault service 03 silence\n"
                                                 "fault service 13 silence"),
-         {}, stored, 2, ReplyNone},
-        {"codes, the stored codes silent", scenarioWith("fault service 03 silence"), {}, stored, 3, ReplyNone},
+         {}, stored, 3, ReplyNone},
+        {"codes, the stored codes silent", scenarioWith("fault service 03 silence"), {}, stored, 5, ReplyNone},
         // A module that answered earlier in the reading, or the engine
         // module, answers its service $13; the other addresses need not.
-        {"codes, a module gone silent", scenarioWith("fault service 13 silence after=1"), {}, stored, 5, ReplyNone},
-        {"codes, no module keeps failure records", scenarioWith("fault service 12 silence"), {}, stored, 3,
+        {"codes, a module gone silent", scenarioWith("fault service 13 silence after=1"), {}, stored, 9, ReplyNone},
+        {"codes, no module keeps failure records", scenarioWith("fault service 12 silence"), {}, stored, 6,
          ReplyAnswered},
-        {"codes, another service's reply", scenarioWith("fault service 03 wrong-echo"), {}, stored, 3, ReplyNone},
+        {"codes, another service's reply", scenarioWith("fault service 03 wrong-echo"), {}, stored, 5, ReplyNone},
         {"codes on the command link, a wrong echo", withLines("vehicle family=3 link=command",
                                                               "dtc cmd32 P0123\nfault cmd 33 wrong-echo", kTool3),
          commandLink, stored, 1, ReplyNone},
@@ -703,8 +711,8 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
     };
     auto mil = [](Sim&) { return svc::CheckMIL(); };
     auto clear = [](Sim&) { return svc::ClearDTC(); };
-    // The records of the default car's freeze frame (its entry 2), and of a failure record (entry 0).
-    auto frozen = [](Sim& s) { return int32_t(s.freezeFrame(2).names.size()); };
+    // The records of the default car's freeze frame (its entry 3), and of a failure record (entry 0).
+    auto frozen = [](Sim& s) { return int32_t(s.freezeFrame(3).names.size()); };
     auto recorded = [](Sim& s) { return int32_t(s.freezeFrame(0).names.size()); };
     auto read = [](Sim& s) { s.readStored(); };
     auto commandLink = [](Sim&) { quorin::link::vinState().Family3CommandLink = true; };
@@ -719,12 +727,12 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
         int32_t result;
         int32_t reply;
     } cases[] = {
-        {"stored codes refused", "default", {}, "fault service 03 negative 22", stored, 3, ReplyRefused},
+        {"stored codes refused", "default", {}, "fault service 03 negative 22", stored, 5, ReplyRefused},
         {"pending codes refused", "default", {}, "fault service 07 negative 22", pending, 0, ReplyRefused},
-        {"freeze frame code refused", "default", {}, "fault pid 02 negative 22", stored, 4, ReplyRefused},
-        {"engine module's codes refused", "default", {}, "fault service 13 negative 11", stored, 5, ReplyRefused},
-        // Module 0x18 refused its failure records: it is there, and its codes are asked for.
-        {"codes of a module that answered refused", "default", {}, "fault service 13 negative 11 after=1", stored, 5,
+        {"freeze frame code refused", "default", {}, "fault pid 02 negative 22", stored, 8, ReplyRefused},
+        {"engine module's codes refused", "default", {}, "fault service 13 negative 11", stored, 8, ReplyRefused},
+        // Module 0x18 answered for its failure records: it is there, and its codes are asked for.
+        {"codes of a module that answered refused", "default", {}, "fault service 13 negative 11 after=1", stored, 9,
          ReplyRefused},
         {"codes on the command link refused", family3Command, commandLink, "fault cmd 32 negative 0", stored, 0,
          ReplyRefused},
@@ -742,9 +750,9 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
          stored, 1, ReplyAnswered},
         // A negative reply to another service, then nothing: no answer.
         {"stored codes, another service refused", "default", {},
-         "fault service 03 negative 22\nfault service 03 wrong-echo", stored, 3, ReplyNone},
+         "fault service 03 negative 22\nfault service 03 wrong-echo", stored, 5, ReplyNone},
         {"stored codes refused, module codes silent", "default", {},
-         "fault service 03 negative 22\nfault service 13 silence", stored, 3, ReplyNone},
+         "fault service 03 negative 22\nfault service 13 silence", stored, 4, ReplyNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -989,7 +997,7 @@ TEST(DtcEndless, AReplyThatDoesNotStopIsNoAnswer) {
          "fault all endless", stored, 1},
         {"freeze frame code", family1("freeze P0301"), "fault pid 02 endless", stored, -1},
         // One frame holds both codes: the reply looks whole, but does not stop.
-        {"stored codes", "default", "fault service 03 endless", stored, -1},
+        {"stored codes", family1("dtc stored P0301 P0420"), "fault service 03 endless", stored, -1},
         {"module stored codes", family1("dtc module 10 C0123 B1234"), "fault service 13 endless", stored, -1},
         {"freeze frame", family1("freeze P0301 04=153 05=170 0C=0x1F40 0D=64"), "fault service 02 endless", frozen,
          -1},
@@ -1063,10 +1071,10 @@ TEST(DtcDispatch, MethodsReachTheServices) {
     Slot classes, codes;
     m::Args a(1);
     a[0].ref = &classes.v;
-    EXPECT_EQ(m::GetDTCs(a).value, 5);
+    EXPECT_EQ(m::GetDTCs(a).value, 9);
     a[0].ref = &codes.v;
     EXPECT_EQ(m::GetAndDisplayDTC(a).hr, S_OK);
-    EXPECT_EQ(codes.texts()[4], "P0420");
+    EXPECT_EQ(codes.texts()[5], "P0420");
     a[0].i = 2;
     m::FrameIn(a);
     EXPECT_EQ(svc::dtcState().FreezeFrameIndex, 2);

@@ -243,9 +243,13 @@ TEST(KxsimEnhanced, Mode22AndDataPackets) {
 
 TEST(KxsimCodes, StoredPendingFreezeAndClear) {
     Simulator sim = shipped("default");
-    Bytes s = one(sim, modeFrame(0x03, 0x00));
-    EXPECT_EQ(s[4], 0x43);
-    EXPECT_EQ(Bytes(s.begin() + 5, s.begin() + 11), Bytes({0x03, 0x01, 0x04, 0x20, 0x00, 0x00}));
+    // Four stored codes: three to a frame, the rest of the second frame zeros.
+    auto s = ask(sim, modeFrame(0x03, 0x00));
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0][4], 0x43);
+    EXPECT_EQ(Bytes(s[0].begin() + 5, s[0].begin() + 11), Bytes({0x03, 0x01, 0x04, 0x20, 0x01, 0x33}));
+    EXPECT_EQ(s[1][4], 0x43);
+    EXPECT_EQ(Bytes(s[1].begin() + 5, s[1].begin() + 11), Bytes({0x04, 0x42, 0x00, 0x00, 0x00, 0x00}));
     Bytes p = one(sim, modeFrame(0x07, 0x00));
     EXPECT_EQ(Bytes(p.begin() + 4, p.begin() + 7), Bytes({0x47, 0x01, 0x71}));
 
@@ -477,7 +481,7 @@ TEST(KxsimFaults, ARefusedRequestIsNotCarriedOut) {
         Simulator sim = shipped("default");
         sim.apply(fault);
         EXPECT_EQ(one(sim, clear)[4], 0x7F);
-        EXPECT_EQ(sim.scenario().stored.size(), 2u);
+        EXPECT_EQ(sim.scenario().stored.size(), 4u);
         EXPECT_TRUE(sim.milOn());
         EXPECT_EQ(one(sim, clear)[4], 0x44);
         EXPECT_TRUE(sim.scenario().stored.empty());
