@@ -118,6 +118,10 @@ struct AskedRequest {
     Codes codes = Codes::None;
     bool answered = false;
     bool refused = false;
+    // Where its codes go in the list: the requests' own order, but for the
+    // failure records, which keep the order of the modules and records
+    // whenever a record is asked (recordPlace).
+    int place = 0;
     // The frames of its answer taken so far, and the codes they gave. The
     // lists are laid out in the order of the requests, whenever each
     // frame came.
@@ -125,12 +129,15 @@ struct AskedRequest {
     std::vector<Collected> stored;
     std::vector<uint16_t> pending;
 };
+// The places of the failure records in a list come before every other entry's.
+constexpr int kAfterRecords = 1 << 16;
 struct ReplyWatch {
     bool unanswered = false;  // the service is not answered, whatever its requests got
     bool anyAnswer = false;   // a request was answered or refused
     bool cut = false;         // a reply that would not stop was cut at its bound
     link::RequestTrail trail;
     std::vector<AskedRequest> asked;       // by their index in the trail
+    int recordPlace = -1;                  // the place of the failure record under way, or -1
     std::bitset<256> modulesThatAnswered;  // the modules that answered or refused a request of this service
 };
 ReplyWatch& replyWatch() {
@@ -171,6 +178,7 @@ void ask(const uint8_t* frame, Need need, Codes codes = Codes::None) {
     q.need = need;
     q.command = frame[12] == 0x07 && frame[13] == 0x08;
     q.codes = codes;
+    q.place = w.recordPlace >= 0 ? w.recordPlace : kAfterRecords + int(w.asked.size());
     w.asked.push_back(std::move(q));
     link::WriteFrame(frame);
 }
@@ -339,8 +347,12 @@ void AddPendingDtc(uint16_t code) {
 // The stored and pending codes of the service's requests, in the order of
 // the requests: the lists the host reads.
 void layOutStored(SAFEARRAY* array) {
-    for (const AskedRequest& q : replyWatch().asked)
-        for (const Collected& c : q.stored) appendStored(array, c);
+    std::vector<const AskedRequest*> requests;
+    for (const AskedRequest& q : replyWatch().asked) requests.push_back(&q);
+    std::stable_sort(requests.begin(), requests.end(),
+                     [](const AskedRequest* a, const AskedRequest* b) { return a->place < b->place; });
+    for (const AskedRequest* q : requests)
+        for (const Collected& c : q->stored) appendStored(array, c);
 }
 void layOutPending() {
     for (const AskedRequest& q : replyWatch().asked)
@@ -456,6 +468,61 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
         if (t == FrameRead::Answer) std::memcpy(reply, next, kFrameSize);
     }
     return RecordReply::Read;
+}
+
+// How a module's failure records ended.
+enum class RecordsEnd {
+    Refused,        // a record was refused: the module keeps no such record
+    SilentAtFirst,  // record 0 got no reply: no module there, one without records, or one gone silent
+    Silent,         // a later record got no reply: it keeps no more (or stopped answering: told);
+                    // or all ten were read
+    Other,          // a record cut at its bound, or frames of no record: the reading is not answered
+};
+
+// The failure records of module `i` of the table, from record 0, as far as
+// it keeps them; each record found goes to the list at its place.
+RecordsEnd readModuleRecords(size_t i) {
+    const uint8_t m = kModuleAddressTable[i];
+    ReplyWatch& w = replyWatch();
+    RecordsEnd end = RecordsEnd::Silent;
+    for (uint8_t r = 0; r <= 9; ++r) {
+        w.recordPlace = int(i) * 16 + r;
+        Frame reply;
+        RecordReply got = collectDtcFrames(m, r, reply);
+        // Asked once more: a record whose reply was lost from a module known
+        // to be there (the engine module, or one that answered in this
+        // reading), and one that brought frames none of which is its own.
+        // One reply lost, or a frame sent amiss, must not end a module's
+        // records.
+        if ((got == RecordReply::NoReply && moduleKnown(m)) || got == RecordReply::Foreign)
+            got = collectDtcFrames(m, r, reply);
+        // Frames again, none of them the record's: the module has not said
+        // it keeps no more records.
+        if (got == RecordReply::Foreign) leaveUnanswered();
+        // Still no reply after the module gave its record before: it keeps no
+        // more records, or it has stopped answering. Asked for that record
+        // again, a module that no longer answers with its own record leaves
+        // the reading unanswered.
+        if (got == RecordReply::NoReply && r > 0) {
+            Frame previous;
+            const RecordReply again = collectDtcFrames(m, uint8_t(r - 1), previous);
+            if (again == RecordReply::NoReply || again == RecordReply::Foreign) leaveUnanswered();
+        }
+        // No reply, a refusal, or a record cut off at its bound end the
+        // module's records: a module that does not stop after one record
+        // would not after the next.
+        if (got != RecordReply::Read) {
+            end = got == RecordReply::Refused   ? RecordsEnd::Refused
+                  : got != RecordReply::NoReply ? RecordsEnd::Other
+                  : r == 0                      ? RecordsEnd::SilentAtFirst
+                                                : RecordsEnd::Silent;
+            break;
+        }
+        if (reply[6] == 0x00 && reply[7] == 0x02 && (reply[8] != 0 || reply[9] != 0))
+            collect(underWay(), uint16_t(reply[8] << 8 | reply[9]), r, m, "2");
+    }
+    w.recordPlace = -1;
+    return end;
 }
 
 // Big-endian number of `count` bytes from `from`.
@@ -638,38 +705,19 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     s.StoredDtcCount = 0;
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
 
-    // Failure records of the family 1 modules.
+    // Failure records of the family 1 modules. A module silent to its first
+    // record may have no module behind it; one that answers later in the
+    // reading is there, and is asked again for its records then (they keep
+    // their place in the list). Once the car has said with a refusal that a
+    // module keeps no such record, a module that is there and stays silent
+    // has stopped answering the service.
+    std::vector<size_t> silentAtFirst;
+    bool carRefuses = false;
     if (ls.ProtocolFamily == 1 && !vin.VinSwitchedFamily) {
-        for (uint8_t m : kModuleAddressTable) {
-            for (uint8_t r = 0; r <= 9; ++r) {
-                Frame reply;
-                RecordReply got = collectDtcFrames(m, r, reply);
-                // Asked once more: a record whose reply was lost from a
-                // module known to be there (the engine module, or one that
-                // answered in this reading), and one that brought frames
-                // none of which is its own. One reply lost, or a frame sent
-                // amiss, must not end a module's records.
-                if ((got == RecordReply::NoReply && moduleKnown(m)) || got == RecordReply::Foreign)
-                    got = collectDtcFrames(m, r, reply);
-                // Frames again, none of them the record's: the module has not
-                // said it keeps no more records.
-                if (got == RecordReply::Foreign) leaveUnanswered();
-                // Still no reply after the module gave its record before: it
-                // keeps no more records, or it has stopped answering. Asked
-                // for that record again, a module that no longer answers
-                // with its own record leaves the reading unanswered.
-                if (got == RecordReply::NoReply && r > 0) {
-                    Frame previous;
-                    const RecordReply again = collectDtcFrames(m, uint8_t(r - 1), previous);
-                    if (again == RecordReply::NoReply || again == RecordReply::Foreign) leaveUnanswered();
-                }
-                // No reply, a refusal, or a record cut off at its bound end
-                // the module's records: a module that does not stop after one
-                // record would not after the next.
-                if (got != RecordReply::Read) break;
-                if (reply[6] == 0x00 && reply[7] == 0x02 && (reply[8] != 0 || reply[9] != 0))
-                    collect(underWay(), uint16_t(reply[8] << 8 | reply[9]), r, m, "2");
-            }
+        for (size_t i = 0; i < std::size(kModuleAddressTable); ++i) {
+            const RecordsEnd end = readModuleRecords(i);
+            carRefuses = carRefuses || end == RecordsEnd::Refused;
+            if (end == RecordsEnd::SilentAtFirst && !moduleKnown(kModuleAddressTable[i])) silentAtFirst.push_back(i);
         }
     }
 
@@ -748,6 +796,10 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             if (readOwn(reply, readLong) == FrameRead::Answer) takeCodes(underWay(), reply);
         }
     }
+
+    for (size_t i : silentAtFirst)
+        if (moduleKnown(kModuleAddressTable[i]) && readModuleRecords(i) == RecordsEnd::SilentAtFirst && carRefuses)
+            leaveUnanswered();
 
     layOutStored(array);
     if (s.StoredDtcCount > 0 && returnFrameInfo)

@@ -942,6 +942,43 @@ TEST(DtcFailureRecords, ARecordIsReadFromItsOwnReplyOnly) {
     }
 }
 
+// A module silent to its first record may have no module behind it. One that
+// answers later in the reading is there: it is asked for its records again,
+// and they take their place in the list. When the car says with a refusal
+// that a module keeps no such record, such a module that stays silent has
+// stopped answering the service; a car whose modules say it with silence
+// has said it.
+TEST(DtcFailureRecords, AModuleThatAnswersLaterIsAskedAgain) {
+    const std::string withRecord = std::string(kRecordsCar) + "failure 18 0 P0700 000D=40\n";
+    const Texts whole = {"P0300", "P0171", "P0700", "P0301", "P0301", "P0420"};
+    // Module 0x10's records 0 to 2, then 0x18's record 0: the fourth request.
+    const struct {
+        std::string car;
+        const char* lines;
+        int32_t reply;
+        Texts codes;  // when answered
+    } cases[] = {
+        {withRecord, "fault service 12 silence after=3 times=1", kxcommon::ReplyAnswered, whole},
+        {withRecord, "fault service 12 short 9 after=3 times=1", kxcommon::ReplyAnswered, whole},
+        {withRecord, "fault service 12 silence after=3", kxcommon::ReplyNone, {}},
+        // A car that says no record with silence: 0x18, there, keeps none.
+        {kRecordsCar, "vehicle family=1 link=plain modules=10,18 unsupported=silence", kxcommon::ReplyAnswered,
+         {"P0300", "P0171", "P0301", "P0301", "P0420"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(c.car);
+        s.rig.sim.apply(c.lines);
+        const auto r = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+        if (c.reply == kxcommon::ReplyAnswered) {
+            EXPECT_EQ(r.codes, c.codes);
+        }
+    }
+}
+
 // A frame of a list's answer that comes late, while a later request of the
 // reading is under way, is still that list's: its codes take their place in
 // the order of the requests, and the later request's own answer is read as
