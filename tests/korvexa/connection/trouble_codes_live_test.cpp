@@ -106,6 +106,11 @@ const PartialAnswer kPartialAnswers[] = {
     {"the tool gone after module 0x10's two failure record replies", [](kxsim::Rig& r) { r.hangUpAtRequest(2); }},
     {"a module silent for its stored codes", [](kxsim::Rig& r) { r.sim.apply("fault service 13 silence after=1"); }},
     {"stored codes answering another service", [](kxsim::Rig& r) { r.sim.apply("fault service 03 wrong-echo"); }},
+    // Record 1 of module 0x10, asked twice, answered with frames of record 0
+    // only: the module has not said it keeps no more.
+    {"failure records answering for another record", [](kxsim::Rig& r) {
+         r.sim.apply("fault service 12 wrong-echo after=1");
+     }},
     {"pending codes silent", [](kxsim::Rig& r) { r.sim.apply("fault service 07 silence"); }},
     // A reply that does not stop is cut at its bound: no whole list.
     {"stored codes that do not stop", [](kxsim::Rig& r) { r.sim.apply("fault service 03 endless"); }},
@@ -338,6 +343,10 @@ TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
         {"fault service 07 negative 22",
          {"P0300", "P0171", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
          {"Vehicle Refused Pending Trouble Code Request"}},
+        // A refused failure record is a whole answer: the module keeps no
+        // such record, and none after it.
+        {"fault service 12 negative 22 after=1", {"P0300", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
+         {"P0171"}},
     };
     connectAndRead();
     form1& f = theform1();
