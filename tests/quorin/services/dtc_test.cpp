@@ -910,6 +910,21 @@ constexpr const char* kRecordsCar =
     "freeze P0301 04=153 05=170 0C=0x1F40 0D=64 0F=75 11=60\n"
     "failure 10 0 P0300 000C=0x1F40 0005=170 000D=40\nfailure 10 1 P0171 000C=0x1F40\nmil on\n";
 
+// The stored codes of a fresh `car` with one more statement: what the vehicle
+// did, and the codes when it answered.
+void expectReading(const std::string& car, const char* statement, int32_t reply, const Texts& codes) {
+    SCOPED_TRACE(statement);
+    quorin::link::resetVehicleState();
+    svc::resetDtcState();
+    Sim s(car);
+    s.rig.sim.apply(statement);
+    const auto r = s.readStored();
+    EXPECT_EQ(svc::GetVehicleReply(), reply);
+    if (reply == kxcommon::ReplyAnswered) {
+        EXPECT_EQ(r.codes, codes);
+    }
+}
+
 // A record is read only from its own reply. Frames that answer another
 // record (a wrong echo, or the late frames of an earlier reply) are no
 // answer: asked again, a module that still sends no frame of its own record
@@ -928,18 +943,7 @@ TEST(DtcFailureRecords, ARecordIsReadFromItsOwnReplyOnly) {
         {"fault service 12 negative 22 after=1", kxcommon::ReplyAnswered, {"P0300", "P0301", "P0301", "P0420"}},
         {"fault service 12 delay 300 after=1 times=1", kxcommon::ReplyAnswered, whole},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        quorin::link::resetVehicleState();
-        svc::resetDtcState();
-        Sim s(kRecordsCar);
-        s.rig.sim.apply(c.fault);
-        const auto r = s.readStored();
-        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
-        if (c.reply == kxcommon::ReplyAnswered) {
-            EXPECT_EQ(r.codes, c.codes);
-        }
-    }
+    for (const auto& c : cases) expectReading(kRecordsCar, c.fault, c.reply, c.codes);
 }
 
 // A module silent to its first record may have no module behind it. One that
@@ -965,18 +969,7 @@ TEST(DtcFailureRecords, AModuleThatAnswersLaterIsAskedAgain) {
         {kRecordsCar, "vehicle family=1 link=plain modules=10,18 unsupported=silence", kxcommon::ReplyAnswered,
          {"P0300", "P0171", "P0301", "P0301", "P0420"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
-        quorin::link::resetVehicleState();
-        svc::resetDtcState();
-        Sim s(c.car);
-        s.rig.sim.apply(c.lines);
-        const auto r = s.readStored();
-        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
-        if (c.reply == kxcommon::ReplyAnswered) {
-            EXPECT_EQ(r.codes, c.codes);
-        }
-    }
+    for (const auto& c : cases) expectReading(c.car, c.lines, c.reply, c.codes);
 }
 
 // A frame of a list's answer that comes late, while a later request of the
