@@ -86,8 +86,6 @@ int16_t kx12Variant(const QString& model) {
     return 0;
 }
 
-bool namesExistingFile(const QString& path) { return kx::isRegularFile(path); }
-
 // The index of the first catalogue row, searched upward from row 0, whose code
 // is empty. A catalogue whose 501 rows all hold a code is out of range.
 double catalogueRowCount() {
@@ -351,7 +349,7 @@ private:
         if (!connectedonce && QFileInfo::exists(stateFilePath())) {
             lastCFGfile = stateFileConfiguration();
             f_.CFGfile = lastCFGfile;
-            if (namesExistingFile(lastCFGfile)) {
+            if (kx::isRegularFile(lastCFGfile)) {
                 const QString vinLine = configurationVinLine(lastCFGfile);
                 if (element0 == vinLine) {
                     f_.lblVIN->setText(kx::Trim(vinLine));
@@ -422,7 +420,7 @@ private:
             lastCFGfile = stateFileConfiguration();
             f_.CFGfile = lastCFGfile;
             if (lastCFGfile.isEmpty()) closeConfiguration();
-            if (namesExistingFile(lastCFGfile)) {
+            if (kx::isRegularFile(lastCFGfile)) {
                 vinLine = configurationVinLine(lastCFGfile);
                 theForm16().VINtxt->setText(vinLine);
                 if (f_.lblVIN->text() == kx::Trim(vinLine)) {

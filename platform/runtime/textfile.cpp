@@ -115,12 +115,6 @@ QStringList readLines(const QString& path) {
     return lines;
 }
 
-void writeLinesAtomically(const QString& path, const QStringList& lines, const QString& lineEnd) {
-    QList<QByteArray> bytes;
-    for (const QString& line : lines) bytes << line.toUtf8();
-    writeLinesAtomically(path, bytes, lineEnd.toUtf8());
-}
-
 void writeLinesAtomically(const QString& path, const QList<QByteArray>& lines, QByteArrayView lineEnd) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) raise(vbErrPathFileAccess);

@@ -60,10 +60,7 @@ QStringList readLines(const QString& path);
 // Writes the lines (each followed by lineEnd) to a temporary file in the same
 // folder and renames it over path, so the file is never left half written.
 // Throws 75 on failure (the old file then stays as it was).
-void writeLinesAtomically(const QString& path, const QStringList& lines,
-                          const QString& lineEnd = QStringLiteral("\n"));
-// The same with lines that are bytes already.
-void writeLinesAtomically(const QString& path, const QList<QByteArray>& lines, QByteArrayView lineEnd);
+void writeLinesAtomically(const QString& path, const QList<QByteArray>& lines, QByteArrayView lineEnd = "\n");
 
 // Closes every open TextFile (End).
 void closeAllTextFiles();

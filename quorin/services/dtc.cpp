@@ -87,17 +87,6 @@ enum class Need {
     Optional,  // may go unanswered: a module that may not exist, a record it may not keep
 };
 
-// What the vehicle does for the service under way, request by request. A
-// frame is the reply of the request it matches (link::RequestTrail): a reply
-// to another request, or one with a wrong echo, answers nothing, and a frame
-// of an earlier request's reply that comes late is that request's, never the
-// one under way. A request that needs an answer and gets none makes the
-// whole service unanswered, and so does a reply that would not stop and was
-// cut at its bound, and the answer of an earlier request that comes too late
-// to be read; a refusal of a request whose data the service needs leaves it
-// answered without that data (refused). A request that a vehicle may leave
-// unanswered does neither. The scan tool's own answers (to the wake-up forms
-// and the protocol switches) are no answer of the vehicle.
 // The codes a frame of a list's answer carries.
 enum class Codes {
     None,        // not a list: a late answer comes too late to be read
@@ -131,6 +120,18 @@ struct AskedRequest {
 };
 // The places of the failure records in a list come before every other entry's.
 constexpr int kAfterRecords = 1 << 16;
+
+// What the vehicle does for the service under way, request by request. A
+// frame is the reply of the request it matches (link::RequestTrail): a reply
+// to another request, or one with a wrong echo, answers nothing, and a frame
+// of an earlier request's reply that comes late is that request's, never the
+// one under way. A request that needs an answer and gets none makes the
+// whole service unanswered, and so does a reply that would not stop and was
+// cut at its bound, and the answer of an earlier request that comes too late
+// to be read; a refusal of a request whose data the service needs leaves it
+// answered without that data (refused). A request that a vehicle may leave
+// unanswered does neither. The scan tool's own answers (to the wake-up forms
+// and the protocol switches) are no answer of the vehicle.
 struct ReplyWatch {
     bool unanswered = false;  // the service is not answered, whatever its requests got
     bool anyAnswer = false;   // a request was answered or refused
@@ -144,6 +145,9 @@ ReplyWatch& replyWatch() {
     static ReplyWatch w;
     return w;
 }
+
+// The request under way.
+AskedRequest& underWay() { return replyWatch().asked.back(); }
 
 // Watches one service from its start; at its end GetVehicleReply tells what
 // the vehicle did: a request that needed an answer and got none leaves the
@@ -316,7 +320,7 @@ int32_t askMil() {
     // stays byte 6's top bit of whatever 15 bytes came.
     if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
     // The vehicle answers service $01 on this link: a later scan knows it.
-    if (replyWatch().asked.back().answered) link::state().AnsweredMode01Pid = 0x01;
+    if (underWay().answered) link::state().AnsweredMode01Pid = 0x01;
     return reply[6] & 0x80;
 }
 
@@ -344,19 +348,24 @@ void AddPendingDtc(uint16_t code) {
     s.PendingDtcList[s.PendingDtcCount++] = code;
 }
 
-// The stored and pending codes of the service's requests, in the order of
-// the requests: the lists the host reads.
-void layOutStored(SAFEARRAY* array) {
+// The service's requests in the order their codes take in the lists.
+std::vector<const AskedRequest*> inListOrder() {
     std::vector<const AskedRequest*> requests;
     for (const AskedRequest& q : replyWatch().asked) requests.push_back(&q);
     std::stable_sort(requests.begin(), requests.end(),
                      [](const AskedRequest* a, const AskedRequest* b) { return a->place < b->place; });
-    for (const AskedRequest* q : requests)
+    return requests;
+}
+
+// The stored and pending codes of the service's requests: the lists the
+// host reads.
+void layOutStored(SAFEARRAY* array) {
+    for (const AskedRequest* q : inListOrder())
         for (const Collected& c : q->stored) appendStored(array, c);
 }
 void layOutPending() {
-    for (const AskedRequest& q : replyWatch().asked)
-        for (uint16_t code : q.pending) AddPendingDtc(code);
+    for (const AskedRequest* q : inListOrder())
+        for (uint16_t code : q->pending) AddPendingDtc(code);
 }
 
 // A stored entry of request `q`; a code of 0x0000 is no code, but for the
@@ -401,9 +410,6 @@ bool takeCodes(AskedRequest& q, const uint8_t* f) {
     return true;
 }
 
-// The request under way.
-AskedRequest& underWay() { return replyWatch().asked.back(); }
-
 // Reads at most two frames of the answer to the request under way (services
 // $03, $07, $13) and takes their codes; a time-out or the request's refusal
 // ends. Frames of other replies are read past, and so is a copy of a frame
@@ -419,6 +425,12 @@ void readCodeFrames() {
         if (t == FrameRead::TimedOut || t == FrameRead::Refusal) return;
         if (t == FrameRead::Answer && takeCodes(underWay(), reply)) ++own;
     }
+}
+
+// Reads the one frame of a family 3 code command's answer and takes its codes.
+void readCommandCodes(FrameRead (*read)(uint8_t*)) {
+    Frame reply = {};
+    if (readOwn(reply, read) == FrameRead::Answer) takeCodes(underWay(), reply);
 }
 
 void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record) {
@@ -777,29 +789,30 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     if (ls.ProtocolFamily == 3 && vin.Family3CommandLink) {
         // Command $10 twice to wake the link (its answers are purged), then
         // once for its answer.
-        Frame reply = {};
         writeCommand(0x10, Need::Optional, Codes::None);
         link::clock().sleepMs(100);
         writeCommand(0x10, Need::Optional, Codes::None);
         link::clock().sleepMs(100);
         clearReceive();
         writeCommand(0x10, Need::Answer, Codes::FaultBytes);
-        if (readOwn(reply, readShort) == FrameRead::Answer) takeCodes(underWay(), reply);
+        readCommandCodes(readShort);
 
         clearReceive();
         writeCommand(0x2E, Need::Answer, Codes::FaultBytes);
-        if (readOwn(reply, readShort) == FrameRead::Answer) takeCodes(underWay(), reply);
+        readCommandCodes(readShort);
 
         for (uint8_t command : {uint8_t(0x32), uint8_t(0x33)}) {
             clearReceive();
             writeCommand(command, Need::Answer, Codes::CodePairs);
-            if (readOwn(reply, readLong) == FrameRead::Answer) takeCodes(underWay(), reply);
+            readCommandCodes(readLong);
         }
     }
 
-    for (size_t i : silentAtFirst)
-        if (moduleKnown(kModuleAddressTable[i]) && readModuleRecords(i) == RecordsEnd::SilentAtFirst && carRefuses)
-            leaveUnanswered();
+    // The modules silent to their first record that have answered since.
+    for (size_t i : silentAtFirst) {
+        if (!moduleKnown(kModuleAddressTable[i])) continue;
+        if (readModuleRecords(i) == RecordsEnd::SilentAtFirst && carRefuses) leaveUnanswered();
+    }
 
     layOutStored(array);
     if (s.StoredDtcCount > 0 && returnFrameInfo)

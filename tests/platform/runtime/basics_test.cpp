@@ -143,8 +143,8 @@ TEST(TextFiles, ErrorsAndAtomicReplace) {
     EXPECT_THROW(TextFile(dir.filePath("no/dir/x"), TextFile::Output), VbError);
 
     const QString path = dir.filePath("state");
-    writeLinesAtomically(path, {"one", "two"});
-    writeLinesAtomically(path, {"three"});
+    writeLinesAtomically(path, QList<QByteArray>{"one", "two"});
+    writeLinesAtomically(path, QList<QByteArray>{"three"});
     EXPECT_EQ(readLines(path), QStringList{"three"});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"state"});
 
