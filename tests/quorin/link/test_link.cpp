@@ -70,6 +70,22 @@ protected:
         return p;
     }
 
+    // A fresh link on COM1, held, of a family 1 tool of model 12, whose
+    // identification is answered with `reply`.
+    void identifiedBy(const Bytes& reply) {
+        fresh();
+        TestPort& com1 = openAsHandle(1);
+        link::state().ProtocolFamily = 1;
+        link::state().InterfaceModelCode = 12;
+        answerIdentification(com1, reply);
+    }
+    // The family and model of idReply(2, 7) when they were taken, else those
+    // the link had.
+    static void expectFamilyAndModel(bool taken) {
+        EXPECT_EQ(link::state().ProtocolFamily, taken ? 2 : 1);
+        EXPECT_EQ(link::state().InterfaceModelCode, taken ? 7 : 12);
+    }
+
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<TestPortOpener> opener;
 };
@@ -206,14 +222,9 @@ TEST_F(Link, ProbeTakesFamilyAndModelOnlyFromAValidIdentification) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
-        TestPort& com1 = openAsHandle(1);
-        link::state().ProtocolFamily = 1;
-        link::state().InterfaceModelCode = 12;
-        answerIdentification(com1, c.reply);
+        identifiedBy(c.reply);
         EXPECT_EQ(link::ProbeInterface(), c.result);
-        EXPECT_EQ(link::state().ProtocolFamily, c.taken ? 2 : 1);
-        EXPECT_EQ(link::state().InterfaceModelCode, c.taken ? 7 : 12);
+        expectFamilyAndModel(c.taken);
         link::Disconnect();
     }
 }
@@ -567,11 +578,7 @@ TEST_F(Link, GetKorvexaTakesFamilyAndModelOnlyFromAValidIdentification) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh();
-        TestPort& com1 = openAsHandle(1);
-        link::state().ProtocolFamily = 1;
-        link::state().InterfaceModelCode = 12;
-        answerIdentification(com1, c.reply);
+        identifiedBy(c.reply);
         VARIANT info;
         VariantInit(&info);
         ASSERT_EQ(link::GetKorvexa(&info), 0);
@@ -582,8 +589,7 @@ TEST_F(Link, GetKorvexaTakesFamilyAndModelOnlyFromAValidIdentification) {
         EXPECT_EQ(b[0], static_cast<char16_t>(c.reply[1])) << "the family byte as it came";
         SysFreeString(b);
         VariantClear(&info);
-        EXPECT_EQ(link::state().ProtocolFamily, c.taken ? 2 : 1);
-        EXPECT_EQ(link::state().InterfaceModelCode, c.taken ? 7 : 12);
+        expectFamilyAndModel(c.taken);
         link::Disconnect();
     }
 }
