@@ -257,12 +257,12 @@ int ProbeInterface() {
     clock().sleepMs(100);
     uint8_t reply[kFrameSize] = {};
     if (!readIdentification(reply)) return DecodeNoTool;
-    // Family and model come only from a valid identification: noise or a cut
-    // reply would otherwise change the frames of every later request.
-    if (kxcommon::isValidIdentification(reply)) takeIdentification(reply);
-    // A byte 1 of 0x68 is the request's own header byte: an echo, no interface.
-    if (reply[0] == 0x01 && reply[14] == 0x04 && reply[1] != 0x68) return reply[1];
-    return DecodeNoTool;
+    // Only a valid identification names a tool: an echo of the request (byte
+    // 1 0x68), noise or a cut reply is none, and would otherwise change the
+    // frames of every later request.
+    if (!kxcommon::isValidIdentification(reply)) return DecodeNoTool;
+    takeIdentification(reply);
+    return reply[1];
 }
 
 int32_t SetComPort() {

@@ -53,9 +53,9 @@ int ReadFrameMedium(uint8_t* buffer);
 int ReadFrameLong(uint8_t* buffer);
 // Writes one 15-byte frame to the port.
 void WriteFrame(const uint8_t* frame);
-// Identification exchange: the protocol family reported, or DecodeNoTool (9)
-// for no interface (no reply, or an echo of the request). Family and model
-// are taken only from a valid identification.
+// Identification exchange: the protocol family of a valid identification
+// (family and model are then taken), or DecodeNoTool (9) for no interface (no
+// reply, an echo of the request, or any reply that is no identification).
 int ProbeInterface();
 
 // Dispatch methods owned by the link.

@@ -109,8 +109,9 @@ TEST_F(Link, SetComPortSearch) {
         {"family 1 on COM2", {1, 2}, 2, idReply(1), 0, 0x301, 2, {"COM1:", "COM2:"}, 560},
         {"search stops at the tool", {1, 2, 3}, 2, idReply(3, 12), 0, 0x303, 2, {"COM1:", "COM2:"},
          560},
-        {"family 0 reported", {5}, 5, idReply(0), 0, 0x1000, 5,
-         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:"}, 200},
+        // A family byte that names no family is no identification: no tool.
+        {"family 0 is no tool", {5}, 5, idReply(0), 0, 0x1009, 0,
+         {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 200},
         {"echo is no interface", {1}, 1, idReply(0x68), 0, 0x109, 0,
          {"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}, 200},
         // Not a frame: the probe reads on for a frame behind it, through the
@@ -194,10 +195,10 @@ TEST_F(Link, SearchConfiguresAndProbes) {
     EXPECT_EQ(clock->nowMs(), 200u);
 }
 
-// The probe's result is byte 1 of a framed reply that is no echo of the
-// request (0x68), else 9; the link takes family and model only from a valid
-// identification, so that noise, a cut reply or an echo leave the frames of
-// later requests as they were.
+// The probe's result is the family of a valid identification, else 9 (no
+// tool): the link takes family and model only from it, so that noise, a cut
+// reply or an echo leave the frames of later requests as they were, and
+// SetComPort never reports a tool the link did not take.
 TEST_F(Link, ProbeTakesFamilyAndModelOnlyFromAValidIdentification) {
     struct Case {
         const char* what;
@@ -212,8 +213,8 @@ TEST_F(Link, ProbeTakesFamilyAndModelOnlyFromAValidIdentification) {
     const Case cases[] = {
         {"valid", idReply(2, 7), 2, true},
         {"an echo of the request", idReply(0x68, 7), 9, false},
-        {"family byte 0", idReply(0, 7), 0, false},
-        {"family byte out of range", idReply(5, 7), 5, false},
+        {"family byte 0", idReply(0, 7), 9, false},
+        {"family byte out of range", idReply(5, 7), 9, false},
         {"not framed", unframed, 9, false},
         {"garbage", {0x55, 0x03, 0xAA, 0x00, 0xF0, 0x0F, 0xFF, 0x3C, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE}, 9,
          false},
