@@ -1,0 +1,95 @@
+// Clearing the codes and the MIL, and the MIL's state.
+#include "common/parameters.h"
+#include "quorin/link/link.h"
+#include "quorin/link/vehicle_state.h"
+#include "quorin/services/dtc.h"
+#include "quorin/services/dtc_exchange.h"
+
+namespace quorin::services {
+
+namespace {
+
+using namespace dtc;
+
+// The MIL request and its plain read.
+int32_t askMil() {
+    writeFunctional(0x01, 0x01, 0x05);
+    link::clock().sleepMs(10);
+    Frame reply = {};
+    // Only the answer to the MIL request tells the lamp's state; the result
+    // stays byte 6's top bit of whatever 15 bytes came.
+    if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
+    // The vehicle answers service $01 on this link: a later scan knows it.
+    if (underWay().answered) link::state().AnsweredMode01Pid = 0x01;
+    return reply[6] & 0x80;
+}
+
+// Result of a clear from its plain read: 0 a whole frame, 2 a malformed or
+// partial one, 1 nothing.
+int32_t clearResult(const uint8_t* reply, size_t got) {
+    if (got == static_cast<size_t>(kFrameSize)) return reply[0] == 0x01 && reply[14] == 0x04 ? 0 : 2;
+    return got == 0 ? 1 : 2;
+}
+
+}  // namespace
+
+int32_t ClearDTC() {
+    WatchedService watched;
+    link::LinkState& ls = link::state();
+    if (link::vinState().VinSwitchedFamily && ls.ProtocolFamily == 3) link::SwitchKorvexa(1);
+
+    Frame reply = {};
+    if (ffVin()) {
+        writePhysical(kEngineModule, 0x14, ls.ProtocolFamily == 2, Need::Answer);
+        link::clock().sleepMs(10);
+        const size_t got = plainRead(reply);
+        return clearResult(reply, got);
+    }
+
+    Frame request;
+    functionalFrame(request, 0x04, 0x00, 0x04);
+    ask(request, Need::Answer);
+    link::clock().sleepMs(10);
+    const size_t got = plainRead(reply);
+    if (got == static_cast<size_t>(kFrameSize)) return clearResult(reply, got);
+
+    // No answer or a partial one: wake the vehicle and clear again, twice at
+    // most. No port, or one whose device has gone, will answer no attempt.
+    for (int attempt = 0; attempt < 2 && !link::portDead(); ++attempt) {
+        clearReceive();
+        link::WriteFrame(kWakeUp);
+        link::clock().sleepMs(3000);
+        Frame scratch = {};
+        link::ReadFrameLong(scratch);
+        clearReceive();
+        askAgain(request);
+        link::clock().sleepMs(10);
+        if (readLong(reply) != FrameRead::TimedOut) return 0;
+    }
+    return 1;
+}
+
+int32_t ClearFreezeAndFail() {
+    WatchedService watched;
+    link::state().ProtocolFamily = 2;
+    writePhysical(kEngineModule, 0x14, true, Need::Answer);
+    link::clock().sleepMs(50);
+    Frame reply = {};
+    const size_t got = plainRead(reply);
+    return clearResult(reply, got);
+}
+
+int32_t CheckMIL() {
+    WatchedService watched;
+    if (ffVin()) return 0;
+    // A vehicle the tool reaches on family 1 only, while the tool is switched
+    // to family 3 for its command link, is asked on family 1, as the code
+    // reading asks it, and the tool is switched back.
+    const bool switchFamily = link::vinState().VinSwitchedFamily && link::state().ProtocolFamily == 3;
+    if (switchFamily) link::SwitchKorvexa(1);
+    const int32_t lamp = askMil();
+    if (switchFamily) link::SwitchKorvexa(3);
+    return lamp;
+}
+
+}  // namespace quorin::services

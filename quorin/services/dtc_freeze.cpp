@@ -1,0 +1,178 @@
+// The freeze frame view's reading: the freeze frame of the code that caused
+// it, or a family 1 failure record, as parameter records.
+#include <cstring>
+
+#include "common/parameters.h"
+#include "quorin/link/result_array.h"
+#include "quorin/link/vehicle_state.h"
+#include "quorin/params/family3.h"
+#include "quorin/params/mode01.h"
+#include "quorin/params/records.h"
+#include "quorin/services/dtc.h"
+#include "quorin/services/dtc_exchange.h"
+#include "quorin/services/dtc_records.h"
+#include "quorin/tables/decoders.h"
+
+namespace quorin::services {
+
+namespace {
+
+using namespace dtc;
+
+// Freeze frame bitmaps: one from each module.
+constexpr int kMaxBitmaps = int(sizeof kModuleAddressTable) + kReplyMargin;
+
+// Big-endian number of `count` bytes from `from`.
+float bigEndian(const uint8_t* from, int count) {
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i) v = v << 8 | from[i];
+    return static_cast<float>(v);
+}
+
+// Appends the record a decoder just built to the freeze frame array.
+struct RecordSink {
+    SAFEARRAY* array;
+    VARIANT* target;
+    bool emitted = false;
+
+    void emit() {
+        params::ParamState& ps = params::paramState();
+        ps.RecordWriteIndex += kxcommon::RecordFieldCount;
+        if (link::state().ProtocolFamily == 2)
+            params::EmitParameterRecordZeroBlank(array, target, ps.RecordWriteIndex);
+        else
+            params::EmitParameterRecord(array, target, ps.RecordWriteIndex);
+        emitted = true;
+    }
+};
+
+// The freeze frame: the support bitmap of service $02 and each PID it marks,
+// again for every further module that sends a bitmap.
+void readFreezeFrame(RecordSink& sink) {
+    const int family = link::state().ProtocolFamily;
+    Frame request;
+    functionalFrame(request, 0x02, 0x00, 0x06);
+    Frame bitmapRequest;
+    std::memcpy(bitmapRequest, request, kFrameSize);
+    clearReceive();
+    ask(request, Need::Answer);
+
+    // The wake-up is for a vehicle that has not answered yet: once any frame
+    // came, a time-out means nothing more is sent.
+    bool wokeUp = false;
+    bool anyFrame = false;
+    TakenFrames taken;  // the bitmaps and the PID answers of this reading
+    for (int frames = 0;; ++frames) {
+        if (frames == kMaxBitmaps) return cutAtBound();
+        Frame bitmap = {};
+        if (readShort(bitmap) == FrameRead::TimedOut) {
+            if (wokeUp || anyFrame) return;
+            wokeUp = true;
+            clearReceive();
+            wakeUp();
+            clearReceive();
+            askAgain(request);  // the PID it last carried: nothing has answered, so PID 0
+            if (readShort(bitmap) == FrameRead::TimedOut) return;
+        }
+        anyFrame = true;
+        // Only the answer to the PID 0 request is a bitmap. A frame this
+        // reading has taken already (a module's bitmap again) is no other
+        // module's bitmap.
+        if (link::matchReply(bitmapRequest, bitmap) != link::ReplyMatch::Answers || !taken.take(bitmap)) continue;
+
+        bool lastReadBroughtFrame = true;  // the bitmap itself when no PID is requested
+        for (uint8_t pid = 0x02; pid <= 0x1F; ++pid) {
+            if (!params::bitmapHasPid(bitmap + 1, pid)) continue;  // bitmap in bytes 7 to 10
+            request[5] = pid;
+            clearReceive();
+            // The bitmap said the vehicle keeps this PID: it needs its answer.
+            ask(request, Need::Answer);
+            Frame reply = {};
+            const FrameRead t = readLong(reply);
+            lastReadBroughtFrame = t != FrameRead::TimedOut;
+            // Only the answer for this PID carries its value; a refusal carries none.
+            if (t != FrameRead::Answer) continue;
+            taken.take(reply);
+
+            int32_t counter = 0;
+            int32_t result = kxcommon::DecodeNotSupported;
+            if (family == 3) {
+                params::paramState().ScanMode = false;
+                result = params::DecodeFamily3Mode01(static_cast<int32_t>(0x23100000u | pid), kxcommon::UnitsEnglish,
+                                                     counter, 1, 1, 0.0f, reply);
+            } else if (family == 1 || family == 2) {
+                // Data bytes from byte 7, as many as the length says beyond the
+                // header, service, PID and frame number; other lengths carry no value.
+                const int count = reply[11] - 6;
+                if (count < 1 || count > 4) continue;
+                params::paramState().ScanMode = false;
+                result = params::DecodeMode01(static_cast<int32_t>(0x01100000u | pid), kxcommon::UnitsEnglish, counter,
+                                              1, 1, bigEndian(reply + 7, count));
+            }
+            // Without a family there is no decoder for these codes: no record.
+            if (result == kxcommon::DecodeOk) sink.emit();
+        }
+        if (!lastReadBroughtFrame) return;
+    }
+}
+
+// A family 1 failure record: the opening frame, then one parameter a frame up
+// to the closing frame. The module kept the record when the codes were read:
+// it needs an answer; its refusal says the record is gone, a whole answer.
+void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
+    Frame request;
+    failureRecordFrame(request, module, record);
+    ask(request, Need::Reply);
+    Frame frame = {};
+    if (readOwn(frame, readShort) != FrameRead::Answer) return;  // the opening frame is not decoded
+    TakenFrames taken;
+    taken.take(frame);
+    for (int frames = 0;; ++frames) {
+        if (frames == maxRecordFrames()) return cutAtBound();
+        const FrameRead t = readShort(frame);
+        if (t == FrameRead::TimedOut) return;
+        if (t != FrameRead::Answer) continue;  // no frame of this record
+        if (frame[6] == 0x00 && frame[7] == 0x02) return;  // the closing frame
+        if (!taken.take(frame)) continue;
+        const int count = frame[11] - 7;
+        if (count < 1 || count > 3) continue;  // no value in this frame
+        const uint16_t id = uint16_t(frame[6] << 8 | frame[7]);
+        const float raw = bigEndian(frame + 8, count);
+        int32_t counter = 0;
+        int32_t result;
+        if (id < 0x100)
+            result = params::DecodeMode01(static_cast<int32_t>(0x01100000u | id), kxcommon::UnitsEnglish, counter, 1,
+                                          1, raw);
+        else
+            result = tables::DecodeFamily1Mode22(static_cast<int32_t>(0x01E00000u | id), kxcommon::UnitsEnglish,
+                                                 counter, 1, raw);
+        if (result == kxcommon::DecodeOk) sink.emit();
+    }
+}
+
+}  // namespace
+
+void FreezeFrame(VARIANT* returnData, const std::u16string& /*FFpassData: not used*/) {
+    WatchedService watched;
+    const DtcState& s = dtcState();
+    params::paramState().RecordWriteIndex = 0;
+    SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeFreezeFrame);
+    RecordSink sink{array, returnData};
+
+    if (s.StoredDtcCount > 0) {
+        if (link::vinState().VinSwitchedFamily) link::SwitchKorvexa(1);
+        // An index the host did not take from the list reads nothing.
+        const int32_t i = s.FreezeFrameIndex;
+        if (i >= 0 && i < s.StoredDtcCount && i < kDtcListSize) {
+            const StoredDtc& e = s.StoredDtcList[i];
+            if (e.tag == kTagFreezeFrameCode)
+                readFreezeFrame(sink);
+            else if (link::state().ProtocolFamily == 1)
+                readFailureRecord(sink, e.module, e.tag);
+        }
+    }
+    // returnData holds the array only when a record was emitted.
+    if (!sink.emitted) link::discardResultArray(array);
+}
+
+}  // namespace quorin::services

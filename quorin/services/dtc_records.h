@@ -1,0 +1,30 @@
+// The failure records of the family 1 modules, as a stored-code reading
+// collects their codes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace quorin::services::dtc {
+
+// A failure record: one parameter a frame, as many as the freeze frame view holds.
+int maxRecordFrames();
+
+// The failure records of a reading, module by module. A module silent to its
+// first record may have no module behind it; one that answers later in the
+// reading is there, and is asked again for its records then (they keep their
+// place in the list).
+class FailureRecordReading {
+public:
+    // Every module's records, in the order of the module table.
+    void readAll();
+    // The records of the modules silent to their first record that have
+    // answered since.
+    void readModulesKnownSince();
+
+private:
+    std::vector<size_t> silentAtFirst_;
+    bool carRefuses_ = false;
+};
+
+}  // namespace quorin::services::dtc
