@@ -560,9 +560,10 @@ void statement(Scenario& s, const Line& l) {
                    "other-module)");
         }
         l.noMoreWords(i);
-        l.onlyOptions({"times", "after"});
+        l.onlyOptions({"times", "after", "module"});
         if (auto v = l.opt("times")) f.times = int(count(l, *v, "times", 0, kMaxTimes));
         if (auto v = l.opt("after")) f.after = int(count(l, *v, "after", 0, kMaxTimes));
+        if (auto v = l.opt("module")) f.module = int(hexId(l, *v, 0xFF, "module"));
         s.faults.push_back(f);
         return;
     }

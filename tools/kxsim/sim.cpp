@@ -92,6 +92,8 @@ Kind classify(const uint8_t* f) {
 }
 
 bool matches(const Fault& ft, Kind k, const uint8_t* f) {
+    // A fault aimed at one module touches only the requests sent to it.
+    if (ft.module >= 0 && (k != Kind::Vehicle || f[2] != ft.module)) return false;
     switch (ft.target) {
     case FaultTarget::All: return true;
     case FaultTarget::Ident: return k == Kind::Ident;

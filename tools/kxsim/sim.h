@@ -88,6 +88,7 @@ struct Fault {
     int arg = 0;
     int times = -1;  // how many matching requests it still applies to; -1 always
     int after = 0;   // matching requests still answered normally before it starts
+    int module = -1; // only the vehicle requests sent to this module (physical), or -1 any
     int line = 0;
 };
 

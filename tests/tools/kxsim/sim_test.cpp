@@ -472,6 +472,24 @@ TEST(KxsimFaults, AfterLetsRequestsThroughFirst) {
     EXPECT_THROW(sim.apply("fault all silence after=x"), kxsim::ParseError);
 }
 
+// A fault aimed at one module touches only the requests sent to it: module
+// 0x18 lacks service $12 (silent to it) while module 0x10 answers it, and
+// both answer service $13. A functional request names no module.
+TEST(KxsimFaults, AModuleFaultTouchesThatModuleOnly) {
+    Simulator sim = shipped("default");
+    sim.apply("fault service 12 silence module=18");
+    auto physical = [](uint8_t module, uint8_t service) {
+        return frame({0x6C, module, 0xF1, service, 0x00, 0xFF, 0xFF}, 0x07, 0x0F, 0x00);
+    };
+    EXPECT_FALSE(ask(sim, physical(0x10, 0x12)).empty());
+    EXPECT_TRUE(ask(sim, physical(0x18, 0x12)).empty());
+    EXPECT_TRUE(ask(sim, physical(0x18, 0x12)).empty());
+    EXPECT_FALSE(ask(sim, physical(0x18, 0x13)).empty());
+    sim.apply("fault service 03 silence module=10");
+    EXPECT_FALSE(ask(sim, modeFrame(0x03, 0x00)).empty());
+    EXPECT_THROW(sim.apply("fault service 12 silence module=100"), kxsim::ParseError);
+}
+
 // A refused request changes nothing in the car: a refused clear leaves the
 // codes and the lamp; the clear answered after it clears.
 TEST(KxsimFaults, ARefusedRequestIsNotCarriedOut) {
