@@ -110,7 +110,7 @@ enum : uint32_t {
     ResultSizeGetKorvexa = 15,
     ResultSizeGetVIN = 10,
     ResultSizeGetModuleInfo = 1,
-    ResultSizeDTC = 10,
+    ResultSizeDTC = 10,  // the code lists: 10, or one element an entry when a list holds more
 };
 
 }  // namespace kxcommon

@@ -390,8 +390,9 @@ void form2::yesclear_Click() {
                     const int32_t cleared = quorinClient().ClearDTC();
                     const int32_t reply = quorinClient().GetVehicleReply();
                     // A clear the car did not answer as a clear (no answer,
-                    // a bad one, or the reply to something else) cleared nothing.
-                    if (cleared != 0 || reply == kxcommon::ReplyNone) {
+                    // a bad one, or the reply to something else) cleared
+                    // nothing; a refusal is told below.
+                    if (reply == kxcommon::ReplyNone || (cleared != 0 && reply != kxcommon::ReplyRefused)) {
                         // Nothing was cleared: nothing is read as if it had
                         // been. The wait is over before the dialog.
                         kx::unloadForm<Form15>();

@@ -10,13 +10,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/parameters.h"
 #include "platform/automation/oleauto.h"
 
 namespace quorin::services {
-
-constexpr int kDtcListSize = 11;  // list entries; at most 10 ever reach the host
 
 // Tags of a stored entry: 0 to 9 the failure record number (family 1).
 constexpr uint8_t kTagFreezeFrameCode = 0xFE;  // the code that caused the freeze frame
@@ -28,12 +27,13 @@ struct StoredDtc {
     uint8_t module = 0;  // module address of a failure record, else 0
 };
 
+// The lists hold every code a reading collected: each list is read until
+// the car stops sending, as far as a car can hold (the bounds of the reply
+// loops, dtc_exchange.h), so no code read is dropped.
 struct DtcState {
-    StoredDtc StoredDtcList[kDtcListSize] = {};
-    uint8_t StoredDtcCount = 0;
-    char DtcClassText[kDtcListSize][3] = {};  // "0", "1", "2" or "FD"
-    uint16_t PendingDtcList[kDtcListSize] = {};
-    uint8_t PendingDtcCount = 0;
+    std::vector<StoredDtc> StoredDtcList;
+    std::vector<std::string> DtcClassText;  // "0", "1", "2" or "FD", one for each stored entry
+    std::vector<uint16_t> PendingDtcList;
     int32_t FreezeFrameIndex = 0;
     int32_t LastReply = kxcommon::ReplyNotAsked;  // what the vehicle did for the last service
 };
@@ -46,12 +46,15 @@ void resetDtcState();
 std::string FormatDtc(uint16_t code);
 
 // Dispatch methods.
-// Collects the stored codes; the class texts go to a ResultArray of 10 stored
-// in returnFrameInfo when at least one entry was collected. Result 0 to 10.
+// Collects the stored codes; the class texts go to a ResultArray of 10, or
+// of one for each entry when there are more, stored in returnFrameInfo when
+// at least one entry was collected. Result: the number of entries.
 int32_t GetDTCs(VARIANT* returnFrameInfo);
-// Collects the pending codes; returnPendDTCinfo is never written. Result 0 to 10.
+// Collects the pending codes; returnPendDTCinfo is never written. Result: the
+// number of codes.
 int32_t GetpDTCs(VARIANT* returnPendDTCinfo);
-// The texts of the collected stored / pending codes, in a ResultArray of 10.
+// The texts of the collected stored / pending codes, in a ResultArray of 10,
+// or of one for each code when there are more.
 void GetAndDisplayDTC(VARIANT* passDTC);
 void GetAndDisplayPDTC(VARIANT* passPDTC);
 // Selects the stored entry whose freeze frame or failure record FreezeFrame reads.

@@ -18,17 +18,18 @@ int32_t askMil() {
     Frame reply = {};
     // Only the answer to the MIL request tells the lamp's state; the result
     // stays byte 6's top bit of whatever 15 bytes came.
-    if (plainRead(reply) < static_cast<size_t>(kFrameSize)) return 0;
+    if (!plainRead(reply).whole()) return 0;
     // The vehicle answers service $01 on this link: a later scan knows it.
     if (underWay().answered) link::state().AnsweredMode01Pid = 0x01;
     return reply[6] & 0x80;
 }
 
-// Result of a clear from its plain read: 0 a whole frame, 2 a malformed or
-// partial one, 1 nothing.
-int32_t clearResult(const uint8_t* reply, size_t got) {
-    if (got == static_cast<size_t>(kFrameSize)) return reply[0] == 0x01 && reply[14] == 0x04 ? 0 : 2;
-    return got == 0 ? 1 : 2;
+// Result of a clear from its plain read: 0 its own answer (a frame that
+// answers the clear), 2 any other 15 bytes (a malformed frame, its refusal,
+// the reply to another request) or a partial answer, 1 nothing.
+int32_t clearResult(const PlainRead& r) {
+    if (r.whole()) return r.read == FrameRead::Answer ? 0 : 2;
+    return r.got == 0 ? 1 : 2;
 }
 
 }  // namespace
@@ -42,16 +43,15 @@ int32_t ClearDTC() {
     if (ffVin()) {
         writePhysical(kEngineModule, 0x14, ls.ProtocolFamily == 2, Need::Answer);
         link::clock().sleepMs(10);
-        const size_t got = plainRead(reply);
-        return clearResult(reply, got);
+        return clearResult(plainRead(reply));
     }
 
     Frame request;
     functionalFrame(request, 0x04, 0x00, 0x04);
     ask(request, Need::Answer);
     link::clock().sleepMs(10);
-    const size_t got = plainRead(reply);
-    if (got == static_cast<size_t>(kFrameSize)) return clearResult(reply, got);
+    const PlainRead first = plainRead(reply);
+    if (first.whole()) return clearResult(first);
 
     // No answer or a partial one: wake the vehicle and clear again, twice at
     // most. No port, or one whose device has gone, will answer no attempt.
@@ -64,7 +64,11 @@ int32_t ClearDTC() {
         clearReceive();
         askAgain(request);
         link::clock().sleepMs(10);
-        if (readLong(reply) != FrameRead::TimedOut) return 0;
+        // Its own answer clears; its refusal clears nothing. Frames of other
+        // replies are read past.
+        const FrameRead t = readOwn(reply, readLong);
+        if (t == FrameRead::Answer) return 0;
+        if (t == FrameRead::Refusal) return 2;
     }
     return 1;
 }
@@ -75,8 +79,7 @@ int32_t ClearFreezeAndFail() {
     writePhysical(kEngineModule, 0x14, true, Need::Answer);
     link::clock().sleepMs(50);
     Frame reply = {};
-    const size_t got = plainRead(reply);
-    return clearResult(reply, got);
+    return clearResult(plainRead(reply));
 }
 
 int32_t CheckMIL() {

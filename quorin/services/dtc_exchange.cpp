@@ -94,7 +94,7 @@ FrameRead readShort(uint8_t* buffer) { return classifyRead(link::ReadFrameShort(
 FrameRead readLong(uint8_t* buffer) { return classifyRead(link::ReadFrameLong(buffer), buffer); }
 
 FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*)) {
-    for (int frames = 0; frames < kMaxCodeFrames; ++frames) {
+    for (int frames = 0; frames < kMaxListFrames; ++frames) {
         const FrameRead t = read(buffer);
         if (t != FrameRead::Other) return t;
     }
@@ -102,10 +102,11 @@ FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*)) {
     return FrameRead::TimedOut;
 }
 
-size_t plainRead(uint8_t* buffer) {
-    const size_t got = link::port().read(buffer, kFrameSize);
-    if (got == static_cast<size_t>(kFrameSize)) matchToRequest(buffer);
-    return got;
+PlainRead plainRead(uint8_t* buffer) {
+    PlainRead r;
+    r.got = link::port().read(buffer, kFrameSize);
+    if (r.whole()) r.read = matchToRequest(buffer);
+    return r;
 }
 
 void wakeUp() {

@@ -31,12 +31,19 @@ constexpr uint8_t kModuleAddressTable[18] = {0x10, 0x18, 0x28, 0x40, 0x41, 0x42,
 constexpr uint8_t kEngineModule = 0x10;
 
 // Reply loops that read "until a read times out" also end after as many
-// frames as their list can take plus a small margin: a module that never stops
-// sending cannot hold the caller's thread. The receive buffer is then purged
-// and the reading goes on, but what it read is no whole answer (cutAtBound).
+// frames as a car can send for them plus a small margin: a module that never
+// stops sending cannot hold the caller's thread. The receive buffer is then
+// purged and the reading goes on, but what it read is no whole answer
+// (cutAtBound).
 constexpr int kReplyMargin = 4;
-// The freeze frame code and the pending codes: one code or more a frame.
-constexpr int kMaxCodeFrames = kDtcListSize + kReplyMargin;
+// The most codes a car holds: the count it reports of them (PID $01, byte A)
+// has seven bits.
+constexpr int kMaxCodesHeld = 127;
+// A list of codes (services $03, $07, $13): three codes a frame, as many
+// frames as the most codes a car holds take.
+constexpr int kMaxListFrames = (kMaxCodesHeld + 2) / 3 + kReplyMargin;
+// One frame from each module: the freeze frame codes and bitmaps.
+constexpr int kMaxModuleFrames = int(sizeof kModuleAddressTable) + kReplyMargin;
 
 // The frames one reply has brought so far. A frame identical to one already
 // taken (a module sending the same frame again) is not new: it adds no code
@@ -175,12 +182,18 @@ FrameRead matchToRequest(const uint8_t* frame);
 FrameRead readShort(uint8_t* buffer);
 FrameRead readLong(uint8_t* buffer);
 // Reads until the answer to the request under way, its refusal or a
-// time-out: frames of other replies are read past, as many as a list can
-// hold (a module that goes on sending them is cut at the bound).
+// time-out: frames of other replies are read past, as many as a list's
+// answer may bring (a module that goes on sending them is cut at the bound).
 FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*));
-// One read of 15 bytes with the port's time-outs; the number of bytes that
-// came. The answers of a clear and of the MIL request are 15 bytes.
-size_t plainRead(uint8_t* buffer);
+// One read of 15 bytes with the port's time-outs: the number of bytes that
+// came, and what 15 of them were (TimedOut for fewer). The answers of a clear
+// and of the MIL request are 15 bytes.
+struct PlainRead {
+    size_t got = 0;
+    FrameRead read = FrameRead::TimedOut;
+    bool whole() const { return got == size_t(kFrameSize); }
+};
+PlainRead plainRead(uint8_t* buffer);
 
 // The wake-up form of the freeze frame code request (byte 1 always 0x68).
 constexpr uint8_t kWakeUp[kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x02, 0x02, 0, 0, 0, 0, 0, 0x06, 0x40, 0x00, 0x04};

@@ -19,9 +19,6 @@ namespace {
 
 using namespace dtc;
 
-// Freeze frame bitmaps: one from each module.
-constexpr int kMaxBitmaps = int(sizeof kModuleAddressTable) + kReplyMargin;
-
 // Big-endian number of `count` bytes from `from`.
 float bigEndian(const uint8_t* from, int count) {
     uint32_t v = 0;
@@ -63,7 +60,7 @@ void readFreezeFrame(RecordSink& sink) {
     bool anyFrame = false;
     TakenFrames taken;  // the bitmaps and the PID answers of this reading
     for (int frames = 0;; ++frames) {
-        if (frames == kMaxBitmaps) return cutAtBound();
+        if (frames == kMaxModuleFrames) return cutAtBound();
         Frame bitmap = {};
         if (readShort(bitmap) == FrameRead::TimedOut) {
             if (wokeUp || anyFrame) return;
@@ -159,11 +156,11 @@ void FreezeFrame(VARIANT* returnData, const std::u16string& /*FFpassData: not us
     SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeFreezeFrame);
     RecordSink sink{array, returnData};
 
-    if (s.StoredDtcCount > 0) {
+    if (!s.StoredDtcList.empty()) {
         if (link::vinState().VinSwitchedFamily) link::SwitchKorvexa(1);
         // An index the host did not take from the list reads nothing.
         const int32_t i = s.FreezeFrameIndex;
-        if (i >= 0 && i < s.StoredDtcCount && i < kDtcListSize) {
+        if (i >= 0 && size_t(i) < s.StoredDtcList.size()) {
             const StoredDtc& e = s.StoredDtcList[i];
             if (e.tag == kTagFreezeFrameCode)
                 readFreezeFrame(sink);

@@ -60,23 +60,6 @@ namespace {
 
 using namespace dtc;
 
-// Appends a stored entry with its class text; an entry beyond the list is
-// refused. Element i of `array` receives the class of entry i.
-void appendStored(SAFEARRAY* array, const Collected& c) {
-    DtcState& s = dtcState();
-    if (s.StoredDtcCount >= kDtcListSize) return;
-    const int i = s.StoredDtcCount++;
-    s.StoredDtcList[i] = c.entry;
-    std::snprintf(s.DtcClassText[i], sizeof s.DtcClassText[i], "%s", c.classText);
-    link::putResultText(array, i, c.classText);
-}
-
-void AddPendingDtc(uint16_t code) {
-    DtcState& s = dtcState();
-    if (s.PendingDtcCount >= kDtcListSize) return;
-    s.PendingDtcList[s.PendingDtcCount++] = code;
-}
-
 // The service's requests in the order their codes take in the lists.
 std::vector<const AskedRequest*> inListOrder() {
     std::vector<const AskedRequest*> requests;
@@ -88,29 +71,37 @@ std::vector<const AskedRequest*> inListOrder() {
 
 // The stored and pending codes of the service's requests: the lists the
 // host reads.
-void layOutStored(SAFEARRAY* array) {
+void layOutStored() {
+    DtcState& s = dtcState();
     for (const AskedRequest* q : inListOrder())
-        for (const Collected& c : q->stored) appendStored(array, c);
+        for (const Collected& c : q->stored) {
+            s.StoredDtcList.push_back(c.entry);
+            s.DtcClassText.emplace_back(c.classText);
+        }
 }
 void layOutPending() {
-    for (const AskedRequest* q : inListOrder())
-        for (uint16_t code : q->pending) AddPendingDtc(code);
+    DtcState& s = dtcState();
+    for (const AskedRequest* q : inListOrder()) s.PendingDtcList.insert(s.PendingDtcList.end(), q->pending.begin(), q->pending.end());
 }
 
-// Reads at most two frames of the answer to the request under way (services
-// $03, $07, $13) and takes their codes; a time-out or the request's refusal
-// ends. Frames of other replies are read past, and so is a copy of a frame
-// read before; a module that sends nothing but copies would not stop: its
-// reply is cut at the loop's bound. A frame of the answer that comes after
-// the second is taken when it is read (matchToRequest).
+// A fresh ResultArray for a list of `count` entries: 10 elements, or one an
+// entry when there are more.
+SAFEARRAY* listArray(size_t count) {
+    return link::createResultArray(std::max<uint32_t>(kxcommon::ResultSizeDTC, uint32_t(count)));
+}
+
+// Reads the frames of the answer to the request under way (services $03,
+// $07, $13) until the car stops sending, and takes their codes; a time-out or
+// the request's refusal ends. Frames of other replies are read past, and so
+// is a copy of a frame read before; a reply that runs past what a car can
+// hold would not stop: it is cut at the loop's bound.
 void readCodeFrames() {
-    int own = 0;
-    for (int frames = 0; own < 2; ++frames) {
-        if (frames == kMaxCodeFrames) return cutAtBound();
+    for (int frames = 0;; ++frames) {
+        if (frames == kMaxListFrames) return cutAtBound();
         Frame reply = {};
         const FrameRead t = readShort(reply);
         if (t == FrameRead::TimedOut || t == FrameRead::Refusal) return;
-        if (t == FrameRead::Answer && takeCodes(underWay(), reply)) ++own;
+        if (t == FrameRead::Answer) takeCodes(underWay(), reply);
     }
 }
 
@@ -120,23 +111,19 @@ void readCommandCodes(FrameRead (*read)(uint8_t*)) {
     if (readOwn(reply, read) == FrameRead::Answer) takeCodes(underWay(), reply);
 }
 
-// Texts of a code list into a fresh ResultArray of 10.
-void displayCodes(VARIANT* target, int count, const char* noneText, const uint16_t* codes,
-                  const char (*classes)[3]) {
-    SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeDTC);
-    if (count == 0) {
-        link::putResultText(array, 0, noneText);
-    } else {
-        const int n = std::min<int>(count, kxcommon::ResultSizeDTC);
-        for (int i = 0; i < n; ++i) {
-            if (codes[i] == 0) continue;
-            if (classes && std::strcmp(classes[i], "FD") == 0) {
-                char text[8];
-                std::snprintf(text, sizeof text, "%X", unsigned(codes[i]));
-                link::putResultText(array, i, text);
-            } else {
-                link::putResultText(array, i, FormatDtc(codes[i]));
-            }
+// Texts of a code list into a fresh ResultArray (listArray).
+void displayCodes(VARIANT* target, const char* noneText, const std::vector<uint16_t>& codes,
+                  const std::vector<std::string>* classes) {
+    SAFEARRAY* array = listArray(codes.size());
+    if (codes.empty()) link::putResultText(array, 0, noneText);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == 0) continue;
+        if (classes && i < classes->size() && (*classes)[i] == "FD") {
+            char text[8];
+            std::snprintf(text, sizeof text, "%X", unsigned(codes[i]));
+            link::putResultText(array, int32_t(i), text);
+        } else {
+            link::putResultText(array, int32_t(i), FormatDtc(codes[i]));
         }
     }
     if (target)
@@ -160,9 +147,9 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     DtcState& s = dtcState();
     link::LinkState& ls = link::state();
     const link::VinState& vin = link::vinState();
-    SAFEARRAY* array = link::createResultArray(kxcommon::ResultSizeDTC);
     link::port().purge(true, true);
-    s.StoredDtcCount = 0;
+    s.StoredDtcList.clear();
+    s.DtcClassText.clear();
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
 
     // Failure records of the family 1 modules.
@@ -180,7 +167,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             bool wokeUp = false;
             bool anyFrame = false;
             for (int frames = 0;; ++frames) {
-                if (frames == kMaxCodeFrames) {
+                if (frames == kMaxModuleFrames) {
                     cutAtBound();
                     break;
                 }
@@ -247,13 +234,15 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     // The modules silent to their first record that have answered since.
     records.readModulesKnownSince();
 
-    layOutStored(array);
-    if (s.StoredDtcCount > 0 && returnFrameInfo)
+    layOutStored();
+    // Element i of the class array is the class of entry i; returnFrameInfo
+    // stays as the caller passed it when there is none.
+    if (!s.StoredDtcList.empty() && returnFrameInfo) {
+        SAFEARRAY* array = listArray(s.StoredDtcList.size());
+        for (size_t i = 0; i < s.DtcClassText.size(); ++i) link::putResultText(array, int32_t(i), s.DtcClassText[i]);
         link::storeResultArray(returnFrameInfo, array);
-    else
-        link::discardResultArray(array);  // returnFrameInfo stays as the caller passed it
-    s.StoredDtcCount = std::min<uint8_t>(s.StoredDtcCount, 10);
-    return s.StoredDtcCount;
+    }
+    return int32_t(s.StoredDtcList.size());
 }
 
 int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
@@ -261,7 +250,7 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
     DtcState& s = dtcState();
     link::LinkState& ls = link::state();
     const link::VinState& vin = link::vinState();
-    s.PendingDtcCount = 0;
+    s.PendingDtcList.clear();
 
     if (!vin.Family3CommandLink) {
         if (ls.ProtocolFamily == 3) {
@@ -271,7 +260,7 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
             bool wokeUp = false;
             bool anyFrame = false;
             for (int frames = 0;; frames += 2) {
-                if (frames >= kMaxCodeFrames) {
+                if (frames >= kMaxListFrames) {
                     cutAtBound();
                     break;
                 }
@@ -306,20 +295,19 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
 
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
     layOutPending();
-    s.PendingDtcCount = std::min<uint8_t>(s.PendingDtcCount, 10);
-    return s.PendingDtcCount;
+    return int32_t(s.PendingDtcList.size());
 }
 
 void GetAndDisplayDTC(VARIANT* passDTC) {
     const DtcState& s = dtcState();
-    uint16_t codes[kDtcListSize];
-    for (int i = 0; i < kDtcListSize; ++i) codes[i] = s.StoredDtcList[i].code;
-    displayCodes(passDTC, s.StoredDtcCount, "No Trouble Codes Detected", codes, s.DtcClassText);
+    std::vector<uint16_t> codes;
+    for (const StoredDtc& e : s.StoredDtcList) codes.push_back(e.code);
+    displayCodes(passDTC, "No Trouble Codes Detected", codes, &s.DtcClassText);
 }
 
 void GetAndDisplayPDTC(VARIANT* passPDTC) {
     const DtcState& s = dtcState();
-    displayCodes(passPDTC, s.PendingDtcCount, "No Pending Trouble Codes Detected", s.PendingDtcList, nullptr);
+    displayCodes(passPDTC, "No Pending Trouble Codes Detected", s.PendingDtcList, nullptr);
 }
 
 }  // namespace quorin::services

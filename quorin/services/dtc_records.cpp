@@ -59,7 +59,8 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
 // How a module's failure records ended.
 enum class RecordsEnd {
     Refused,        // a record was refused: the module keeps no such record
-    SilentAtFirst,  // record 0 got no reply: no module there, one without records, or one gone silent
+    SilentAtFirst,  // record 0 got no reply, asked again if the module is known: no module
+                    // there, or one without failure records
     Silent,         // a later record got no reply: it keeps no more (or stopped answering: told);
                     // or all ten were read
     Other,          // a record cut at its bound, or frames of no record: the reading is not answered
@@ -116,21 +117,17 @@ RecordsEnd readModuleRecords(size_t i) {
 int maxRecordFrames() { return kMaxRecordFrames; }
 
 void FailureRecordReading::readAll() {
-    for (size_t i = 0; i < std::size(kModuleAddressTable); ++i) {
-        const RecordsEnd end = readModuleRecords(i);
-        carRefuses_ = carRefuses_ || end == RecordsEnd::Refused;
-        if (end == RecordsEnd::SilentAtFirst && !moduleKnown(kModuleAddressTable[i])) silentAtFirst_.push_back(i);
-    }
+    for (size_t i = 0; i < std::size(kModuleAddressTable); ++i)
+        if (readModuleRecords(i) == RecordsEnd::SilentAtFirst && !moduleKnown(kModuleAddressTable[i]))
+            silentAtFirst_.push_back(i);
 }
 
 void FailureRecordReading::readModulesKnownSince() {
-    // Once the car has said with a refusal that a module keeps no such
-    // record, a module that is there and stays silent has stopped answering
-    // the service.
-    for (size_t i : silentAtFirst_) {
-        if (!moduleKnown(kModuleAddressTable[i])) continue;
-        if (readModuleRecords(i) == RecordsEnd::SilentAtFirst && carRefuses_) leaveUnanswered();
-    }
+    // Asked again, a module still silent to its first record keeps none: a
+    // module may lack the service and say so by silence, whatever other
+    // modules say with refusals.
+    for (size_t i : silentAtFirst_)
+        if (moduleKnown(kModuleAddressTable[i])) readModuleRecords(i);
 }
 
 }  // namespace quorin::services::dtc

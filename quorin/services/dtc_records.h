@@ -13,7 +13,8 @@ int maxRecordFrames();
 // The failure records of a reading, module by module. A module silent to its
 // first record may have no module behind it; one that answers later in the
 // reading is there, and is asked again for its records then (they keep their
-// place in the list).
+// place in the list). A module silent to its first record when asked twice
+// keeps no records (it lacks the service).
 class FailureRecordReading {
 public:
     // Every module's records, in the order of the module table.
@@ -24,7 +25,6 @@ public:
 
 private:
     std::vector<size_t> silentAtFirst_;
-    bool carRefuses_ = false;
 };
 
 }  // namespace quorin::services::dtc

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -130,6 +131,7 @@ struct Sim {
 };
 
 constexpr const char* kTool1 = "tool model=12 family=1 firmware=1.0.5 date=05/11/20 switch=yes";
+constexpr const char* kTool2 = "tool model=12 family=2 firmware=1.0.5 date=05/11/20 switch=yes";
 constexpr const char* kTool3 = "tool model=0 family=3 firmware=2.1.0 date=03/14/98 switch=no";
 
 std::string withLines(const char* base, const std::string& lines, const char* tool = kTool1) {
@@ -252,11 +254,6 @@ TEST(DtcGetDTCs, StoredCodeReplies) {
         {"dtc stored P0133", {"P0133"}},  // 43 01 33 00 00 00 00: the zero codes are skipped
         {"dtc stored P0133 P0300\nfault service 03 negative 11", {"No Trouble Codes Detected"}},
         {"dtc stored P0101 P0102 P0103 P0104", {"P0101", "P0102", "P0103", "P0104"}},  // two frames
-        // Two frames are read; the third is still the stored codes' answer
-        // when it comes during the next request's (service $13 to module
-        // 0x10), and its codes take their place after the first two frames'.
-        {"dtc stored P0101 P0102 P0103 P0104 P0105 P0106 P0107",
-         {"P0101", "P0102", "P0103", "P0104", "P0105", "P0106", "P0107"}},
         {"dtc module 10 C0123 B1234", {"C0123", "B1234"}},  // service $13
     };
     for (const auto& c : cases) {
@@ -266,17 +263,107 @@ TEST(DtcGetDTCs, StoredCodeReplies) {
     }
 }
 
-// Eleven codes or more: 10 are counted, the first 10 shown, nothing is stored
-// beyond the list.
-TEST(DtcGetDTCs, MoreThanTenCodes) {
-    Sim s(withLines("vehicle family=1 link=plain modules=10,18",
-                    "freeze P0300\ndtc stored P0101 P0102 P0103 P0104 P0105 P0106\n"
-                    "dtc module 10 P0201 P0202 P0203 P0204 P0205 P0206\ndtc module 18 P0301"));
-    const auto r = s.readStored();
-    EXPECT_EQ(r.count, 10);
-    EXPECT_EQ(r.codes, (Texts{"P0300", "P0101", "P0102", "P0103", "P0104", "P0105", "P0106", "P0201", "P0202",
-                              "P0203"}));
-    EXPECT_LE(svc::dtcState().StoredDtcCount, 10);
+// `n` codes from P0101 on, as a scenario lists them and as they are shown.
+std::string codeLine(int n, int first = 0x0101) {
+    std::string line;
+    for (int i = 0; i < n; ++i) line += " " + svc::FormatDtc(uint16_t(first + i));
+    return line;
+}
+Texts codeTexts(int n, int first = 0x0101) {
+    Texts t;
+    for (int i = 0; i < n; ++i) t.push_back(svc::FormatDtc(uint16_t(first + i)));
+    return t;
+}
+// A code list's array: ten elements, or one a code when there are more.
+Texts listArray(Texts t) {
+    if (t.size() < 10) t.resize(10);
+    return t;
+}
+
+// Every list is read until the car stops sending, in every family: 7 codes
+// (three frames) and 13 (more than the lists of ten), every one of them
+// counted and shown in order, in arrays of one element a code.
+TEST(DtcGetDTCs, EveryCodeOfALongList) {
+    enum class List { Stored, Pending, Module10, Module18, Records };
+    const char* family1Line = "vehicle family=1 link=plain modules=10,18";
+    const struct {
+        const char* family;
+        const char* vehicle;
+        const char* tool;
+        List list;
+    } cars[] = {
+        {"family 1, service $03", family1Line, kTool1, List::Stored},
+        {"family 1, service $07", family1Line, kTool1, List::Pending},
+        {"family 1, service $13 of module 0x10", family1Line, kTool1, List::Module10},
+        {"family 1, service $13 of module 0x18", family1Line, kTool1, List::Module18},
+        {"family 1, failure records", family1Line, kTool1, List::Records},
+        {"family 2, service $03", "vehicle family=2 link=plain", kTool2, List::Stored},
+        {"family 2, service $07", "vehicle family=2 link=plain", kTool2, List::Pending},
+        {"family 2, service $13", "vehicle family=2 link=plain", kTool2, List::Module10},
+        {"family 3, service $03", "vehicle family=3 link=plain", kTool3, List::Stored},
+        {"family 3, service $07", "vehicle family=3 link=plain", kTool3, List::Pending},
+    };
+    for (const auto& car : cars)
+        for (int n : {7, 13}) {
+            SCOPED_TRACE(std::string(car.family) + ", " + std::to_string(n) + " codes");
+            quorin::link::resetVehicleState();
+            svc::resetDtcState();
+            std::string lines;
+            switch (car.list) {
+                case List::Stored: lines = "dtc stored" + codeLine(n); break;
+                case List::Pending: lines = "dtc pending" + codeLine(n); break;
+                case List::Module10: lines = "dtc module 10" + codeLine(n); break;
+                case List::Module18: lines = "dtc module 18" + codeLine(n); break;
+                case List::Records:
+                    // Ten records in module 0x10, the rest in module 0x18.
+                    for (int i = 0; i < n; ++i)
+                        lines += "failure " + std::string(i < 10 ? "10 " : "18 ") + std::to_string(i % 10) + " " +
+                                 svc::FormatDtc(uint16_t(0x0101 + i)) + "\n";
+                    break;
+            }
+            Sim s(withLines(car.vehicle, lines, car.tool));
+            Slot classes, codes, unused, pending;
+            const int32_t stored = svc::GetDTCs(&classes.v);
+            EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+            svc::GetAndDisplayDTC(&codes.v);
+            const int32_t pendingCount = svc::GetpDTCs(&unused.v);
+            EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+            svc::GetAndDisplayPDTC(&pending.v);
+            if (car.list == List::Pending) {
+                // Family 3 asks for the pending codes twice and keeps both answers.
+                Texts want = codeTexts(n);
+                if (std::string(car.vehicle).find("family=3") != std::string::npos) {
+                    const Texts once = want;
+                    want.insert(want.end(), once.begin(), once.end());
+                }
+                EXPECT_EQ(pendingCount, int32_t(want.size()));
+                EXPECT_EQ(pending.texts(), listArray(want));
+                EXPECT_EQ(stored, 0);
+                continue;
+            }
+            EXPECT_EQ(stored, n);
+            EXPECT_EQ(codes.texts(), listArray(codeTexts(n)));
+            EXPECT_EQ(classes.texts(), listArray(Texts(size_t(n), car.list == List::Records ? "2" : "0")));
+            EXPECT_EQ(pendingCount, 0);
+        }
+}
+
+// A list that runs past what a car can hold (127 codes) would not stop: it
+// is cut at the loop's bound, and the reading is not answered.
+TEST(DtcGetDTCs, AListPastWhatACarHoldsIsNotAnswered) {
+    for (int n : {127, 150}) {
+        SCOPED_TRACE(n);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(family1("dtc stored" + codeLine(n)));
+        const auto r = s.readStored();
+        if (n == 127) {
+            EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+            EXPECT_EQ(r.codes, codeTexts(n));
+        } else {
+            EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyNone);
+        }
+    }
 }
 
 // No answer at all: 0, the caller's VARIANT untouched, "No Trouble Codes Detected".
@@ -565,26 +652,37 @@ TEST(DtcClear, NoDeviceGivesUpAtOnce) {
     }
 }
 
-// Exact answers to the plain read of a clear and of the MIL request.
+// Exact answers to the plain read of a clear and to its recovery attempts:
+// 0 ("cleared") only for the clear's own answer.
 TEST(DtcClear, AnswerBytes) {
+    const Bytes cleared = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x44});
+    const Bytes refused = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x04, 0x00, 0x00, 0x22});
+    const Bytes otherReply = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x43});  // stored codes, not the clear
     const struct {
-        Bytes answer;      // what arrives after the functional clear (and nothing after a wake-up)
-        bool wakeAnswered; // a frame answers the second clear of the first recovery attempt
+        const char* what;
+        Bytes answer;      // what arrives after the functional clear
+        Bytes wakeAnswer;  // what arrives after the second clear (the first recovery attempt)
         int32_t result;
     } cases[] = {
-        {{0x01, 0x48, 0x6B, 0x10, 0x44, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x04}, false, 0},
-        {{0x01, 0x48, 0x6B, 0x10, 0x44, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x05}, false, 2},  // malformed
-        {{0x01, 0x48, 0x6B}, true, 0},   // partial: recovered by the first attempt
-        {{0x01, 0x48, 0x6B}, false, 1},  // partial, then nothing
+        {"its answer", cleared, {}, 0},
+        {"malformed", {0x01, 0x48, 0x6B, 0x10, 0x44, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x05}, {}, 2},
+        {"refused", refused, {}, 2},
+        {"the reply to another request", otherReply, {}, 2},
+        {"partial, then its answer", {0x01, 0x48, 0x6B}, cleared, 0},
+        {"partial, then nothing", {0x01, 0x48, 0x6B}, {}, 1},
+        {"partial, then refused", {0x01, 0x48, 0x6B}, refused, 2},
+        // Another reply in a recovery attempt is read past: nothing answers.
+        {"partial, then the reply to another request", {0x01, 0x48, 0x6B}, otherReply, 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         FramePort t;
         int clears = 0;
         t.vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
             if (w[4] != 0x04) return false;
             ++clears;
             if (clears == 1) p.arrive(c.answer, p.clock().nowMs() + 5);
-            if (clears == 2 && c.wakeAnswered) p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x10, 0x44}), p.clock().nowMs() + 5);
+            if (clears == 2 && !c.wakeAnswer.empty()) p.arrive(c.wakeAnswer, p.clock().nowMs() + 5);
             return true;
         };
         ASSERT_EQ(t.connect(), 1);
@@ -679,7 +777,7 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
          commandLink, stored, 1, ReplyNone},
         {"pending codes, another service's reply", scenarioWith("fault service 07 wrong-echo"), {}, pending, 0,
          ReplyNone},
-        {"clear, another service's reply", scenarioWith("fault service 04 wrong-echo"), {}, clear, 0, ReplyNone},
+        {"clear, another service's reply", scenarioWith("fault service 04 wrong-echo"), {}, clear, 2, ReplyNone},
         {"lamp, another PID's reply", scenarioWith("fault pid 01 wrong-echo"), {}, mil, 128, ReplyNone},
     };
     for (const Case& c : cases) {
@@ -737,7 +835,7 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
         {"codes on the command link refused", family3Command, commandLink, "fault cmd 32 negative 0", stored, 0,
          ReplyRefused},
         {"lamp refused", "default", {}, "fault pid 01 negative 12", mil, 0, ReplyRefused},
-        {"clear refused", "default", {}, "fault service 04 negative 22", clear, 0, ReplyRefused},
+        {"clear refused", "default", {}, "fault service 04 negative 22", clear, 2, ReplyRefused},
         {"freeze frame refused", "default", read, "fault pid 00 negative 22", frozen, 0, ReplyRefused},
         {"a freeze frame PID refused", "default", read, "fault pid 0C negative 22", frozen, 9, ReplyRefused},
         // Whole answers: the module keeps no record 0 (and so none after
@@ -833,7 +931,8 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
         Sim s(op.scenario);
         if (op.before) op.before(s);
         s.rig.sim.clearLog();
-        s.rig.sim.apply(fault);
+        std::istringstream lines(fault);
+        for (std::string line; std::getline(lines, line);) s.rig.sim.apply(line);
         const Texts result = op.call(s);
         return std::make_pair(result, svc::GetVehicleReply());
     };
@@ -872,12 +971,30 @@ TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
                     }
                     char what[40];
                     std::snprintf(what, sizeof what, "fault %s %02X silence", command ? "cmd" : "service", id);
-                    const auto reference = run(op, what);
                     const auto got = run(op, std::string(what) + " after=" + std::to_string(before));
-                    if (got.second == ReplyAnswered && got.first != plain) {
-                        EXPECT_EQ(got, reference) << what;
-                    } else if (got.second != ReplyAnswered) {
+                    if (got.second != ReplyAnswered) {
                         EXPECT_EQ(got.second, ReplyNone);
+                    } else if (got.first != plain && got != run(op, what)) {
+                        // Or the car whose modules asked for the service only
+                        // from N on lack it (a module says so with silence).
+                        std::string lacking;
+                        std::bitset<256> askedBefore, lack;
+                        for (size_t i = 0; i < requests.size(); ++i) {
+                            const uint8_t* p = requests[i].data();
+                            if (command || kxsim::forTheTool(p) || p[2] == 0x6A || p[4] != id) continue;
+                            if (i < n) askedBefore.set(p[2]);
+                            else if (!askedBefore.test(p[2]) && !lack.test(p[2])) {
+                                lack.set(p[2]);
+                                char module[16];
+                                std::snprintf(module, sizeof module, " module=%02X\n", p[2]);
+                                lacking += what + std::string(module);
+                            }
+                        }
+                        EXPECT_FALSE(lacking.empty()) << what << ": neither the car without the service nor one "
+                                                                 "whose modules lack it";
+                        if (!lacking.empty()) {
+                            EXPECT_EQ(got, run(op, lacking)) << what;
+                        }
                     }
                     continue;
                 }
@@ -948,13 +1065,13 @@ TEST(DtcFailureRecords, ARecordIsReadFromItsOwnReplyOnly) {
 
 // A module silent to its first record may have no module behind it. One that
 // answers later in the reading is there: it is asked for its records again,
-// and they take their place in the list. When the car says with a refusal
-// that a module keeps no such record, such a module that stays silent has
-// stopped answering the service; a car whose modules say it with silence
-// has said it.
+// and they take their place in the list. Asked twice and still silent, it
+// keeps no records (it lacks the service), whatever the other modules say:
+// silence from N on is then a car whose modules from N on lack the service.
 TEST(DtcFailureRecords, AModuleThatAnswersLaterIsAskedAgain) {
     const std::string withRecord = std::string(kRecordsCar) + "failure 18 0 P0700 000D=40\n";
     const Texts whole = {"P0300", "P0171", "P0700", "P0301", "P0301", "P0420"};
+    const Texts without18 = {"P0300", "P0171", "P0301", "P0301", "P0420"};
     // Module 0x10's records 0 to 2, then 0x18's record 0: the fourth request.
     const struct {
         std::string car;
@@ -964,12 +1081,27 @@ TEST(DtcFailureRecords, AModuleThatAnswersLaterIsAskedAgain) {
     } cases[] = {
         {withRecord, "fault service 12 silence after=3 times=1", kxcommon::ReplyAnswered, whole},
         {withRecord, "fault service 12 short 9 after=3 times=1", kxcommon::ReplyAnswered, whole},
-        {withRecord, "fault service 12 silence after=3", kxcommon::ReplyNone, {}},
+        {withRecord, "fault service 12 silence after=3", kxcommon::ReplyAnswered, without18},
         // A car that says no record with silence: 0x18, there, keeps none.
         {kRecordsCar, "vehicle family=1 link=plain modules=10,18 unsupported=silence", kxcommon::ReplyAnswered,
-         {"P0300", "P0171", "P0301", "P0301", "P0420"}},
+         without18},
     };
     for (const auto& c : cases) expectReading(c.car, c.lines, c.reply, c.codes);
+}
+
+// Modules that end their records in two ways: module 0x10 refuses the record
+// after its last, module 0x18 keeps stored codes but lacks the failure
+// records (silent to service $12). Every reading is whole, with every code
+// and record.
+TEST(DtcFailureRecords, AModuleWithoutFailureRecordsBesideOneThatRefuses) {
+    Sim s(std::string(kRecordsCar) + "dtc module 18 B1234\nfault service 12 silence module=18\n");
+    for (int reading = 0; reading < 3; ++reading) {
+        SCOPED_TRACE(reading);
+        const auto r = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(r.codes, (Texts{"P0300", "P0171", "P0301", "P0301", "P0420", "B1234"}));
+        EXPECT_EQ(r.classes, (Texts{"2", "2", "1", "0", "0", "0"}));
+    }
 }
 
 // A frame of a list's answer that comes late, while a later request of the
@@ -1009,8 +1141,7 @@ TEST(DtcEndless, AReplyThatDoesNotStopIsNoAnswer) {
         s.freezeFrame(0);
     };
     const auto failureRecord = [](Sim& s) {
-        svc::dtcState().StoredDtcCount = 1;
-        svc::dtcState().StoredDtcList[0] = {0x0300, 0, 0x10};
+        svc::dtcState().StoredDtcList = {{0x0300, 0, 0x10}};
         s.freezeFrame(0);
     };
     const auto pending = [](Sim& s) { s.readPending(); };
