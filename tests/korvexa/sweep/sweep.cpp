@@ -169,19 +169,45 @@ const char* connectionName(Connection c) {
 // A fault shape applied to every request like one frame from the act's start
 // (the same frame for a refusal, the same service for a silent service or
 // one with wrong echoes): the car that has not what the request asks,
-// against which a fault of that request alone is judged.
+// against which a fault of that request alone is judged. With `modules`,
+// only the requests of that service sent to those modules: the car whose
+// modules lack the service.
 struct Reference {
     Fault fault = Fault::Refused;
     std::array<uint8_t, 15> frame{};
+    std::vector<uint8_t> modules;
     bool operator<(const Reference& o) const {
-        return std::tie(fault, frame) < std::tie(o.fault, o.frame);
+        return std::tie(fault, frame, modules) < std::tie(o.fault, o.frame, o.modules);
     }
     bool touches(const uint8_t* request) const {
         if (fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
-            return kxsim::requestKind(request) == kxsim::requestKind(frame.data());
+            return kxsim::requestKind(request) == kxsim::requestKind(frame.data()) &&
+                   (modules.empty() || std::find(modules.begin(), modules.end(), request[2]) != modules.end());
         return std::equal(frame.begin(), frame.end(), request);
     }
 };
+
+// A module may lack a service and say so with silence: a service silent from
+// request n on, for a physical request, is also the car whose modules first
+// asked for it from n on lack it. Those modules; none when n's request is
+// not physical, or no module was asked for the service before n (the car
+// without the service then).
+std::vector<uint8_t> modulesFirstAskedFrom(const std::vector<std::array<uint8_t, 15>>& frames, int n) {
+    const auto& at = frames[size_t(n)];
+    const kxsim::RequestKind kind = kxsim::requestKind(at.data());
+    if (kind.kind != kxsim::RequestKind::Vehicle || at[2] == 0x6A) return {};
+    std::set<uint8_t> before;
+    std::vector<uint8_t> from;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& f = frames[i];
+        if (!(kxsim::requestKind(f.data()) == kind) || f[2] == 0x6A) continue;
+        if (int(i) < n) before.insert(f[2]);
+        else if (!before.count(f[2]) && std::find(from.begin(), from.end(), f[2]) == from.end()) from.push_back(f[2]);
+    }
+    if (before.empty()) return {};
+    std::sort(from.begin(), from.end());
+    return from;
+}
 
 // A request whose refusal, or silence, says nothing of what it asks: the page
 // then claims nothing of it (no shorter list of codes, no lamp). The lists of
@@ -1705,17 +1731,29 @@ std::vector<Finding> CommandSweep::run(Fault fault, int n) {
                                 std::to_string(n));
     if (!applies(fault, n)) return {};
     // A refusal, or a service silent or with wrong echoes, is judged against
-    // the car that has not what the request asks.
-    const Outcome* reference = nullptr;
-    if (fault == Fault::Refused || fault == Fault::ServiceSilence || fault == Fault::ServiceEcho) {
-        const Reference ref{fault, clean.frames[size_t(n)]};
+    // the car that has not what the request asks; a silent service also
+    // against the car whose modules asked for it from N on lack it. The run
+    // shows what one of them gives.
+    std::vector<const Outcome*> references;
+    auto judgedAgainst = [&](const Reference& ref) {
         if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
-        reference = &d->references[ref];
+        references.push_back(&d->references[ref]);
+    };
+    if (fault == Fault::Refused || fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
+        judgedAgainst({fault, clean.frames[size_t(n)], {}});
+    if (fault == Fault::ServiceSilence) {
+        std::vector<uint8_t> lacking = modulesFirstAskedFrom(clean.frames, n);
+        if (!lacking.empty()) judgedAgainst({fault, clean.frames[size_t(n)], std::move(lacking)});
     }
-    Checker check(d->cmd, clean, fault, reference, needed(clean.frames[size_t(n)]));
     std::vector<std::array<uint8_t, 15>> requests;
     const Outcome o = d->run(fault, n, &requests);
+    Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front(), needed(clean.frames[size_t(n)]));
     check.check(o);
+    for (size_t i = 1; i < references.size() && !check.problems.empty(); ++i) {
+        Checker other(d->cmd, clean, fault, references[i], needed(clean.frames[size_t(n)]));
+        other.check(o);
+        if (other.problems.empty()) check.problems.clear();
+    }
     // Invalid replies answer no more than none does.
     auto silenceAt = [&](Fault silent) -> const Snapshot& {
         auto& s = d->silence[{silent, n}];
