@@ -390,12 +390,13 @@ TEST(DtcGetDTCs, SilentVehicle) {
 TEST(DtcGetDTCs, Family2Frames) {
     Sim s("family2");
     const auto r = s.readStored();
-    EXPECT_EQ(r.codes, (Texts{"P0171", "P0171", "P0174", "P0505"}));  // freeze code, stored, module 0x10's
+    // The freeze code, the stored codes (three frames), module 0x10's.
+    EXPECT_EQ(r.codes, (Texts{"P0171", "P0171", "P0174", "P0101", "P0113", "P0131", "P0137", "P0141", "P0505"}));
     EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x02, 0x02}), 1u);
     EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x03}), 1u);
     EXPECT_EQ(s.sent({0xC4, 0x10, 0xF1, 0x13, 0, 0, 0, 0, 0, 0, 0x04, 0x0F}), 1u);
     EXPECT_EQ(s.rig.sim.countService(0x12), 0u);  // failure records are family 1 only
-    EXPECT_EQ(s.readPending(), (Texts{"P0300"}));
+    EXPECT_EQ(s.readPending(), (Texts{"P0300", "P0301", "P0302", "P0303", "P0304", "P0305", "P0306"}));
     EXPECT_EQ(s.sent({0x61, 0x6A, 0xF1, 0x07}), 1u);
 }
 
