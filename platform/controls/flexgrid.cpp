@@ -4,9 +4,13 @@
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +47,7 @@ void FlexGridModel::setRows(int rows) {
     rows_ = rows;
     row_ = std::clamp(row_, 0, std::max(0, rows - 1));
     rowSel_ = std::clamp(rowSel_, 0, std::max(0, rows - 1));
+    topRow_ = std::clamp(topRow_, 0, std::max(0, rows - 1));
 }
 
 void FlexGridModel::setCols(int cols) {
@@ -105,6 +110,10 @@ void FlexGridModel::setRowSel(int row) {
 void FlexGridModel::setColSel(int col) {
     if (col < 0 || col >= cols_) raiseError(kGridSubscript);
     colSel_ = col;
+}
+void FlexGridModel::setTopRow(int row) {
+    if (row < 0 || (rows_ > 0 && row >= rows_)) raiseError(kGridSubscript);
+    topRow_ = row;
 }
 
 int FlexGridModel::ColAlignment(int col) const {
@@ -181,12 +190,24 @@ int FlexGridModel::colAtX(double x) const {
 // ------------------------------------------------------------------ widget
 
 MSHFlexGrid::MSHFlexGrid(QWidget* parent, int rows, int cols)
-    : QWidget(parent), model_(rows, cols) {
+    : QWidget(parent), model_(rows, cols), vbar_(new QScrollBar(Qt::Vertical, this)) {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
+    // The bar scrolls the rows; the keyboard focus stays with the grid.
+    vbar_->setFocusPolicy(Qt::NoFocus);
+    vbar_->hide();
+    connect(vbar_, &QScrollBar::valueChanged, this, [this](int top) {
+        model_.setTopRow(std::clamp(top, 0, std::max(0, model_.Rows() - 1)));
+        update();
+    });
+    updateScrollBar();
 }
 
-void MSHFlexGrid::setRows(int rows) { model_.setRows(rows); update(); }
+void MSHFlexGrid::setRows(int rows) {
+    model_.setRows(rows);
+    updateScrollBar();
+    update();
+}
 void MSHFlexGrid::setCols(int cols) { model_.setCols(cols); update(); }
 void MSHFlexGrid::setTextMatrix(int row, int col, const QString& text) {
     model_.setTextMatrix(row, col, text);
@@ -197,19 +218,61 @@ void MSHFlexGrid::setCellDimmed(int row, int col, bool dimmed) {
     model_.setCellDimmed(row, col, dimmed);
     update();
 }
-void MSHFlexGrid::setRow(int row) { model_.setRow(row); update(); }
+void MSHFlexGrid::setRow(int row) {
+    model_.setRow(row);
+    updateScrollBar();  // the pitch is the current row's
+    update();
+}
 void MSHFlexGrid::setCol(int col) { model_.setCol(col); update(); }
 void MSHFlexGrid::setRowSel(int row) { model_.setRowSel(row); update(); }
 void MSHFlexGrid::setColSel(int col) { model_.setColSel(col); update(); }
+void MSHFlexGrid::setTopRow(int row) {
+    model_.setTopRow(row);
+    updateScrollBar();
+    update();
+}
+void MSHFlexGrid::setScrollBars(int bars) {
+    if (bars != flexScrollBarNone && bars != flexScrollBarVertical) raiseError(vbErrInvalidPropertyValue);
+    scrollBars_ = bars;
+    updateScrollBar();
+    update();
+}
+
+int MSHFlexGrid::visibleRows() const {
+    const double pitch = model_.CellHeight() + 14.0 * model_.GridLineWidth;
+    if (pitch <= 0) return model_.Rows();
+    return static_cast<int>(std::floor(pixelsToTwips(height()) / pitch));
+}
+
+void MSHFlexGrid::updateScrollBar() {
+    const int rows = model_.Rows();
+    const int shown = std::max(1, visibleRows());
+    // Scrolled down at most so far that the last row stands at the bottom.
+    const int last = std::max(0, rows - shown);
+    if (model_.TopRow() > last) model_.setTopRow(last);
+    const QSignalBlocker block(vbar_);
+    vbar_->setRange(0, last);
+    vbar_->setPageStep(shown);
+    vbar_->setSingleStep(1);
+    vbar_->setValue(model_.TopRow());
+    const int w = vbar_->sizeHint().width();
+    vbar_->setGeometry(width() - w, 0, w, height());
+    vbar_->setVisible((scrollBars_ & flexScrollBarVertical) != 0 && rows > visibleRows());
+}
 void MSHFlexGrid::setColAlignment(int col, int alignment) {
     model_.setColAlignment(col, alignment);
     update();
 }
 void MSHFlexGrid::setColWidth(int col, double twips) { model_.setColWidth(col, twips); update(); }
-void MSHFlexGrid::setRowHeight(int row, double twips) { model_.setRowHeight(row, twips); update(); }
+void MSHFlexGrid::setRowHeight(int row, double twips) {
+    model_.setRowHeight(row, twips);
+    updateScrollBar();
+    update();
+}
 void MSHFlexGrid::setGridLineWidth(int w) {
     if (w < 0) raiseError(vbErrInvalidPropertyValue);
     model_.GridLineWidth = w;
+    updateScrollBar();
     update();
 }
 void MSHFlexGrid::setHighLight(int h) { model_.HighLight = h; update(); }
@@ -252,15 +315,18 @@ void MSHFlexGrid::press(int button, int shift, double x, double y) {
     } reset{inPress_};
     setFocus(Qt::MouseFocusReason);
     if (button == vbLeftButton) {
-        const int r = model_.rowAtY(y);
+        // The row drawn under the point: counted from the first row on show.
+        const int under = model_.rowAtY(y);
+        const long long r = under < 0 ? -1 : static_cast<long long>(model_.TopRow()) + under;
         const int c = model_.colAtX(x);
         const bool onCell = r >= 0 && r < model_.Rows() && c >= 0 && c < model_.Cols();
         bool changed = false;
         if (onCell && r >= model_.FixedRows && c >= model_.FixedCols) {
-            changed = r != model_.Row() || c != model_.Col();
-            model_.setRow(r);
+            const int row = static_cast<int>(r);
+            changed = row != model_.Row() || c != model_.Col();
+            model_.setRow(row);
             model_.setCol(c);
-            model_.setRowSel(r);
+            model_.setRowSel(row);
             model_.setColSel(c);
             update();
         }
@@ -290,8 +356,23 @@ void MSHFlexGrid::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
+void MSHFlexGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateScrollBar();
+}
+
+void MSHFlexGrid::wheelEvent(QWheelEvent* event) {
+    // The wheel scrolls the rows when the bar is there; otherwise the
+    // parent has it.
+    if (!vbar_->isHidden()) QCoreApplication::sendEvent(vbar_, event);
+    else QWidget::wheelEvent(event);
+}
+
 void MSHFlexGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The columns keep their widths; the bar, when shown, covers the right
+    // edge and nothing is drawn under it.
+    if (!vbar_->isHidden()) p.setClipRect(0, 0, width() - vbar_->width(), height());
     const double line = 14.0 * model_.GridLineWidth;
     const int rowLo = std::min(model_.Row(), model_.RowSel());
     const int rowHi = std::max(model_.Row(), model_.RowSel());
@@ -302,7 +383,7 @@ void MSHFlexGrid::paintEvent(QPaintEvent*) {
     double top = 0;
     // Rows share the pitch of the rule that maps a point to a row.
     const double pitch = model_.CellHeight() + line;
-    for (int r = 0; r < model_.Rows(); ++r, top += pitch) {
+    for (int r = model_.TopRow(); r < model_.Rows(); ++r, top += pitch) {
         const int y0 = twipsToPixels(top);
         if (y0 > height()) break;
         const int y1 = twipsToPixels(top + pitch);

@@ -1,6 +1,7 @@
 // The flex grid: a text matrix with fixed rows/columns, a current cell and a
-// selection, column alignments and widths, row heights, and the events
-// Click, EnterCell, GotFocus and MouseDown.
+// selection, column alignments and widths, row heights, the first row on
+// show (TopRow), an optional vertical scroll bar, and the events Click,
+// EnterCell, GotFocus and MouseDown.
 //
 // One left click on a cell: the grid makes the cell current and selects it,
 // then raises Click, EnterCell (when the current cell changed), GotFocus
@@ -10,7 +11,8 @@
 //
 // Sizes are twips. The row under a point follows the rule the program uses:
 // row = int(Y / (CellHeight + 14 * GridLineWidth)), measured from the top
-// (the grid draws its rows with that pitch).
+// (the grid draws its rows with that pitch); a grid scrolled down shows row
+// TopRow at the top, and a press picks the row drawn under it.
 #pragma once
 
 #include <QFont>
@@ -18,6 +20,8 @@
 #include <QWidget>
 
 #include <vector>
+
+class QScrollBar;
 
 namespace kx {
 
@@ -33,6 +37,13 @@ enum : int {
     flexAlignRightCenter = 7,
     flexAlignRightBottom = 8,
     flexAlignGeneral = 9,
+};
+
+// Scroll bars: none, or a vertical one that the grid shows while its rows
+// pass its height (a horizontal bar is not offered).
+enum : int {
+    flexScrollBarNone = 0,
+    flexScrollBarVertical = 2,
 };
 
 // Dispatch identifiers of the members the program addresses by number.
@@ -80,6 +91,9 @@ public:
     void setRowSel(int row);
     int ColSel() const { return colSel_; }
     void setColSel(int col);
+    // The first row on show; 0 until the grid is scrolled.
+    int TopRow() const { return topRow_; }
+    void setTopRow(int row);
 
     int ColAlignment(int col) const;
     void setColAlignment(int col, int alignment);  // -1 = every column
@@ -113,6 +127,7 @@ private:
     int col_ = 0;
     int rowSel_ = 0;
     int colSel_ = 0;
+    int topRow_ = 0;
 };
 
 class MSHFlexGrid : public QWidget {
@@ -140,6 +155,18 @@ public:
     void setRowSel(int row);
     int ColSel() const { return model_.ColSel(); }
     void setColSel(int col);
+    // The first row on show. Set from code it is kept within the rows the
+    // grid can scroll to (the last row at the bottom of the grid).
+    int TopRow() const { return model_.TopRow(); }
+    void setTopRow(int row);
+    // flexScrollBarNone (the default) or flexScrollBarVertical.
+    int ScrollBars() const { return scrollBars_; }
+    void setScrollBars(int bars);
+    // The vertical bar: shown while ScrollBars asks for it and the rows pass
+    // the grid's height; it scrolls the grid by rows.
+    QScrollBar* verticalScrollBar() const { return vbar_; }
+    // Whole rows the grid's height shows at once.
+    int visibleRows() const;
     int ColAlignment(int col) const { return model_.ColAlignment(col); }
     void setColAlignment(int col, int alignment);
     double ColWidth(int col) const { return model_.ColWidth(col); }
@@ -179,10 +206,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void raiseGotFocus();
+    // The bar's range and visibility after a change of rows, heights or size;
+    // TopRow kept within what the grid can scroll to.
+    void updateScrollBar();
     FlexGridModel model_;
+    QScrollBar* vbar_;
+    int scrollBars_ = flexScrollBarNone;
     bool hasFocus_ = false;
     bool inPress_ = false;
 };

@@ -1,8 +1,12 @@
-// The flex grid: events of one click in order, the row rule, bounds.
+// The flex grid: events of one click in order, the row rule, bounds, scrolling.
 #include "platform/controls/flexgrid.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/twips.h"
 #include "platform/runtime/vberror.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +112,69 @@ TEST_F(FlexGridTest, TextMatrixAlignmentAndResize) {
     EXPECT_DOUBLE_EQ(grid->font().pointSizeF(), 10);
     grid->setTabStop(false);
     EXPECT_FALSE(grid->TabStop());
+}
+
+// A grid with its vertical bar shows it only while its rows pass its height;
+// scrolled, it draws and picks rows from TopRow, and the last row can be
+// brought to its bottom edge and no further.
+TEST_F(FlexGridTest, TheVerticalBarScrollsRowsPastTheHeight) {
+    const double pitch = 300 + 14;
+    grid->show();  // a hidden widget gets its resize events only when shown
+    grid->resize(300, twipsToPixels(5 * pitch + 100));  // five whole rows and a part
+    QScrollBar* bar = grid->verticalScrollBar();
+    EXPECT_EQ(grid->visibleRows(), 5);
+    EXPECT_TRUE(bar->isHidden()) << "no bar unless asked for";
+    EXPECT_THROW(grid->setScrollBars(1), VbError);
+    grid->setScrollBars(flexScrollBarVertical);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 8);
+    EXPECT_EQ(bar->pageStep(), 5);
+    EXPECT_EQ(bar->geometry().right(), grid->width() - 1);
+
+    // Scrolled to the end: the first row on show is 8, and a press on the
+    // last row drawn selects row 12.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(grid->TopRow(), 8);
+    grid->press(vbLeftButton, 0, 100, 4 * pitch + 10);
+    EXPECT_EQ(grid->RowSel(), 12);
+    grid->press(vbLeftButton, 0, 100, 10);
+    EXPECT_EQ(grid->RowSel(), 8);
+    grid->grab();  // draws from row 8
+
+    // From code: kept within reach, out of the rows an error.
+    grid->setTopRow(12);
+    EXPECT_EQ(grid->TopRow(), 8);
+    EXPECT_EQ(bar->value(), 8);
+    EXPECT_THROW(grid->setTopRow(13), VbError);
+    grid->setTopRow(2);
+    EXPECT_EQ(bar->value(), 2);
+
+    // The wheel scrolls while the bar is there.
+    QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid.get(), &down);
+    EXPECT_GT(grid->TopRow(), 2);
+
+    // Fewer rows than the height holds: no bar, back at the top; more again:
+    // the bar again, from the top.
+    grid->setRows(5);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(grid->TopRow(), 0);
+    grid->setRows(20);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(grid->TopRow(), 0);
+    EXPECT_EQ(bar->maximum(), 15);
+    // A taller grid that holds them all needs no bar.
+    grid->resize(300, twipsToPixels(20 * pitch + 10));
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->maximum(), 0);
+    grid->setScrollBars(flexScrollBarNone);
+    grid->resize(300, twipsToPixels(5 * pitch));
+    EXPECT_TRUE(bar->isHidden());
+
+    // A new grid whose rows fit scrolls nowhere.
+    MSHFlexGrid fresh(nullptr, 10, 2);
+    fresh.verticalScrollBar()->setValue(99);
+    EXPECT_EQ(fresh.TopRow(), 0);
 }
