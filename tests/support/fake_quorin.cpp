@@ -112,6 +112,43 @@ void FakeQuorin::setDecoder(std::function<Decoded(const Conversion&)> decode) {
     });
 }
 
+namespace {
+
+// A code list as the control hands it over: max(10, count) elements, those
+// past the list empty.
+std::vector<std::u16string> codeList(const std::vector<QString>& items) {
+    std::vector<std::u16string> out;
+    for (const QString& s : items) out.push_back(s.toStdU16String());
+    out.resize(std::max<size_t>(10, out.size()));
+    return out;
+}
+
+}  // namespace
+
+void FakeQuorin::setStoredCodes(std::vector<QString> classes, std::vector<QString> texts) {
+    const auto count = int32_t(texts.size());
+    classes.resize(texts.size());
+    setHandler(DISPID_GetDTCs, [count, list = codeList(classes)](std::vector<Arg>& a) {
+        if (count > 0) fillList(a[0].ref, list);
+        return MethodResult{count, S_OK};
+    });
+    if (texts.empty()) texts.push_back(QStringLiteral("No Trouble Codes Detected"));
+    setHandler(DISPID_GetAndDisplayDTC, [list = codeList(texts)](std::vector<Arg>& a) {
+        fillList(a[0].ref, list);
+        return MethodResult{};
+    });
+}
+
+void FakeQuorin::setPendingCodes(std::vector<QString> texts) {
+    const auto count = int32_t(texts.size());
+    setHandler(DISPID_GetpDTCs, [count](std::vector<Arg>&) { return MethodResult{count, S_OK}; });
+    if (texts.empty()) texts.push_back(QStringLiteral("No Pending Trouble Codes Detected"));
+    setHandler(DISPID_GetAndDisplayPDTC, [list = codeList(texts)](std::vector<Arg>& a) {
+        fillList(a[0].ref, list);
+        return MethodResult{};
+    });
+}
+
 kxauto::DispatchClient FakeQuorin::client() {
     impl_->AddRef();
     return kxauto::DispatchClient(impl_);

@@ -3,6 +3,8 @@
 // call is recorded in order.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +57,18 @@ public:
     // GetKorvexa fills its list with these 15 reply bytes, each as a
     // one-character string; an empty vector leaves the list untouched.
     void setIdentification(std::vector<uint8_t> bytes) { ident_ = std::move(bytes); }
+
+    // The trouble-code lists of the next readings, handed over as the
+    // control hands them: GetDTCs returns the number of stored entries and
+    // fills its list with their classes (element i the class of entry i; the
+    // list is left untouched when there are none), GetAndDisplayDTC fills its
+    // list with their texts, GetpDTCs returns the number of pending codes
+    // (its list never written) and GetAndDisplayPDTC fills its list with
+    // their texts. Each list has max(10, count) elements; an empty list's
+    // texts are "No Trouble Codes Detected" or "No Pending Trouble Codes
+    // Detected" in element 0. These replace the handlers of those methods.
+    void setStoredCodes(std::vector<QString> classes, std::vector<QString> texts);
+    void setPendingCodes(std::vector<QString> texts);
 
     const std::vector<Call>& calls() const { return calls_; }
     std::vector<int32_t> dispids() const;

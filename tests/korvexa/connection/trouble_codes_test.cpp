@@ -95,26 +95,11 @@ protected:
         kxtest::setConnection(korvexa::Connection::Connected);
     }
 
-    // What the control answers to the next readings.
+    // What the control answers to the next readings: the stored codes with
+    // their classes, and the pending codes.
     void script(std::vector<QString> classes, std::vector<QString> codes, std::vector<QString> pendings) {
-        quorin.setHandler(DISPID_GetDTCs, [classes](std::vector<kxauto::Arg>& a) {
-            if (!classes.empty()) kxtest::FakeQuorin::fillList(a[0].ref, padded(classes, 10));
-            return MethodResult{int32_t(classes.size()), S_OK};
-        });
-        quorin.setHandler(DISPID_GetAndDisplayDTC, [codes](std::vector<kxauto::Arg>& a) {
-            kxtest::FakeQuorin::fillList(
-                a[0].ref, padded(codes.empty() ? std::vector<QString>{"No Trouble Codes Detected"} : codes, 10));
-            return MethodResult{};
-        });
-        quorin.setHandler(DISPID_GetpDTCs, [n = int32_t(pendings.size())](std::vector<kxauto::Arg>&) {
-            return MethodResult{n, S_OK};
-        });
-        quorin.setHandler(DISPID_GetAndDisplayPDTC, [pendings](std::vector<kxauto::Arg>& a) {
-            kxtest::FakeQuorin::fillList(
-                a[0].ref,
-                padded(pendings.empty() ? std::vector<QString>{"No Pending Trouble Codes Detected"} : pendings, 10));
-            return MethodResult{};
-        });
+        quorin.setStoredCodes(std::move(classes), std::move(codes));
+        quorin.setPendingCodes(std::move(pendings));
     }
 
     QString stored(int row, int col = 0) { return theform1().MSHFlexGrid2[0]->TextMatrix(row, col); }
