@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -69,35 +68,46 @@ QString titledCode(const QString& code, TitleChain chain, bool* failed) {
     return code;
 }
 
-// The grid cell (row, column), checked against the rows the page uses.
+// The rows each code grid has at start, and never fewer.
+constexpr long long kCodeGridRows = 10;
+
+// The grid cell (row, column), checked against the grid's rows.
 void setCell(kx::MSHFlexGrid* grid, long long row, int col, const QString& text) {
     grid->setTextMatrix(int(kx::subscript(row, 0, grid->Rows() - 1)), col, text);
 }
 
-// Column `col` of the rows from `first` on empty: nothing of an earlier,
-// longer reading stays beside this one.
-void clearRowsFrom(kx::MSHFlexGrid* grid, long long first, int col) {
-    for (long long row = std::max(first, 0LL); row < grid->Rows(); ++row) grid->setTextMatrix(int(row), col, QString());
-}
-
-// Cells to be written later, all at once. Each row is checked when it is
-// set, so that writing them cannot fail half way.
+// What a reading shows in one code grid, kept until the read has been
+// answered and then shown all at once. The grid takes as many rows as the
+// reading needs (its codes and the page's line after them), never fewer than
+// the ten it has at start; every cell of the columns the page writes is
+// emptied first, so that nothing of an earlier, longer reading stays; the
+// grid shows the reading from its first row. Each row is checked when it is
+// set, so that showing them cannot fail half way.
 class GridWrites {
 public:
-    void set(kx::MSHFlexGrid* grid, long long row, int col, const QString& text) {
-        cells_.push_back({grid, int(kx::subscript(row, 0, grid->Rows() - 1)), col, text});
+    GridWrites(kx::MSHFlexGrid* grid, int cols) : grid_(grid), cols_(cols) {}
+    // The reading needs rows 0 to rows - 1.
+    void setRows(long long rows) { rows_ = std::max(rows, kCodeGridRows); }
+    void set(long long row, int col, const QString& text) {
+        cells_.push_back({int(kx::subscript(row, 0, rows_ - 1)), col, text});
     }
     void apply() const {
-        for (const Cell& c : cells_) c.grid->setTextMatrix(c.row, c.col, c.text);
+        grid_->setRows(int(rows_));
+        for (int row = 0; row < rows_; ++row)
+            for (int col = 0; col < cols_; ++col) grid_->setTextMatrix(row, col, QString());
+        for (const Cell& c : cells_) grid_->setTextMatrix(c.row, c.col, c.text);
+        grid_->setTopRow(0);
     }
 
 private:
     struct Cell {
-        kx::MSHFlexGrid* grid;
         int row;
         int col;
         QString text;
     };
+    kx::MSHFlexGrid* grid_;
+    int cols_;
+    long long rows_ = kCodeGridRows;
     std::vector<Cell> cells_;
 };
 
@@ -124,11 +134,13 @@ void repeatTroubleCodeCommand() {
 
 void forgetTroubleCodes() {
     form1& f = theform1();
-    for (kx::MSHFlexGrid* grid : f.MSHFlexGrid2)
+    for (kx::MSHFlexGrid* grid : f.MSHFlexGrid2) {
+        grid->setRows(int(kCodeGridRows));
         for (int r = 0; r < grid->Rows(); ++r)
             for (int c = 0; c < grid->Cols(); ++c) grid->setTextMatrix(r, c, QString());
+    }
     f.MSHFlexGrid2[0]->setTextMatrix(0, 0, QStringLiteral("Click [Read DTCs] Button to get DTCs"));
-    for (QString& c : dtcclassarr) c.clear();
+    dtcclassarr.clear();
     storedListShown = false;
     freezeFrameRetry.reset();
     for (auto& row : ffdataarr)
@@ -149,19 +161,15 @@ QString dtcHintText(const QString& dtcClass, int row) {
 }
 
 // How many of a list's codes a read shows, and the page's line after them:
-// a list not asked shows none; of a refused one the codes the car gave
-// before it refused stand, the line after them (in the last row when they
-// fill the grid).
-static int32_t listShown(int32_t reply, int32_t count, int32_t rows, QString& end, const QString& notRead,
+// a list not asked shows none; of a refused one every code the car gave
+// before it refused stands, the line after them.
+static int32_t listShown(int32_t reply, int32_t count, QString& end, const QString& notRead,
                          const QString& refused) {
     if (reply == kxcommon::ReplyNotAsked) {
         end = notRead;
         return 0;
     }
-    if (reply == kxcommon::ReplyRefused) {
-        end = refused;
-        return std::min(count, rows - 1);
-    }
+    if (reply == kxcommon::ReplyRefused) end = refused;
     return count;
 }
 
@@ -174,9 +182,11 @@ bool readdtcs() {
     int32_t count2 = 0;
     bool communicated = true;
     // What the read shows, kept until both lists have been answered: a read
-    // the car answered in part shows nothing of it.
-    GridWrites storedRows, pendingRows;
-    QString classesRead[11];
+    // the car answered in part shows nothing of it. The stored grid uses
+    // column 0 (code and title) and column 1 (hint), the pending grid column 0.
+    GridWrites storedRows(stored, 2), pendingRows(pending, 1);
+    // The class of each stored code read.
+    QStringList classesRead;
     // The page's own line after a list's codes (in row 0 when there are
     // none): the list was not asked for, or the car refused it. Empty when
     // the list was read whole.
@@ -189,18 +199,13 @@ bool readdtcs() {
     // The stored list replaces the earlier one whole: codes and hints of
     // this reading, every row and row class beyond them empty.
     auto showStored = [&] {
-        for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(dtcclassarr, i) = kx::at(classesRead, i);
-        for (long long i = std::max<long long>(count, 0); i < (long long)std::size(dtcclassarr); ++i)
-            dtcclassarr[i].clear();
+        dtcclassarr = classesRead;
         storedRows.apply();
-        clearRowsFrom(stored, std::max(count + (storedEnd.isEmpty() ? 0 : 1), 1), 0);
-        clearRowsFrom(stored, count, 1);
         // Rows 0 to count - 1 are the control's list, unless nothing was asked.
         storedListShown = storedEnd != kStoredNotRead && (count > 0 || storedEnd.isEmpty());
     };
-    auto clearPendingBeyond = [&] {
-        clearRowsFrom(pending, std::max(count2 + (pendingEnd.isEmpty() ? 0 : 1), 1), 0);
-    };
+    // A list's rows: its codes, and the page's line after them.
+    auto rowsOf = [](int32_t n, const QString& end) { return (long long)n + (end.isEmpty() ? 0 : 1); };
 
     kx::trap(QStringLiteral("M3 - 14 - "), [&] {
         try {
@@ -233,37 +238,40 @@ bool readdtcs() {
             storedListShown = false;
             const int32_t storedReply = quorinClient().GetVehicleReply();
             if (storedReply == kxcommon::ReplyNone) return noAnswer();
-            count = listShown(storedReply, count, stored->Rows(), storedEnd, kStoredNotRead, kStoredRefused);
+            count = listShown(storedReply, count, storedEnd, kStoredNotRead, kStoredRefused);
 
-            for (long long i = 0; i <= (long long)count - 1; ++i) kx::at(classesRead, i) = classes.item(i);
+            for (long long i = 0; i <= (long long)count - 1; ++i) classesRead.append(classes.item(i));
+            storedRows.setRows(rowsOf(count, storedEnd));
 
             // Stored codes with their hints and titles.
             quorinClient().GetAndDisplayDTC(codes);
             if (count == 0 && storedEnd.isEmpty()) {
-                storedRows.set(stored, 0, 0, codes.item(0));
+                storedRows.set(0, 0, codes.item(0));
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = model == 3                        ? TitleChain::Plain
                                          : (model == 2 || openingFamily == 2) ? TitleChain::ManufacturerF
                                                                               : TitleChain::Vin;
                 for (long long i = 0; i != count; ++i) {
-                    storedRows.set(stored, i, 1, dtcHintText(kx::at(classesRead, i), int(i)));
+                    const QString& cls = classesRead[qsizetype(kx::subscript(i, 0, classesRead.size() - 1))];
+                    storedRows.set(i, 1, dtcHintText(cls, int(i)));
                     // A failing query leaves this code without a title.
-                    storedRows.set(stored, i, 0, titledCode(codes.item(i), chain, nullptr));
+                    storedRows.set(i, 0, titledCode(codes.item(i), chain, nullptr));
                 }
-                if (!storedEnd.isEmpty()) storedRows.set(stored, count, 0, storedEnd);
+                if (!storedEnd.isEmpty()) storedRows.set(count, 0, storedEnd);
             }
 
             count2 = quorinClient().GetpDTCs(pendingInfo);
             const int32_t pendingReply = quorinClient().GetVehicleReply();
             if (!vehicleConnected()) quorinClient().Disconnect();
             if (pendingReply == kxcommon::ReplyNone) return noAnswer();
-            count2 = listShown(pendingReply, count2, pending->Rows(), pendingEnd, kPendingNotRead, kPendingRefused);
+            count2 = listShown(pendingReply, count2, pendingEnd, kPendingNotRead, kPendingRefused);
+            pendingRows.setRows(rowsOf(count2, pendingEnd));
 
             // Pending codes with their titles.
             quorinClient().GetAndDisplayPDTC(pendingTexts);
             if (count2 == 0 && pendingEnd.isEmpty()) {
-                pendingRows.set(pending, 0, 0, pendingTexts.item(0));
+                pendingRows.set(0, 0, pendingTexts.item(0));
             } else {
                 const int32_t model = f.KorvexaModel;
                 const TitleChain chain = (openingFamily == 2 || model == 2) ? TitleChain::ManufacturerF
@@ -273,14 +281,13 @@ bool readdtcs() {
                     bool failed = false;
                     const QString text = titledCode(pendingTexts.item(i), chain, &failed);
                     if (failed) throw DtcFileFailure{};
-                    pendingRows.set(pending, i, 0, text);
+                    pendingRows.set(i, 0, text);
                 }
-                if (!pendingEnd.isEmpty()) pendingRows.set(pending, count2, 0, pendingEnd);
+                if (!pendingEnd.isEmpty()) pendingRows.set(count2, 0, pendingEnd);
             }
 
             showStored();
             pendingRows.apply();
-            clearPendingBeyond();
 
             // The readiness code alone is shown as an empty list is: no hint
             // beside it (the rows after it are empty already). Codes that
@@ -291,9 +298,11 @@ bool readdtcs() {
             // The DTC file handler: every code without its title, then the message.
             showStored();
             for (long long i = 0; i <= (long long)count - 1; ++i) setCell(stored, i, 0, codes.item(i));
-            for (long long i = 0; i <= (long long)count2 - 1; ++i) setCell(pending, i, 0, pendingTexts.item(i));
-            if (!pendingEnd.isEmpty()) setCell(pending, count2, 0, pendingEnd);
-            clearPendingBeyond();
+            GridWrites bare(pending, 1);
+            bare.setRows(rowsOf(count2, pendingEnd));
+            for (long long i = 0; i <= (long long)count2 - 1; ++i) bare.set(i, 0, pendingTexts.item(i));
+            if (!pendingEnd.isEmpty()) bare.set(count2, 0, pendingEnd);
+            bare.apply();
             kx::ui().msgBox(QStringLiteral("DTC file not found"), kx::vbOKOnly, QStringLiteral("No DTC File"));
         }
     });

@@ -289,13 +289,14 @@ void form1::buildTroubleCodesTab() {
                             3900, 11000, 210);
     for (QLabel* title : {Label16, Label18}) title->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     for (int i = 0; i < 2; ++i) {
-        // Ten rows, the ones the page writes; the rest of the grid's area
-        // stays empty background, where the layout puts the two buttons.
+        // Ten rows to start with; a reading with more codes gives the grid
+        // more rows, and the vertical bar brings them on show.
         MSHFlexGrid2[i] = new kx::MSHFlexGrid(page, 10, 2);
         MSHFlexGrid2[i]->setObjectName(indexed("MSHFlexGrid2", i));
         kx::setTwipsGeometry(MSHFlexGrid2[i], 300, i == 0 ? 760 : 4110, 11000, 2900);
         MSHFlexGrid2[i]->setColWidth(0, 8000);
         MSHFlexGrid2[i]->setColWidth(1, 2800);
+        MSHFlexGrid2[i]->setScrollBars(kx::flexScrollBarVertical);
     }
     ReReadDTC = kx::makeButton(page, QStringLiteral("ReReadDTC"), QStringLiteral("Read DTCs"), 300, 7100, 2200, 400);
     ClearDTCMIL =

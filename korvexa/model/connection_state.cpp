@@ -12,7 +12,7 @@ QString supportedarr[501][6];
 double pidcnt = 0;
 QStringList moduleData;
 QString globVIN;
-QString dtcclassarr[11];
+QStringList dtcclassarr;
 QString ffdataarr[101][7];
 bool storedListShown = false;
 std::optional<int> freezeFrameRetry;

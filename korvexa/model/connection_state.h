@@ -63,8 +63,9 @@ extern QStringList moduleData;
 extern bool connectedonce;
 // The VIN in use.
 extern QString globVIN;
-// Class texts of the last trouble-code reading ("0", "1", "2", "FD"), entries 0 to 10.
-extern QString dtcclassarr[11];
+// Class texts of the last trouble-code reading ("0", "1", "2", "FD"): entry i
+// the class of stored row i, as many as the reading showed codes.
+extern QStringList dtcclassarr;
 // The records of the last freeze frame view: row j holds record j, columns
 // 0 to 5 its six strings (column 6 unused).
 extern QString ffdataarr[101][7];

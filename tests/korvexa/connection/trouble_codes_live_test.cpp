@@ -276,8 +276,7 @@ TEST_F(TroubleCodesLiveTest, AShorterReadingReplacesTheLongerOneWhole) {
             EXPECT_EQ(g->TextMatrix(r, 0), "") << "row " << r;
         }
     }
-    EXPECT_EQ(std::vector<QString>(std::begin(dtcclassarr), std::end(dtcclassarr)),
-              (std::vector<QString>{"2", "2", "1", "0", "0", "0", "0", "0", "", "", ""}));
+    EXPECT_EQ(dtcclassarr, (QStringList{"2", "2", "1", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(pending(), "P0171");
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 

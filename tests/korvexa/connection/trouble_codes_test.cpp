@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <sqlite3.h>
 
@@ -102,6 +103,21 @@ protected:
         quorin.setPendingCodes(std::move(pendings));
     }
 
+    // Grid g (0 stored, 1 pending) shows these texts from row 0 in column 0
+    // and, in the stored grid, column 1 (the hints); every cell after them is
+    // empty, and the grid has the rows column 0 needs, never fewer than ten.
+    void expectGrid(int g, const std::vector<QString>& col0, const std::vector<QString>& col1 = {}) {
+        const kx::MSHFlexGrid* grid = theform1().MSHFlexGrid2[g];
+        EXPECT_EQ(grid->Rows(), std::max(10, int(col0.size()))) << "grid " << g;
+        for (int r = 0; r < grid->Rows(); ++r) {
+            EXPECT_EQ(grid->TextMatrix(r, 0), r < int(col0.size()) ? col0[size_t(r)] : "")
+                << "grid " << g << ", row " << r;
+            if (g == 0) {
+                EXPECT_EQ(grid->TextMatrix(r, 1), r < int(col1.size()) ? col1[size_t(r)] : "") << "hint, row " << r;
+            }
+        }
+    }
+
     QString stored(int row, int col = 0) { return theform1().MSHFlexGrid2[0]->TextMatrix(row, col); }
     QString pending(int row) { return theform1().MSHFlexGrid2[1]->TextMatrix(row, 0); }
     void fillGrids(const QString& text) {
@@ -152,8 +168,7 @@ TEST_F(TroubleCodesTest, ConnectedReadShowsClassesHintsAndTitles) {
     EXPECT_EQ(stored(2, 1), "");
     EXPECT_EQ(stored(3), "P0171 System too Lean");
     EXPECT_EQ(pending(0), "P0420");  // no title in the database
-    EXPECT_EQ(dtcclassarr[0], "2");
-    EXPECT_EQ(dtcclassarr[3], "0");
+    EXPECT_EQ(dtcclassarr, (QStringList{"2", "1", "0", "0"}));
     EXPECT_EQ(theform1().MSHFlexGrid2[0]->ColAlignment(0), kx::flexAlignLeftCenter);
     // The wait box during the read, the hourglass, and both gone afterwards.
     EXPECT_EQ(waitCaption, "Checking for Freeze Frame Data and DTC's.");
@@ -313,8 +328,7 @@ TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
         EXPECT_EQ(stored(r, 1), "old");
         EXPECT_EQ(pending(r), "old");
     }
-    EXPECT_EQ(dtcclassarr[0], "1");
-    EXPECT_EQ(dtcclassarr[1], "");
+    EXPECT_EQ(dtcclassarr, QStringList{"1"});
     EXPECT_FALSE(storedListShown);
     EXPECT_EQ(quorin.count(DISPID_GetAndDisplayPDTC), 0);
     playstate = PlayState::Stopped;
@@ -324,9 +338,9 @@ TEST_F(TroubleCodesTest, AReadAnsweredInPartKeepsBothGrids) {
 // command link, any list of a vehicle it has no request for), or one the car
 // refused, is no silence, and no list either: the page says so in a line of
 // its own, with no hint and no row class, and claims nothing of the codes
-// the car did not give. The codes it gave before the refusal stand, the line
-// after them (in the grid's last row when they fill it). The lamp is the
-// car's own answer to its request.
+// the car did not give. Every code it gave before the refusal stands, the
+// line after them, however many there are. The lamp is the car's own answer
+// to its request.
 TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
     using kxcommon::ReplyAnswered;
     using kxcommon::ReplyNotAsked;
@@ -336,10 +350,17 @@ TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
     const QString refused = "Vehicle Refused Trouble Code Request";
     const QString pendingRefused = "Vehicle Refused Pending Trouble Code Request";
     const QString noPending = "No Pending Trouble Codes Detected";
-    std::vector<QString> tenClasses(10, "0"), tenCodes;
-    for (int i = 0; i < 10; ++i) tenCodes.push_back(QStringLiteral("P010%1").arg(i));
-    std::vector<QString> nineCodesThenRefused(tenCodes.begin(), tenCodes.begin() + 9);
-    nineCodesThenRefused.push_back(refused);
+    // n codes, and the same followed by a line.
+    auto codes = [](int n) {
+        std::vector<QString> out;
+        for (int i = 0; i < n; ++i) out.push_back(QStringLiteral("P01%1").arg(i, 2, 10, QLatin1Char('0')));
+        return out;
+    };
+    auto then = [](std::vector<QString> rows, const QString& line) {
+        rows.push_back(line);
+        return rows;
+    };
+    const std::vector<QString> tenClasses(10, "0"), twelveClasses(12, "0");
     struct Case {
         const char* what;
         int32_t storedReply, pendingReply;
@@ -360,8 +381,12 @@ TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
          {"2", "1"}, true},
         {"stored codes refused, nothing given", ReplyRefused, ReplyAnswered, {}, {}, {},
          {refused}, {}, {noPending}, {}, false},
-        {"stored codes refused after a full grid", ReplyRefused, ReplyAnswered, tenClasses, tenCodes, {},
-         nineCodesThenRefused, {}, {noPending}, std::vector<QString>(9, "0"), true},
+        {"stored codes refused after ten", ReplyRefused, ReplyAnswered, tenClasses, codes(10), {},
+         then(codes(10), refused), {}, {noPending}, tenClasses, true},
+        {"stored codes refused after twelve", ReplyRefused, ReplyAnswered, twelveClasses, codes(12), {},
+         then(codes(12), refused), {}, {noPending}, twelveClasses, true},
+        {"pending codes refused after twelve", ReplyAnswered, ReplyRefused, {"0"}, {"P0300"}, codes(12),
+         {"P0300"}, {}, then(codes(12), pendingRefused), {"0"}, true},
         {"pending codes refused", ReplyAnswered, ReplyRefused, {"0"}, {"P0300"}, {"P0171"},
          {"P0300"}, {}, {"P0171", pendingRefused}, {"0"}, true},
         {"pending codes refused, nothing given", ReplyAnswered, ReplyRefused, {"0"}, {"P0300"}, {},
@@ -371,7 +396,7 @@ TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
         SCOPED_TRACE(c.what);
         connect();
         fillGrids(QStringLiteral("old"));
-        for (QString& cls : dtcclassarr) cls = QStringLiteral("1");
+        dtcclassarr = QStringList(11, QStringLiteral("1"));
         script(c.classes, c.codes, c.pendings);
         quorin.setResult(DISPID_CheckMIL, 128);
         quorin.setHandler(DISPID_GetVehicleReply, [this, &c](std::vector<kxauto::Arg>&) {
@@ -385,14 +410,9 @@ TEST_F(TroubleCodesTest, AListNotAskedForOrRefusedIsNeitherSilenceNorNoCodes) {
         theform1().ReReadDTC_Click();
         EXPECT_EQ(ui->count(UiCallKind::ShowModal), 0);
         EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
-        for (int r = 0; r < theform1().MSHFlexGrid2[0]->Rows(); ++r) {
-            SCOPED_TRACE(r);
-            EXPECT_EQ(stored(r), r < int(c.storedRows.size()) ? c.storedRows[size_t(r)] : "");
-            EXPECT_EQ(stored(r, 1), r < int(c.hints.size()) ? c.hints[size_t(r)] : "");
-            EXPECT_EQ(pending(r), r < int(c.pendingRows.size()) ? c.pendingRows[size_t(r)] : "");
-        }
-        for (size_t i = 0; i < std::size(dtcclassarr); ++i)
-            EXPECT_EQ(dtcclassarr[i], i < c.rowClasses.size() ? c.rowClasses[i] : "") << i;
+        expectGrid(0, c.storedRows, c.hints);
+        expectGrid(1, c.pendingRows);
+        EXPECT_EQ(dtcclassarr, QStringList(c.rowClasses.begin(), c.rowClasses.end()));
         EXPECT_EQ(storedListShown, c.listShown);
         EXPECT_EQ(theform1().EngineLight->text(), "MIL ON");
         EXPECT_EQ(milReading, MilReading::Current);
@@ -423,9 +443,10 @@ TEST_F(TroubleCodesTest, AnEmptyVinBoxAsksTheVehicleForItsVin) {
 }
 
 // A reading replaces the view of a longer one whole, in both grids: its own
-// rows with their hints and row classes, nothing beyond them. An empty list
-// and the readiness code alone show one line and no hint; codes after the
-// readiness code are shown, its hint with them.
+// rows with their hints and row classes, nothing beyond them, no row the
+// longer one added, shown from the top. An empty list and the readiness code
+// alone show one line and no hint; codes after the readiness code are shown,
+// its hint with them.
 TEST_F(TroubleCodesTest, AReadingReplacesTheEarlierOneWhole) {
     makeTitleDatabase(dbPath, {{"P1000", "OBD Systems Readiness Test Not Complete", "B", "H"}});
     struct Case {
@@ -457,21 +478,102 @@ TEST_F(TroubleCodesTest, AReadingReplacesTheEarlierOneWhole) {
          {"Click For Freeze Frame Data", "Click For Failure Record  1"},
          {"No Pending Trouble Codes Detected"}},
     };
+    // The earlier reading: thirteen codes in each grid, each stored one with
+    // a failure record, both grids scrolled to their ends.
+    std::vector<QString> thirteen;
+    for (int i = 0; i < 13; ++i) thirteen.push_back(QStringLiteral("P02%1").arg(i, 2, 10, QLatin1Char('0')));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         connect();
-        fillGrids(QStringLiteral("old"));
-        for (QString& cls : dtcclassarr) cls = QStringLiteral("1");
+        script(std::vector<QString>(13, "2"), thirteen, thirteen);
+        readdtcs();
+        ASSERT_EQ(stored(12, 1), "Click For Failure Record  12");
+        ASSERT_EQ(pending(12), "P0212");
+        for (kx::MSHFlexGrid* g : theform1().MSHFlexGrid2) g->setTopRow(g->Rows() - 1);
         script(c.classes, c.codes, c.pendings);
         readdtcs();
-        for (int r = 0; r < theform1().MSHFlexGrid2[0]->Rows(); ++r) {
-            SCOPED_TRACE(r);
-            EXPECT_EQ(stored(r), r < int(c.storedRows.size()) ? c.storedRows[size_t(r)] : "");
-            EXPECT_EQ(stored(r, 1), r < int(c.hints.size()) ? c.hints[size_t(r)] : "");
-            EXPECT_EQ(pending(r), r < int(c.pendingRows.size()) ? c.pendingRows[size_t(r)] : "");
+        expectGrid(0, c.storedRows, c.hints);
+        expectGrid(1, c.pendingRows);
+        EXPECT_EQ(dtcclassarr, QStringList(c.classes.begin(), c.classes.end()));
+        for (const kx::MSHFlexGrid* g : theform1().MSHFlexGrid2) EXPECT_EQ(g->TopRow(), 0);
+    }
+}
+
+// Every code of a reading reaches its grid, however long the list: in order,
+// with its title and hint, the rows after it empty. The grid has the rows
+// the list needs (ten at least) and a vertical bar while they pass its
+// height, which brings the last code on show.
+TEST_F(TroubleCodesTest, EveryCodeOfALongListIsShownAndReachable) {
+    connect();
+    theform1().SSTab1->setTab(4);
+    std::vector<Row> titles;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back(QStringLiteral("P03%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+    for (const std::string& name : names) titles.push_back({name.c_str(), "Misfire", "B", "H"});
+    makeTitleDatabase(dbPath, titles);
+    // Entry i of a list: its class and its code.
+    auto cls = [](int i) { return i == 0 ? "1" : i % 3 == 0 ? "2" : "0"; };
+    auto code = [&](int i) { return QString::fromStdString(names[size_t(i)]); };
+    struct Case {
+        int stored, pending;
+    };
+    const Case cases[] = {{7, 1}, {10, 1}, {11, 1}, {13, 1}, {40, 1}, {1, 7}, {1, 10}, {1, 11}, {1, 13}, {1, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << " stored, " << c.pending << " pending");
+        std::vector<QString> classes, codes, pendings, storedRows, hints, pendingRows;
+        for (int i = 0; i < c.stored; ++i) {
+            classes.push_back(cls(i));
+            codes.push_back(code(i));
+            storedRows.push_back(code(i) + " Misfire");
+            hints.push_back(dtcHintText(cls(i), i));
         }
-        for (size_t i = 0; i < std::size(dtcclassarr); ++i)
-            EXPECT_EQ(dtcclassarr[i], i < c.classes.size() ? c.classes[i] : "") << i;
+        for (int i = 0; i < c.pending; ++i) {
+            pendings.push_back(code(39 - i));
+            pendingRows.push_back(code(39 - i) + " Misfire");
+        }
+        script(classes, codes, pendings);
+        ui->clear();
+        readdtcs();
+        EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
+        expectGrid(0, storedRows, hints);
+        expectGrid(1, pendingRows);
+        EXPECT_EQ(dtcclassarr, QStringList(classes.begin(), classes.end()));
+        EXPECT_TRUE(storedListShown);
+        // Each grid: a bar exactly while its rows pass its height; at the
+        // bar's end the last code stands in the grid's last whole row.
+        for (int g = 0; g < 2; ++g) {
+            kx::MSHFlexGrid* grid = theform1().MSHFlexGrid2[g];
+            const int codesInGrid = g == 0 ? c.stored : c.pending;
+            QScrollBar* bar = grid->verticalScrollBar();
+            EXPECT_EQ(grid->TopRow(), 0);
+            EXPECT_EQ(!bar->isHidden(), grid->Rows() > grid->visibleRows()) << "grid " << g;
+            if (codesInGrid == 40) {
+                ASSERT_FALSE(bar->isHidden()) << "the grid holds 40 rows at once: this case tests no scrolling";
+            }
+            bar->setValue(bar->maximum());
+            EXPECT_LE(grid->TopRow(), codesInGrid - 1) << "grid " << g;
+            EXPECT_EQ(grid->TopRow() + std::min(grid->visibleRows(), grid->Rows()), grid->Rows()) << "grid " << g;
+        }
+    }
+}
+
+// Another car: nothing of this car's codes stays, however long its lists,
+// and the grids are back to their ten rows.
+TEST_F(TroubleCodesTest, AnotherCarLeavesNoRowOfALongList) {
+    connect();
+    std::vector<QString> codes;
+    for (int i = 0; i < 30; ++i) codes.push_back(QStringLiteral("P05%1").arg(i, 2, 10, QLatin1Char('0')));
+    script(std::vector<QString>(30, "2"), codes, codes);
+    readdtcs();
+    ASSERT_EQ(stored(29, 1), "Click For Failure Record  29");
+    for (kx::MSHFlexGrid* g : theform1().MSHFlexGrid2) g->setTopRow(g->Rows() - 1);
+    forgetTroubleCodes();
+    expectGrid(0, {"Click [Read DTCs] Button to get DTCs"});
+    expectGrid(1, {});
+    EXPECT_TRUE(dtcclassarr.isEmpty());
+    for (const kx::MSHFlexGrid* g : theform1().MSHFlexGrid2) {
+        EXPECT_EQ(g->TopRow(), 0);
+        EXPECT_TRUE(g->verticalScrollBar()->isHidden());
     }
 }
 
@@ -1100,9 +1202,12 @@ protected:
             return MethodResult{};
         });
     }
+    // A click where row `row` of the stored grid is drawn, which must be on show.
     void clickRow(int row) {
         kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
-        g->press(1, 0, 200, (row + 0.5) * (g->RowHeight(0) + 14));
+        const int shown = row - g->TopRow();
+        ASSERT_TRUE(shown >= 0 && shown < g->visibleRows()) << "row " << row << " is not on show";
+        g->press(1, 0, 200, (shown + 0.5) * (g->RowHeight(0) + 14));
     }
     kx::MSHFlexGrid* view() { return theForm14().MSHFlexGrid1; }
 };
@@ -1133,6 +1238,35 @@ TEST_F(FreezeFrameTest, AClickOnAHintedRowShowsItsRecords) {
     }
     EXPECT_EQ(ffdataarr[3][2], "");
     EXPECT_EQ(ffdataarr[4][5], "");
+}
+
+// A click on the hint of any row reads that entry of the control's list,
+// however far down the list it stands (the grid scrolled to it).
+TEST_F(FreezeFrameTest, AClickOnALaterRowReadsThatEntry) {
+    for (int row : {12, 40}) {
+        SCOPED_TRACE(row);
+        std::vector<QString> classes(size_t(row) + 1, "0"), codes;
+        classes.back() = "2";
+        for (int i = 0; i <= row; ++i) codes.push_back(QStringLiteral("P04%1").arg(i, 2, 10, QLatin1Char('0')));
+        script(classes, codes, {});
+        readdtcs();
+        kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
+        ASSERT_EQ(g->TextMatrix(row, 1), QStringLiteral("Click For Failure Record  %1").arg(row));
+        g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+        records(2, QStringLiteral("Load "));
+        quorin.clearCalls();
+        ui->clear();
+        clickRow(row);
+        ASSERT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_FrameIn, DISPID_FreezeFrame, DISPID_GetVehicleReply}));
+        EXPECT_EQ(quorin.calls()[0].args[0].i, row);
+        EXPECT_EQ(ui->last(UiCallKind::ShowModal).title, "Freeze Frame Data");
+        EXPECT_EQ(theForm14().Label2->text(), codes.back());
+        EXPECT_EQ(view()->TextMatrix(1, 0), "Load 1");
+        // The code above it has no hint: nothing is read.
+        clickRow(row - 1);
+        EXPECT_EQ(ui->last(UiCallKind::MsgBox).text, "No Freeze Frame or Failure Record data stored.");
+        EXPECT_EQ(quorin.count(DISPID_FrameIn), 1);
+    }
 }
 
 TEST_F(FreezeFrameTest, RowsWithoutDataAndOtherStates) {
