@@ -10,6 +10,7 @@
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_passes.h"
 #include "korvexa/files/log/log_reader.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form6.h"
@@ -47,19 +48,15 @@ int32_t rawOf(const Place& at, const LogEntry& e) {
     return int32_t(e.raw);
 }
 
-// Refuses what no recording writes, naming where it is.
-void refuseEntry(const Place& at, const QString& fault) {
-    kx::raiseWithDetail(kx::vbErrInvalidFileFormat,
-                        kx::fileAndReason(at.path, QStringLiteral("record %1 (log entry %2) ")
-                                                       .arg(at.record)
-                                                       .arg(at.entry) +
-                                                       fault));
-}
-
-// Refuses an entry that no recording writes.
+// Refuses an entry that no recording writes, naming where it is.
 void checkEntry(const Place& at, const LogEntry& e, int fields) {
     const QString fault = logEntryFault(e, fields);
-    if (!fault.isEmpty()) refuseEntry(at, fault);
+    if (!fault.isEmpty())
+        kx::raiseWithDetail(kx::vbErrInvalidFileFormat,
+                            kx::fileAndReason(at.path, QStringLiteral("record %1 (log entry %2) ")
+                                                           .arg(at.record)
+                                                           .arg(at.entry) +
+                                                           fault));
 }
 
 // The metric-column flag of an item position: 30 positions a pass.
@@ -250,60 +247,59 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     if (!readExportHeader(log, path, pos, &moduleInfo)) return false;
     const LogModuleInfo decodingWith(moduleInfo);
 
-    // Header line from the first pass: its items, in its order, are the
-    // columns of every line.
+    // The columns of every line: the items of a whole pass, in their order,
+    // as playback takes them (the first pass, or the whole pass at its end
+    // when passes cut before it ran into it).
+    const PassOrder order = findPassOrder(log, pos);
+
+    // Header line from the first pass's entries that hold that order.
     Place at{path};
-    uint32_t columns[31] = {};  // item codes of positions 1 to 30
     int a = 0;
     for (;;) {
         LogEntry e;
         ++at.entry;
+        if (at.entry >= order.entry) at.record = order.record;
         const int fields = readLogEntryAt(log, pos, e);
         checkEntry(at, e, fields);
         if (fields < 3 || e.code == 0) break;
+        if (at.entry < order.entry) continue;
         const ParameterRecord english = decoded(1, codeOf(at, e), 0);
         ++a;
         out.add(utf8(QStringLiteral("Time Stamp(Seconds),") + english.name + QLatin1Char('(') + english.unit +
                      QStringLiteral("),")));
         const ParameterRecord metricRec = decoded(0, codeOf(at, e), 1);
         int& flag = metricFlag(metric, a, at);
-        columns[a] = e.code;
         flag = metricRec.unit == english.unit ? 0 : 1;
         if (flag == 1) out.add(utf8(metricRec.name + QLatin1Char('(') + metricRec.unit + QStringLiteral("),")));
     }
     out.add("\r\n");
 
-    // Data lines, reading the log from its start again.
+    // Data lines, reading the log from its start again: a line a pass, a pass
+    // cut without an end of pass (the live loop halted in it) included. No
+    // line holds more columns than the header names.
     if (!readExportHeader(log, path, pos)) return false;
-    at.record = 1;
-    at.entry = 0;
     ValueTexts values;
-    int item = 0;
+    PassReader passes(log, pos, order.codes);
     for (;;) {
-        LogEntry e;
-        ++at.entry;
-        const int fields = readLogEntryAt(log, pos, e);
-        checkEntry(at, e, fields);
-        if (fields < 3) break;
-        if (e.code == 0) {
+        const PassEvent& e = passes.next();
+        if (e.kind == PassEvent::Done) break;
+        if (e.kind == PassEvent::Partial) continue;
+        if (e.kind == PassEvent::Fault)
+            kx::raiseWithDetail(kx::vbErrInvalidFileFormat, kx::fileAndReason(path, e.fault));
+        if (e.kind == PassEvent::End || e.kind == PassEvent::Cut) {
             out.add("\r\n");
-            item = 0;
-            ++at.record;
             continue;
         }
-        ++item;
-        // Every pass follows the header's items (one cut short, its first
-        // ones): a line never holds more columns than the header names.
-        const QString order = passOrderFault(item, e.code, a, item <= a ? columns[item] : 0);
-        if (!order.isEmpty()) refuseEntry(at, order);
-        const int32_t code = codeOf(at, e);
-        const int32_t raw = rawOf(at, e);
+        at.record = e.record;
+        at.entry = e.number;
+        const int32_t code = codeOf(at, e.entry);
+        const int32_t raw = rawOf(at, e.entry);
         const QByteArrayView english = values.text(1, code, raw);
-        addSeconds(out, e.stamp);
+        addSeconds(out, e.entry.stamp);
         out.add(',');
         out.add(english);
         out.add(',');
-        if (metric[item] == 1) {
+        if (metric[e.column + 1] == 1) {
             out.add(values.text(0, code, raw));
             out.add(',');
         }

@@ -1,7 +1,8 @@
 // The comma-delimited export of the log opened for playback: a header line
-// naming every item of the first pass with its English unit (and its metric
-// unit when that differs), then one line per pass with each item's time stamp
-// in seconds and its value decoded scale-only by the control.
+// naming every item of a whole pass (the first, findPassOrder) with its
+// English unit (and its metric unit when that differs), then one line per
+// pass, as playback has one record per pass, with each item's time stamp in
+// seconds and its value decoded scale-only by the control.
 #pragma once
 
 #include <QByteArray>
@@ -21,9 +22,9 @@ QString csvSeconds(double seconds);
 // decoded with the log's own module information (the control holds it for
 // the while and then gets back what it held). False when the log header was
 // refused (its message shown); a run-time error
-// (a first pass of more than 30 items, an entry no recording writes, a pass
-// among them that leaves the first pass's items or their order, a value
-// beyond 32 bits) is raised with what was built so far left in out.
+// (a pass of more than 30 items, an entry no recording writes, a pass among
+// them that leaves the passes' items or their order, a value beyond 32 bits)
+// is raised with what was built so far left in out.
 bool buildCsv(const QByteArray& log, const QString& path, QByteArray& out);
 // The same written to a new file through one buffer (the caller commits it).
 bool writeCsvFile(const QByteArray& log, const QString& path, kx::NewFile& file);

@@ -51,13 +51,12 @@ int readLogEntryAt(const QByteArray& bytes, qsizetype& pos, LogEntry& e);
 // reader of entries checks each entry it reads with this.
 QString logEntryFault(const LogEntry& e, int fields);
 
-// What no recording writes in a pass after the first: every pass logs the
-// items of the first pass in their order (a pass cut short by a loss, its
-// first ones). An item entry holding code at place (counted from 1) of its
-// pass, against a first pass of firstItems items whose item at that place
-// has firstCode (not looked at past them), is out of that order or runs past
-// those items. In words that follow the entry's place, as logEntryFault's;
-// empty for an entry in its place.
+// What no recording writes in a pass: every pass logs the items of one order
+// (the first pass's, PassReader), or the first of them. An item entry
+// holding code at place (counted from 1) of its pass, against an order of
+// firstItems items whose item at that place has firstCode (not looked at past
+// them), is out of that order or runs past those items. In words that follow
+// the entry's place, as logEntryFault's; empty for an entry in its place.
 QString passOrderFault(long place, uint32_t code, long firstItems, uint32_t firstCode);
 
 // The log header. source is the name the log is read under (its own path):

@@ -16,6 +16,7 @@
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/config/config_redraw.h"
 #include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_passes.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/gauge_views.h"
@@ -192,63 +193,60 @@ qsizetype playableLogSize() {
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into) {
     read = PlaybackRead{};
     into.reset(1);
-    // The first pass's entries are where the entries begin: each later pass
-    // is checked against them in place.
-    const qsizetype firstPass = pos;
-    long firstItems = 0;
-    long column = 0;  // the item's place in its pass, from 0
-    while (pos < bytes.size()) {
-        LogEntry e;
-        const int fields = readLogEntryAt(bytes, pos, e);
-        QString fault = logEntryFault(e, fields);
-        if (fault.isEmpty() && fields == 3 && e.code != 0) {
-            if (read.recordCount == 1) {
-                ++firstItems;
-            } else {
-                LogEntry first;
-                if (column < firstItems) {
-                    qsizetype at = firstPass + column * kLogEntrySize;
-                    readLogEntryAt(bytes, at, first);
+    // The columns are the items of a whole pass, in their order; every pass
+    // is a record of its values by their position in it.
+    const PassOrder order = findPassOrder(bytes, pos);
+    read.pidcnt = std::min(long(order.codes.size()), long(LogData::kColumns));
+    for (long c = 0; c < read.pidcnt; ++c) into.set(c, 0, order.codes[std::size_t(c)]);
+    read.orderRecord = order.record;
+    read.orderEntry = order.entry;
+    auto timeOf = [&read](const LogEntry& e) {
+        const double t = double(e.stamp) / 100.0;
+        read.endTime = t;
+        if (read.startTime == 0) read.startTime = roundEven(t);
+    };
+    // A record more, for a pass closed or a pass cut (none past the limit).
+    auto nextRecord = [&read, &into](long record) {
+        read.recordCount = record;
+        if (record >= kRecordLimit) {
+            read.tooLarge = true;
+            return false;
+        }
+        into.grow(record);
+        return true;
+    };
+    PassReader passes(bytes, pos, order.codes);
+    for (bool reading = true; reading;) {
+        const PassEvent& e = passes.next();
+        switch (e.kind) {
+            case PassEvent::Item:
+                timeOf(e.entry);
+                read.entries = e.number;
+                if (e.column >= LogData::kColumns) {
+                    // The buffer holds 51 items a pass: the rest of a longer
+                    // pass is left out.
+                    read.overlong = true;
+                } else {
+                    into.set(e.column, e.record, e.entry.raw);
                 }
-                fault = passOrderFault(column + 1, e.code, firstItems, first.code);
-            }
-        }
-        if (!fault.isEmpty()) {
-            read.fault =
-                QStringLiteral("record %1 (log entry %2) ").arg(read.recordCount).arg(read.entries + 1) + fault;
-            break;
-        }
-        if (fields >= 1) {
-            const double t = double(e.stamp) / 100.0;
-            read.endTime = t;
-            if (read.startTime == 0) read.startTime = roundEven(t);
-        }
-        if (fields < 3) break;  // a cut last entry is dropped
-        if (e.code == 0) {
-            column = 0;
-            ++read.recordCount;
-            if (read.recordCount >= kRecordLimit) {
-                read.tooLarge = true;
-                ++read.entries;
                 break;
-            }
-            into.grow(read.recordCount);
-        } else if (column >= LogData::kColumns) {
-            // The buffer holds 51 items a pass: the rest of a longer pass is
-            // left out.
-            read.overlong = true;
-            ++column;
-        } else {
-            // A column belongs to the item of its place in the first pass,
-            // which every later pass follows.
-            if (read.recordCount == 1) into.set(column, 0, e.code);
-            into.set(column, read.recordCount, e.raw);
-            ++column;
+            case PassEvent::End:
+                timeOf(e.entry);
+                read.entries = e.number;
+                reading = nextRecord(e.record + 1);
+                break;
+            case PassEvent::Cut: reading = nextRecord(e.record); break;
+            case PassEvent::Partial:
+                // A cut last entry is dropped; its time stamp, when whole, counts.
+                if (e.fields >= 1) timeOf(e.entry);
+                break;
+            case PassEvent::Fault:
+                read.fault = e.fault;
+                reading = false;
+                break;
+            case PassEvent::Done: reading = false; break;
         }
-        ++read.entries;
     }
-    for (long c = 0; c < LogData::kColumns; ++c)
-        if (!into.isEmpty(c, 0)) read.pidcnt = c + 1;
     into.shrink();
 }
 
@@ -330,14 +328,20 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
         if (!log.read.fault.isEmpty())
             kx::raiseWithDetail(kx::vbErrInvalidFileFormat, kx::fileAndReason(path, log.read.fault));
         for (long c = 0; c < log.read.pidcnt; ++c) {
-            // Column c is the first pass's item c + 1: its code and its first
-            // value are in log entry c + 1.
-            const long entry = c + 1;
+            // Column c is item c + 1 of the passes. Record 1 begins at log
+            // entry 1: when its pass reached the item, the code and the first
+            // value are in log entry c + 1; else the code is named where the
+            // first whole pass has it.
             const uint64_t code = log.data.value(c, 0);
-            if (code > kMaxConvertible) raiseUnconvertible(path, 1, entry, code, QStringLiteral("item code"));
             const uint64_t raw = log.data.value(c, 1);
-            if (raw > kMaxConvertible)
-                raiseUnconvertible(path, 1, entry, raw, QStringLiteral("raw value"), &code);
+            const bool inRecord1 = raw != LogData::kNone;
+            if (code > kMaxConvertible) {
+                if (inRecord1) raiseUnconvertible(path, 1, c + 1, code, QStringLiteral("item code"));
+                raiseUnconvertible(path, log.read.orderRecord, log.read.orderEntry + c, code,
+                                   QStringLiteral("item code"));
+            }
+            if (inRecord1 && raw > kMaxConvertible)
+                raiseUnconvertible(path, 1, c + 1, raw, QStringLiteral("raw value"), &code);
         }
     });
     if (!entries) return std::nullopt;

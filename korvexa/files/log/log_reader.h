@@ -24,9 +24,15 @@ struct PlaybackRead {
     double endTime = 0;      // time of the last entry whose time stamp was read
     bool tooLarge = false;   // reading stopped at the 99,999th record
     bool overlong = false;   // the passes hold more than 51 items; the rest were left out
-    // An entry no recording writes (logEntryFault, passOrderFault), with its
-    // record and its place in the log ("record 3 (log entry 9) has ..."):
-    // reading stopped there. Empty when none.
+    // The first whole pass, whose items are the columns: its record and the
+    // log entry of its first item (1 and 1 unless passes cut before it ran
+    // into it).
+    long orderRecord = 1;
+    long orderEntry = 1;
+    // An entry no recording writes (logEntryFault, or one that leaves the
+    // passes' order: PassReader), with its record and its place in the log
+    // ("record 3 (log entry 9) has ..."): reading stopped there. Empty when
+    // none.
     QString fault;
 };
 
@@ -42,13 +48,16 @@ constexpr uint64_t kMaxConvertible = 2147483647;
                                      const QString& what, const uint64_t* code = nullptr);
 
 // Reads the entries from pos on into a playback buffer, logdata unless told
-// (made records 0 and 1 first): the columns are the items of the first pass,
-// in its order, and every later pass follows them (one cut short, its first
-// ones), its values placed by their position. A cut last entry is dropped.
-// Of passes of more than 51 entries the first 51 are kept (read.overlong
-// tells). An entry that no recording writes ends the reading (read.fault
-// tells): among them an item out of the first pass's order or past its items
-// (an end of pass damaged into an item's code would run two passes together).
+// (made records 0 and 1 first), one record a pass: the columns are the items
+// of a whole pass in their order (findPassOrder), and every pass follows them
+// (one cut short, its first ones), its values placed by their position. A
+// pass cut without an end of pass (the live loop halted in it) is a record of
+// its own: the next pass begins where the first item comes again
+// (PassReader). A cut last entry is dropped. Of passes of more than 51
+// entries the first 51 are kept (read.overlong tells). An entry that no
+// recording writes ends the reading (read.fault tells): among them an item
+// that leaves the order or runs past its items (an end of pass damaged into
+// an item's code other than the first).
 void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into = logdata);
 
 // The playback clock's interval in milliseconds: the time from start to end

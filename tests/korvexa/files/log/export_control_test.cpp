@@ -70,9 +70,11 @@ protected:
 };
 
 // The export as decoding every entry on its own gives it: the header line from
-// the first pass, then a line per pass; false where a run-time error stops it
-// (an entry no recording writes: a time stamp beyond a day, an end of pass
-// with a value, an item out of the first pass's order or past its items).
+// the first pass (whose items differ, and which is whole here), then a line per
+// pass, a pass halted without an end of pass ending where the first item comes
+// again; false where a run-time error stops it (an entry no recording writes:
+// a time stamp beyond a day, an end of pass with a value, an item out of the
+// first pass's order or past its items that is not its first item).
 bool recordable(const LogEntry& e) { return e.stamp <= 8640000 && (e.code != 0 || e.raw == 0); }
 
 bool entryByEntry(const QByteArray& entries, QByteArray& out) {
@@ -113,7 +115,11 @@ bool entryByEntry(const QByteArray& entries, QByteArray& out) {
             item = 0;
             continue;
         }
-        if (++item > int(columns.size()) || e.code != columns[std::size_t(item - 1)]) return false;
+        if (++item > int(columns.size()) || e.code != columns[std::size_t(item - 1)]) {
+            if (e.code != columns.front()) return false;
+            out += "\r\n";
+            item = 1;
+        }
         if (e.code > 2147483647u || e.raw > 2147483647u) return false;
         const ParameterRecord english = decoded(1, int32_t(e.code), int32_t(e.raw));
         out += (seconds(e.stamp) + QLatin1Char(',') + english.value + QLatin1Char(',')).toUtf8();
@@ -170,9 +176,16 @@ TEST_F(ExportControlTest, TextIsWhatDecodingEachEntryGives) {
         {"an end of pass with a value in the third pass",
          variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(4600002, 0, 40) + entry(4600004, 0, 0) +
              variedEntries(2)},
+        {"the third pass halted after two items, with no end of pass",
+         variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(4600002, kCodes[1], 40) + variedEntries(2)},
+        {"the third pass halted after its last item", [] {
+             QByteArray b = variedEntries(3);
+             b.chop(kLogEntrySize);
+             return b + variedEntries(2);
+         }()},
         {"the third pass's end damaged into an item's code",
          variedEntries(2) + entry(4600000, kCodes[0], 3200) + entry(4600002, kCodes[1], 40) +
-             entry(4600004, kCodes[2], 0) + variedEntries(2)},
+             entry(4600004, kCodes[5], 0) + variedEntries(2)},
         {"the third pass out of the first pass's order",
          variedEntries(2) + entry(4600000, kCodes[1], 3200) + entry(4600002, kCodes[0], 40) +
              entry(4600004, 0, 0) + variedEntries(2)},

@@ -105,59 +105,123 @@ TEST_F(LogReaderTest, OpensEntriesIntoThePlaybackBufferAndPrunesThePages) {
     EXPECT_EQ(tableitems[0][1][0], QString());
 }
 
-// Every pass follows the items of the first pass in their order, its values
-// placed by position; a pass cut short (a loss ended the recording) holds the
-// first of them. An item that leaves that order or runs past those items (an
-// end of pass damaged into an item's code runs two passes together) ends the
-// reading there, and says where. Of passes longer than 51 items the first 51
-// are kept.
+// A log's entries written in letters: A, B and C items (speed, throttle and
+// a third), X an item no pass holds, "|" an end of pass. Each item entry
+// holds its log entry's number as its raw value, and entry n the time
+// stamp 0.99 s + n hundredths.
+QByteArray lettered(const char* text) {
+    QByteArray out;
+    uint64_t number = 0;
+    for (const QByteArray& t : QByteArray(text).split(' ')) {
+        if (t.isEmpty()) continue;
+        ++number;
+        const uint32_t code = t == "A"   ? kSpeed
+                              : t == "B" ? kThrottle
+                              : t == "C" ? kSpeed + 1
+                              : t == "X" ? 999
+                                         : 0;
+        out += encodeLogEntry(LogEntry{99 + number, code, code == 0 ? 0 : number});
+    }
+    return out;
+}
+
+// The codes of a text in letters: {A}, {B}, {C}.
+QString withCodes(const char* text) {
+    return QString::fromLatin1(text)
+        .replace(QLatin1String("{A}"), QString::number(kSpeed))
+        .replace(QLatin1String("{B}"), QString::number(kThrottle))
+        .replace(QLatin1String("{C}"), QString::number(kSpeed + 1));
+}
+
+// The playback buffer's records 1 on, each its columns' values ("-" for
+// none), separated by " | ".
+QString recordsRead(const PlaybackRead& read) {
+    QStringList records;
+    for (long r = 1; r < logdata.records(); ++r) {
+        QStringList values;
+        for (long c = 0; c < read.pidcnt; ++c) values << (logdata.isEmpty(c, r) ? QStringLiteral("-") : logdata(c, r));
+        records << values.join(QLatin1Char(' '));
+    }
+    return records.join(QStringLiteral(" | "));
+}
+
+// Every pass is a record of the first items of one order, by their position:
+// all of them, or fewer when the pass was cut short: by a loss or the stop
+// (an end of pass after the items it reached), or by a halt of the live loop
+// (no end of pass: the next pass begins again at the first item). The order
+// is the first pass's, or, when passes halted before the first whole one ran
+// into it, the whole pass at its end; an item may stand twice in it (the
+// same item on two gauge slots or table rows), its first too. An item that
+// leaves the order, a pass that does not begin with the first item and an
+// item past the order's items (an end of pass damaged into an item's code
+// other than the first) end the reading there, and say where.
 TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
     PlaybackRead read;
-    const QByteArray first = entry(100, kSpeed, 1) + entry(101, kThrottle, 2) + entry(102, 0, 0);
-    // The last pass cut short after its first item.
-    readPlaybackEntries(first + entry(103, kSpeed, 3) + entry(104, kThrottle, 4) + entry(105, 0, 0) +
-                            entry(106, kSpeed, 5) + entry(107, 0, 0),
-                        0, read);
+    // Time stamps 1.00 s to 1.07 s over four records.
+    readPlaybackEntries(lettered("A B | A B | A |"), 0, read);
     EXPECT_EQ(read.fault, QString());
     EXPECT_EQ(read.recordCount, 4);
     EXPECT_EQ(read.pidcnt, 2);
+    EXPECT_EQ(logdata(0, 0), QString::number(kSpeed));
     EXPECT_EQ(logdata(1, 0), QString::number(kThrottle));
-    EXPECT_EQ(logdata(1, 2), QStringLiteral("4"));
-    EXPECT_EQ(logdata(0, 3), QStringLiteral("5"));
-    EXPECT_EQ(logdata(1, 3), QString());
     EXPECT_EQ(playbackInterval(read), 18);  // (1.07 - 1) / 4 s = 17.5 ms, half to even
 
-    const QString speed = QString::number(kSpeed), throttle = QString::number(kThrottle);
     const struct {
         const char* what;
-        QByteArray entries;
-        QString fault;
-    } refused[] = {
-        {"an end of pass damaged into an item's code",
-         first + entry(103, kSpeed, 3) + entry(104, kThrottle, 4) + entry(105, kThrottle, 0) + entry(106, kSpeed, 5) +
-             entry(107, kThrottle, 6) + entry(108, 0, 0),
-         QStringLiteral("record 2 (log entry 6) holds the item code %1 as item 3 of its pass, past the 2 items of "
-                        "the first pass")
-             .arg(throttle)},
-        {"two items swapped", first + entry(103, kThrottle, 3) + entry(104, kSpeed, 4) + entry(105, 0, 0),
-         QStringLiteral("record 2 (log entry 4) holds the item code %1 as item 1 of its pass, where the first pass "
-                        "has the item code %2")
-             .arg(throttle, speed)},
-        {"an item of no earlier pass, the log ending inside its pass",
-         first + entry(103, kSpeed, 3) + entry(104, 999, 4),
-         QStringLiteral("record 2 (log entry 5) holds the item code 999 as item 2 of its pass, where the first pass "
-                        "has the item code %1")
-             .arg(throttle)},
-        {"a first pass of one item", entry(100, kSpeed, 1) + entry(101, 0, 0) + entry(102, kSpeed, 2) +
-                                         entry(103, kSpeed, 3),
-         QStringLiteral("record 2 (log entry 4) holds the item code %1 as item 2 of its pass, past the 1 item of the "
-                        "first pass")
-             .arg(speed)},
+        const char* log;
+        const char* records;  // or
+        const char* fault;
+    } shapes[] = {
+        {"whole passes", "A B C | A B C |", "1 2 3 | 5 6 7 | - - -", ""},
+        {"a pass cut by a loss", "A B C | A B | A B C |", "1 2 3 | 5 6 - | 8 9 10 | - - -", ""},
+        {"the log ending inside a pass", "A B C | A B", "1 2 3 | 5 6 -", ""},
+        {"a pass halted after its first item", "A B | A A B | A B |", "1 2 | 4 - | 5 6 | 8 9 | - -", ""},
+        {"a pass halted after its last item", "A B | A B A B |", "1 2 | 4 5 | 6 7 | - -", ""},
+        {"halts in a row", "A B C | A A B A B C |", "1 2 3 | 5 - - | 6 7 - | 8 9 10 | - - -", ""},
+        {"a halt in the last pass", "A B | A B | A A", "1 2 | 4 5 | 7 - | 8 -", ""},
+        {"a pass of one item, halted", "A | A A |", "1 | 3 | 4 | -", ""},
+        {"the first pass halted", "A A B | A B |", "1 - | 2 3 | 5 6 | - -", ""},
+        {"the first two passes halted", "A A B A B C | A B C |", "1 - - | 2 3 - | 4 5 6 | 8 9 10 | - - -", ""},
+        {"the first pass halted after its last item", "A B A B | A B |", "1 2 | 3 4 | 6 7 | - -", ""},
+        {"the first item twice in a pass", "A B A C | A B A C |", "1 2 3 4 | 6 7 8 9 | - - - -", ""},
+        {"the first item twice, halted before its second place", "A B A C | A B A B A C |",
+         "1 2 3 4 | 6 7 - - | 8 9 10 11 | - - - -", ""},
+        {"the first item twice, halted after its second place", "A B A C | A B A A B A C |",
+         "1 2 3 4 | 6 7 8 - | 9 10 11 12 | - - - -", ""},
+        {"the first item twice, the first pass halted", "A B A B A C | A B A C |",
+         "1 2 - - | 3 4 5 6 | 8 9 10 11 | - - - -", ""},
+        {"the first two items twice", "A B A B | A B A B |", "1 2 3 4 | 6 7 8 9 | - - - -", ""},
+        {"the first item in every place", "A A | A A |", "1 2 | 4 5 | - -", ""},
+        {"an item no pass holds", "A B | A X |", "",
+         "record 2 (log entry 5) holds the item code 999 as item 2 of its pass, where the first pass has the item "
+         "code {B}"},
+        {"an item no pass holds, the log ending inside its pass", "A B | A X", "",
+         "record 2 (log entry 5) holds the item code 999 as item 2 of its pass, where the first pass has the item "
+         "code {B}"},
+        {"two items swapped", "A B | B A |", "",
+         "record 2 (log entry 4) holds the item code {B} as item 1 of its pass, where the first pass has the item "
+         "code {A}"},
+        {"an end of pass damaged into the second item's code", "A B | A B B A B |", "",
+         "record 2 (log entry 6) holds the item code {B} as item 3 of its pass, past the 2 items of the first pass"},
+        {"an item skipped after a halt", "A B C | A A C |", "",
+         "record 3 (log entry 7) holds the item code {C} as item 2 of its pass, where the first pass has the item "
+         "code {B}"},
+        {"the first item twice, an item out of order after a halt", "A B A C | A B A B C |", "",
+         "record 3 (log entry 10) holds the item code {C} as item 3 of its pass, where the first pass has the item "
+         "code {A}"},
+        {"a pass past a first pass of one item", "A | A B |", "",
+         "record 2 (log entry 4) holds the item code {B} as item 2 of its pass, past the 1 item of the first pass"},
+        {"the first pass halted, then an item past the order", "A A B | A B B |", "",
+         "record 3 (log entry 7) holds the item code {B} as item 3 of its pass, past the 2 items of the first pass"},
     };
-    for (const auto& c : refused) {
+    for (const auto& c : shapes) {
         SCOPED_TRACE(c.what);
-        readPlaybackEntries(c.entries, 0, read);
-        EXPECT_EQ(read.fault, c.fault);
+        readPlaybackEntries(lettered(c.log), 0, read);
+        EXPECT_EQ(read.fault, withCodes(c.fault));
+        if (*c.fault == '\0') {
+            EXPECT_EQ(recordsRead(read), QLatin1String(c.records));
+            EXPECT_EQ(read.recordCount, logdata.records() - 1);
+        }
     }
 
     // A pass of 52 items: the first 51 are kept, and a later pass is held to
@@ -174,11 +238,11 @@ TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
     EXPECT_EQ(logdata(50, 1), QStringLiteral("50"));
     EXPECT_EQ(logdata(0, 2), QStringLiteral("7"));
     QByteArray lastDiffers = overlong.left(kLogEntrySize * 51);
-    lastDiffers += entry(300, kSpeed, 9);
+    lastDiffers += entry(300, kSpeed + 1, 9);
     readPlaybackEntries(overlong + lastDiffers, 0, read);
     EXPECT_EQ(read.fault, QStringLiteral("record 2 (log entry 105) holds the item code %1 as item 52 of its pass, "
                                          "where the first pass has the item code %2")
-                              .arg(speed)
+                              .arg(kSpeed + 1)
                               .arg(kSpeed + 51));
 
     // A log without an end of pass: its items still make the catalogue.
@@ -417,6 +481,15 @@ TEST_F(LogReaderTest, ExportTextOfShortOddAndOverlongLogs) {
         // A pass cut short by a loss: its first items, under their columns.
         {"trip.kxl", entry(1, kSpeed, 55) + entry(2, kThrottle, 1) + entry(3, 0, 0) + entry(4, kSpeed, 56) + entry(5, 0, 0),
          header + " 0.01 ,5.5,88, 0.02 ,0.1,\r\n 0.04 ,5.6,89.6,\r\n"},
+        // A pass halted after its first item (no end of pass): a line of its
+        // own, as the record playback makes of it.
+        {"trip.kxl", entry(1, kSpeed, 55) + entry(2, kThrottle, 1) + entry(3, 0, 0) + entry(4, kSpeed, 56) +
+                         entry(5, kSpeed, 57) + entry(6, kThrottle, 2) + entry(7, 0, 0),
+         header + " 0.01 ,5.5,88, 0.02 ,0.1,\r\n 0.04 ,5.6,89.6,\r\n 0.05 ,5.7,91.2, 0.06 ,0.2,\r\n"},
+        // The first pass halted: the header names the whole pass after it.
+        {"trip.kxl", entry(1, kSpeed, 55) + entry(2, kSpeed, 56) + entry(3, kThrottle, 1) + entry(4, 0, 0) +
+                         entry(5, kSpeed, 57) + entry(6, kThrottle, 2) + entry(7, 0, 0),
+         header + " 0.01 ,5.5,88,\r\n 0.02 ,5.6,89.6, 0.03 ,0.1,\r\n 0.05 ,5.7,91.2, 0.06 ,0.2,\r\n"},
     };
     for (const auto& c : cases) {
         const QString log = writeLog(QString::fromLatin1(c.name), c.entries);
@@ -533,11 +606,11 @@ TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
     QByteArray zeroedCode = threePasses;
     zeroedCode.replace(3 * kLogEntrySize + 8, 4, QByteArray(4, '\0'));  // entry 4: pass 2's speed
     // Passes that leave the first pass's items: pass 2's end damaged into
-    // the speed's code (passes 2 and 3 run together, a line longer than the
-    // header), pass 3's items swapped, and pass 3's speed code damaged into
-    // one of no item (before it could be converted).
+    // the throttle's code (passes 2 and 3 would run together, a line longer
+    // than the header), pass 3's items swapped, and pass 3's speed code
+    // damaged into one of no item (before it could be converted).
     QByteArray mergedPasses = threePasses;
-    mergedPasses.replace(5 * kLogEntrySize + 8, 4, entry(0, kSpeed, 0).mid(8, 4));  // entry 6
+    mergedPasses.replace(5 * kLogEntrySize + 8, 4, entry(0, kThrottle, 0).mid(8, 4));  // entry 6
     const QByteArray swapped = twoPasses() + entry(4529720, kThrottle, 220) + entry(4529722, kSpeed, 57) +
                                entry(4529730, 0, 0);
     QByteArray foreignCode = threePasses;
@@ -563,7 +636,7 @@ TEST_F(LogReaderTest, AnExportNamesTheRecordItCannotConvert) {
         {"merged.kxl", mergedPasses, kx::vbErrInvalidFileFormat,
          QStringLiteral(": record 2 (log entry 6) holds the item code %1 as item 3 of its pass, past the 2 items of "
                         "the first pass")
-             .arg(kSpeed),
+             .arg(kThrottle),
          true},
         {"swapped.kxl", swapped, kx::vbErrInvalidFileFormat,
          QStringLiteral(": record 3 (log entry 7) holds the item code %1 as item 1 of its pass, where the first pass "

@@ -557,11 +557,12 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
     QByteArray laterCode = threePasses;
     laterCode.replace(whole.size() + 2 * kLogEntrySize + 8, 4, QByteArray(4, '\0'));
     // Passes that leave the first pass's items: pass 2's end damaged into the
-    // speed's code (passes 2 and 3 would play as one), pass 2's items swapped.
+    // second item's code (passes 2 and 3 would play as one), pass 2's items
+    // swapped.
     QByteArray mergedPasses =
         whole + entries({{{kSpeed, 1}, {kRpm, 800}}, {{kSpeed, 2}, {kRpm, 900}}, {{kSpeed, 3}, {kRpm, 1000}}});
     mergedPasses.replace(whole.size() + 5 * kLogEntrySize + 8, 4,
-                         encodeLogEntry(LogEntry{0, uint32_t(kSpeed), 0}).mid(8, 4));
+                         encodeLogEntry(LogEntry{0, uint32_t(kRpm), 0}).mid(8, 4));
     const QByteArray swapped = whole + entries({{{kSpeed, 1}, {kRpm, 800}}, {{kRpm, 900}, {kSpeed, 2}}});
     // A page name that holds a byte Windows-1252 leaves undefined.
     QByteArray undefinedInName = whole + entries({{{kSpeed, 1}}});
@@ -612,7 +613,7 @@ TEST_F(PlaybackTest, ARefusedLogChangesNothing) {
         {"an end of pass damaged into an item's code", mergedPasses, "error code 84 - 321 Invalid file format", {},
          badName + QStringLiteral(": record 2 (log entry 6) holds the item code %1 as item 3 of its pass, past the 2 "
                                   "items of the first pass")
-                       .arg(kSpeed)},
+                       .arg(kRpm)},
         {"a pass with its items swapped", swapped, "error code 84 - 321 Invalid file format", {},
          badName + QStringLiteral(": record 2 (log entry 4) holds the item code %1 as item 1 of its pass, where the "
                                   "first pass has the item code %2")
