@@ -194,11 +194,23 @@ void logSeeds() {
     QByteArray laterRaw = header + passes;
     laterRaw.replace(header.size() + 7 * kLogEntrySize + 12, 6, QByteArray(6, '\xFF'));
     put("fuzz_log", "later-raw-beyond-32-bits.kxl", laterRaw);
-    // The end of the second pass damaged into the first item's code: two
-    // passes run together, longer than the first.
+    // The end of the second pass damaged into the first item's code: it
+    // reads as a pass halted after its last item.
     QByteArray merged = header + passes;
     merged.replace(header.size() + 9 * kLogEntrySize + 8, 4, entry(0, 0x0110000C, 0).mid(8, 4));
     put("fuzz_log", "later-end-of-pass-into-an-item.kxl", merged);
+    // The first item on two gauge slots, the first pass halted before the
+    // item's second place and a later one after it: runs of passes that read
+    // more than one way.
+    const uint32_t twice[] = {0x0110000C, 0x0110000D, 0x0110000C, 0x01100005};
+    QByteArray halted;
+    t = 4529678;
+    for (const int items : {2, 4, 4, 3, 4, 4}) {
+        for (int i = 0; i < items; ++i) halted += entry(t + uint64_t(i), twice[i], 40 + uint64_t(i));
+        if (items == 4) halted += entry(t + 5, 0, 0);
+        t += 25;
+    }
+    put("fuzz_log", "first-item-twice-halted.kxl", header + halted);
 }
 
 // ------------------------------------------------------------ text files
