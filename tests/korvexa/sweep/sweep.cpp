@@ -694,7 +694,7 @@ void codesAnswer(Run&, Snapshot& s) {
                     s[QStringLiteral("codes/%1 %2,%3").arg(g == 0 ? "stored" : "pending").arg(r).arg(c)] =
                         grid->TextMatrix(r, c);
     }
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < dtcclassarr.size(); ++i)
         if (!dtcclassarr[i].isEmpty()) s[QStringLiteral("codes/class %1").arg(i)] = dtcclassarr[i];
 }
 
