@@ -592,9 +592,10 @@ void longerCodes(kxsim::Scenario& s) {
         for (int i = 0; i < n; ++i) out.push_back(uint16_t(first + i));
         return out;
     };
-    s.stored = codes(0x0100, 5);
-    s.pending = codes(0x0200, 4);
-    for (auto& [module, list] : s.moduleCodes) list = codes(0x4100, 4);
+    auto longer = [](size_t own, int least) { return std::max(least, int(own) + 2); };
+    s.stored = codes(0x0100, longer(s.stored.size(), 5));
+    s.pending = codes(0x0200, longer(s.pending.size(), 4));
+    for (auto& [module, list] : s.moduleCodes) list = codes(0x4100, longer(list.size(), 4));
     s.codes32 = codes(0x0100, 3);
     s.codes33 = codes(0x0200, 3);
     s.fd10 = {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
