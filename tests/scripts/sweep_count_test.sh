@@ -2,7 +2,9 @@
 # The counting of scripts/sweep, against a stand-in for the sweep's test
 # executable: every case planned must report once; a job that reports fewer
 # cases than it was given, or whose process fails, fails the sweep; an index
-# at or beyond a command's request count is refused before anything runs.
+# at or beyond a command's request count is refused before anything runs;
+# an unknown fault shape or command, or an N or -j JOBS of another form, is
+# refused (exit 2, the reason on standard error) before any case is planned.
 #   sweep_count_test.sh SWEEP
 set -uo pipefail
 sweep=$1
@@ -16,7 +18,12 @@ cat >"$work/whole/korvexa_sweep_test.sh" <<'FAKE'
 #!/usr/bin/env bash
 t=$'\t'
 case "$SWEEP_CASES" in
+  names)
+    echo "command${t}short"
+    echo "command${t}long"
+    exit 0 ;;
   plan*)
+    echo "$SWEEP_CASES" >>"$(dirname "$0")/../planned"
     echo "plan${t}short${t}30${t}silence,lost"
     echo "plan${t}long${t}50${t}silence"
     [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
@@ -54,4 +61,45 @@ FAKE_DROP="long:all:24-47" check "a job that reports a case less" 2 "long:all:24
 FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:all:24-29"
 check "an index beyond the command's requests" 2 "short writes 30 requests (0 to 29)" short:silence:25-30
 check "a command the sweep has not" 2 "no command is named other" other
+# A CASE refused before any case is planned: exit 2, the reason on
+# standard error, nothing planned.
+refused() {  # WHAT WANT_TEXT ARGS...
+  local what=$1 text=$2; shift 2
+  local rc
+  rm -f "$work/planned"
+  "$sweep" --no-build "$@" >"$work/out" 2>"$work/err"; rc=$?
+  if [ "$rc" != 2 ] || ! grep -qF -- "$text" "$work/err" || [ -e "$work/planned" ]; then
+    echo "FAIL: $what: exit $rc (want 2), wanted \"$text\" on stderr and nothing planned"
+    echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"
+    [ -e "$work/planned" ] && { echo "--- planned:"; cat "$work/planned"; }
+    fails=1
+  else
+    echo "ok   $what"
+  fi
+}
+refused "an unknown shape" "short:bogus: no fault shape is named 'bogus'" short:bogus
+refused "an unknown shape beside a good case" "no fault shape is named 'silent'" short:lost long:silent:3
+refused "an unknown command" "other: no command is named other (the commands: short long)" short other
+refused "an unknown command with a shape" "no command is named other" other:silence:2
+refused "an N that is no index" "short:lost:x: N is all, a request index or A-B" short:lost:x
+refused "a range the wrong way round" "N is all, a request index or A-B with A <= B, not '9-3'" short:lost:9-3
+refused "an index with a leading zero" "not '07'" short:lost:07
+refused "a field too many" "not '3:4'" short:lost:3:4
+refused "no command" "no COMMAND" :lost
+refused "-j with no number" "-j JOBS is a number of jobs" -j x short
+# A bad shape or N is refused before the build: with building on, nothing
+# is installed, configured or built (stand-ins for those tools note a call).
+mkdir -p "$work/tools"
+for tool in cmake make ninja apt-get dpkg-query sudo; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s/called"\nexit 1\n' "$tool" "$work" >"$work/tools/$tool"
+  chmod +x "$work/tools/$tool"
+done
+out=$(PATH="$work/tools:$PATH" "$sweep" short:bogus 2>&1); rc=$?
+if [ "$rc" != 2 ] || ! grep -qF "no fault shape is named 'bogus'" <<<"$out" || [ -e "$work/called" ]; then
+  echo "FAIL: a bad case with the build on: exit $rc (want 2), output:"; echo "$out"
+  [ -e "$work/called" ] && { echo "--- it ran:"; cat "$work/called"; }
+  fails=1
+else
+  echo "ok   a bad case is refused before the build"
+fi
 exit $fails

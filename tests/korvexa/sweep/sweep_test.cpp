@@ -5,12 +5,14 @@
 // instead of the samples.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/korvexa/sweep/sweep.h"
 
@@ -53,6 +55,7 @@ private:
 // The cases of SWEEP_CASES, blank-separated, each COMMAND:FAULT:N (FAULT
 // "all" for every fault, N one index, A-B a range, "all" every index; an
 // index at or beyond the command's request count R fails the test);
+// "names" prints "command COMMAND" for each command and runs nothing;
 // "plan" (with :COMMAND,... for some) prints "plan COMMAND R SHAPES" for
 // each command (SHAPES: those FAULT "all" runs) and "held COMMAND SHAPE
 // REQUESTS WHY" for each shape held back (under "all" such a case prints
@@ -79,6 +82,10 @@ public:
             std::vector<std::string> parts;
             std::stringstream fields(item);
             for (std::string p; std::getline(fields, p, ':');) parts.push_back(p);
+            if (parts.at(0) == "names") {
+                for (const std::string& c : commandNames()) std::cout << "command\t" << c << '\n';
+                continue;
+            }
             if (parts.at(0) == "plan") {
                 std::vector<std::string> names = commandNames();
                 if (parts.size() > 1) {
@@ -145,6 +152,25 @@ public:
 private:
     std::string cases_;
 };
+
+// scripts/sweep --help lists the shapes from the sweep's source: it names
+// each shape of kFaults, in order, and no other.
+TEST(SweepScript, HelpNamesEachShape) {
+    FILE* help = popen("'" KX_SOURCE_DIR "/scripts/sweep' --help", "r");
+    ASSERT_NE(help, nullptr);
+    std::string text;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, help)) > 0;) text.append(buf, n);
+    ASSERT_EQ(pclose(help), 0) << text;
+    const std::string heading = "The fault shapes (FAULT):";
+    const size_t at = text.find(heading);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream listed(text.substr(at + heading.size()));
+    std::vector<std::string> shown, want;
+    for (std::string w; listed >> w;) shown.push_back(w);
+    for (Fault f : kFaults) want.push_back(faultName(f));
+    EXPECT_EQ(shown, want) << text;
+}
 
 template <class Factory>
 void registerTest(const char* suite, const std::string& name, const char* file, int line, Factory factory) {
