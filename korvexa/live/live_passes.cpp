@@ -148,7 +148,10 @@ ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
     if (d.result == kxcommon::DecodeNoReply) {
         // Nothing answered: no value on the pages has been read since, whatever
         // the retries bring. Each value shows so until it reads again, also
-        // while the retries keep the program waiting (the wait repaints).
+        // while the retries keep the program waiting (the wait repaints). The
+        // wait's cue has done so already when the poll waited a second; a
+        // poll that gives up sooner (a $22 request, a data packet or a
+        // family 3 command watches one short window) has not.
         showNoneCurrent();
         retryok = false;
         for (int k = 0; k < 2 && !retryok; ++k) {

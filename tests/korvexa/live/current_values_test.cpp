@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,23 @@ bool curveInColour(const kx::Pesgoa* g, int n) {
     }
     return false;
 }
+
+// What the user sees while the control keeps the program waiting: each
+// report of a wait goes on to the program's own cue (which greys the values
+// once a poll has waited a second), then to the test.
+struct WaitWatcher : kxauto::CallWaitListener {
+    kxauto::CallWaitListener* cue = nullptr;
+    std::function<void(uint64_t)> waiting;
+    std::function<void()> over;
+    void callWaiting(uint64_t ms) override {
+        cue->callWaiting(ms);
+        if (waiting) waiting(ms);
+    }
+    void callWaitOver() override {
+        cue->callWaitOver();
+        if (over) over();
+    }
+};
 
 class CurrentValuesTest : public LiveTest {
 protected:
@@ -461,20 +479,7 @@ TEST_P(UnansweredPollTest, ValuesAreNotCurrentFromTheFirstPollThatWentUnanswered
     placeItems(c.tab);
     rig->sim.clearLog();
 
-    // What the user sees while the control keeps the program waiting.
-    struct Watcher : kxauto::CallWaitListener {
-        kxauto::CallWaitListener* cue = nullptr;
-        std::function<void(uint64_t)> waiting;
-        std::function<void()> over;
-        void callWaiting(uint64_t ms) override {
-            cue->callWaiting(ms);
-            if (waiting) waiting(ms);
-        }
-        void callWaitOver() override {
-            cue->callWaitOver();
-            if (over) over();
-        }
-    } watcher;
+    WaitWatcher watcher;
     watcher.cue = theForm17().waitCue.get();
     ASSERT_EQ(kxauto::callWaitListener(), watcher.cue);
 
@@ -560,6 +565,120 @@ std::string unansweredCaseName(const testing::TestParamInfo<UnansweredCase>& i) 
 }
 
 INSTANTIATE_TEST_SUITE_P(ToolAndCar, UnansweredPollTest, testing::ValuesIn(kUnansweredCases), unansweredCaseName);
+
+// A poll that the car answers, only late: after more than a second (a slow
+// module: each of the poll's tries answered 1.5 s after it), or after a
+// reply lost once, which a $22 poll, watching one short window, gives up on
+// as "no reply" well inside a second before its retry reads. Neither is lost
+// communication: no dialog, and the loop goes on. From the moment the poll
+// has waited a second (the wait's own sign, kept up while it lasts), or has
+// come back with no reply, no value on the page has been read since: each
+// keeps its text, shown as not current; the polled item is current again
+// with its answer, every other value as the pass reads it.
+struct LatePollCase {
+    const char* name;
+    int32_t code;                 // the item of row 0, polled first in each pass
+    std::vector<uint8_t> request;  // its request's bytes from byte 1 (for the rig's count)
+    const char* fault;            // on the car for one pass
+    bool waitsPastASecond;        // else the poll's "no reply" comes first
+};
+
+const LatePollCase kLatePollCases[] = {
+    {"AnsweredAfterMoreThanASecond", kEngineSpeed, {0x68, 0x6A, 0xF1, 0x01, 0x0C}, "fault pid 0C delay 1500", true},
+    {"NoReplyThenReadOnTheRetry", 0x01E0000C, {0x6C, 0x10, 0xF1, 0x22, 0x00, 0x0C}, "fault m22 000C silence times=1",
+     false},
+};
+
+void PrintTo(const LatePollCase& c, std::ostream* os) { *os << c.name; }
+
+class LatePollTest : public CurrentValuesTest, public testing::WithParamInterface<LatePollCase> {};
+
+TEST_P(LatePollTest, ValuesAreNotCurrentFromTheWaitOrTheNoReplyUntilTheyReadAgain) {
+    const LatePollCase& c = GetParam();
+    startAndConnect();
+    form1& f = theform1();
+    constexpr int kRows = 8;
+    const int32_t codes[kRows] = {c.code, kCoolant, kVehicleSpeed, kLoad, 0x01100006, 0x0110000B, 0x0110000E, 0x0110000F};
+    for (int r = 0; r < kRows; ++r) addTableRow(0, r, codes[r]);
+    const kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    auto texts = [&] {
+        std::vector<QString> out;
+        for (int r = 0; r < kRows; ++r) out.push_back(grid->TextMatrix(r, 1));
+        return out;
+    };
+    auto current = [&](int r) { return !grid->CellDimmed(r, 1); };
+    auto allCurrent = [&] {
+        for (int r = 0; r < kRows; ++r)
+            if (!current(r)) return false;
+        return true;
+    };
+    const int dialogsBefore = ui->count(kx::UiCallKind::ShowModal);
+
+    // Passes 1 and 2 read every value; the fault is on the car for pass 3,
+    // pass 4 reads without it. (One pass: the late replies to the slow poll's
+    // other tries come after it, and one of them would answer the same
+    // request of the next pass at once.)
+    bool faulty = false;
+    int passEnds = 0, seen = cyclecnt;
+    size_t requests = 0;
+    std::vector<QString> atPassEnd;
+    int latePolls = 0, readAgainAtPassEnd = 0, longWaits = 0;
+    std::vector<std::string> problems;
+    onYield = [&] {
+        if (cyclecnt != seen) {
+            seen = cyclecnt;
+            ++passEnds;
+            if (!allCurrent()) problems.push_back("pass end " + std::to_string(passEnds) + ": a value not current");
+            else if (passEnds > 2) ++readAgainAtPassEnd;
+            atPassEnd = texts();
+            rig->sim.scenario().faults.clear();
+            faulty = passEnds == 2;
+            if (faulty) rig->sim.apply(c.fault);
+            requests = rig->sim.countRequests(c.request);
+            if (passEnds == 4) haltflag = true;
+            return;
+        }
+        const size_t now = rig->sim.countRequests(c.request);
+        if (!faulty || now == requests) return;
+        // The yield after row 0's poll: it read, and no other value has read
+        // since it went unanswered.
+        requests = now;
+        ++latePolls;
+        const std::vector<QString> shown = texts();
+        if (!current(0) || shown[0].isEmpty()) problems.push_back("row 0 not read by its late poll");
+        for (int r = 1; r < kRows; ++r)
+            if (current(r) || shown[size_t(r)] != atPassEnd[size_t(r)])
+                problems.push_back("after the late poll, row " + std::to_string(r) + " current or changed");
+    };
+    WaitWatcher watcher;
+    watcher.cue = theForm17().waitCue.get();
+    ASSERT_EQ(kxauto::callWaitListener(), watcher.cue);
+    watcher.waiting = [&](uint64_t ms) {
+        if (!faulty || ms < 1000) return;
+        ++longWaits;
+        if (texts() != atPassEnd) problems.push_back("a value changed during the wait");
+        for (int r = 0; r < kRows; ++r)
+            if (current(r)) problems.push_back("row " + std::to_string(r) + " current after a second's wait");
+    };
+    kxauto::setCallWaitListener(&watcher);
+    f.SSTab1->setTab(1);
+    kxauto::setCallWaitListener(watcher.cue);
+    onYield = nullptr;
+    f.SSTab1->setTab(0);
+    haltflag = false;
+
+    EXPECT_EQ(passEnds, 4);
+    EXPECT_EQ(latePolls, 1);
+    EXPECT_EQ(readAgainAtPassEnd, 2) << "every value current at the end of the pass with the late poll and the next";
+    if (c.waitsPastASecond) EXPECT_GT(longWaits, 0);
+    else EXPECT_EQ(longWaits, 0) << "the poll gave up within a second";
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), dialogsBefore) << "no lost-communication dialog";
+    EXPECT_TRUE(vehicleConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Car, LatePollTest, testing::ValuesIn(kLatePollCases),
+                         [](const testing::TestParamInfo<LatePollCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace kxtest
