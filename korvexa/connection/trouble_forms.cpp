@@ -101,6 +101,8 @@ Form14::Form14() {
     MSHFlexGrid1 = new kx::MSHFlexGrid(this, 101, 2);
     MSHFlexGrid1->setObjectName(QStringLiteral("MSHFlexGrid1"));
     kx::setTwipsGeometry(MSHFlexGrid1, 240, 840, 6720, 4920);
+    // A view may bring more records than the grid shows at once.
+    MSHFlexGrid1->setScrollBars(kx::flexScrollBarVertical);
     Command1 = kx::makeButton(this, "Command1", QStringLiteral("OK"), 3000, 5940, 1200, 400, kEnterToDefault);
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, [this] { kx::guard([this] { Command1_Click(); }); });

@@ -1412,6 +1412,11 @@ TEST_F(FreezeFrameTest, NothingDecodedGivesTheErrorBoxAFullArrayIsShown) {
     clickRow(1);
     EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
     EXPECT_EQ(view()->TextMatrix(99, 0), "Item 99");
+    // More records than the dialog shows at once: its grid scrolls to the last.
+    QScrollBar* bar = view()->verticalScrollBar();
+    ASSERT_FALSE(bar->isHidden());
+    bar->setValue(bar->maximum());
+    EXPECT_GE(view()->TopRow() + view()->visibleRows(), 100);
 }
 
 TEST_F(FreezeFrameTest, F6ShowsTheLastViewOrTheDesignState) {
