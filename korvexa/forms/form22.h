@@ -59,7 +59,13 @@ Form23& theForm23();
 // Form9.num_gauges names picks the chooser (4: Form22, otherwise Form23);
 // the request replaces any one still pending; both choosers get the prompt;
 // each slot button shows "Empty" or the slot's name label and, for configure
-// and delete, is enabled only for a slot that holds an item. Shown modeless.
+// and delete, is enabled only for a slot that holds an item. While a
+// recording holds the page, no slot button takes an add or a delete. Shown
+// modeless.
 void openGaugeChooser(GaugeRequest request);
+
+// A chooser on show takes up whether a recording holds the page now: the
+// logging lock's start and release and the close of the log call it.
+void holdGaugeChoosers();
 
 }  // namespace korvexa

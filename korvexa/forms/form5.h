@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QShowEvent;
 
 namespace korvexa {
 
@@ -90,6 +91,10 @@ public:
 
 protected:
     void afterModal() override;
+    // A recording holds its page: shown while one runs, the dialog switches
+    // no axis on or off and gives none another item (Enable and Select Item
+    // greyed); scaling, limits and units stay open.
+    void showEvent(QShowEvent* e) override;
 
 private:
     void apply();

@@ -11,6 +11,7 @@
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form22.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/model/config_state.h"
@@ -105,6 +106,7 @@ void finishPendingStop(form1& f) {
     f.LOGGING = false;
     f.stoplogging = false;
     logRecorder().close();
+    holdGaugeChoosers();
 }
 
 }  // namespace korvexa

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <optional>
+
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/form9.h"
@@ -39,6 +41,27 @@ void withdrawRequests() {
     pendingadd = false;
     pendingconfig = false;
     pendingdelete = false;
+}
+
+// The request a slot button carries out: the first one pending, in the order
+// the button tests them.
+std::optional<GaugeRequest> pendingRequest() {
+    if (pendingadd) return GaugeRequest::Add;
+    if (pendingconfig) return GaugeRequest::Configure;
+    if (pendingdelete) return GaugeRequest::Delete;
+    return std::nullopt;
+}
+
+// The slot buttons a request can use: every slot for an add, a filled slot
+// for a configure or a delete. A recording holds its page: while it runs, no
+// slot takes an add or a delete.
+void enableSlotButtons(GaugeChooser& chooser, GaugeRequest request) {
+    const bool held = request != GaugeRequest::Configure && theform1().recordingHoldsPage();
+    const int layout = chooser.layout();
+    for (int i = 0; i < layout; ++i) {
+        const bool filled = !ItemRef::gauge(layout, layout * chooser.page + i)->code().isEmpty();
+        chooser.Command1[i]->setEnabled(!held && (filled || request == GaugeRequest::Add));
+    }
 }
 
 }  // namespace
@@ -190,11 +213,20 @@ void openGaugeChooser(GaugeRequest request) {
     for (int i = 0; i < layout; ++i) {
         const ItemRef item = *ItemRef::gauge(layout, layout * p + i);
         const bool filled = !item.code().isEmpty();
-        QPushButton* b = chooser.Command1[i];
-        b->setText(filled ? GaugeSlotView::of(f, layout, item.slot())->caption()->text() : QStringLiteral("Empty"));
-        b->setEnabled(filled || request == GaugeRequest::Add);
+        chooser.Command1[i]->setText(filled ? GaugeSlotView::of(f, layout, item.slot())->caption()->text()
+                                            : QStringLiteral("Empty"));
     }
+    enableSlotButtons(chooser, request);
     chooser.Show();
+}
+
+void holdGaugeChoosers() {
+    const auto hold = [](GaugeChooser& chooser) {
+        if (!chooser.isVisible()) return;
+        if (const std::optional<GaugeRequest> request = pendingRequest()) enableSlotButtons(chooser, *request);
+    };
+    if (kx::isLoaded<Form22>()) hold(theForm22());
+    if (kx::isLoaded<Form23>()) hold(theForm23());
 }
 
 }  // namespace korvexa

@@ -163,8 +163,10 @@ void Form9::OK_Click() {
         cfgchanged = true;
         const bool playback = !vehicleConnected();
         // The entry carrying the tick is the one chosen; with no tick nothing
-        // is placed and the list closes.
-        const std::optional<int> entry = tickedEntry();
+        // is placed and the list closes. A recording holds its page: the
+        // list, opened before the recording started, places nothing while it
+        // runs.
+        const std::optional<int> entry = f.recordingHoldsPage() ? std::nullopt : tickedEntry();
         if (entry) {
             Index = int16_t(*entry);
             label = GaugeItemEntry->List(*entry);

@@ -57,7 +57,7 @@ QAction* kindEntry(form1& f, int kind) {
 // slot offers neither kinds nor Configure nor Delete; a numeric item may go
 // analog (the kind on show carries the check mark); a text item shows its
 // readout alone and cannot go analog. While recording, Configure and the
-// kinds stay locked.
+// kinds stay locked, and Delete is off: the recording holds the page.
 void prepareSlot(form1& f, const GaugeSlotView& v) {
     form4& d = theform4();
     const ItemRef item = *ItemRef::gauge(v.layout(), v.slot());
@@ -67,7 +67,7 @@ void prepareSlot(form1& f, const GaugeSlotView& v) {
         d.Frame4->setEnabled(false);
         return;
     }
-    f.mnuDeleteGauge->setEnabled(true);
+    f.mnuDeleteGauge->setEnabled(!f.recordingHoldsPage());
     f.mnuConfigure2->setEnabled(!logging);
     f.mnuDigitalGauge->setEnabled(!logging);
     if (itemIsNumeric(item.code())) {

@@ -166,6 +166,15 @@ QGroupBox* Form5::unitsFrame(int a) const {
 
 void Form5::reject() { Cancel_Click(); }
 
+void Form5::showEvent(QShowEvent* e) {
+    const bool held = theform1().recordingHoldsPage();
+    for (int a = 0; a < 4; ++a) {
+        Check1[a]->setEnabled(!held);
+        Command5[a]->setEnabled(!held && Check1[a]->isChecked());
+    }
+    QDialog::showEvent(e);
+}
+
 void Form5::Check1_Click(int a) {
     kx::trap(
         QStringLiteral("5 - 1 - "),
