@@ -77,7 +77,7 @@ void itemCodeKey(form1& f) {
 }
 
 void rowPopupKey(form1& f) {
-    if (f.LOGGING) return;
+    if (f.recordingHoldsPage()) return;
     if (f.SSTab1->Tab() != 1 || !connectedOrPlaying(f)) {
         kx::ui().beep();
         return;
@@ -282,9 +282,11 @@ void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
             KeyCode = 0;
         }
         if (KeyCode == kx::vbKeyInsert) {
+            // A recording holds the table page from its start on, also
+            // before the pass end that begins to record it.
             if (tab == 1) {
                 listtarget = 8.0;
-                if (!LOGGING) tableInsertKey(*this);
+                if (!recordingHoldsPage()) tableInsertKey(*this);
             } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
                 mnuAddItem_Click();
             }
@@ -292,7 +294,7 @@ void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
         }
         if (KeyCode == kx::vbKeyDelete) {
             if (tab == 1) {
-                if (!LOGGING) tableDeleteKey(*this);
+                if (!recordingHoldsPage()) tableDeleteKey(*this);
             } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
                 mnuDeleteItems_Click();
             }

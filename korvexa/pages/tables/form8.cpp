@@ -122,6 +122,13 @@ void Form8::dostuff() {
             // No current entry (a click into an empty list), or one past the
             // item list: nothing to place or remove.
             if (entry < 0 || entry >= kItemListRows || entry >= TableItemEntry->ListCount()) return;
+            // A recording holds its page: the list, opened before the
+            // recording started, changes no row while it runs, and the
+            // entry's tick goes back.
+            if (f.recordingHoldsPage()) {
+                TableItemEntry->setSelected(entry, !TableItemEntry->Selected(entry));
+                return;
+            }
             if (TableItemEntry->Selected(entry)) addItem(f, *grid, entry);
             else removeItem(f, *grid, entry);
         },

@@ -25,14 +25,18 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form10.h"
 #include "korvexa/forms/form22.h"
+#include "korvexa/forms/form4.h"
 #include "korvexa/forms/form5.h"
 #include "korvexa/forms/form6.h"
+#include "korvexa/forms/form8.h"
 #include "korvexa/forms/form9.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/gauges_model.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
+#include "korvexa/model/tables_model.h"
+#include "platform/controls/flexgrid.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/keys.h"
 #include "platform/runtime/listbox.h"
@@ -433,6 +437,126 @@ TEST_F(HeldPageTest, AGaugeItemListLeftOpenPlacesNothingWhileRecording) {
     ASSERT_FALSE(korvexa::logRecorder().isOpen());
     EXPECT_EQ(pageCodes(2), expectedCodes());
     EXPECT_GE(passesOfTheOrder(), 3);
+}
+
+// A table page is held from the Space that starts the recording until its
+// log is closed: before the pass end that begins to record it, Delete is
+// swallowed; after the Space that stops it, while the log is still written
+// to the pass end, neither the Setup popup nor the row popup deletes.
+TEST_F(HeldPageTest, ATablePageIsHeldFromTheStartUntilTheLogIsClosed) {
+    startAndConnect();
+    for (int r = 0; r < 3; ++r) addTableRow(0, r, kOrder[r]);
+    form1& f = theform1();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuLogFile_Click();
+    rig->sim.clearLog();
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    double row1 = 0;
+    while (grid->model().rowAtY(row1) < 1) row1 += 10;
+    bool selected = false, started = false, stopped = false;
+    onYield = [&] {
+        const size_t n = pidRequests(0x0C);
+        if (n == 1 && !selected) {
+            // Row 1 selected: the popup's Delete Item is on.
+            selected = true;
+            grid->press(kx::vbLeftButton, 0, 100, row1);
+            EXPECT_TRUE(f.mnuDeleteItem->isEnabled());
+        }
+        if (n == 2 && !started) {
+            started = true;
+            space();
+            EXPECT_TRUE(f.startlogging);
+            EXPECT_FALSE(f.LOGGING);
+            key(kx::vbKeyDelete);
+            EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), std::to_string(kOrder[1]));
+        }
+        if (n >= 5 && f.LOGGING && !stopped) {
+            stopped = true;
+            space();
+            ASSERT_TRUE(f.LOGGING);
+            ui->popupChoices.push_back(QStringLiteral("mnuDeleteItem"));
+            f.Command3[0]->click();
+            EXPECT_FALSE(f.mnuDeleteItem->isEnabled());
+            ui->popupChoices.push_back(QStringLiteral("mnuDeleteItem"));
+            grid->press(kx::vbRightButton, 0, 100, row1);
+            EXPECT_FALSE(f.mnuDeleteItem->isEnabled());
+            EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), std::to_string(kOrder[1]));
+        }
+        if (stopped && !f.LOGGING) korvexa::haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), std::to_string(kOrder[1]));
+    EXPECT_GE(passesOfTheOrder(), 2);
+
+    // The log closed, Delete empties the row.
+    grid->press(kx::vbLeftButton, 0, 100, row1);
+    key(kx::vbKeyDelete);
+    EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), "");
+}
+
+// The table item list and the Configure Item dialog opened (the loop halted)
+// before the recording starts; the dialog's OK runs the loop again, and the
+// list then changes no row while recording.
+TEST_F(HeldPageTest, ATableItemListLeftOpenChangesNoRowWhileRecording) {
+    startAndConnect();
+    for (int r = 0; r < 3; ++r) addTableRow(0, r, kOrder[r]);
+    form1& f = theform1();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuLogFile_Click();
+    rig->sim.clearLog();
+    bool opened = false;
+    onYield = [&] {
+        if (pidRequests(0x0C) == 2 && !opened) {
+            opened = true;
+            ui->popupChoices.push_back(QStringLiteral("mnuConfigureItem"));
+            f.MSHFlexGrid1[0]->press(kx::vbRightButton, 0, 100, 100);
+        }
+    };
+    f.SSTab1->setTab(1);
+    ASSERT_FALSE(korvexa::liveLoopRunning());
+    korvexa::form4& d = korvexa::theform4();
+    ASSERT_TRUE(d.isVisible());
+    // An empty row selected, then Setup > Add Items > Show All Items.
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    double y = 0;
+    while (grid->model().rowAtY(y) < 3) y += 10;
+    grid->press(kx::vbLeftButton, 0, 100, y);
+    ui->popupChoices.push_back(QStringLiteral("mnuAll"));
+    f.Command3[0]->click();
+    korvexa::Form8& list = korvexa::theForm8();
+    ASSERT_TRUE(list.isVisible());
+    space();
+    ASSERT_TRUE(f.startlogging);
+
+    bool tried = false, stopped = false;
+    size_t at = 0;
+    onYield = [&] {
+        const size_t n = pidRequests(0x0C);
+        if (f.LOGGING && !tried) {
+            tried = true;
+            at = n;
+            for (int k = 0; k < int(f.newcnt); ++k)
+                if (korvexa::itemlistarr[k][0] == QString::number(kLoad)) {
+                    list.TableItemEntry->press(kx::vbLeftButton, 0, k);
+                    list.TableItemEntry->release(kx::vbLeftButton, 0);
+                    EXPECT_FALSE(list.TableItemEntry->Selected(k)) << "the tick goes back";
+                }
+        }
+        if (tried && n >= at + 3 && !stopped) {
+            stopped = true;
+            space();
+        }
+        if (stopped && n >= at + 5) korvexa::haltflag = true;
+    };
+    d.ConfigOK->click();
+    onYield = nullptr;
+    ASSERT_TRUE(tried);
+    ASSERT_TRUE(stopped);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(korvexa::tableitems[0][r][0], r < 3 ? QString::number(kOrder[r]) : QString()) << r;
+    EXPECT_GE(passesOfTheOrder(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Attempts, HeldPageAttemptTest, ::testing::Range(0, int(std::size(kAttempts))),
