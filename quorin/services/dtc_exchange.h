@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/parameters.h"
 #include "quorin/link/link.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/services/dtc.h"
@@ -44,6 +45,9 @@ constexpr int kMaxCodesHeld = 127;
 constexpr int kMaxListFrames = (kMaxCodesHeld + 2) / 3 + kReplyMargin;
 // One frame from each module: the freeze frame codes and bitmaps.
 constexpr int kMaxModuleFrames = int(sizeof kModuleAddressTable) + kReplyMargin;
+// A failure record: one parameter a frame, as many as the freeze frame view holds.
+constexpr int kMaxRecordFrames =
+    int(kxcommon::ResultSizeFreezeFrame) / int(kxcommon::RecordFieldCount) + kReplyMargin;
 
 // The frames one reply has brought so far. A frame identical to one already
 // taken (a module sending the same frame again) is not new: it adds no code

@@ -10,7 +10,6 @@
 #include "quorin/params/records.h"
 #include "quorin/services/dtc.h"
 #include "quorin/services/dtc_exchange.h"
-#include "quorin/services/dtc_records.h"
 #include "quorin/tables/decoders.h"
 
 namespace quorin::services {
@@ -125,7 +124,7 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     TakenFrames taken;
     taken.take(frame);
     for (int frames = 0;; ++frames) {
-        if (frames == maxRecordFrames()) return cutAtBound();
+        if (frames == kMaxRecordFrames) return cutAtBound();
         const FrameRead t = readShort(frame);
         if (t == FrameRead::TimedOut) return;
         if (t != FrameRead::Answer) continue;  // no frame of this record

@@ -3,15 +3,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/parameters.h"
 #include "quorin/services/dtc_exchange.h"
 
 namespace quorin::services::dtc {
 
 namespace {
-
-constexpr int kFreezeFrameRecords = int(kxcommon::ResultSizeFreezeFrame) / int(kxcommon::RecordFieldCount);
-constexpr int kMaxRecordFrames = kFreezeFrameRecords + kReplyMargin;
 
 // What CollectDtcFrames got for one failure record.
 enum class RecordReply {
@@ -113,8 +109,6 @@ RecordsEnd readModuleRecords(size_t i) {
 }
 
 }  // namespace
-
-int maxRecordFrames() { return kMaxRecordFrames; }
 
 void FailureRecordReading::readAll() {
     for (size_t i = 0; i < std::size(kModuleAddressTable); ++i)

@@ -7,9 +7,6 @@
 
 namespace quorin::services::dtc {
 
-// A failure record: one parameter a frame, as many as the freeze frame view holds.
-int maxRecordFrames();
-
 // The failure records of a reading, module by module. A module silent to its
 // first record may have no module behind it; one that answers later in the
 // reading is there, and is asked again for its records then (they keep their
