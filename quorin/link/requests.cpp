@@ -1,6 +1,7 @@
 #include "quorin/link/requests.h"
 
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <functional>
 
@@ -54,6 +55,54 @@ int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
     return DecodeOk;
 }
 
+// A support bitmap: which PIDs of the next 32 the module answers.
+bool bitmapPid(uint8_t pid) { return pid == 0x00 || pid == 0x20 || pid == 0x40; }
+
+// Frames of a functional request's answer read past, beyond which a car that
+// goes on sending is not read further.
+constexpr int kMaxFunctionalFrames = 16;
+
+// Several modules may answer one functional request, a frame each. `first`
+// is the module whose frame was read first; `spoke` gathers the modules that
+// answered or refused the request.
+void noteFirst(uint8_t module, std::bitset<256>& spoke) {
+    spoke.set(module);
+    noteFunctionalModule(module);
+}
+
+// One module refused the request in `r`: another module known to answer
+// functional requests may still answer it. Its answer, taken into `r`, or
+// the refusal that stays there.
+ReplyMatch answerOfAnotherModule(const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
+    for (int frames = 0; frames < kMaxFunctionalFrames && functionalModulesSilent(spoke).any(); ++frames) {
+        uint8_t next[15] = {};
+        if (ReadFrameShort(next) != 0) break;
+        const ReplyMatch m = matchReply(frame, next);
+        if (m == ReplyMatch::Neither) continue;
+        noteFirst(next[3], spoke);
+        if (m == ReplyMatch::Answers) {
+            std::memcpy(r, next, 15);
+            return m;
+        }
+    }
+    return ReplyMatch::Refuses;
+}
+
+// A support bitmap answered in `r`: a PID is supported when any module says
+// so. The bitmaps of the other modules are merged into `r`, read until every
+// module known to answer has spoken or the car stops sending.
+void mergeBitmaps(const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
+    for (int frames = 0; frames < kMaxFunctionalFrames && !everyFunctionalModuleSpoke(spoke); ++frames) {
+        uint8_t next[15] = {};
+        if (ReadFrameShort(next) != 0) return functionalAnswersEnded(spoke);
+        const ReplyMatch m = matchReply(frame, next);
+        if (m == ReplyMatch::Neither) continue;
+        noteFirst(next[3], spoke);
+        if (m == ReplyMatch::Answers)
+            for (int i = 6; i <= 9; ++i) r[i] |= next[i];
+    }
+}
+
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
     const uint8_t header = family == 2 ? 0x61 : 0x68;
@@ -75,7 +124,15 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
         // A port whose device has gone will answer no further try.
         if (lastTimedOut && portDead()) break;
         if (family == 3) clock().sleepMs(kFamily3PacingMs);
-        const ReplyMatch m = matchReply(frame, r);
+        ReplyMatch m = matchReply(frame, r);
+        if (m != ReplyMatch::Neither) {
+            // The first answer is taken, but a refusal may be one module's
+            // only, and a bitmap is every module's.
+            std::bitset<256> spoke;
+            noteFirst(r[3], spoke);
+            if (m == ReplyMatch::Refuses) m = answerOfAnotherModule(frame, r, spoke);
+            if (m == ReplyMatch::Answers && bitmapPid(pid)) mergeBitmaps(frame, r, spoke);
+        }
         if (m == ReplyMatch::Refuses) return negativeResult(r);
         valid = m == ReplyMatch::Answers;
     }

@@ -11,17 +11,29 @@ namespace {
 
 using namespace dtc;
 
-// The MIL request and its plain read.
+// The MIL request. Every module that answers functional requests tells its
+// own lamp, and the lamp is on when any of them says so. Once the modules
+// that answer are known, the reading ends as soon as each has spoken, so
+// that the check after every live pass waits for no window.
 int32_t askMil() {
     writeFunctional(0x01, 0x01, 0x05);
     link::clock().sleepMs(10);
-    Frame reply = {};
-    // Only the answer to the MIL request tells the lamp's state; the result
-    // stays byte 6's top bit of whatever 15 bytes came.
-    if (!plainRead(reply).whole()) return 0;
+    AnswerReading mil;
+    mil.window = AnswerReading::Window::Plain;
+    mil.untilEveryModuleSpoke = true;
+    mil.moduleBound = kMaxOneFrame;
+    int32_t lamp = 0;
+    const ModuleAnswers got = readAnswers(mil, [&lamp](const uint8_t* f) {
+        lamp |= f[6] & 0x80;
+        return true;
+    });
+    if (got.answered.none()) return 0;
     // The vehicle answers service $01 on this link: a later scan knows it.
-    if (underWay().answered) link::state().AnsweredMode01Pid = 0x01;
-    return reply[6] & 0x80;
+    link::state().AnsweredMode01Pid = 0x01;
+    // A module known to answer that said nothing may have its lamp on: the
+    // lamp is claimed off only when every one of them said so.
+    if (lamp == 0 && link::functionalModulesSilent(got.spoke()).any()) leaveUnanswered();
+    return lamp;
 }
 
 // Result of a clear from its plain read: 0 its own answer (a frame that

@@ -8,6 +8,10 @@
 
 namespace quorin::services::dtc {
 
+namespace {
+constexpr uint8_t kFunctionalTarget = 0x6A;
+}  // namespace
+
 bool TakenFrames::take(const uint8_t* f) {
     for (const auto& t : frames_)
         if (std::memcmp(t.data(), f, kFrameSize) == 0) return false;
@@ -24,6 +28,11 @@ ReplyWatch& replyWatch() {
 
 AskedRequest& underWay() { return replyWatch().asked.back(); }
 
+namespace {
+// A list of codes that each module answers with its own: services $03, $07, $13.
+bool codeList(Codes c) { return c == Codes::Stored || c == Codes::Pending; }
+}  // namespace
+
 WatchedService::WatchedService() { replyWatch() = {}; }
 
 WatchedService::~WatchedService() {
@@ -31,9 +40,12 @@ WatchedService::~WatchedService() {
     bool missing = w.unanswered || w.cut || !w.anyAnswer;
     bool refused = false;
     for (const AskedRequest& q : w.asked) {
-        if (q.need == Need::Optional || q.answered) continue;
-        if (!q.refused) missing = true;
-        else if (q.need == Need::Answer) refused = true;
+        if (q.need == Need::Optional) continue;
+        if (!q.answered && !q.refused) missing = true;
+        // A module known to answer that said nothing to a list it must answer.
+        else if (q.everyModule && link::functionalModulesSilent(q.spoke).any()) missing = true;
+        // A list refused by one module while others answered it is not whole.
+        else if (q.refused && q.need == Need::Answer && (!q.answered || codeList(q.codes))) refused = true;
     }
     dtcState().LastReply = w.asked.empty() ? kxcommon::ReplyNotAsked
                            : missing       ? kxcommon::ReplyNone
@@ -45,6 +57,7 @@ void ask(const uint8_t* frame, Need need, Codes codes) {
     ReplyWatch& w = replyWatch();
     w.trail.add(frame);
     AskedRequest q;
+    std::memcpy(q.frame.data(), frame, kFrameSize);
     q.need = need;
     q.command = frame[12] == 0x07 && frame[13] == 0x08;
     q.codes = codes;
@@ -79,7 +92,9 @@ FrameRead matchToRequest(const uint8_t* frame) {
         q.refused = true;
     }
     w.anyAnswer = true;
+    if (!q.command) q.spoke.set(frame[3]);
     if (!q.command) w.modulesThatAnswered.set(frame[3]);
+    if (q.frame[2] == kFunctionalTarget && !q.command) link::noteFunctionalModule(frame[3]);
     if (m.late) return FrameRead::Other;
     return m.match == link::ReplyMatch::Answers ? FrameRead::Answer : FrameRead::Refusal;
 }
@@ -100,6 +115,48 @@ FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*)) {
     }
     cutAtBound();
     return FrameRead::TimedOut;
+}
+
+ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take) {
+    ModuleAnswers got;
+    std::bitset<256> ended;
+    std::array<int, 256> frames{};
+    bool anyFrame = false;
+    bool wokeUp = false;
+    for (int read = 0, total = 0;; ++read) {
+        Frame f = {};
+        const FrameRead t = how.window == AnswerReading::Window::Plain        ? plainRead(f).read
+                            : how.window == AnswerReading::Window::LongThenShort && read % 2 == 0 ? readLong(f)
+                                                                                                  : readShort(f);
+        if (t == FrameRead::TimedOut) {
+            if (!how.wakeUp || wokeUp || anyFrame) {
+                if (underWay().frame[2] == kFunctionalTarget) link::functionalAnswersEnded(got.spoke());
+                return got;
+            }
+            // Nothing has answered yet: the vehicle may need waking.
+            wokeUp = true;
+            clearReceive();
+            wakeUp();
+            clearReceive();
+            askAgain(underWay().frame.data());
+            read |= 1;  // the request written again is read with the short window
+            continue;
+        }
+        anyFrame = true;
+        const uint8_t m = f[3];
+        if (++frames[m] > how.moduleBound || ++total > how.moduleBound * kMaxModules) {
+            cutAtBound();
+            return got;
+        }
+        if (t == FrameRead::Refusal) {
+            got.refused.set(m);
+            if (how.refusalEnds) ended.set(m);
+        } else if (t == FrameRead::Answer && !ended.test(m)) {
+            got.answered.set(m);
+            if (!take(f)) ended.set(m);
+        }
+        if (how.untilEveryModuleSpoke && link::everyFunctionalModuleSpoke(got.spoke())) return got;
+    }
 }
 
 PlainRead plainRead(uint8_t* buffer) {
@@ -127,6 +184,11 @@ void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes) 
     Frame f;
     functionalFrame(f, service, pid, length);
     ask(f, Need::Answer, codes);
+}
+
+void writeFunctionalList(uint8_t service, Codes codes) {
+    writeFunctional(service, 0x00, 0x04, codes);
+    underWay().everyModule = true;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,8 +44,11 @@ constexpr int kMaxCodesHeld = 127;
 // A list of codes (services $03, $07, $13): three codes a frame, as many
 // frames as the most codes a car holds take.
 constexpr int kMaxListFrames = (kMaxCodesHeld + 2) / 3 + kReplyMargin;
-// One frame from each module: the freeze frame codes and bitmaps.
-constexpr int kMaxModuleFrames = int(sizeof kModuleAddressTable) + kReplyMargin;
+// A module's answer of one frame (the freeze frame code, a bitmap, the lamp).
+constexpr int kMaxOneFrame = 1 + kReplyMargin;
+// The modules of a car that may answer one functional request: as many as
+// the physical addresses asked.
+constexpr int kMaxModules = int(sizeof kModuleAddressTable);
 // A failure record: one parameter a frame, as many as the freeze frame view holds.
 constexpr int kMaxRecordFrames =
     int(kxcommon::ResultSizeFreezeFrame) / int(kxcommon::RecordFieldCount) + kReplyMargin;
@@ -85,6 +89,13 @@ struct Collected {
     const char* classText;
 };
 
+// A pending code as collected, with the module that sent it.
+struct PendingCode {
+    uint16_t code = 0;
+    uint8_t module = 0;
+    bool operator==(const PendingCode&) const = default;
+};
+
 // Where a request's codes go in the stored list: the failure records first,
 // in the order of the modules and of their records, whenever each record is
 // asked; then every other request's codes in the order of the requests.
@@ -99,17 +110,22 @@ struct ListPlace {
 };
 
 struct AskedRequest {
+    std::array<uint8_t, kFrameSize> frame{};
     Need need = Need::Optional;
     bool command = false;  // a family 3 command: its replies name no module
     Codes codes = Codes::None;
     bool answered = false;
     bool refused = false;
+    // A list every module that answers functional requests must answer
+    // (services $03 and $07): one of them silent leaves the service unanswered.
+    bool everyModule = false;
+    std::bitset<256> spoke;  // the modules that answered or refused it, late frames too
     ListPlace place;
     // The frames of its answer taken so far, and the codes they gave. The
     // lists are laid out in the order of the places, whenever each frame came.
     TakenFrames taken;
     std::vector<Collected> stored;
-    std::vector<uint16_t> pending;
+    std::vector<PendingCode> pending;
 };
 
 // What the vehicle does for the service under way, request by request. A
@@ -154,6 +170,45 @@ void ask(const uint8_t* frame, Need need, Codes codes = Codes::None);
 // Writes the request under way once more (after a wake-up): an answer to
 // either writing is its answer.
 void askAgain(const uint8_t* frame);
+
+// How the answers to the request under way are read.
+struct AnswerReading {
+    // The read of each frame: a framed read with the short window, the long
+    // window and the short one in turn (the family 3 pending codes), or a
+    // plain read of 15 bytes with the port's time-outs (the lamp), which
+    // ends the reading when fewer come.
+    enum class Window { Short, LongThenShort, Plain };
+    Window window = Window::Short;
+    // The first time-out before any frame came: the wake-up, and the request
+    // written once more.
+    bool wakeUp = false;
+    // A refusal ends its module's answer (a list); else it is passed over.
+    bool refusalEnds = true;
+    // Answers of one frame (the lamp): the reading ends once every module
+    // known to answer functional requests has spoken, without waiting for
+    // the car to stop sending.
+    bool untilEveryModuleSpoke = false;
+    // The frames one module may send; one that sends more would not stop.
+    int moduleBound = kMaxListFrames;
+};
+
+// What the modules did for one request.
+struct ModuleAnswers {
+    std::bitset<256> answered, refused;
+    std::bitset<256> spoke() const { return answered | refused; }
+};
+
+// Reads the answers to the request under way until the car stops sending
+// (a read window passes with no frame). Several modules may answer a
+// functional request, each with frames of its own, in any order: `take` is
+// given each frame of a module's answer, and returns false when the frame
+// ends that module's answer (a frame without codes); a refusal may end its
+// module's answer too. Frames of other replies are read past. A module that
+// sends more than the bound would not stop: the reply is cut there
+// (cutAtBound), while a module that stops at the bound has sent a whole
+// answer. A functional request read to its end tells the link which modules
+// answer such requests.
+ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take);
 
 // A module known to be there: the engine module, or one that answered (or
 // refused) a request earlier in this service.
@@ -209,6 +264,9 @@ void clearReceive();
 void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length);
 // A functional request: every vehicle answers it, and its data is the service's.
 void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes = Codes::None);
+// A list asked of every module (services $03 and $07): each module known to
+// answer functional requests must answer it or refuse it.
+void writeFunctionalList(uint8_t service, Codes codes);
 // Physical request to module `module`: byte 1 0x6C (0xC4 when `family2Byte`).
 void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need, Codes codes = Codes::None);
 // A family 3 command. The link answers every command it is sent; a command

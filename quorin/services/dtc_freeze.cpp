@@ -1,6 +1,8 @@
 // The freeze frame view's reading: the freeze frame of the code that caused
 // it, or a family 1 failure record, as parameter records.
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "common/parameters.h"
 #include "quorin/link/result_array.h"
@@ -42,73 +44,76 @@ struct RecordSink {
     }
 };
 
-// The freeze frame: the support bitmap of service $02 and each PID it marks,
-// again for every further module that sends a bitmap.
-void readFreezeFrame(RecordSink& sink) {
+// Reads until module `m`'s answer to the request under way, or its
+// refusal: the frames of other modules and of other replies are read past.
+FrameRead readModuleAnswer(uint8_t m, uint8_t* reply) {
+    for (int frames = 0; frames < kMaxOneFrame * kMaxModules; ++frames) {
+        const FrameRead t = readLong(reply);
+        if (t == FrameRead::TimedOut || (t != FrameRead::Other && reply[3] == m)) return t;
+    }
+    cutAtBound();
+    return FrameRead::TimedOut;
+}
+
+// Decodes the value of one freeze frame PID answer.
+void decodeFreezePid(RecordSink& sink, uint8_t pid, uint8_t* reply) {
     const int family = link::state().ProtocolFamily;
+    int32_t counter = 0;
+    int32_t result = kxcommon::DecodeNotSupported;
+    if (family == 3) {
+        params::paramState().ScanMode = false;
+        result = params::DecodeFamily3Mode01(static_cast<int32_t>(0x23100000u | pid), kxcommon::UnitsEnglish, counter,
+                                             1, 1, 0.0f, reply);
+    } else if (family == 1 || family == 2) {
+        // Data bytes from byte 7, as many as the length says beyond the
+        // header, service, PID and frame number; other lengths carry no value.
+        const int count = reply[11] - 6;
+        if (count < 1 || count > 4) return;
+        params::paramState().ScanMode = false;
+        result = params::DecodeMode01(static_cast<int32_t>(0x01100000u | pid), kxcommon::UnitsEnglish, counter, 1, 1,
+                                      bigEndian(reply + 7, count));
+    }
+    // Without a family there is no decoder for these codes: no record.
+    if (result == kxcommon::DecodeOk) sink.emit();
+}
+
+// The freeze frame: the support bitmap of service $02 from every module that
+// keeps one, then for each module in the order its bitmap came, each PID it
+// marks, the value taken from that module's answer.
+void readFreezeFrame(RecordSink& sink) {
     Frame request;
     functionalFrame(request, 0x02, 0x00, 0x06);
-    Frame bitmapRequest;
-    std::memcpy(bitmapRequest, request, kFrameSize);
     clearReceive();
     ask(request, Need::Answer);
 
-    // The wake-up is for a vehicle that has not answered yet: once any frame
-    // came, a time-out means nothing more is sent.
-    bool wokeUp = false;
-    bool anyFrame = false;
-    TakenFrames taken;  // the bitmaps and the PID answers of this reading
-    for (int frames = 0;; ++frames) {
-        if (frames == kMaxModuleFrames) return cutAtBound();
-        Frame bitmap = {};
-        if (readShort(bitmap) == FrameRead::TimedOut) {
-            if (wokeUp || anyFrame) return;
-            wokeUp = true;
-            clearReceive();
-            wakeUp();
-            clearReceive();
-            askAgain(request);  // the PID it last carried: nothing has answered, so PID 0
-            if (readShort(bitmap) == FrameRead::TimedOut) return;
-        }
-        anyFrame = true;
-        // Only the answer to the PID 0 request is a bitmap. A frame this
-        // reading has taken already (a module's bitmap again) is no other
-        // module's bitmap.
-        if (link::matchReply(bitmapRequest, bitmap) != link::ReplyMatch::Answers || !taken.take(bitmap)) continue;
+    struct Bitmap {
+        uint8_t module;
+        std::array<uint8_t, kFrameSize> frame;
+    };
+    std::vector<Bitmap> bitmaps;
+    AnswerReading reading;
+    reading.wakeUp = true;
+    reading.moduleBound = kMaxOneFrame;
+    readAnswers(reading, [&bitmaps](const uint8_t* f) {
+        Bitmap b{f[3], {}};
+        std::memcpy(b.frame.data(), f, kFrameSize);
+        bitmaps.push_back(b);
+        return false;  // one bitmap a module
+    });
 
-        bool lastReadBroughtFrame = true;  // the bitmap itself when no PID is requested
+    for (const Bitmap& b : bitmaps) {
         for (uint8_t pid = 0x02; pid <= 0x1F; ++pid) {
-            if (!params::bitmapHasPid(bitmap + 1, pid)) continue;  // bitmap in bytes 7 to 10
+            if (!params::bitmapHasPid(b.frame.data() + 1, pid)) continue;  // bitmap in bytes 7 to 10
             request[5] = pid;
             clearReceive();
-            // The bitmap said the vehicle keeps this PID: it needs its answer.
+            // The bitmap said the module keeps this PID: it needs its answer.
             ask(request, Need::Answer);
             Frame reply = {};
-            const FrameRead t = readLong(reply);
-            lastReadBroughtFrame = t != FrameRead::TimedOut;
-            // Only the answer for this PID carries its value; a refusal carries none.
-            if (t != FrameRead::Answer) continue;
-            taken.take(reply);
-
-            int32_t counter = 0;
-            int32_t result = kxcommon::DecodeNotSupported;
-            if (family == 3) {
-                params::paramState().ScanMode = false;
-                result = params::DecodeFamily3Mode01(static_cast<int32_t>(0x23100000u | pid), kxcommon::UnitsEnglish,
-                                                     counter, 1, 1, 0.0f, reply);
-            } else if (family == 1 || family == 2) {
-                // Data bytes from byte 7, as many as the length says beyond the
-                // header, service, PID and frame number; other lengths carry no value.
-                const int count = reply[11] - 6;
-                if (count < 1 || count > 4) continue;
-                params::paramState().ScanMode = false;
-                result = params::DecodeMode01(static_cast<int32_t>(0x01100000u | pid), kxcommon::UnitsEnglish, counter,
-                                              1, 1, bigEndian(reply + 7, count));
-            }
-            // Without a family there is no decoder for these codes: no record.
-            if (result == kxcommon::DecodeOk) sink.emit();
+            const FrameRead t = readModuleAnswer(b.module, reply);
+            if (t == FrameRead::TimedOut) leaveUnanswered();
+            // Only the module's answer for this PID carries its value; a refusal carries none.
+            if (t == FrameRead::Answer) decodeFreezePid(sink, pid, reply);
         }
-        if (!lastReadBroughtFrame) return;
     }
 }
 

@@ -38,7 +38,7 @@ bool takeCodes(AskedRequest& q, const uint8_t* f) {
         break;
     case Codes::Pending:
         for (int b = 5; b <= 9; b += 2)
-            if (pair(b) != 0) q.pending.push_back(pair(b));
+            if (pair(b) != 0) q.pending.push_back({pair(b), f[3]});
         break;
     case Codes::FaultBytes:
         // Single bytes from byte 2, up to 0xFE or 0xFD; length 1 carries none.
@@ -79,9 +79,16 @@ void layOutStored() {
             s.DtcClassText.emplace_back(c.classText);
         }
 }
+// The pending codes are asked twice in family 3: a code the second request
+// repeats from the first (the same module's) is listed once.
 void layOutPending() {
     DtcState& s = dtcState();
-    for (const AskedRequest* q : inListOrder()) s.PendingDtcList.insert(s.PendingDtcList.end(), q->pending.begin(), q->pending.end());
+    std::vector<PendingCode> earlier;
+    for (const AskedRequest* q : inListOrder()) {
+        for (const PendingCode& c : q->pending)
+            if (std::find(earlier.begin(), earlier.end(), c) == earlier.end()) s.PendingDtcList.push_back(c.code);
+        earlier.insert(earlier.end(), q->pending.begin(), q->pending.end());
+    }
 }
 
 // A fresh ResultArray for a list of `count` entries: 10 elements, or one an
@@ -90,19 +97,23 @@ SAFEARRAY* listArray(size_t count) {
     return link::createResultArray(std::max<uint32_t>(kxcommon::ResultSizeDTC, uint32_t(count)));
 }
 
-// Reads the frames of the answer to the request under way (services $03,
-// $07, $13) until the car stops sending, and takes their codes; a time-out or
-// the request's refusal ends. Frames of other replies are read past, and so
-// is a copy of a frame read before; a reply that runs past what a car can
-// hold would not stop: it is cut at the loop's bound.
-void readCodeFrames() {
-    for (int frames = 0;; ++frames) {
-        if (frames == kMaxListFrames) return cutAtBound();
-        Frame reply = {};
-        const FrameRead t = readShort(reply);
-        if (t == FrameRead::TimedOut || t == FrameRead::Refusal) return;
-        if (t == FrameRead::Answer) takeCodes(underWay(), reply);
-    }
+// Whether a frame of the answer to a list carries codes: a module with no
+// more to send answers with a frame of none, which ends its answer.
+bool carriesCodes(Codes codes, const uint8_t* f) {
+    auto pair = [f](int b) { return f[b] != 0 || f[b + 1] != 0; };
+    if (codes == Codes::FreezeCode) return pair(7);
+    return pair(5) || pair(7) || pair(9);
+}
+
+// Reads the answers to the request under way (the freeze frame code, services
+// $03, $07, $13) until the car stops sending, and takes their codes, every
+// module's.
+ModuleAnswers readCodeFrames(const AnswerReading& how = {}) {
+    return readAnswers(how, [](const uint8_t* f) {
+        AskedRequest& q = underWay();
+        takeCodes(q, f);
+        return carriesCodes(q.codes, f);
+    });
 }
 
 // Reads the one frame of a family 3 code command's answer and takes its codes.
@@ -159,34 +170,16 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     if (!vin.Family3CommandLink) {
         if (!ffVin()) {
             // The code that caused the freeze frame; several modules may answer.
-            // The wake-up is for a vehicle that has not answered yet: once any
-            // frame came, the next time-out ends the step.
-            Frame request;
-            functionalFrame(request, 0x02, 0x02, 0x06);
-            ask(request, Need::Answer, Codes::FreezeCode);
-            bool wokeUp = false;
-            bool anyFrame = false;
-            for (int frames = 0;; ++frames) {
-                if (frames == kMaxModuleFrames) {
-                    cutAtBound();
-                    break;
-                }
-                Frame reply = {};
-                const FrameRead t = readShort(reply);
-                if (t == FrameRead::TimedOut) {
-                    if (wokeUp || anyFrame) break;
-                    wokeUp = true;
-                    wakeUp();
-                    askAgain(request);
-                    continue;
-                }
-                anyFrame = true;
-                // Only a module's answer carries its code; a refusal carries none.
-                if (t == FrameRead::Answer) takeCodes(underWay(), reply);
-            }
+            // The wake-up is for a vehicle that has not answered yet.
+            writeFunctional(0x02, 0x02, 0x06, Codes::FreezeCode);
+            AnswerReading freezeCode;
+            freezeCode.wakeUp = true;
+            freezeCode.refusalEnds = false;
+            freezeCode.moduleBound = kMaxOneFrame;
+            readCodeFrames(freezeCode);
 
             // Stored codes, service $03.
-            writeFunctional(0x03, 0x00, 0x04, Codes::Stored);
+            writeFunctionalList(0x03, Codes::Stored);
             if (ls.ProtocolFamily == 3) link::clock().sleepMs(3000);
             readCodeFrames();
         }
@@ -254,41 +247,19 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
 
     if (!vin.Family3CommandLink) {
         if (ls.ProtocolFamily == 3) {
+            // The long window and the short one in turn; the wake-up only
+            // while nothing has answered.
             clearReceive();
-            writeFunctional(0x07, 0x00, 0x04, Codes::Pending);
-            // As for the freeze frame code: the wake-up only while nothing has answered.
-            bool wokeUp = false;
-            bool anyFrame = false;
-            for (int frames = 0;; frames += 2) {
-                if (frames >= kMaxListFrames) {
-                    cutAtBound();
-                    break;
-                }
-                Frame reply = {};
-                FrameRead t = readLong(reply);
-                if (t == FrameRead::TimedOut) {
-                    if (wokeUp || anyFrame) break;
-                    wokeUp = true;
-                    wakeUp();
-                    Frame request;
-                    functionalFrame(request, 0x07, 0x00, 0x04);
-                    askAgain(request);
-                    t = readShort(reply);
-                    if (t == FrameRead::TimedOut) break;
-                }
-                anyFrame = true;
-                if (t == FrameRead::Refusal) break;
-                // Only a frame of its answer carries its codes.
-                if (t == FrameRead::Answer) takeCodes(underWay(), reply);
-                t = readShort(reply);
-                if (t == FrameRead::TimedOut || t == FrameRead::Refusal) break;
-                if (t == FrameRead::Answer) takeCodes(underWay(), reply);
-            }
+            writeFunctionalList(0x07, Codes::Pending);
+            AnswerReading pending;
+            pending.window = AnswerReading::Window::LongThenShort;
+            pending.wakeUp = true;
+            readCodeFrames(pending);
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
         if (!ffVin()) {
-            writeFunctional(0x07, 0x00, 0x04, Codes::Pending);
+            writeFunctionalList(0x07, Codes::Pending);
             readCodeFrames();
         }
     }

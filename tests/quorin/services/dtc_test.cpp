@@ -330,12 +330,8 @@ TEST(DtcGetDTCs, EveryCodeOfALongList) {
             EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
             svc::GetAndDisplayPDTC(&pending.v);
             if (car.list == List::Pending) {
-                // Family 3 asks for the pending codes twice and keeps both answers.
-                Texts want = codeTexts(n);
-                if (std::string(car.vehicle).find("family=3") != std::string::npos) {
-                    const Texts once = want;
-                    want.insert(want.end(), once.begin(), once.end());
-                }
+                // Family 3 asks for the pending codes twice: each code is listed once.
+                const Texts want = codeTexts(n);
                 EXPECT_EQ(pendingCount, int32_t(want.size()));
                 EXPECT_EQ(pending.texts(), listArray(want));
                 EXPECT_EQ(stored, 0);
@@ -348,16 +344,18 @@ TEST(DtcGetDTCs, EveryCodeOfALongList) {
         }
 }
 
-// A list that runs past what a car can hold (127 codes) would not stop: it
-// is cut at the loop's bound, and the reading is not answered.
+// A list that runs past what a car can hold (127 codes, 43 frames, and the
+// loop's margin of 4 frames) would not stop: it is cut at the loop's bound,
+// and the reading is not answered. A car that stops at the bound (47 frames,
+// 139 to 141 codes) has sent its whole list.
 TEST(DtcGetDTCs, AListPastWhatACarHoldsIsNotAnswered) {
-    for (int n : {127, 150}) {
+    for (int n : {127, 139, 141, 142, 150}) {
         SCOPED_TRACE(n);
         quorin::link::resetVehicleState();
         svc::resetDtcState();
         Sim s(family1("dtc stored" + codeLine(n)));
         const auto r = s.readStored();
-        if (n == 127) {
+        if (n <= 141) {
             EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
             EXPECT_EQ(r.codes, codeTexts(n));
         } else {
@@ -516,13 +514,14 @@ TEST(DtcSwitchedFamily, ProtocolSwitches) {
 // ---------------------------------------------------------------- GetpDTCs
 
 // Family 3 on the plain link asks for the pending codes twice and keeps the
-// codes of both requests; a vehicle that answered is not woken up again.
+// codes of both requests, each code once; a vehicle that answered is not
+// woken up again.
 TEST(DtcGetpDTCs, Family3AsksTwice) {
     Sim s(withLines("vehicle family=3 link=plain", "dtc pending P0442 P0443 P0444 P0445", kTool3));
     int32_t n = -1;
     const Texts t = s.readPending(&n);
-    EXPECT_EQ(n, 8);
-    EXPECT_EQ(t, (Texts{"P0442", "P0443", "P0444", "P0445", "P0442", "P0443", "P0444", "P0445"}));
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(t, (Texts{"P0442", "P0443", "P0444", "P0445"}));
     EXPECT_EQ(s.rig.sim.countService(0x07), 2u);
     EXPECT_EQ(s.wakeUps(), 0u);
 }
@@ -779,7 +778,7 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
         {"pending codes, another service's reply", scenarioWith("fault service 07 wrong-echo"), {}, pending, 0,
          ReplyNone},
         {"clear, another service's reply", scenarioWith("fault service 04 wrong-echo"), {}, clear, 2, ReplyNone},
-        {"lamp, another PID's reply", scenarioWith("fault pid 01 wrong-echo"), {}, mil, 128, ReplyNone},
+        {"lamp, another PID's reply", scenarioWith("fault pid 01 wrong-echo"), {}, mil, 0, ReplyNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
