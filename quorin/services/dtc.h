@@ -74,10 +74,12 @@ int32_t CheckMIL();
 // module or to a module that answered earlier in the same service); left one
 // of them unanswered, or sent a reply that would not stop (cut at its bound);
 // refused one whose data the service needs (the code lists, the lamp, the
-// freeze frame, the clear: an answer that tells nothing of what was asked);
-// or was not asked. A refusal of what a vehicle may rightly no longer have (a
-// failure record, a module that may not be there) is a whole answer. Only the
-// reply to a request answers or refuses it (link::matchReply).
+// freeze frame, the clear, a failure record of the stored codes refused for
+// another reason than that the module keeps no such record: an answer that
+// tells nothing of what was asked); or was not asked. A refusal of what a
+// vehicle may rightly no longer have (a failure record it does not keep, a
+// module that may not be there) is a whole answer. Only the reply to a
+// request answers or refuses it (link::matchReply).
 int32_t GetVehicleReply();
 
 }  // namespace quorin::services

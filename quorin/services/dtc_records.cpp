@@ -11,12 +11,20 @@ namespace {
 
 // What CollectDtcFrames got for one failure record.
 enum class RecordReply {
-    Read,     // the record's frames, up to its closing frame unless a read timed out first
-    Refused,  // the module keeps no such record
-    NoReply,  // nothing came
-    Foreign,  // frames came, none of them the record's (replies to other requests, wrong echoes)
-    Cut,      // the frames ran past what a record can hold: cut at the bound
+    Read,      // the record's frames, up to its closing frame unless a read timed out first
+    Refused,   // the module keeps no such record
+    Withheld,  // refused for another reason (conditions not correct, ...): the record may be kept
+    NoReply,   // nothing came
+    Foreign,   // frames came, none of them the record's (replies to other requests, wrong echoes)
+    Cut,       // the frames ran past what a record can hold: cut at the bound
 };
+
+// Whether a refusal's response code (byte 9) says that the module keeps no
+// such record: out of range ($31), or the service or its form not supported
+// ($11, $12).
+bool noSuchRecord(uint8_t responseCode) {
+    return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
+}
 
 // CollectDtcFrames for failure record `r` of module `m`; with Read, the last
 // frame of the record read is in `reply` (the closing frame, bytes 6-7 = 00
@@ -34,7 +42,13 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
             return RecordReply::Cut;
         }
         const FrameRead t = readShort(reply);
-        if (t == FrameRead::Refusal) return RecordReply::Refused;
+        if (t == FrameRead::Refusal) {
+            if (noSuchRecord(reply[9])) return RecordReply::Refused;
+            // The record is not told, though the module may keep it: the
+            // reading says so, as it says of a refused list.
+            underWay().need = Need::Answer;
+            return RecordReply::Withheld;
+        }
         if (t == FrameRead::Answer) break;
         if (t == FrameRead::TimedOut) return other > 0 ? RecordReply::Foreign : RecordReply::NoReply;
         ++other;
@@ -54,7 +68,7 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
 
 // How a module's failure records ended.
 enum class RecordsEnd {
-    Refused,        // a record was refused: the module keeps no such record
+    Refused,        // a record was refused: the module keeps no such record (or withheld it: told)
     SilentAtFirst,  // record 0 got no reply, asked again if the module is known: no module
                     // there, or one without failure records
     Silent,         // a later record got no reply: it keeps no more (or stopped answering: told);
@@ -95,7 +109,8 @@ RecordsEnd readModuleRecords(size_t i) {
         // module's records: a module that does not stop after one record
         // would not after the next.
         if (got != RecordReply::Read) {
-            end = got == RecordReply::Refused   ? RecordsEnd::Refused
+            const bool refused = got == RecordReply::Refused || got == RecordReply::Withheld;
+            end = refused                       ? RecordsEnd::Refused
                   : got != RecordReply::NoReply ? RecordsEnd::Other
                   : r == 0                      ? RecordsEnd::SilentAtFirst
                                                 : RecordsEnd::Silent;

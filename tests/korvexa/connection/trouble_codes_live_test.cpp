@@ -342,9 +342,16 @@ TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
         {"fault service 07 negative 22",
          {"P0300", "P0171", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
          {"Vehicle Refused Pending Trouble Code Request"}},
-        // A refused failure record is a whole answer: the module keeps no
-        // such record, and none after it.
-        {"fault service 12 negative 22 after=1", {"P0300", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
+        // A failure record refused as out of range is a whole answer: the
+        // module keeps no such record, and none after it.
+        {"fault service 12 negative 31 after=1", {"P0300", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
+         {"P0171"}},
+        // Refused for another reason (conditions not correct), the record
+        // may be kept: the list says it is not whole. Module 0x18's record
+        // is read.
+        {"fault service 12 negative 22 after=1 times=1",
+         {"P0300", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507",
+          "Vehicle Refused Trouble Code Request"},
          {"P0171"}},
     };
     connectAndRead();

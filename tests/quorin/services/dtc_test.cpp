@@ -1058,7 +1058,7 @@ TEST(DtcFailureRecords, ARecordIsReadFromItsOwnReplyOnly) {
         {"fault service 12 wrong-echo after=1", kxcommon::ReplyNone, {}},
         {"fault service 12 wrong-echo after=1 times=1", kxcommon::ReplyAnswered, whole},
         {"fault service 12 wrong-echo after=1 times=2", kxcommon::ReplyNone, {}},
-        {"fault service 12 negative 22 after=1", kxcommon::ReplyAnswered, {"P0300", "P0301", "P0301", "P0420"}},
+        {"fault service 12 negative 31 after=1", kxcommon::ReplyAnswered, {"P0300", "P0301", "P0301", "P0420"}},
         {"fault service 12 delay 300 after=1 times=1", kxcommon::ReplyAnswered, whole},
     };
     for (const auto& c : cases) expectReading(kRecordsCar, c.fault, c.reply, c.codes);
@@ -1102,6 +1102,37 @@ TEST(DtcFailureRecords, AModuleWithoutFailureRecordsBesideOneThatRefuses) {
         EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
         EXPECT_EQ(r.codes, (Texts{"P0300", "P0171", "P0301", "P0301", "P0420", "B1234"}));
         EXPECT_EQ(r.classes, (Texts{"2", "2", "1", "0", "0", "0"}));
+    }
+}
+
+// A refused failure record ends its module's records. A refusal that says
+// the module keeps no such record (out of range $31; service or form not
+// supported $11, $12) is a whole answer; any other (conditions not correct
+// $22, security $33, a general reject $10) withholds a record the module may
+// keep: the reading tells it refused, with the codes it gave.
+TEST(DtcFailureRecords, ARecordRefusedForAnotherReasonIsTold) {
+    const std::string car = family1("failure 10 0 P0300 000C=0x1F40\nfailure 10 1 P0602 000C=0x1F40\n"
+                                    "failure 10 2 P0171 000C=0x1F40\ndtc stored P0420");
+    const struct {
+        uint8_t code;
+        int32_t reply;
+    } cases[] = {
+        {0x31, kxcommon::ReplyAnswered}, {0x11, kxcommon::ReplyAnswered}, {0x12, kxcommon::ReplyAnswered},
+        {0x22, kxcommon::ReplyRefused},  {0x33, kxcommon::ReplyRefused},  {0x10, kxcommon::ReplyRefused},
+    };
+    for (const auto& c : cases) {
+        char fault[64];
+        std::snprintf(fault, sizeof fault, "fault service 12 negative %02X after=1 times=1", c.code);
+        SCOPED_TRACE(fault);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(car);
+        s.rig.sim.apply(fault);
+        const auto r = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+        EXPECT_EQ(r.codes, (Texts{"P0300", "P0420"}));
+        EXPECT_EQ(r.classes, (Texts{"2", "0"}));
+        EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 2u) << "the records end at the refusal";
     }
 }
 
