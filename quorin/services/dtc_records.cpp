@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "quorin/link/vehicle_state.h"
 #include "quorin/services/dtc_exchange.h"
 
 namespace quorin::services::dtc {
@@ -26,6 +27,9 @@ bool noSuchRecord(uint8_t responseCode) {
     return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
 }
 
+// Whether module `m` answered a failure record request in this connection.
+bool answeredForRecords(uint8_t m) { return link::vinState().FailureRecordModules.test(m); }
+
 // CollectDtcFrames for failure record `r` of module `m`; with Read, the last
 // frame of the record read is in `reply` (the closing frame, bytes 6-7 = 00
 // 02, unless a read timed out first). A module keeps as many records as it
@@ -42,6 +46,7 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
             return RecordReply::Cut;
         }
         const FrameRead t = readShort(reply);
+        if (t == FrameRead::Refusal || t == FrameRead::Answer) link::vinState().FailureRecordModules.set(m);
         if (t == FrameRead::Refusal) {
             if (noSuchRecord(reply[9])) return RecordReply::Refused;
             // The record is not told, though the module may keep it: the
@@ -73,7 +78,8 @@ enum class RecordsEnd {
                     // there, or one without failure records
     Silent,         // a later record got no reply: it keeps no more (or stopped answering: told);
                     // or all ten were read
-    Other,          // a record cut at its bound, or frames of no record: the reading is not answered
+    Other,          // a record cut at its bound, frames of no record, or silence from a module
+                    // that answered for its records before: the reading is not answered
 };
 
 // The failure records of module `i` of the table, from record 0, as far as
@@ -87,15 +93,24 @@ RecordsEnd readModuleRecords(size_t i) {
         Frame reply;
         RecordReply got = collectDtcFrames(m, r, reply);
         // Asked once more: a record whose reply was lost from a module known
-        // to be there (the engine module, or one that answered in this
-        // reading), and one that brought frames none of which is its own.
-        // One reply lost, or a frame sent amiss, must not end a module's
-        // records.
-        if ((got == RecordReply::NoReply && moduleKnown(m)) || got == RecordReply::Foreign)
+        // to be there (the engine module, one that answered in this reading,
+        // or one that answered for its records in this connection), and one
+        // that brought frames none of which is its own. One reply lost, or a
+        // frame sent amiss, must not end a module's records.
+        if ((got == RecordReply::NoReply && (moduleKnown(m) || answeredForRecords(m))) || got == RecordReply::Foreign)
             got = collectDtcFrames(m, r, reply);
         // Frames again, none of them the record's: the module has not said
         // it keeps no more records.
         if (got == RecordReply::Foreign) leaveUnanswered();
+        // Still silent to its first record, a module that answered for its
+        // records earlier in this connection does not lack them: its answer
+        // is lost. Only a module silent to them from its first reading on
+        // keeps none.
+        if (got == RecordReply::NoReply && r == 0 && answeredForRecords(m)) {
+            leaveUnanswered();
+            end = RecordsEnd::Other;
+            break;
+        }
         // Still no reply after the module gave its record before: it keeps no
         // more records, or it has stopped answering. Asked for that record
         // again, a module that no longer answers with its own record leaves
