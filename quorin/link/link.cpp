@@ -8,6 +8,7 @@
 #include "common/parameters.h"
 #include "quorin/link/call_watch.h"
 #include "quorin/link/result_array.h"
+#include "quorin/link/vehicle_state.h"
 
 namespace quorin::link {
 
@@ -379,7 +380,10 @@ void ResetKorvexa() {
 }
 
 void PlayBack(int16_t playBack) {
-    if (playBack == 1) state().ProtocolFamily = 0;
+    if (playBack != 1) return;
+    state().ProtocolFamily = 0;
+    // The connection ends here; the connect back from playback reads no VIN.
+    vinState().FailureRecordModules.reset();
 }
 
 int16_t InitOCX() { return 1; }

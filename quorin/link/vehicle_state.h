@@ -1,8 +1,12 @@
 // What Quorin knows of the vehicle at the other end of the link, process-wide:
-// its VIN and how its interface answered (written by the VIN services), and its
-// module information (written by the supported-parameter scan and by the host).
-// Read by the decoders, the enhanced scan lists and the trouble-code services.
+// its VIN and how its interface answered (written by the VIN services), which
+// of its modules answered for their failure records (written by the stored-code
+// reading), and its module information (written by the supported-parameter
+// scan and by the host). Read by the decoders, the enhanced scan lists and the
+// trouble-code services.
 #pragma once
+
+#include <bitset>
 
 namespace quorin::link {
 
@@ -10,6 +14,13 @@ struct VinState {
     char StoredVin[18] = {};          // VIN positions 1 to 17 at indexes 0 to 16, zero-terminated
     bool Family3CommandLink = false;  // the family-3 command interface answered the last VIN search
     bool VinSwitchedFamily = false;   // the last VIN search switched the interface to family 3
+    // The modules (by address) that answered a failure record request, with
+    // a record or its refusal, in this connection: forgotten by the VIN
+    // search that begins a connect, and by the switch to playback (the
+    // connect back from it reads no VIN). Another vehicle may be behind the
+    // interface then. Such a module keeps the service; its silence to it is a
+    // lost answer.
+    std::bitset<256> FailureRecordModules;
 };
 
 VinState& vinState();

@@ -71,12 +71,15 @@ int32_t CheckMIL();
 // What the vehicle did for the last of the services above that talks to it
 // (kxcommon::VehicleReply): answered every request that needs an answer (the
 // functional requests, the family 3 commands, a physical request to the engine
-// module or to a module that answered earlier in the same service); left one
-// of them unanswered, or sent a reply that would not stop (cut at its bound);
-// refused one whose data the service needs (the code lists, the lamp, the
-// freeze frame, the clear: an answer that tells nothing of what was asked);
-// or was not asked. A refusal of what a vehicle may rightly no longer have (a
-// failure record, a module that may not be there) is a whole answer. Only the
+// module or to a module that answered earlier in the same service, the first
+// failure record of a module that answered for its records in this
+// connection); left one of them unanswered, or sent a reply that would not
+// stop (cut at its bound); refused one whose data the service needs (the code
+// lists, the lamp, the freeze frame, the clear, a failure record of the
+// stored codes refused for another reason than that the module keeps no such
+// record: an answer that tells nothing of what was asked); or was not asked.
+// A refusal of what a vehicle may rightly no longer have (a failure record it
+// does not keep, a module that may not be there) is a whole answer. Only the
 // reply to a request answers or refuses it (link::matchReply).
 int32_t GetVehicleReply();
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "quorin/link/vehicle_state.h"
 #include "quorin/services/dtc_exchange.h"
 
 namespace quorin::services::dtc {
@@ -11,12 +12,23 @@ namespace {
 
 // What CollectDtcFrames got for one failure record.
 enum class RecordReply {
-    Read,     // the record's frames, up to its closing frame unless a read timed out first
-    Refused,  // the module keeps no such record
-    NoReply,  // nothing came
-    Foreign,  // frames came, none of them the record's (replies to other requests, wrong echoes)
-    Cut,      // the frames ran past what a record can hold: cut at the bound
+    Read,      // the record's frames, up to its closing frame unless a read timed out first
+    Refused,   // the module keeps no such record
+    Withheld,  // refused for another reason (conditions not correct, ...): the record may be kept
+    NoReply,   // nothing came
+    Foreign,   // frames came, none of them the record's (replies to other requests, wrong echoes)
+    Cut,       // the frames ran past what a record can hold: cut at the bound
 };
+
+// Whether a refusal's response code (byte 9) says that the module keeps no
+// such record: out of range ($31), or the service or its form not supported
+// ($11, $12).
+bool noSuchRecord(uint8_t responseCode) {
+    return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
+}
+
+// Whether module `m` answered a failure record request in this connection.
+bool answeredForRecords(uint8_t m) { return link::vinState().FailureRecordModules.test(m); }
 
 // CollectDtcFrames for failure record `r` of module `m`; with Read, the last
 // frame of the record read is in `reply` (the closing frame, bytes 6-7 = 00
@@ -34,7 +46,14 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
             return RecordReply::Cut;
         }
         const FrameRead t = readShort(reply);
-        if (t == FrameRead::Refusal) return RecordReply::Refused;
+        if (t == FrameRead::Refusal || t == FrameRead::Answer) link::vinState().FailureRecordModules.set(m);
+        if (t == FrameRead::Refusal) {
+            if (noSuchRecord(reply[9])) return RecordReply::Refused;
+            // The record is not told, though the module may keep it: the
+            // reading says so, as it says of a refused list.
+            underWay().need = Need::Answer;
+            return RecordReply::Withheld;
+        }
         if (t == FrameRead::Answer) break;
         if (t == FrameRead::TimedOut) return other > 0 ? RecordReply::Foreign : RecordReply::NoReply;
         ++other;
@@ -54,12 +73,13 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
 
 // How a module's failure records ended.
 enum class RecordsEnd {
-    Refused,        // a record was refused: the module keeps no such record
+    Refused,        // a record was refused: the module keeps no such record (or withheld it: told)
     SilentAtFirst,  // record 0 got no reply, asked again if the module is known: no module
                     // there, or one without failure records
     Silent,         // a later record got no reply: it keeps no more (or stopped answering: told);
                     // or all ten were read
-    Other,          // a record cut at its bound, or frames of no record: the reading is not answered
+    Other,          // a record cut at its bound, frames of no record, or silence from a module
+                    // that answered for its records before: the reading is not answered
 };
 
 // The failure records of module `i` of the table, from record 0, as far as
@@ -73,15 +93,24 @@ RecordsEnd readModuleRecords(size_t i) {
         Frame reply;
         RecordReply got = collectDtcFrames(m, r, reply);
         // Asked once more: a record whose reply was lost from a module known
-        // to be there (the engine module, or one that answered in this
-        // reading), and one that brought frames none of which is its own.
-        // One reply lost, or a frame sent amiss, must not end a module's
-        // records.
-        if ((got == RecordReply::NoReply && moduleKnown(m)) || got == RecordReply::Foreign)
+        // to be there (the engine module, one that answered in this reading,
+        // or one that answered for its records in this connection), and one
+        // that brought frames none of which is its own. One reply lost, or a
+        // frame sent amiss, must not end a module's records.
+        if ((got == RecordReply::NoReply && (moduleKnown(m) || answeredForRecords(m))) || got == RecordReply::Foreign)
             got = collectDtcFrames(m, r, reply);
         // Frames again, none of them the record's: the module has not said
         // it keeps no more records.
         if (got == RecordReply::Foreign) leaveUnanswered();
+        // Still silent to its first record, a module that answered for its
+        // records earlier in this connection does not lack them: its answer
+        // is lost. Only a module silent to them from its first reading on
+        // keeps none.
+        if (got == RecordReply::NoReply && r == 0 && answeredForRecords(m)) {
+            leaveUnanswered();
+            end = RecordsEnd::Other;
+            break;
+        }
         // Still no reply after the module gave its record before: it keeps no
         // more records, or it has stopped answering. Asked for that record
         // again, a module that no longer answers with its own record leaves
@@ -95,7 +124,8 @@ RecordsEnd readModuleRecords(size_t i) {
         // module's records: a module that does not stop after one record
         // would not after the next.
         if (got != RecordReply::Read) {
-            end = got == RecordReply::Refused   ? RecordsEnd::Refused
+            const bool refused = got == RecordReply::Refused || got == RecordReply::Withheld;
+            end = refused                       ? RecordsEnd::Refused
                   : got != RecordReply::NoReply ? RecordsEnd::Other
                   : r == 0                      ? RecordsEnd::SilentAtFirst
                                                 : RecordsEnd::Silent;

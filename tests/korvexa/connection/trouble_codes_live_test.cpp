@@ -111,6 +111,10 @@ const PartialAnswer kPartialAnswers[] = {
     {"failure records answering for another record", [](kxsim::Rig& r) {
          r.sim.apply("fault service 12 wrong-echo after=1");
      }},
+    // Both modules answered for their failure records in the first reading:
+    // silent to them now, they have not lost them.
+    {"failure records silent from the second reading on",
+     [](kxsim::Rig& r) { r.sim.apply("fault service 12 silence"); }},
     {"pending codes silent", [](kxsim::Rig& r) { r.sim.apply("fault service 07 silence"); }},
     // A reply that does not stop is cut at its bound: no whole list.
     {"stored codes that do not stop", [](kxsim::Rig& r) { r.sim.apply("fault service 03 endless"); }},
@@ -342,9 +346,16 @@ TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
         {"fault service 07 negative 22",
          {"P0300", "P0171", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
          {"Vehicle Refused Pending Trouble Code Request"}},
-        // A refused failure record is a whole answer: the module keeps no
-        // such record, and none after it.
-        {"fault service 12 negative 22 after=1", {"P0300", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
+        // A failure record refused as out of range is a whole answer: the
+        // module keeps no such record, and none after it.
+        {"fault service 12 negative 31 after=1", {"P0300", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507"},
+         {"P0171"}},
+        // Refused for another reason (conditions not correct), the record
+        // may be kept: the list says it is not whole. Module 0x18's record
+        // is read.
+        {"fault service 12 negative 22 after=1 times=1",
+         {"P0300", "P0700", "P0301", "P0301", "P0420", "P0133", "P0442", "P0507",
+          "Vehicle Refused Trouble Code Request"},
          {"P0171"}},
     };
     connectAndRead();
@@ -378,6 +389,45 @@ TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
         EXPECT_EQ(f.EngineLight->text(), "MIL ON");
         EXPECT_EQ(milReading, MilReading::Current);
     }
+}
+
+// Modules that answered for their failure records in this connection and
+// are silent to them now: lost communication, however often Retry reads
+// while they stay silent; with the car back the reading is whole. A new
+// connect forgets them (another car may be behind the tool): modules silent
+// to their records from its first reading on keep none, and the list is
+// whole without them.
+TEST_F(TroubleCodesLiveTest, SilentFailureRecordsAreLostUntilTheNextConnect) {
+    connectAndRead();
+    form1& f = theform1();
+    rig->sim.apply("fault service 12 silence");
+    std::vector<QString> reasons;
+    std::vector<std::string> codesAtDialog;
+    for (int i = 0; i < 2; ++i)
+        ui->modalActions.push_back({"Form21", [&, i](QWidget*) {
+            reasons.push_back(theForm21().Label1->text());
+            codesAtDialog.push_back(storedCodes());
+            if (i == 1) rig->sim.scenario().faults.clear();
+            theForm21().cmdRetry->click();
+        }});
+    f.ReReadDTC->click();
+    EXPECT_EQ(reasons, (std::vector<QString>(2, QStringLiteral("Lost Communication With Vehicle"))));
+    EXPECT_EQ(codesAtDialog, (std::vector<std::string>(2, kFirstReading)));
+    EXPECT_EQ(storedCodes(), kFirstReading);
+    EXPECT_TRUE(vehicleConnected());
+
+    // Disconnected, then connected again.
+    f.mnuConnected->trigger();
+    ASSERT_FALSE(vehicleConnected());
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    rig->sim.apply("fault service 12 silence");
+    ui->clear();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+    EXPECT_EQ(storedCodes(), "P0301 P0301 P0420 P0133 P0442 P0507");
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 1), "Click For Freeze Frame Data");
 }
 
 // A freeze frame the car refuses says so and keeps the last view; one whose

@@ -21,6 +21,7 @@
 #include "quorin/params/records.h"
 #include "quorin/services/dtc.h"
 #include "quorin/services/methods.h"
+#include "quorin/services/vin.h"
 #include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
 #include "tools/kxsim/rig.h"
@@ -1057,7 +1058,7 @@ TEST(DtcFailureRecords, ARecordIsReadFromItsOwnReplyOnly) {
         {"fault service 12 wrong-echo after=1", kxcommon::ReplyNone, {}},
         {"fault service 12 wrong-echo after=1 times=1", kxcommon::ReplyAnswered, whole},
         {"fault service 12 wrong-echo after=1 times=2", kxcommon::ReplyNone, {}},
-        {"fault service 12 negative 22 after=1", kxcommon::ReplyAnswered, {"P0300", "P0301", "P0301", "P0420"}},
+        {"fault service 12 negative 31 after=1", kxcommon::ReplyAnswered, {"P0300", "P0301", "P0301", "P0420"}},
         {"fault service 12 delay 300 after=1 times=1", kxcommon::ReplyAnswered, whole},
     };
     for (const auto& c : cases) expectReading(kRecordsCar, c.fault, c.reply, c.codes);
@@ -1101,6 +1102,112 @@ TEST(DtcFailureRecords, AModuleWithoutFailureRecordsBesideOneThatRefuses) {
         EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
         EXPECT_EQ(r.codes, (Texts{"P0300", "P0171", "P0301", "P0301", "P0420", "B1234"}));
         EXPECT_EQ(r.classes, (Texts{"2", "2", "1", "0", "0", "0"}));
+    }
+}
+
+// A module that has answered for its failure records in this connection
+// (with a record, or the refusal of one) does not lack them: its silence to
+// its first record in a later reading is a lost answer, never a car whose
+// module keeps none. A module silent to them from its first reading on keeps
+// none every time. The connection's memory goes with the VIN search of a
+// connect and with the switch to playback (the connect back from it reads no
+// VIN); the link opened again (a Retry) keeps it. Module 0x10 keeps P0300 and
+// P0171 and refuses its record 2, module 0x18 answers service $13 with B1234.
+TEST(DtcFailureRecords, SilenceFromAModuleThatAnsweredForItsRecordsIsNoAnswer) {
+    const std::string car = std::string(kRecordsCar) + "vin 1G1JC5444R7252367 via=3c\ndtc module 18 B1234\n";
+    const std::string with18 = car + "failure 18 0 P0700 000D=40\n";
+    const Texts whole = {"P0300", "P0171", "P0301", "P0301", "P0420", "B1234"};
+    const Texts whole18 = {"P0300", "P0171", "P0700", "P0301", "P0301", "P0420", "B1234"};
+    const Texts noRecords = {"P0301", "P0301", "P0420", "B1234"};
+    auto reopened = [](Sim&) { quorin::link::SetComPort(); };
+    auto connected = [](Sim&) {
+        quorin::link::SetComPort();
+        Slot vin;
+        svc::GetVIN(&vin.v);
+    };
+    auto backFromPlayback = [](Sim&) {
+        quorin::link::PlayBack(1);
+        quorin::link::SetComPort();
+    };
+    const struct {
+        const char* what;
+        std::string car;
+        const char* first;    // faults from the first reading on
+        const char* between;  // faults from the second reading on
+        std::function<void(Sim&)> before2;
+        Texts reading1;
+        int32_t reply2;
+        Texts reading2;  // when answered
+    } cases[] = {
+        // Requests 0 to 2 are module 0x10's records 0 to 2; 0x18 is silent
+        // to its record 0 (request 3) from the start.
+        {"the car of the issue", car, "fault service 12 silence after=3", "", {}, whole, kxcommon::ReplyNone, {}},
+        {"module 0x10 silent from the second reading", car, "fault service 12 silence module=18",
+         "fault service 12 silence module=10", {}, whole, kxcommon::ReplyNone, {}},
+        {"module 0x18 silent from the second reading", with18, "", "fault service 12 silence module=18", {}, whole18,
+         kxcommon::ReplyNone, {}},
+        // A refusal is an answer for the records too.
+        {"module 0x10 refused its record 0 before", car, "fault service 12 negative 31 times=1",
+         "fault service 12 silence", {}, {"P0301", "P0301", "P0420", "B1234"}, kxcommon::ReplyNone, {}},
+        {"one reply of module 0x18 lost", with18, "", "fault service 12 silence module=18 times=1", {}, whole18,
+         kxcommon::ReplyAnswered, whole18},
+        {"module 0x18 silent from the start", with18, "fault service 12 silence module=18", "", {}, whole,
+         kxcommon::ReplyAnswered, whole},
+        {"the link opened again", car, "", "fault service 12 silence", reopened, whole, kxcommon::ReplyNone, {}},
+        {"a connect", car, "", "fault service 12 silence", connected, whole, kxcommon::ReplyAnswered, noRecords},
+        {"back from playback", car, "", "fault service 12 silence", backFromPlayback, whole, kxcommon::ReplyAnswered,
+         noRecords},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(c.car);
+        s.rig.sim.apply(c.first);
+        const auto r1 = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(r1.codes, c.reading1);
+        if (c.before2) c.before2(s);
+        s.rig.sim.apply(c.between);
+        for (int reading = 2; reading <= 3; ++reading) {
+            SCOPED_TRACE(reading);
+            const auto r = s.readStored();
+            EXPECT_EQ(svc::GetVehicleReply(), c.reply2);
+            if (c.reply2 == kxcommon::ReplyAnswered) {
+                EXPECT_EQ(r.codes, c.reading2);
+            }
+        }
+    }
+}
+
+// A refused failure record ends its module's records. A refusal that says
+// the module keeps no such record (out of range $31; service or form not
+// supported $11, $12) is a whole answer; any other (conditions not correct
+// $22, security $33, a general reject $10) withholds a record the module may
+// keep: the reading tells it refused, with the codes it gave.
+TEST(DtcFailureRecords, ARecordRefusedForAnotherReasonIsTold) {
+    const std::string car = family1("failure 10 0 P0300 000C=0x1F40\nfailure 10 1 P0602 000C=0x1F40\n"
+                                    "failure 10 2 P0171 000C=0x1F40\ndtc stored P0420");
+    const struct {
+        uint8_t code;
+        int32_t reply;
+    } cases[] = {
+        {0x31, kxcommon::ReplyAnswered}, {0x11, kxcommon::ReplyAnswered}, {0x12, kxcommon::ReplyAnswered},
+        {0x22, kxcommon::ReplyRefused},  {0x33, kxcommon::ReplyRefused},  {0x10, kxcommon::ReplyRefused},
+    };
+    for (const auto& c : cases) {
+        char fault[64];
+        std::snprintf(fault, sizeof fault, "fault service 12 negative %02X after=1 times=1", c.code);
+        SCOPED_TRACE(fault);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(car);
+        s.rig.sim.apply(fault);
+        const auto r = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+        EXPECT_EQ(r.codes, (Texts{"P0300", "P0420"}));
+        EXPECT_EQ(r.classes, (Texts{"2", "0"}));
+        EXPECT_EQ(s.sent({0x6C, 0x10, 0xF1, 0x12}), 2u) << "the records end at the refusal";
     }
 }
 
