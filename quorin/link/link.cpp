@@ -67,10 +67,7 @@ void takeIdentification(const uint8_t* reply) {
 
 void closePort() {
     LinkState& s = state();
-    // What the vehicle answered was on this port.
-    s.AnsweredMode01Pid = -1;
-    s.FunctionalModules.reset();
-    s.FunctionalModulesComplete = false;
+    s.AnsweredMode01Pid = -1;  // what the vehicle answered was on this port
     if (s.PortHandle) {
         s.PortHandle->close();
         s.PortHandle.reset();
@@ -252,22 +249,6 @@ int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); 
 int ReadFrameMedium(uint8_t* buffer) { return readFrame(buffer, kMediumWindowMs); }
 int ReadFrameLong(uint8_t* buffer) { return readFrame(buffer, kLongWindowMs); }
 
-void noteFunctionalModule(uint8_t module) { state().FunctionalModules.set(module); }
-
-void functionalAnswersEnded(const std::bitset<256>& spoke) {
-    if (spoke.none()) return;
-    LinkState& s = state();
-    s.FunctionalModules |= spoke;
-    s.FunctionalModulesComplete = true;
-}
-
-bool everyFunctionalModuleSpoke(const std::bitset<256>& spoke) {
-    const LinkState& s = state();
-    return s.FunctionalModulesComplete && (s.FunctionalModules & ~spoke).none();
-}
-
-std::bitset<256> functionalModulesSilent(const std::bitset<256>& spoke) { return state().FunctionalModules & ~spoke; }
-
 void WriteFrame(const uint8_t* frame) { port().write(frame, kFrameSize); }
 
 int ProbeInterface() {
@@ -383,7 +364,7 @@ void PlayBack(int16_t playBack) {
     if (playBack != 1) return;
     state().ProtocolFamily = 0;
     // The connection ends here; the connect back from playback reads no VIN.
-    vinState().FailureRecordModules.reset();
+    forgetModules();
 }
 
 int16_t InitOCX() { return 1; }

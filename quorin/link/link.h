@@ -3,7 +3,6 @@
 // All state is process-wide: one scan tool per process.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,13 +26,6 @@ struct LinkState {
     // MIL status), or -1: a request a scan may ask again to see whether the
     // vehicle still answers the service (ScanWatch, requests.h).
     int16_t AnsweredMode01Pid = -1;
-    // The modules that answered or refused a functional request since the
-    // port was opened (reply byte 3). Several modules of a car may answer one
-    // functional request, each with a frame of its own.
-    std::bitset<256> FunctionalModules;
-    // A functional request was read until the car stopped sending: every
-    // module that answers such requests is in FunctionalModules.
-    bool FunctionalModulesComplete = false;
 };
 
 // Process-wide link state.
@@ -54,18 +46,6 @@ kxserial::SerialPort& port();
 // True when no port is open or the open port's device has gone (hung up,
 // unplugged): no exchange can succeed, and none is tried again.
 bool portDead();
-
-// Notes a module that answered or refused a functional request.
-void noteFunctionalModule(uint8_t module);
-// A functional request's answers were read until the car stopped sending, and
-// `spoke` (the modules that answered or refused it) is not empty: every
-// module that answers functional requests is known from now on.
-void functionalAnswersEnded(const std::bitset<256>& spoke);
-// Whether every module known to answer functional requests is in `spoke`,
-// once all of them are known: the rest of the answer need not be waited for.
-bool everyFunctionalModuleSpoke(const std::bitset<256>& spoke);
-// The modules known to answer functional requests that are not in `spoke`.
-std::bitset<256> functionalModulesSilent(const std::bitset<256>& spoke);
 
 // Framed reads (window 0.2 s, 0.5 s, 5.0 s): 0 with a complete frame in buffer, 1 on time-out.
 int ReadFrameShort(uint8_t* buffer);

@@ -8,6 +8,7 @@
 #include "common/parameters.h"
 #include "quorin/link/link.h"
 #include "quorin/link/reply_match.h"
+#include "quorin/link/vehicle_state.h"
 
 namespace quorin::link {
 

@@ -9,6 +9,29 @@ VinState& vinState() {
     return state;
 }
 
+void forgetModules() {
+    VinState& v = vinState();
+    v.FailureRecordModules.reset();
+    v.FunctionalModules.reset();
+    v.FunctionalModulesComplete = false;
+}
+
+void noteFunctionalModule(uint8_t module) { vinState().FunctionalModules.set(module); }
+
+void functionalAnswersEnded(const std::bitset<256>& spoke) {
+    if (spoke.none()) return;
+    VinState& v = vinState();
+    v.FunctionalModules |= spoke;
+    v.FunctionalModulesComplete = true;
+}
+
+bool everyFunctionalModuleSpoke(const std::bitset<256>& spoke) {
+    const VinState& v = vinState();
+    return v.FunctionalModulesComplete && (v.FunctionalModules & ~spoke).none();
+}
+
+std::bitset<256> functionalModulesSilent(const std::bitset<256>& spoke) { return vinState().FunctionalModules & ~spoke; }
+
 char storedVinChar(int position) {
     const char* vin = vinState().StoredVin;
     if (position < 1 || position > 17) return 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
 
 namespace quorin::link {
 
@@ -21,9 +22,33 @@ struct VinState {
     // interface then. Such a module keeps the service; its silence to it is a
     // lost answer.
     std::bitset<256> FailureRecordModules;
+    // The modules that answered or refused a functional request in this
+    // connection (reply byte 3): several modules of a car may answer one
+    // functional request, each with frames of its own. Forgotten with
+    // FailureRecordModules.
+    std::bitset<256> FunctionalModules;
+    // A functional request was read until the car stopped sending: every
+    // module that answers such requests is in FunctionalModules.
+    bool FunctionalModulesComplete = false;
 };
 
 VinState& vinState();
+
+// A connection begins (the VIN search) or ends (the switch to playback):
+// what the modules answered is forgotten, another vehicle may be next.
+void forgetModules();
+
+// Notes a module that answered or refused a functional request.
+void noteFunctionalModule(uint8_t module);
+// A functional request's answers were read until the car stopped sending, and
+// `spoke` (the modules that answered or refused it) is not empty: every
+// module that answers functional requests is known from now on.
+void functionalAnswersEnded(const std::bitset<256>& spoke);
+// Whether every module known to answer functional requests is in `spoke`,
+// once all of them are known: the rest of the answer need not be waited for.
+bool everyFunctionalModuleSpoke(const std::bitset<256>& spoke);
+// The modules known to answer functional requests that are not in `spoke`.
+std::bitset<256> functionalModulesSilent(const std::bitset<256>& spoke);
 
 // Character at VIN position `position` (1 to 17), or 0 past the end of the text.
 char storedVinChar(int position);

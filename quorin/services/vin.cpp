@@ -255,7 +255,7 @@ int32_t GetVIN(VARIANT* VINnumber) {
     // hold for the vehicle now behind the interface, which may be another.
     vs.Family3CommandLink = false;
     vs.VinSwitchedFamily = false;
-    vs.FailureRecordModules.reset();
+    link::forgetModules();
 
     if (ls.InterfaceModelCode == kMultiProtocolModel && DetectProtocolByTrial() == kxcommon::DecodeNoFamily) {
         link::discardResultArray(array);
