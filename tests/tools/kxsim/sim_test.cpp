@@ -53,6 +53,25 @@ Bytes one(Simulator& sim, const Bytes& req, uint64_t now = 0) {
 
 Simulator shipped(const std::string& name) { return Simulator(kxsim::loadScenario(kxsim::scenarioPath(name))); }
 
+// An engine module 10 and a transmission module 18, each with codes of its
+// own, a freeze frame and parameters; `vehicle` says which answer
+// functional requests, in which order.
+std::string twoModules(const std::string& vehicle) {
+    return vehicle +
+           "\n"
+           "pid 0C 3200\n"
+           "dtc stored P0301 P0420 P0171 P0174\n"
+           "dtc pending P0128\n"
+           "freeze P0301 0C=0x1F40\n"
+           "mil on\n"
+           "ecu 18 pid 0D 40\n"
+           "ecu 18 pid 1F 300\n"
+           "ecu 18 monitors 04 00 00\n"
+           "ecu 18 dtc stored P0700 P0715\n"
+           "ecu 18 dtc pending P0720\n"
+           "ecu 18 freeze P0700 0D=40\n";
+}
+
 }  // namespace
 
 TEST(KxsimScenario, ShippedScenariosLoad) {
@@ -84,6 +103,19 @@ TEST(KxsimScenario, ErrorsNameTheLine) {
         {"timing delay=60001\n", 1},
         {"pid 04 sine 1 2 period=86401\n", 1},
         {"pid 04 sine 1 2 period=inf\n", 1},
+        // The modules that answer functional requests, and their own lines.
+        {"vehicle modules=10 functional=18\n", 1},
+        {"vehicle modules=10,18 functional=10,10\n", 1},
+        {"vehicle modules=10,18 functional=10,\n", 1},
+        {"vehicle modules=10,18 functional=18\nvehicle modules=10\n", 2},
+        {"vehicle interleave=sometimes\n", 1},
+        {"ecu 18 mil on\n", 1},
+        {"vehicle modules=10,18\necu 18\n", 2},
+        {"vehicle modules=10,18\necu 18 dtc module 18 P0100\n", 2},
+        {"vehicle modules=10,18\necu 18 vin none\n", 2},
+        {"vehicle modules=10,18\necu 18 pid 01 5\n", 2},
+        {"vehicle modules=10,18\necu 18 pid 0D 1 colour=red\n", 2},
+        {"vehicle modules=10,18\necu 18 mil on\nvehicle modules=18,10\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -287,6 +319,31 @@ TEST(KxsimCodes, FailureRecordsAndModuleCodes) {
 
     Bytes m = one(sim, frame({0x6C, 0x28, 0xF1, 0x13}, 0x04, 0x0F, 0x00));
     EXPECT_EQ(Bytes(m.begin() + 1, m.begin() + 7), Bytes({0x6C, 0xF1, 0x28, 0x53, 0x40, 0x35}));
+}
+
+// What a car holds for each module that answers functional requests, as its
+// scenario says: the lines without `ecu` (or `ecu` of the first module) are
+// the first module's.
+TEST(KxsimModules, EachModulesOwnData) {
+    kxsim::Scenario s = kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=18,10") +
+                                             "ecu 10 dtc pending P0100 P0101\n");
+    EXPECT_EQ(s.functionalModules(), (std::vector<uint8_t>{0x18, 0x10}));
+    const kxsim::ModuleData engine = s.moduleData(0x10), gearbox = s.moduleData(0x18);
+    EXPECT_EQ(engine.stored, (std::vector<uint16_t>{0x0301, 0x0420, 0x0171, 0x0174}));
+    EXPECT_EQ(engine.pending, (std::vector<uint16_t>{0x0100, 0x0101}));
+    EXPECT_EQ(s.pending, engine.pending);
+    EXPECT_TRUE(engine.mil);
+    EXPECT_EQ(engine.freeze->code, 0x0301);
+    EXPECT_EQ(gearbox.stored, (std::vector<uint16_t>{0x0700, 0x0715}));
+    EXPECT_EQ(gearbox.pending, (std::vector<uint16_t>{0x0720}));
+    EXPECT_FALSE(gearbox.mil);
+    EXPECT_EQ(gearbox.freeze->pids, (std::map<uint8_t, uint32_t>{{0x0D, 40}}));
+    EXPECT_EQ(gearbox.monitors, (std::array<uint8_t, 3>{0x04, 0x00, 0x00}));
+    EXPECT_EQ(gearbox.pids.count(0x1F), 1u);
+    EXPECT_TRUE(s.moduleData(0x28).stored.empty());
+
+    // The default car's engine module answers alone.
+    EXPECT_EQ(kxsim::loadScenario(kxsim::scenarioPath("default")).functionalModules(), std::vector<uint8_t>{0x10});
 }
 
 TEST(KxsimFamily3, CommandLink) {
