@@ -88,7 +88,10 @@ struct Fault {
     int arg = 0;
     int times = -1;  // how many matching requests it still applies to; -1 always
     int after = 0;   // matching requests still answered normally before it starts
-    int module = -1; // only the vehicle requests sent to this module (physical), or -1 any
+    // -1: every frame of the requests it matches. A module: only the vehicle
+    // requests that reach it (sent to it, or functional when it answers
+    // those), and of a functional answer only its own frames.
+    int module = -1;
     int line = 0;
 };
 
@@ -169,8 +172,8 @@ struct Scenario {
     // The first module's own functional answers are pids and monitors above,
     // stored, pending, freeze and mil below. Another module that answers
     // functional requests has its own here (the scenario's `ecu MM` lines),
-    // and is silent to a request for what it lacks, where the first module
-    // refuses it (or, `unsupportedSilent`, is silent).
+    // and is silent to a functional request for what it lacks, where the
+    // first module refuses it (or, `unsupportedSilent`, is silent).
     std::map<uint8_t, ModuleData> ecus;
 
     std::vector<uint16_t> stored;         // service $03
@@ -254,7 +257,7 @@ public:
 
     // The tool's current family (changed by switch frames, restored by reset).
     uint8_t toolFamily() const { return toolFamily_; }
-    bool milOn() const { return sc_.mil; }
+    bool milOn() const { return sc_.mil; }  // the first module's lamp
 
     const std::vector<LogEntry>& log() const { return log_; }
     void clearLog() { log_.clear(); }
@@ -265,14 +268,19 @@ public:
 
 private:
     // `refused`: a fault refuses the request, and the vehicle does not act on it.
-    void vehicleRequest(const uint8_t* f, uint64_t nowMs, bool refused, std::vector<std::vector<uint8_t>>& out);
+    // The answer of `module` (the one a physical request names, or one that
+    // answers a functional request).
+    void vehicleRequest(const uint8_t* f, uint8_t module, uint64_t nowMs, bool refused,
+                        std::vector<std::vector<uint8_t>>& out);
     void commandRequest(const uint8_t* f, uint64_t nowMs, std::vector<std::vector<uint8_t>>& out);
     void unsupported(const uint8_t* f, uint8_t code, std::vector<std::vector<uint8_t>>& out) const;
     std::vector<uint8_t> identification() const;
-    std::vector<uint8_t> pidList() const;  // PIDs the vehicle answers (beyond the bitmaps)
-    uint8_t ecu() const;                   // the module that answers functional requests
+    uint8_t ecu() const { return sc_.firstModule(); }
+    // Whether `module` answers functional requests with data of its own
+    // (not the first module's).
+    bool ownAnswers(uint8_t module) const;
     bool hasModule(uint8_t m) const;
-    void clearCodes();
+    void clearCodes(uint8_t module);
 
     Scenario sc_;
     uint8_t toolFamily_ = 1;
