@@ -129,7 +129,7 @@ const char* const kT07 = "48 6B 18 47 07 20 00 00 00 00";
 }  // namespace
 
 TEST(KxsimScenario, ShippedScenariosLoad) {
-    for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent"}) {
+    for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent", "two-modules"}) {
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(kxsim::loadScenario(kxsim::scenarioPath(name)));
     }
@@ -555,8 +555,20 @@ TEST(KxsimModules, EachModulesOwnData) {
     EXPECT_EQ(gearbox.pids.count(0x1F), 1u);
     EXPECT_TRUE(s.moduleData(0x28).stored.empty());
 
-    // The default car's engine module answers alone.
+    // The shipped cars: the default car's engine module answers alone; the
+    // two-module car's modules each hold codes of both kinds and a freeze
+    // frame, the lamp on in one of them.
     EXPECT_EQ(kxsim::loadScenario(kxsim::scenarioPath("default")).functionalModules(), std::vector<uint8_t>{0x10});
+    const kxsim::Scenario two = kxsim::loadScenario(kxsim::scenarioPath("two-modules"));
+    ASSERT_EQ(two.functionalModules(), (std::vector<uint8_t>{0x18, 0x10}));
+    for (uint8_t m : two.functionalModules()) {
+        SCOPED_TRACE(int(m));
+        EXPECT_FALSE(two.moduleData(m).stored.empty());
+        EXPECT_FALSE(two.moduleData(m).pending.empty());
+        EXPECT_TRUE(two.moduleData(m).freeze.has_value());
+    }
+    EXPECT_NE(two.moduleData(0x10).mil, two.moduleData(0x18).mil);
+    EXPECT_GT(two.moduleData(0x10).stored.size(), 3u) << "two frames";
 }
 
 // Module 18 of the default car answers physical requests only: every frame
