@@ -1,4 +1,5 @@
 // The scenario language: small, strict, line-numbered errors.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -170,6 +171,11 @@ uint32_t number(const Line& l, const std::string& s, const char* what) {
     return uint32_t(v);
 }
 
+std::string hexText(uint8_t v) {
+    const char* digits = "0123456789ABCDEF";
+    return {digits[v >> 4], digits[v & 0xF]};
+}
+
 // A count with its stated range; out of range is an error of the line.
 uint32_t count(const Line& l, const std::string& s, const char* what, uint32_t lo, uint32_t hi) {
     const uint32_t v = number(l, s, what);
@@ -261,8 +267,89 @@ std::vector<std::pair<uint32_t, uint32_t>> pairs(const Line& l, uint32_t maxKey)
     return out;
 }
 
+// Where the lines of one module's own functional answers go: the first
+// module's are the scenario's fields, another's its ModuleData.
+struct Own {
+    std::map<uint8_t, ValueSpec>& pids;
+    std::array<uint8_t, 3>& monitors;
+    std::vector<uint16_t>& stored;
+    std::vector<uint16_t>& pending;
+    std::optional<FreezeFrame>& freeze;
+    bool& mil;
+};
+
+Own ownOf(Scenario& s) { return {s.pids, s.monitors, s.stored, s.pending, s.freeze, s.mil}; }
+Own ownOf(ModuleData& d) { return {d.pids, d.monitors, d.stored, d.pending, d.freeze, d.mil}; }
+
+// pid, monitors, dtc stored|pending, freeze, mil: false for any other line.
+bool ownStatement(Own o, const Line& l) {
+    const std::string& kw = l.words[0];
+    if (kw == "pid") {
+        uint32_t p = hexId(l, l.word(1, "PID"), 0xFF, "PID");
+        if (p == 0 || p == 1) l.fail("PID $00 and $01 are made from the other lines (see monitors, mil)");
+        o.pids[uint8_t(p)] = value(l, 2);
+        return true;
+    }
+    if (kw == "monitors") {
+        l.onlyOptions({});
+        if (l.words.size() != 4) l.fail("monitors takes the three bytes B C D");
+        for (size_t i = 0; i < 3; ++i) o.monitors[i] = uint8_t(hexId(l, l.words[i + 1], 0xFF, "byte"));
+        return true;
+    }
+    if (kw == "dtc" && l.words.size() > 1 && (l.words[1] == "stored" || l.words[1] == "pending")) {
+        l.onlyOptions({});
+        (l.words[1] == "stored" ? o.stored : o.pending) = dtcList(l, 2);
+        return true;
+    }
+    if (kw == "freeze") {
+        const std::string& c = l.word(1, "trouble code");
+        l.noMoreWords(2);
+        if (c == "none") {
+            o.freeze.reset();
+            return true;
+        }
+        auto code = parseDtc(c);
+        if (!code) l.fail("bad trouble code '" + c + "'");
+        FreezeFrame ff;
+        ff.code = *code;
+        for (auto [pid, v] : pairs(l, 0xFF)) {
+            if (pid < 3 || pid > 0x20) l.fail("freeze frame PIDs are 03 to 20");
+            ff.pids[uint8_t(pid)] = v;
+        }
+        o.freeze = ff;
+        return true;
+    }
+    if (kw == "mil") {
+        l.onlyOptions({});
+        o.mil = yesNo(l, l.word(1, "on or off"));
+        l.noMoreWords(2);
+        return true;
+    }
+    return false;
+}
+
+bool listed(const Scenario& s, uint8_t module) {
+    return std::find(s.modules.begin(), s.modules.end(), module) != s.modules.end();
+}
+
 void statement(Scenario& s, const Line& l) {
     const std::string& kw = l.words[0];
+    if (ownStatement(ownOf(s), l)) return;
+    if (kw == "ecu") {
+        const uint8_t m = uint8_t(hexId(l, l.word(1, "module"), 0xFF, "module"));
+        if (!listed(s, m)) l.fail("module " + l.words[1] + " is not among the vehicle's modules=");
+        if (l.words.size() < 3) l.fail("missing statement after ecu " + l.words[1]);
+        const Line own{l.file, l.no, {l.words.begin() + 2, l.words.end()}, l.options, l.ordered};
+        if (m == s.firstModule()) {
+            if (!ownStatement(ownOf(s), own)) l.fail("ecu MM takes pid, monitors, dtc stored|pending, freeze or mil");
+            return;
+        }
+        auto it = s.ecus.find(m);
+        ModuleData d = it == s.ecus.end() ? ModuleData{} : it->second;
+        if (!ownStatement(ownOf(d), own)) l.fail("ecu MM takes pid, monitors, dtc stored|pending, freeze or mil");
+        s.ecus[m] = std::move(d);
+        return;
+    }
     if (kw == "tool") {
         if (l.words.size() > 1 && l.words[1] == "none") {
             l.noMoreWords(2);
@@ -331,7 +418,7 @@ void statement(Scenario& s, const Line& l) {
             return;
         }
         l.noMoreWords(1);
-        l.onlyOptions({"family", "link", "modules", "unsupported"});
+        l.onlyOptions({"family", "link", "modules", "functional", "interleave", "unsupported"});
         s.vehiclePresent = true;
         if (auto v = l.opt("family")) {
             uint32_t f = number(l, *v, "family");
@@ -347,6 +434,20 @@ void statement(Scenario& s, const Line& l) {
             s.modules.clear();
             for (const auto& m : splitComma(*v)) s.modules.push_back(uint8_t(hexId(l, m, 0xFF, "module")));
         }
+        if (auto v = l.opt("functional")) {
+            s.functional.clear();
+            for (const auto& w : splitComma(*v)) {
+                const uint8_t m = uint8_t(hexId(l, w, 0xFF, "module"));
+                if (std::find(s.functional.begin(), s.functional.end(), m) != s.functional.end())
+                    l.fail("module " + w + " is twice in functional=");
+                s.functional.push_back(m);
+            }
+        }
+        if (auto v = l.opt("interleave")) s.interleave = yesNo(l, *v);
+        for (uint8_t m : s.functional)
+            if (!listed(s, m)) l.fail("functional module " + hexText(m) + " is not among modules=");
+        if (s.ecus.count(s.firstModule()))
+            l.fail("the first module " + hexText(s.firstModule()) + " has ecu lines before this line: give them after it");
         if (auto v = l.opt("unsupported")) {
             if (*v == "negative") s.unsupportedSilent = false;
             else if (*v == "silence") s.unsupportedSilent = true;
@@ -375,18 +476,6 @@ void statement(Scenario& s, const Line& l) {
             else if (src == "28") s.vinSources |= VinCommand28;
             else l.fail("VIN source is 3c, 42, 6b, 8b or 28");
         }
-        return;
-    }
-    if (kw == "pid") {
-        uint32_t p = hexId(l, l.word(1, "PID"), 0xFF, "PID");
-        if (p == 0 || p == 1) l.fail("PID $00 and $01 are made from the other lines (see monitors, mil)");
-        s.pids[uint8_t(p)] = value(l, 2);
-        return;
-    }
-    if (kw == "monitors") {
-        l.onlyOptions({});
-        if (l.words.size() != 4) l.fail("monitors takes the three bytes B C D");
-        for (size_t i = 0; i < 3; ++i) s.monitors[i] = uint8_t(hexId(l, l.words[i + 1], 0xFF, "byte"));
         return;
     }
     if (kw == "m22") {
@@ -439,9 +528,7 @@ void statement(Scenario& s, const Line& l) {
     if (kw == "dtc") {
         l.onlyOptions({});
         const std::string& k = l.word(1, "kind of code");
-        if (k == "stored") s.stored = dtcList(l, 2);
-        else if (k == "pending") s.pending = dtcList(l, 2);
-        else if (k == "module") s.moduleCodes[uint8_t(hexId(l, l.word(2, "module"), 0xFF, "module"))] = dtcList(l, 3);
+        if (k == "module") s.moduleCodes[uint8_t(hexId(l, l.word(2, "module"), 0xFF, "module"))] = dtcList(l, 3);
         else if (k == "cmd32") s.codes32 = dtcList(l, 2);
         else if (k == "cmd33") s.codes33 = dtcList(l, 2);
         else if (k == "cmd10" || k == "cmd2e" || k == "cmd2E") {
@@ -455,24 +542,6 @@ void statement(Scenario& s, const Line& l) {
         } else {
             l.fail("dtc stored|pending|module MM|cmd10|cmd2e|cmd32|cmd33");
         }
-        return;
-    }
-    if (kw == "freeze") {
-        const std::string& c = l.word(1, "trouble code");
-        l.noMoreWords(2);
-        if (c == "none") {
-            s.freeze.reset();
-            return;
-        }
-        auto code = parseDtc(c);
-        if (!code) l.fail("bad trouble code '" + c + "'");
-        FreezeFrame ff;
-        ff.code = *code;
-        for (auto [pid, v] : pairs(l, 0xFF)) {
-            if (pid < 3 || pid > 0x20) l.fail("freeze frame PIDs are 03 to 20");
-            ff.pids[uint8_t(pid)] = v;
-        }
-        s.freeze = ff;
         return;
     }
     if (kw == "failure") {
@@ -491,12 +560,6 @@ void statement(Scenario& s, const Line& l) {
             r.params.push_back({uint16_t(id), v});
         }
         s.failures.push_back(r);
-        return;
-    }
-    if (kw == "mil") {
-        l.onlyOptions({});
-        s.mil = yesNo(l, l.word(1, "on or off"));
-        l.noMoreWords(2);
         return;
     }
     if (kw == "clear") {
@@ -621,6 +684,17 @@ Scenario loadScenario(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return parseScenario(text.str(), path);
+}
+
+std::vector<uint8_t> Scenario::functionalModules() const {
+    if (!functional.empty()) return functional;
+    return {firstModule()};
+}
+
+ModuleData Scenario::moduleData(uint8_t module) const {
+    if (module == firstModule()) return {pids, monitors, stored, pending, freeze, mil};
+    auto it = ecus.find(module);
+    return it == ecus.end() ? ModuleData{} : it->second;
 }
 
 std::string scenarioDir() { return KXSIM_SCENARIO_DIR; }

@@ -91,9 +91,16 @@ Kind classify(const uint8_t* f) {
     return Kind::Vehicle;
 }
 
-bool matches(const Fault& ft, Kind k, const uint8_t* f) {
-    // A fault aimed at one module touches only the requests sent to it.
-    if (ft.module >= 0 && (k != Kind::Vehicle || f[2] != ft.module)) return false;
+// `functional`: the modules that answer functional requests.
+bool matches(const Fault& ft, Kind k, const uint8_t* f, const std::vector<uint8_t>& functional) {
+    // A fault aimed at one module touches only the requests that reach it:
+    // those sent to it, and the functional ones when it answers them.
+    if (ft.module >= 0) {
+        if (k != Kind::Vehicle) return false;
+        const bool reaches = f[2] == 0x6A ? std::find(functional.begin(), functional.end(), ft.module) != functional.end()
+                                          : f[2] == ft.module;
+        if (!reaches) return false;
+    }
     switch (ft.target) {
     case FaultTarget::All: return true;
     case FaultTarget::Ident: return k == Kind::Ident;
@@ -159,29 +166,45 @@ Bytes Simulator::identification() const {
     return f;
 }
 
-uint8_t Simulator::ecu() const { return sc_.modules.empty() ? 0x10 : sc_.modules.front(); }
+bool Simulator::ownAnswers(uint8_t module) const {
+    if (module == ecu()) return false;
+    const std::vector<uint8_t> f = sc_.functionalModules();
+    return std::find(f.begin(), f.end(), module) != f.end();
+}
 
 bool Simulator::hasModule(uint8_t m) const {
     return std::find(sc_.modules.begin(), sc_.modules.end(), m) != sc_.modules.end();
 }
 
-std::vector<uint8_t> Simulator::pidList() const {
+// The PIDs of service $01 a module answers besides the bitmaps.
+static std::vector<uint8_t> pidList(const std::map<uint8_t, ValueSpec>& pids) {
     std::vector<uint8_t> l{0x01};
-    for (const auto& [p, v] : sc_.pids) l.push_back(p);
+    for (const auto& [p, v] : pids) l.push_back(p);
     return l;
 }
 
-void Simulator::clearCodes() {
-    sc_.stored.clear();
-    sc_.pending.clear();
+// A clear clears the module's own codes, freeze frame and lamp, and, as
+// ever, the car's module code lists, failure records and family 3 code lists.
+void Simulator::clearCodes(uint8_t module) {
+    if (ownAnswers(module)) {
+        if (auto it = sc_.ecus.find(module); it != sc_.ecus.end()) {
+            it->second.stored.clear();
+            it->second.pending.clear();
+            it->second.freeze.reset();
+            it->second.mil = false;
+        }
+    } else {
+        sc_.stored.clear();
+        sc_.pending.clear();
+        sc_.freeze.reset();
+        sc_.mil = false;
+    }
     sc_.moduleCodes.clear();
-    sc_.freeze.reset();
     sc_.failures.clear();
     sc_.fd10.clear();
     sc_.fd2E.clear();
     sc_.codes32.clear();
     sc_.codes33.clear();
-    sc_.mil = false;
 }
 
 // Codes three to a frame after the header and the response service byte; one
@@ -203,11 +226,30 @@ void Simulator::unsupported(const uint8_t* f, uint8_t code, std::vector<Bytes>& 
     if (!sc_.unsupportedSilent) out.push_back(negativeFor(f, Kind::Vehicle, code, ecu()));
 }
 
-void Simulator::vehicleRequest(const uint8_t* f, uint64_t now, bool refused, std::vector<Bytes>& out) {
+void Simulator::vehicleRequest(const uint8_t* f, uint8_t module, uint64_t now, bool refused, std::vector<Bytes>& out) {
     const uint8_t service = f[4];
     const bool functional = f[2] == 0x6A;
-    const uint8_t module = functional ? ecu() : f[2];
     if (!functional && !hasModule(module)) return;  // nobody at that address
+    // Services $01, $02, $03 and $07 are answered from the module's own
+    // data: the first module's (also for a module that answers no
+    // functional request), or another's, which answers no other functional
+    // request and is silent to a functional one for what it lacks.
+    static const ModuleData kNothing;
+    const bool own = ownAnswers(module);
+    const ModuleData* other = nullptr;
+    if (own) {
+        auto it = sc_.ecus.find(module);
+        other = it == sc_.ecus.end() ? &kNothing : &it->second;
+        if (functional && service != 0x01 && service != 0x02 && service != 0x03 && service != 0x04 && service != 0x07)
+            return;
+    }
+    const auto& pids = own ? other->pids : sc_.pids;
+    const auto& monitors = own ? other->monitors : sc_.monitors;
+    const auto& freeze = own ? other->freeze : sc_.freeze;
+    const bool mil = own ? other->mil : sc_.mil;
+    auto lacks = [&](uint8_t code) {
+        if (!own || !functional) unsupported(f, code, out);
+    };
     Bytes msg = header(f, module);
     msg.push_back(uint8_t(service + 0x40));
 
@@ -216,14 +258,18 @@ void Simulator::vehicleRequest(const uint8_t* f, uint64_t now, bool refused, std
         uint8_t pid = f[5];
         Bytes data;
         if (pid == 0x00 || pid == 0x20 || pid == 0x40) {
-            data = bitmap(pidList(), pid);
+            // Another module answers the bitmaps after $00 only when its
+            // previous bitmap says it has them.
+            if (own && pid != 0x00 && (pids.empty() || pids.rbegin()->first <= pid)) return lacks(0x12);
+            data = bitmap(pidList(pids), pid);
         } else if (pid == 0x01) {
-            uint8_t n = uint8_t(std::min<size_t>(sc_.stored.size(), 0x7F));
-            data = {uint8_t((sc_.mil ? 0x80 : 0) | n), sc_.monitors[0], sc_.monitors[1], sc_.monitors[2]};
-        } else if (auto it = sc_.pids.find(pid); it != sc_.pids.end()) {
+            const auto& stored = own ? other->stored : sc_.stored;
+            uint8_t n = uint8_t(std::min<size_t>(stored.size(), 0x7F));
+            data = {uint8_t((mil ? 0x80 : 0) | n), monitors[0], monitors[1], monitors[2]};
+        } else if (auto it = pids.find(pid); it != pids.end()) {
             data = pidBytes(pid, it->second, now);
         } else {
-            return unsupported(f, 0x12, out);
+            return lacks(0x12);
         }
         msg.push_back(pid);
         msg.insert(msg.end(), data.begin(), data.end());
@@ -234,17 +280,18 @@ void Simulator::vehicleRequest(const uint8_t* f, uint64_t now, bool refused, std
         uint8_t pid = f[5];
         Bytes data;
         if (pid == 0x00) {
-            std::vector<uint8_t> pids{0x02};
-            if (sc_.freeze)
-                for (const auto& [p, v] : sc_.freeze->pids) pids.push_back(p);
-            data = bitmap(pids, 0);
+            std::vector<uint8_t> kept{0x02};
+            if (freeze)
+                for (const auto& [p, v] : freeze->pids) kept.push_back(p);
+            data = bitmap(kept, 0);
         } else if (pid == 0x02) {
-            uint16_t c = sc_.freeze ? sc_.freeze->code : 0;
+            // No freeze frame: code 0000.
+            uint16_t c = freeze ? freeze->code : 0;
             data = {uint8_t(c >> 8), uint8_t(c)};
-        } else if (sc_.freeze && sc_.freeze->pids.count(pid)) {
-            data = pidValueBytes(pid, constant(sc_.freeze->pids.at(pid)), now);
+        } else if (freeze && freeze->pids.count(pid)) {
+            data = pidValueBytes(pid, constant(freeze->pids.at(pid)), now);
         } else {
-            return unsupported(f, 0x12, out);
+            return lacks(0x12);
         }
         msg.push_back(pid);
         msg.push_back(f[6]);  // frame number
@@ -253,16 +300,16 @@ void Simulator::vehicleRequest(const uint8_t* f, uint64_t now, bool refused, std
         return;
     }
     case 0x03:
-        return codeFrames(msg, sc_.stored, out);
+        return codeFrames(msg, own ? other->stored : sc_.stored, out);
     case 0x07:
-        return codeFrames(msg, sc_.pending, out);
+        return codeFrames(msg, own ? other->pending : sc_.pending, out);
     case 0x13: {
         auto it = sc_.moduleCodes.find(module);
         return codeFrames(msg, it == sc_.moduleCodes.end() ? std::vector<uint16_t>{} : it->second, out);
     }
     case 0x04:
     case 0x14:
-        if (sc_.clearWorks && !refused) clearCodes();
+        if (sc_.clearWorks && !refused) clearCodes(module);
         out.push_back(frameOf(msg));
         return;
     case 0x12: {
@@ -403,7 +450,7 @@ void Simulator::commandRequest(const uint8_t* f, uint64_t now, std::vector<Bytes
         if (p == 0x00 || p == 0x20) {
             msg.push_back(0x41);
             msg.push_back(p);
-            Bytes b = bitmap(pidList(), p);
+            Bytes b = bitmap(pidList(sc_.pids), p);
             msg.insert(msg.end(), b.begin(), b.end());
         } else if (p == 0x01) {
             uint8_t n = uint8_t(std::min<size_t>(sc_.stored.size(), 0x7F));
@@ -450,18 +497,52 @@ static void otherData(Bytes& fr, size_t from) {
     for (size_t i = from; i <= 10 && i < fr.size(); ++i) fr[i] ^= 0x5A;
 }
 
+namespace {
+
+// The frames one sender answers a request with (a module of a functional
+// answer; the whole answer otherwise), and what the faults do to them.
+struct Piece {
+    int module = -1;  // -1: not one module's
+    std::vector<Bytes> frames;
+    uint32_t extraDelay = 0;
+    uint32_t noise = 0;
+    size_t cut = 15;
+    bool endless = false;  // its first frame again and again, the rest never
+    bool late = false;     // held for the next request
+};
+
+}  // namespace
+
 std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     LogEntry entry;
     entry.atMs = nowMs;
     std::copy(f, f + 15, entry.request.begin());
 
     Kind kind = classify(f);
+    const bool functional = kind == Kind::Vehicle && f[2] == 0x6A;
+    const std::vector<uint8_t> answering = sc_.functionalModules();
+    // A functional request is answered by each module that answers them, in
+    // their order; any other by one sender.
+    std::vector<Piece> pieces;
+    auto sender = [&](int module) {
+        pieces.emplace_back();
+        pieces.back().module = module;
+    };
+    if (functional) {
+        for (uint8_t m : answering) sender(m);
+    } else {
+        sender(kind == Kind::Vehicle ? int(f[2]) : -1);
+    }
     // A request that a fault refuses changes nothing in the vehicle (a
-    // refused clear clears nothing).
-    const bool refused = kind != Kind::Invalid && std::any_of(sc_.faults.begin(), sc_.faults.end(), [&](const Fault& ft) {
-        return ft.kind == FaultKind::Negative && ft.times != 0 && ft.after == 0 && matches(ft, kind, f);
-    });
-    std::vector<Bytes> frames;
+    // refused clear clears nothing); one aimed at a module, nothing in that
+    // module.
+    auto refusedBy = [&](int module) {
+        return kind != Kind::Invalid && std::any_of(sc_.faults.begin(), sc_.faults.end(), [&](const Fault& ft) {
+                   return ft.kind == FaultKind::Negative && ft.times != 0 && ft.after == 0 &&
+                          (ft.module < 0 || ft.module == module) && matches(ft, kind, f, answering);
+               });
+    };
+    std::vector<Bytes>& frames = pieces.front().frames;
     // Whether the request reached what answers it (the tool, or the car
     // through the tool, or the module a physical request names): a silent
     // car refuses nothing either, nor does an address with no module.
@@ -497,7 +578,8 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
             break;
         case Kind::Vehicle:
             if (sc_.vehiclePresent && toolFamily_ == sc_.vehicleFamily)
-                vehicleRequest(f, valuesAtMs_.value_or(nowMs), refused, frames);
+                for (Piece& p : pieces)
+                    vehicleRequest(f, uint8_t(p.module), valuesAtMs_.value_or(nowMs), refusedBy(p.module), p.frames);
             break;
         case Kind::Invalid:
             break;
@@ -505,103 +587,147 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
     }
 
     // Several faults may match one request: their delays and noise add up,
-    // each sum held to the range of one count.
-    uint32_t extraDelay = 0;
-    uint32_t noise = 0;
-    size_t cut = 15;
-    bool endless = false;
+    // each sum held to the range of one count. A fault aimed at a module
+    // touches its frames alone.
+    bool endless = false;  // of the whole answer
     bool late = false;
     if (kind != Kind::Invalid) {
         for (Fault& ft : sc_.faults) {
-            if (ft.times == 0 || !matches(ft, kind, f)) continue;
+            if (ft.times == 0 || !matches(ft, kind, f, answering)) continue;
             if (ft.after > 0) {
                 --ft.after;
                 continue;
             }
             if (ft.times > 0) --ft.times;
+            auto touched = [&](auto&& change) {
+                for (Piece& p : pieces)
+                    if (ft.module < 0 || p.module == ft.module) change(p);
+            };
+            // The whole answer in place of every sender's: one frame from the
+            // first of them.
+            auto instead = [&](Bytes frame) {
+                pieces.resize(1);
+                pieces.front().frames = {std::move(frame)};
+            };
             switch (ft.kind) {
             case FaultKind::Silence:
-                frames.clear();
+                touched([](Piece& p) { p.frames.clear(); });
                 break;
             case FaultKind::Negative:
-                if (reached) frames = {negativeFor(f, kind, uint8_t(ft.arg), ecu())};
+                if (!reached) break;
+                if (ft.module < 0) instead(negativeFor(f, kind, uint8_t(ft.arg), functional ? answering.front() : ecu()));
+                else touched([&](Piece& p) { p.frames = {negativeFor(f, kind, uint8_t(ft.arg), uint8_t(p.module))}; });
                 break;
             case FaultKind::WrongEcho:
                 // A reply to another request: it names another, and its
                 // data are another's. The tool's own frames only name
                 // another.
-                for (Bytes& fr : frames) {
-                    if (kind == Kind::Vehicle) {
-                        const size_t echo = vehicleEcho(f[4], fr);
-                        fr[echo] ^= 0x01;
-                        otherData(fr, echo + 1);
-                    } else if (kind == Kind::Command && f[1] == 0x36) {
-                        fr[3] ^= 0x01;
-                        otherData(fr, 4);
-                    } else {
-                        fr[1] ^= 0x01;
-                        if (kind == Kind::Command) otherData(fr, 2);
+                touched([&](Piece& p) {
+                    for (Bytes& fr : p.frames) {
+                        if (kind == Kind::Vehicle) {
+                            const size_t echo = vehicleEcho(f[4], fr);
+                            fr[echo] ^= 0x01;
+                            otherData(fr, echo + 1);
+                        } else if (kind == Kind::Command && f[1] == 0x36) {
+                            fr[3] ^= 0x01;
+                            otherData(fr, 4);
+                        } else {
+                            fr[1] ^= 0x01;
+                            if (kind == Kind::Command) otherData(fr, 2);
+                        }
                     }
-                }
+                });
                 break;
             case FaultKind::Short:
-                cut = std::min(cut, size_t(ft.arg));
+                touched([&](Piece& p) { p.cut = std::min(p.cut, size_t(ft.arg)); });
                 break;
             case FaultKind::Noise:
-                noise = std::min(noise + uint32_t(ft.arg), kMaxNoise);
+                touched([&](Piece& p) { p.noise = std::min(p.noise + uint32_t(ft.arg), kMaxNoise); });
                 break;
             case FaultKind::Echo:
-                frames = {Bytes(f, f + 15)};
+                if (ft.module < 0) instead(Bytes(f, f + 15));
+                else touched([&](Piece& p) { p.frames = {Bytes(f, f + 15)}; });
                 break;
             case FaultKind::Delay:
-                extraDelay = std::min(extraDelay + uint32_t(ft.arg), kMaxDelayMs);
+                touched([&](Piece& p) { p.extraDelay = std::min(p.extraDelay + uint32_t(ft.arg), kMaxDelayMs); });
                 break;
             case FaultKind::Endless:
-                endless = true;
+                if (ft.module < 0) endless = true;
+                else touched([](Piece& p) { p.endless = true; });
                 break;
             case FaultKind::Late:
-                late = true;
+                if (ft.module < 0) late = true;
+                else touched([](Piece& p) { p.late = true; });
                 break;
             case FaultKind::OtherModule:
                 // Another module's answer to the same request: its own data.
                 if (kind == Kind::Vehicle)
-                    for (Bytes& fr : frames) {
-                        fr[3] ^= 0x01;
-                        otherData(fr, vehicleEcho(f[4], fr) + 1);
-                    }
+                    touched([&](Piece& p) {
+                        for (Bytes& fr : p.frames) {
+                            fr[3] ^= 0x01;
+                            otherData(fr, vehicleEcho(f[4], fr) + 1);
+                        }
+                    });
                 break;
             }
         }
     }
 
-    std::vector<Reply> replies;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        Reply r;
-        const uint64_t at = uint64_t(sc_.delayMs) + extraDelay + uint64_t(i) * sc_.gapMs;
-        r.delayMs = uint32_t(std::min<uint64_t>(at, UINT32_MAX));
-        for (uint32_t k = 0; k < noise; ++k) r.bytes.push_back(kNoise[k % sizeof kNoise]);
-        Bytes& fr = frames[i];
-        r.bytes.insert(r.bytes.end(), fr.begin(), fr.begin() + long(std::min(cut, fr.size())));
-        replies.push_back(std::move(r));
-    }
-    if (endless && !replies.empty()) {
-        // The first frame over and over; the frames after it never come.
-        replies.resize(1);
-        Reply again = replies.front();
-        again.repeatMs = std::max<uint32_t>(sc_.gapMs, 1);
-        again.delayMs = uint32_t(std::min<uint64_t>(uint64_t(again.delayMs) + again.repeatMs, UINT32_MAX));
-        replies.push_back(std::move(again));
-    }
+    // The frames in the order sent: sender by sender, or, interleaved, each
+    // sender's next frame in turn; frame i of them at the delay plus i gaps.
+    // A sender that never stops sends its first frame again every gap.
+    auto again = [&](const Reply& r) {
+        Reply a = r;
+        a.repeatMs = std::max<uint32_t>(sc_.gapMs, 1);
+        a.delayMs = uint32_t(std::min<uint64_t>(uint64_t(r.delayMs) + a.repeatMs, UINT32_MAX));
+        return a;
+    };
+    auto send = [&](bool held) {
+        std::vector<size_t> counts(pieces.size());
+        size_t most = 0;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            if ((late || pieces[k].late) != held) continue;
+            counts[k] = pieces[k].endless ? std::min<size_t>(pieces[k].frames.size(), 1) : pieces[k].frames.size();
+            most = std::max(most, counts[k]);
+        }
+        std::vector<std::pair<size_t, size_t>> order;  // piece, frame
+        if (sc_.interleave) {
+            for (size_t i = 0; i < most; ++i)
+                for (size_t k = 0; k < pieces.size(); ++k)
+                    if (i < counts[k]) order.push_back({k, i});
+        } else {
+            for (size_t k = 0; k < pieces.size(); ++k)
+                for (size_t i = 0; i < counts[k]; ++i) order.push_back({k, i});
+        }
+        std::vector<Reply> out;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Piece& p = pieces[order[i].first];
+            const Bytes& fr = p.frames[order[i].second];
+            Reply r;
+            const uint64_t at = uint64_t(sc_.delayMs) + p.extraDelay + uint64_t(i) * sc_.gapMs;
+            r.delayMs = uint32_t(std::min<uint64_t>(at, UINT32_MAX));
+            for (uint32_t k = 0; k < p.noise; ++k) r.bytes.push_back(kNoise[k % sizeof kNoise]);
+            r.bytes.insert(r.bytes.end(), fr.begin(), fr.begin() + long(std::min(p.cut, fr.size())));
+            out.push_back(std::move(r));
+            if (p.endless) out.push_back(again(out.back()));
+        }
+        if (endless && held == late && !out.empty()) {
+            // The first frame over and over; the frames after it never come.
+            out.resize(1);
+            out.push_back(again(out.front()));
+        }
+        return out;
+    };
+    std::vector<Reply> replies = send(false);
+    std::vector<Reply> held = send(true);
     // A reply held back comes now, as this request's; this one's is held
     // when it comes late.
     std::vector<Reply> out = std::move(late_);
-    late_.clear();
-    if (late) late_ = std::move(replies);
-    else out.insert(out.end(), replies.begin(), replies.end());
-    replies = std::move(out);
-    entry.replies = replies;
+    late_ = std::move(held);
+    out.insert(out.end(), replies.begin(), replies.end());
+    entry.replies = out;
     log_.push_back(std::move(entry));
-    return replies;
+    return out;
 }
 
 size_t Simulator::countRequests(const std::vector<uint8_t>& prefix) const {

@@ -88,13 +88,28 @@ struct Fault {
     int arg = 0;
     int times = -1;  // how many matching requests it still applies to; -1 always
     int after = 0;   // matching requests still answered normally before it starts
-    int module = -1; // only the vehicle requests sent to this module (physical), or -1 any
+    // -1: every frame of the requests it matches. A module: only the vehicle
+    // requests that reach it (sent to it, or functional when it answers
+    // those), and of a functional answer only its own frames.
+    int module = -1;
     int line = 0;
 };
 
 struct FreezeFrame {
     uint16_t code = 0;
     std::map<uint8_t, uint32_t> pids;  // PID -> raw value
+};
+
+// What one module answers functional requests with: services $01 (its
+// parameters, monitors, lamp and code count), $02 (its freeze frame), $03 and
+// $07 (its stored and pending codes).
+struct ModuleData {
+    std::map<uint8_t, ValueSpec> pids;        // besides $00, $01 and the other bitmaps
+    std::array<uint8_t, 3> monitors{0, 0, 0};  // PID $01 B, C, D
+    std::vector<uint16_t> stored;
+    std::vector<uint16_t> pending;
+    std::optional<FreezeFrame> freeze;
+    bool mil = false;
 };
 
 struct FailureRecord {
@@ -137,6 +152,12 @@ struct Scenario {
     uint8_t vehicleFamily = 1;
     bool commandLink = false;             // family 3 command link answered
     std::vector<uint8_t> modules{0x10};   // physical addresses that answer
+    // The modules that answer functional requests, in the order their answers
+    // come; empty: the first module alone. With `interleave` the frames of
+    // their answers alternate module by module, else one module's follow
+    // another's.
+    std::vector<uint8_t> functional;
+    bool interleave = false;
     std::string vin;                      // "" = none
     unsigned vinSources = 0;              // VinSource bits
     std::map<uint8_t, ValueSpec> pids;    // service $01
@@ -147,6 +168,13 @@ struct Scenario {
     std::map<uint8_t, ValueSpec> cmd22;   // family 3 command $22 by index
     std::array<uint8_t, 31> moduleInfo{}; // family 3 command $2A, indexes 1-31
     bool cmd36 = true;                    // family 3 command $36 available
+
+    // The first module's own functional answers are pids and monitors above,
+    // stored, pending, freeze and mil below. Another module that answers
+    // functional requests has its own here (the scenario's `ecu MM` lines),
+    // and is silent to a functional request for what it lacks, where the
+    // first module refuses it (or, `unsupportedSilent`, is silent).
+    std::map<uint8_t, ModuleData> ecus;
 
     std::vector<uint16_t> stored;         // service $03
     std::vector<uint16_t> pending;        // service $07
@@ -166,6 +194,15 @@ struct Scenario {
     uint32_t gapMs = 8;    // between the frames of one reply
 
     std::vector<Fault> faults;
+
+    // The first module (the engine module: the lines without `ecu`), and
+    // the modules that answer functional requests, in their answers' order.
+    uint8_t firstModule() const { return modules.empty() ? uint8_t(0x10) : modules.front(); }
+    std::vector<uint8_t> functionalModules() const;
+    // A module's own functional answers as they stand (the first module's
+    // from the fields above; a module without any: no codes, lamp off, no
+    // parameters but PID $01).
+    ModuleData moduleData(uint8_t module) const;
 };
 
 struct ParseError : std::runtime_error {
@@ -220,7 +257,7 @@ public:
 
     // The tool's current family (changed by switch frames, restored by reset).
     uint8_t toolFamily() const { return toolFamily_; }
-    bool milOn() const { return sc_.mil; }
+    bool milOn() const { return sc_.mil; }  // the first module's lamp
 
     const std::vector<LogEntry>& log() const { return log_; }
     void clearLog() { log_.clear(); }
@@ -231,14 +268,19 @@ public:
 
 private:
     // `refused`: a fault refuses the request, and the vehicle does not act on it.
-    void vehicleRequest(const uint8_t* f, uint64_t nowMs, bool refused, std::vector<std::vector<uint8_t>>& out);
+    // The answer of `module` (the one a physical request names, or one that
+    // answers a functional request).
+    void vehicleRequest(const uint8_t* f, uint8_t module, uint64_t nowMs, bool refused,
+                        std::vector<std::vector<uint8_t>>& out);
     void commandRequest(const uint8_t* f, uint64_t nowMs, std::vector<std::vector<uint8_t>>& out);
     void unsupported(const uint8_t* f, uint8_t code, std::vector<std::vector<uint8_t>>& out) const;
     std::vector<uint8_t> identification() const;
-    std::vector<uint8_t> pidList() const;  // PIDs the vehicle answers (beyond the bitmaps)
-    uint8_t ecu() const;                   // the module that answers functional requests
+    uint8_t ecu() const { return sc_.firstModule(); }
+    // Whether `module` answers functional requests with data of its own
+    // (not the first module's).
+    bool ownAnswers(uint8_t module) const;
     bool hasModule(uint8_t m) const;
-    void clearCodes();
+    void clearCodes(uint8_t module);
 
     Scenario sc_;
     uint8_t toolFamily_ = 1;

@@ -53,10 +53,83 @@ Bytes one(Simulator& sim, const Bytes& req, uint64_t now = 0) {
 
 Simulator shipped(const std::string& name) { return Simulator(kxsim::loadScenario(kxsim::scenarioPath(name))); }
 
+std::string hex(const uint8_t* b, size_t n) {
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", b[i]);
+        s += buf;
+    }
+    return s;
+}
+
+// A reply in words: a whole frame as its message (as many bytes as its
+// length byte says), anything else as its raw bytes; " again" when it
+// repeats without end.
+std::string text(const Reply& r) {
+    const Bytes& f = r.bytes;
+    std::string s;
+    if (f.size() == 15 && f[0] == 0x01 && f[14] == 0x04 && f[11] <= 11) {
+        s = hex(f.data() + 1, std::min<size_t>(f[11], 10));
+        if (f[11] == 11) s += " " + hex(f.data() + 12, 1);
+    } else {
+        s = "raw " + hex(f.data(), f.size());
+    }
+    return r.repeatMs > 0 ? s + " again" : s;
+}
+
+std::vector<std::string> texts(const std::vector<Reply>& replies) {
+    std::vector<std::string> out;
+    for (const Reply& r : replies) out.push_back(text(r));
+    return out;
+}
+
+std::vector<uint32_t> delays(const std::vector<Reply>& replies) {
+    std::vector<uint32_t> out;
+    for (const Reply& r : replies) out.push_back(r.delayMs);
+    return out;
+}
+
+Bytes freezeFrame(uint8_t pid) { return frame({0x68, 0x6A, 0xF1, 0x02, pid}, 0x06, 0x00, 0x00); }
+const Bytes kClear = frame({0x68, 0x6A, 0xF1, 0x04}, 0x04, 0x00, 0x00);
+Bytes physicalFrame(uint8_t module, uint8_t service) { return frame({0x6C, module, 0xF1, service}, 0x04, 0x0F, 0x00); }
+
+// An engine module 10 and a transmission module 18, each with codes of its
+// own, a freeze frame and parameters; `vehicle` says which answer
+// functional requests, in which order.
+std::string twoModules(const std::string& vehicle) {
+    return vehicle +
+           "\n"
+           "pid 0C 3200\n"
+           "dtc stored P0301 P0420 P0171 P0174\n"
+           "dtc pending P0128\n"
+           "freeze P0301 0C=0x1F40\n"
+           "mil on\n"
+           "ecu 18 pid 0D 40\n"
+           "ecu 18 pid 1F 300\n"
+           "ecu 18 monitors 04 00 00\n"
+           "ecu 18 dtc stored P0700 P0715\n"
+           "ecu 18 dtc pending P0720\n"
+           "ecu 18 freeze P0700 0D=40\n";
+}
+
+// The answers of the two modules of twoModules(), module 10's and 18's.
+const char* const kE00 = "48 6B 10 41 00 80 10 00 00";  // PIDs 01, 0C
+const char* const kT00 = "48 6B 18 41 00 80 08 00 02";  // PIDs 01, 0D, 1F
+const char* const kE01 = "48 6B 10 41 01 84 07 65 00";  // MIL on, four codes
+const char* const kT01 = "48 6B 18 41 01 02 04 00 00";  // MIL off, two codes
+const char* const kE02 = "48 6B 10 42 02 00 03 01";
+const char* const kT02 = "48 6B 18 42 02 00 07 00";
+const char* const kE03a = "48 6B 10 43 03 01 04 20 01 71";
+const char* const kE03b = "48 6B 10 43 01 74 00 00 00 00";
+const char* const kT03 = "48 6B 18 43 07 00 07 15 00 00";
+const char* const kE07 = "48 6B 10 47 01 28 00 00 00 00";
+const char* const kT07 = "48 6B 18 47 07 20 00 00 00 00";
+
 }  // namespace
 
 TEST(KxsimScenario, ShippedScenariosLoad) {
-    for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent"}) {
+    for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent", "two-modules"}) {
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(kxsim::loadScenario(kxsim::scenarioPath(name)));
     }
@@ -84,6 +157,19 @@ TEST(KxsimScenario, ErrorsNameTheLine) {
         {"timing delay=60001\n", 1},
         {"pid 04 sine 1 2 period=86401\n", 1},
         {"pid 04 sine 1 2 period=inf\n", 1},
+        // The modules that answer functional requests, and their own lines.
+        {"vehicle modules=10 functional=18\n", 1},
+        {"vehicle modules=10,18 functional=10,10\n", 1},
+        {"vehicle modules=10,18 functional=10,\n", 1},
+        {"vehicle modules=10,18 functional=18\nvehicle modules=10\n", 2},
+        {"vehicle interleave=sometimes\n", 1},
+        {"ecu 18 mil on\n", 1},
+        {"vehicle modules=10,18\necu 18\n", 2},
+        {"vehicle modules=10,18\necu 18 dtc module 18 P0100\n", 2},
+        {"vehicle modules=10,18\necu 18 vin none\n", 2},
+        {"vehicle modules=10,18\necu 18 pid 01 5\n", 2},
+        {"vehicle modules=10,18\necu 18 pid 0D 1 colour=red\n", 2},
+        {"vehicle modules=10,18\necu 18 mil on\nvehicle modules=18,10\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -289,6 +375,216 @@ TEST(KxsimCodes, FailureRecordsAndModuleCodes) {
     EXPECT_EQ(Bytes(m.begin() + 1, m.begin() + 7), Bytes({0x6C, 0xF1, 0x28, 0x53, 0x40, 0x35}));
 }
 
+// Every module that answers functional requests sends its own answer, in
+// the order the vehicle line gives, one module's frames after another's or
+// interleaved; each is silent to what it lacks, where the first module
+// refuses it; a module without lines of its own has nothing to tell.
+TEST(KxsimModules, EachModuleAnswersFunctionalRequests) {
+    const char* const first10 = "vehicle modules=10,18 functional=10,18";
+    const char* const first18 = "vehicle modules=10,18 functional=18,10";
+    const char* const mixed10 = "vehicle modules=10,18 functional=10,18 interleave=yes";
+    const char* const mixed18 = "vehicle modules=10,18 functional=18,10 interleave=yes";
+    struct Case {
+        const char* vehicle;
+        Bytes request;
+        std::vector<std::string> replies;
+    };
+    const Case cases[] = {
+        {first10, modeFrame(0x01, 0x00), {kE00, kT00}},
+        {first18, modeFrame(0x01, 0x00), {kT00, kE00}},
+        {first10, modeFrame(0x01, 0x01), {kE01, kT01}},
+        {first18, modeFrame(0x01, 0x01), {kT01, kE01}},
+        {first10, freezeFrame(0x02), {kE02, kT02}},
+        {first18, freezeFrame(0x02), {kT02, kE02}},
+        {first10, modeFrame(0x07, 0x00), {kE07, kT07}},
+        {first18, modeFrame(0x07, 0x00), {kT07, kE07}},
+        {mixed18, modeFrame(0x07, 0x00), {kT07, kE07}},
+        {first10, modeFrame(0x03, 0x00), {kE03a, kE03b, kT03}},
+        {first18, modeFrame(0x03, 0x00), {kT03, kE03a, kE03b}},
+        {mixed10, modeFrame(0x03, 0x00), {kE03a, kT03, kE03b}},
+        {mixed18, modeFrame(0x03, 0x00), {kT03, kE03a, kE03b}},
+        {first10, freezeFrame(0x00), {"48 6B 10 42 00 00 40 10 00 00", "48 6B 18 42 00 00 40 08 00 00"}},
+        // What one of them lacks: the engine module refuses it, module 18 is
+        // silent; module 18 has no PID above $20, so no second bitmap.
+        {first10, modeFrame(0x01, 0x0C), {"48 6B 10 41 0C 0C 80"}},
+        {first10, modeFrame(0x01, 0x0D), {"48 6B 10 7F 01 0D 00 00 12", "48 6B 18 41 0D 28"}},
+        {first18, modeFrame(0x01, 0x1F), {"48 6B 18 41 1F 01 2C", "48 6B 10 7F 01 1F 00 00 12"}},
+        {first10, modeFrame(0x01, 0x20), {"48 6B 10 41 20 00 00 00 00"}},
+        {first10, freezeFrame(0x0C), {"48 6B 10 42 0C 00 1F 40"}},
+        {first10, freezeFrame(0x0D), {"48 6B 10 7F 02 0D 00 00 12", "48 6B 18 42 0D 00 28"}},
+        {"vehicle modules=10,18 functional=10,18 unsupported=silence", modeFrame(0x01, 0x0D), {"48 6B 18 41 0D 28"}},
+        // Module 18 alone; and physical requests to it: its own codes, a
+        // refusal of what it lacks.
+        {"vehicle modules=10,18 functional=18", modeFrame(0x01, 0x01), {kT01}},
+        {first10, physicalFrame(0x18, 0x03), {"6C F1 18 43 07 00 07 15 00 00"}},
+        {first10, frame({0x6C, 0x18, 0xF1, 0x01, 0x0C}, 0x05, 0x0F, 0x00), {"6C F1 18 7F 01 0C 00 00 12"}},
+        // Module 28 has no lines of its own; module 18 answers no
+        // functional request here.
+        {"vehicle modules=10,18,28 functional=10,28", modeFrame(0x01, 0x00), {kE00, "48 6B 28 41 00 80 00 00 00"}},
+        {"vehicle modules=10,18,28 functional=10,28", modeFrame(0x01, 0x01), {kE01, "48 6B 28 41 01 00 00 00 00"}},
+        {"vehicle modules=10,18,28 functional=10,28", freezeFrame(0x02), {kE02, "48 6B 28 42 02 00 00 00"}},
+        {"vehicle modules=10,18,28 functional=10,28", modeFrame(0x03, 0x00),
+         {kE03a, kE03b, "48 6B 28 43 00 00 00 00 00 00"}},
+        {"vehicle modules=10,18,28 functional=10,28", modeFrame(0x01, 0x0D), {"48 6B 10 7F 01 0D 00 00 12"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.vehicle) + " / " + hex(c.request.data() + 1, 5));
+        Simulator sim(kxsim::parseScenario(twoModules(c.vehicle)));
+        const auto replies = sim.answer(c.request.data(), 0);
+        EXPECT_EQ(texts(replies), c.replies);
+        // Frame i of the whole answer comes at the delay plus i gaps.
+        for (size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i].delayMs, 5u + 8u * i) << i;
+    }
+}
+
+// A fault aimed at one module takes or changes its frames of a functional
+// answer, and leaves the other module's; a fault aimed at no module takes
+// the whole answer as before.
+TEST(KxsimModules, AModuleFaultTouchesItsFramesOfAFunctionalAnswer) {
+    struct Case {
+        const char* fault;
+        std::vector<std::string> replies;
+        std::vector<uint32_t> delays;  // empty: the delay plus i gaps
+    };
+    const Case cases[] = {
+        {"fault service 03 silence module=18", {kE03a, kE03b}, {}},
+        {"fault service 03 silence module=10", {kT03}, {}},
+        {"fault service 03 negative 22 module=18", {"48 6B 18 7F 03 00 00 00 22", kE03a, kE03b}, {}},
+        {"fault service 03 negative 22 module=10", {kT03, "48 6B 10 7F 03 00 00 00 22"}, {}},
+        {"fault service 03 wrong-echo module=10",
+         {kT03, "48 6B 10 42 59 5B 5E 7A 5B 2B", "48 6B 10 42 5B 2E 5A 5A 5A 5A"}, {}},
+        {"fault service 03 other-module module=18", {"48 6B 19 43 5D 5A 5D 4F 5A 5A", kE03a, kE03b}, {}},
+        {"fault service 03 short 9 module=18", {"raw 01 48 6B 18 43 07 00 07 15", kE03a, kE03b}, {}},
+        {"fault service 03 noise 2 module=10",
+         {kT03, "raw AA 55 01 48 6B 10 43 03 01 04 20 01 71 0A 00 00 04",
+          "raw AA 55 01 48 6B 10 43 01 74 00 00 00 00 0A 00 00 04"},
+         {}},
+        {"fault service 03 delay 100 module=10", {kT03, kE03a, kE03b}, {5, 113, 121}},
+        {"fault service 03 endless module=10", {kT03, kE03a, std::string(kE03a) + " again"}, {5, 13, 21}},
+        {"fault service 03 silence module=28", {kT03, kE03a, kE03b}, {}},  // no such module
+        {"fault service 07 silence module=18", {kT03, kE03a, kE03b}, {}},  // another service
+        // Without module=: the whole answer.
+        {"fault service 03 silence", {}, {}},
+        {"fault service 03 negative 22", {"48 6B 18 7F 03 00 00 00 22"}, {}},
+        {"fault service 03 delay 100", {kT03, kE03a, kE03b}, {105, 113, 121}},
+        {"fault service 03 endless", {kT03, std::string(kT03) + " again"}, {5, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Simulator sim(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=18,10")));
+        sim.apply(c.fault);
+        const auto replies = sim.answer(modeFrame(0x03, 0x00).data(), 0);
+        EXPECT_EQ(texts(replies), c.replies);
+        std::vector<uint32_t> want = c.delays;
+        if (want.empty())
+            for (size_t i = 0; i < replies.size(); ++i) want.push_back(uint32_t(5 + 8 * i));
+        EXPECT_EQ(delays(replies), want);
+    }
+}
+
+// A module's late frames come with the next request; after= and times= count
+// the requests that reach the module: the functional ones it answers and
+// those sent to it.
+TEST(KxsimModules, AModuleFaultCountsTheRequestsThatReachIt) {
+    Simulator sim(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=18,10")));
+    sim.apply("fault service 03 late module=18 times=1");
+    EXPECT_EQ(texts(sim.answer(modeFrame(0x03, 0x00).data(), 0)), (std::vector<std::string>{kE03a, kE03b}));
+    auto next = sim.answer(modeFrame(0x07, 0x00).data(), 100);
+    EXPECT_EQ(texts(next), (std::vector<std::string>{kT03, kT07, kE07}));
+    EXPECT_EQ(delays(next), (std::vector<uint32_t>{5, 5, 13}));
+
+    sim.apply("fault service 03 silence module=18 after=2 times=1");
+    const std::vector<std::string> whole{kT03, kE03a, kE03b}, engine{kE03a, kE03b};
+    EXPECT_EQ(texts(sim.answer(physicalFrame(0x10, 0x03).data(), 0)).size(), 2u);  // not to 18: not counted
+    EXPECT_EQ(texts(sim.answer(physicalFrame(0x18, 0x03).data(), 0)).size(), 1u);
+    EXPECT_EQ(texts(sim.answer(modeFrame(0x03, 0x00).data(), 0)), whole);
+    EXPECT_EQ(texts(sim.answer(modeFrame(0x03, 0x00).data(), 0)), engine);
+    EXPECT_EQ(texts(sim.answer(modeFrame(0x03, 0x00).data(), 0)), whole);
+}
+
+// A clear clears the codes, freeze frame and lamp of the module that carries
+// it out: every answering module for a functional one, the module named for
+// a physical one; a module that refuses it keeps its own.
+TEST(KxsimModules, AClearClearsTheModulesThatCarryItOut) {
+    Simulator sim(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=10,18")));
+    sim.apply("fault service 04 negative 22 module=18 times=1");
+    EXPECT_EQ(texts(sim.answer(kClear.data(), 0)),
+              (std::vector<std::string>{"48 6B 10 44", "48 6B 18 7F 04 00 00 00 22"}));
+    EXPECT_TRUE(sim.scenario().moduleData(0x10).stored.empty());
+    EXPECT_FALSE(sim.scenario().moduleData(0x10).mil);
+    EXPECT_EQ(sim.scenario().moduleData(0x18).stored.size(), 2u);
+    EXPECT_EQ(texts(sim.answer(kClear.data(), 0)), (std::vector<std::string>{"48 6B 10 44", "48 6B 18 44"}));
+    EXPECT_EQ(texts(sim.answer(modeFrame(0x03, 0x00).data(), 0)),
+              (std::vector<std::string>{"48 6B 10 43 00 00 00 00 00 00", "48 6B 18 43 00 00 00 00 00 00"}));
+    EXPECT_EQ(texts(sim.answer(modeFrame(0x07, 0x00).data(), 0)),
+              (std::vector<std::string>{"48 6B 10 47 00 00 00 00 00 00", "48 6B 18 47 00 00 00 00 00 00"}));
+    EXPECT_EQ(texts(sim.answer(freezeFrame(0x02).data(), 0)),
+              (std::vector<std::string>{"48 6B 10 42 02 00 00 00", "48 6B 18 42 02 00 00 00"}));
+    EXPECT_EQ(texts(sim.answer(modeFrame(0x01, 0x01).data(), 0)),
+              (std::vector<std::string>{"48 6B 10 41 01 00 07 65 00", "48 6B 18 41 01 00 04 00 00"}));
+
+    Simulator one(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=10,18")));
+    EXPECT_EQ(texts(one.answer(physicalFrame(0x18, 0x14).data(), 0)), (std::vector<std::string>{"6C F1 18 54"}));
+    const kxsim::ModuleData engine = one.scenario().moduleData(0x10), gearbox = one.scenario().moduleData(0x18);
+    EXPECT_EQ(engine.stored.size(), 4u);
+    EXPECT_TRUE(engine.mil);
+    EXPECT_TRUE(engine.freeze.has_value());
+    EXPECT_TRUE(gearbox.stored.empty());
+    EXPECT_TRUE(gearbox.pending.empty());
+    EXPECT_FALSE(gearbox.freeze.has_value());
+}
+
+// What a car holds for each module that answers functional requests, as its
+// scenario says: the lines without `ecu` (or `ecu` of the first module) are
+// the first module's.
+TEST(KxsimModules, EachModulesOwnData) {
+    kxsim::Scenario s = kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=18,10") +
+                                             "ecu 10 dtc pending P0100 P0101\n");
+    EXPECT_EQ(s.functionalModules(), (std::vector<uint8_t>{0x18, 0x10}));
+    const kxsim::ModuleData engine = s.moduleData(0x10), gearbox = s.moduleData(0x18);
+    EXPECT_EQ(engine.stored, (std::vector<uint16_t>{0x0301, 0x0420, 0x0171, 0x0174}));
+    EXPECT_EQ(engine.pending, (std::vector<uint16_t>{0x0100, 0x0101}));
+    EXPECT_EQ(s.pending, engine.pending);
+    EXPECT_TRUE(engine.mil);
+    EXPECT_EQ(engine.freeze->code, 0x0301);
+    EXPECT_EQ(gearbox.stored, (std::vector<uint16_t>{0x0700, 0x0715}));
+    EXPECT_EQ(gearbox.pending, (std::vector<uint16_t>{0x0720}));
+    EXPECT_FALSE(gearbox.mil);
+    EXPECT_EQ(gearbox.freeze->pids, (std::map<uint8_t, uint32_t>{{0x0D, 40}}));
+    EXPECT_EQ(gearbox.monitors, (std::array<uint8_t, 3>{0x04, 0x00, 0x00}));
+    EXPECT_EQ(gearbox.pids.count(0x1F), 1u);
+    EXPECT_TRUE(s.moduleData(0x28).stored.empty());
+
+    // The shipped cars: the default car's engine module answers alone; the
+    // two-module car's modules each hold codes of both kinds and a freeze
+    // frame, the lamp on in one of them.
+    EXPECT_EQ(kxsim::loadScenario(kxsim::scenarioPath("default")).functionalModules(), std::vector<uint8_t>{0x10});
+    const kxsim::Scenario two = kxsim::loadScenario(kxsim::scenarioPath("two-modules"));
+    ASSERT_EQ(two.functionalModules(), (std::vector<uint8_t>{0x18, 0x10}));
+    for (uint8_t m : two.functionalModules()) {
+        SCOPED_TRACE(int(m));
+        EXPECT_FALSE(two.moduleData(m).stored.empty());
+        EXPECT_FALSE(two.moduleData(m).pending.empty());
+        EXPECT_TRUE(two.moduleData(m).freeze.has_value());
+    }
+    EXPECT_NE(two.moduleData(0x10).mil, two.moduleData(0x18).mil);
+    EXPECT_GT(two.moduleData(0x10).stored.size(), 3u) << "two frames";
+}
+
+// Module 18 of the default car answers physical requests only: every frame
+// of a functional answer is the engine module's.
+TEST(KxsimModules, TheDefaultCarsEngineModuleAnswersAlone) {
+    Simulator sim = shipped("default");
+    for (const Bytes& request : {modeFrame(0x01, 0x00), modeFrame(0x01, 0x01), modeFrame(0x01, 0x0D), freezeFrame(0x00),
+                                 freezeFrame(0x02), freezeFrame(0x0C), modeFrame(0x03, 0x00), modeFrame(0x07, 0x00),
+                                 modeFrame(0x01, 0x08), kClear}) {
+        SCOPED_TRACE(hex(request.data() + 1, 5));
+        const auto replies = sim.answer(request.data(), 0);
+        EXPECT_FALSE(replies.empty());
+        for (const Reply& r : replies) EXPECT_EQ(r.bytes[3], 0x10);
+    }
+}
+
 TEST(KxsimFamily3, CommandLink) {
     Simulator sim = shipped("family3-command");
     Bytes c14 = one(sim, cmd(0x14, 0x0A));
@@ -485,8 +781,13 @@ TEST(KxsimFaults, AModuleFaultTouchesThatModuleOnly) {
     EXPECT_TRUE(ask(sim, physical(0x18, 0x12)).empty());
     EXPECT_TRUE(ask(sim, physical(0x18, 0x12)).empty());
     EXPECT_FALSE(ask(sim, physical(0x18, 0x13)).empty());
+    // Module 18 of the default car answers no functional request: a fault
+    // aimed at it leaves them; one aimed at the engine module takes its
+    // answer.
+    sim.apply("fault service 03 silence module=18");
+    EXPECT_EQ(ask(sim, modeFrame(0x03, 0x00)).size(), 2u);
     sim.apply("fault service 03 silence module=10");
-    EXPECT_FALSE(ask(sim, modeFrame(0x03, 0x00)).empty());
+    EXPECT_TRUE(ask(sim, modeFrame(0x03, 0x00)).empty());
     EXPECT_THROW(sim.apply("fault service 12 silence module=100"), kxsim::ParseError);
 }
 
