@@ -21,6 +21,7 @@
 #include "quorin/params/records.h"
 #include "quorin/services/dtc.h"
 #include "quorin/services/methods.h"
+#include "quorin/services/supported.h"
 #include "quorin/services/vin.h"
 #include "tests/quorin/link/fake_vehicle.h"
 #include "tests/support/result_texts.h"
@@ -1228,6 +1229,165 @@ TEST(DtcLateFrames, ALateFrameOfAListIsStillItsOwn) {
         s.rig.sim.apply(fault);
         EXPECT_EQ(s.readStored().codes, whole);
         EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    }
+}
+
+// ---------------------------------------------------------------- every module of the car
+
+// A car whose modules 0x10 and 0x18 both answer the functional requests, each
+// with its own codes: `vehicle` the order of their answers and whether their
+// frames interleave, `more` the case's own lines.
+std::string twoModules(const std::string& vehicle, const std::string& more = "") {
+    return withLines(("vehicle family=1 link=plain modules=10,18 " + vehicle).c_str(),
+                     "dtc stored P0301 P0420 P0171 P0174\n"
+                     "dtc pending P0128 P0401 P0402 P0403\n"
+                     "ecu 18 dtc stored P0700 P0715\n"
+                     "ecu 18 dtc pending P0711\n" +
+                         more);
+}
+
+// Every module's codes are listed, whichever answers first and however their
+// frames interleave. A refusal, or a frame without codes, from one module
+// ends that module's answer only, and a list one module refused is told as
+// refused; a module known to answer that says nothing to a list leaves the
+// reading unanswered.
+TEST(DtcModules, EveryModulesCodes) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    using kxcommon::ReplyRefused;
+    const Texts engineStored = {"P0301", "P0420", "P0171", "P0174"};
+    const Texts enginePending = {"P0128", "P0401", "P0402", "P0403"};
+    const struct {
+        const char* what;
+        std::string car;
+        Texts stored;
+        int32_t storedReply;
+        Texts pending;
+        int32_t pendingReply;
+        int32_t milReply = kxcommon::ReplyAnswered;
+    } cases[] = {
+        {"engine first", twoModules("functional=10,18"), {"P0301", "P0420", "P0171", "P0174", "P0700", "P0715"},
+         ReplyAnswered, {"P0128", "P0401", "P0402", "P0403", "P0711"}, ReplyAnswered},
+        {"transmission first", twoModules("functional=18,10"),
+         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}, ReplyAnswered,
+         {"P0711", "P0128", "P0401", "P0402", "P0403"}, ReplyAnswered},
+        {"interleaved frames", twoModules("functional=10,18 interleave=yes"),
+         {"P0301", "P0420", "P0171", "P0700", "P0715", "P0174"}, ReplyAnswered,
+         {"P0128", "P0401", "P0402", "P0711", "P0403"}, ReplyAnswered},
+        {"transmission refusing $07 before the engine's codes",
+         twoModules("functional=18,10", "fault service 07 negative 11 module=18"),
+         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}, ReplyAnswered, enginePending, ReplyRefused},
+        {"transmission refusing $07 after them", twoModules("functional=10,18", "fault service 07 negative 11 module=18"),
+         {"P0301", "P0420", "P0171", "P0174", "P0700", "P0715"}, ReplyAnswered, enginePending, ReplyRefused},
+        {"a module without codes",
+         withLines("vehicle family=1 link=plain modules=10,18 functional=18,10",
+                   "dtc stored P0301 P0420 P0171 P0174\ndtc pending P0128 P0401 P0402 P0403"),
+         engineStored, ReplyAnswered, enginePending, ReplyAnswered},
+        {"the engine module silent to $07", twoModules("functional=18,10", "fault service 07 silence module=10"),
+         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}, ReplyAnswered, {"P0711"}, ReplyNone},
+        {"the transmission silent to $03, after its freeze frame code",
+         twoModules("functional=10,18", "fault service 03 silence module=18"), engineStored, ReplyNone,
+         {"P0128", "P0401", "P0402", "P0403", "P0711"}, ReplyAnswered},
+        // Module 0x11, which answered the stored codes, says nothing to the
+        // pending codes or the lamp: they are not answered either.
+        {"another module's codes in place of the engine's",
+         twoModules("functional=10,18", "fault service 03 other-module module=10"), {}, ReplyNone, {}, ReplyNone,
+         ReplyNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(c.car);
+        const auto stored = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), c.storedReply);
+        if (c.storedReply != ReplyNone) {
+            EXPECT_EQ(stored.codes, c.stored);
+        }
+        const Texts pending = s.readPending();
+        EXPECT_EQ(svc::GetVehicleReply(), c.pendingReply);
+        if (c.pendingReply != ReplyNone) {
+            EXPECT_EQ(pending, c.pending);
+        }
+        // No module's answer is read as the answer to a later request: the
+        // lamp, asked next, is off in both modules.
+        EXPECT_EQ(svc::CheckMIL(), 0);
+        EXPECT_EQ(svc::GetVehicleReply(), c.milReply);
+    }
+}
+
+// The lamp is on when any module says so. Once the modules that answer are
+// known, the check ends as soon as each has spoken (no window waited); a
+// known module that says nothing leaves it unclaimed unless another module's
+// lamp is on.
+TEST(DtcModules, TheLampOfEveryModule) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    const struct {
+        const char* what;
+        std::string car;
+        int32_t lamp;
+        int32_t reply;
+    } cases[] = {
+        {"engine on, first", twoModules("functional=10,18", "mil on"), 128, ReplyAnswered},
+        {"engine on, last", twoModules("functional=18,10", "mil on"), 128, ReplyAnswered},
+        {"transmission on, first", twoModules("functional=18,10", "ecu 18 mil on"), 128, ReplyAnswered},
+        {"transmission on, last", twoModules("functional=10,18", "ecu 18 mil on"), 128, ReplyAnswered},
+        {"both off", twoModules("functional=18,10"), 0, ReplyAnswered},
+        {"the transmission refusing", twoModules("functional=18,10", "fault pid 01 negative 12 module=18"), 0,
+         ReplyAnswered},
+        {"the engine silent, the transmission off",
+         twoModules("functional=18,10", "fault pid 01 silence module=10 after=2"), 0, ReplyNone},
+        {"the engine silent, the transmission on",
+         twoModules("functional=18,10", "ecu 18 mil on\nfault pid 01 silence module=10 after=2"), 128,
+         ReplyAnswered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        Sim s(c.car);
+        // The first check learns the modules that answer; the next ones wait
+        // for them only.
+        const uint64_t first = s.rig.clock.nowMs();
+        svc::CheckMIL();
+        const uint64_t second = s.rig.clock.nowMs();
+        svc::CheckMIL();
+        EXPECT_LT(s.rig.clock.nowMs() - second, second - first);
+        EXPECT_LT(s.rig.clock.nowMs() - second, 100u) << "a check that waited out a window";
+        EXPECT_EQ(svc::CheckMIL(), c.lamp);
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+    }
+}
+
+// The freeze frame view: each module's frame, every value from its own module.
+TEST(DtcModules, EachModulesFreezeFrame) {
+    Sim s(twoModules("functional=18,10",
+                     "freeze P0301 05=170 0D=64\necu 18 freeze P0700 0D=40 0A=100"));
+    const auto r = s.readStored();
+    EXPECT_EQ(head(r.codes, 2), (Texts{"P0700", "P0301"}));
+    EXPECT_EQ(head(r.classes, 2), (Texts{"1", "1"}));
+    const auto f = s.freezeFrame(0);
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    ASSERT_EQ(f.names.size(), 4u);
+    // Module 0x18's frame first (its bitmap came first), then the engine's.
+    EXPECT_EQ(f.names[0], "Fuel Pressure");
+    EXPECT_EQ(f.names[1], f.names[3]);  // vehicle speed of each module
+    EXPECT_NE(f.values[1], f.values[3]);
+}
+
+// A parameter is supported when any module that answers says so: the
+// catalogue holds the transmission's fuel pressure, which the engine module
+// lacks.
+TEST(DtcModules, ASupportBitmapIsEveryModules) {
+    for (const char* order : {"functional=10,18", "functional=18,10"}) {
+        SCOPED_TRACE(order);
+        quorin::link::resetVehicleState();
+        Sim s(twoModules(order, "pid 0C 3200\necu 18 pid 0A 100"));
+        Slot out;
+        quorin::services::GetSupported(&out.v);
+        const Texts t = out.texts();
+        EXPECT_NE(std::find(t.begin(), t.end(), "Fuel Pressure"), t.end());
+        EXPECT_NE(std::find(t.begin(), t.end(), "Engine Speed"), t.end());
     }
 }
 
