@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -394,6 +395,32 @@ TEST_P(ScreenTest, TroubleCodesGridsEndAtOneEdge) {
     form1& f = start();
     auto columns = [](const kx::MSHFlexGrid* g) { return g->ColWidth(0) + g->ColWidth(1); };
     EXPECT_EQ(columns(f.MSHFlexGrid2[1]), columns(f.MSHFlexGrid2[0]));
+}
+
+// A Trouble Codes grid with more codes than it shows draws its vertical bar
+// against its last column, wherever the work area's width puts the grid's
+// right edge: the last column reaches the bar, and no column lies beside it.
+// Where the case's columns are wider than the grid (a screen of no case of
+// its own), the bar stands at the grid's right edge over their ends.
+TEST_P(ScreenTest, TroubleCodesBarsStandAgainstTheirColumns) {
+    form1& f = start();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        kx::MSHFlexGrid* g = f.MSHFlexGrid2[i];
+        g->setRows(40);
+        const QScrollBar* bar = g->verticalScrollBar();
+        ASSERT_FALSE(bar->isHidden());
+        EXPECT_LE(bar->geometry().right(), g->width() - 1);
+        EXPECT_EQ(bar->height(), g->height());
+        const auto columnAt = [g](int x) { return g->model().colAtX(kx::pixelsToTwips(x)); };
+        if (columnAt(g->width() - bar->width()) != -1) {
+            EXPECT_EQ(bar->geometry().right(), g->width() - 1);
+            continue;
+        }
+        const int lastColumn = g->ColWidth(1) > 0 ? 1 : 0;
+        EXPECT_EQ(columnAt(bar->x() - 1), lastColumn);
+        EXPECT_EQ(columnAt(bar->x() + 1), -1);
+    }
 }
 
 // The window cannot be made smaller than its layout: the tabs, the page
