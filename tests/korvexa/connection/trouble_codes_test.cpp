@@ -1419,6 +1419,32 @@ TEST_F(FreezeFrameTest, NothingDecodedGivesTheErrorBoxAFullArrayIsShown) {
     EXPECT_GE(view()->TopRow() + view()->visibleRows(), 100);
 }
 
+// A view opens at its first record, however far the last one was scrolled:
+// a shorter view does not stand above the rows on show, a long one starts
+// from its top. F6 shows the last view as it was left.
+TEST_F(FreezeFrameTest, EachViewOpensAtItsFirstRecord) {
+    for (int n : {3, 100}) {
+        SCOPED_TRACE(n);
+        records(100, QStringLiteral("Item "));
+        clickRow(1);
+        QScrollBar* bar = view()->verticalScrollBar();
+        ASSERT_FALSE(bar->isHidden());
+        bar->setValue(bar->maximum());
+        ASSERT_GT(view()->TopRow(), 3) << "a short view's rows out of sight";
+        theForm14().Command1->click();
+        records(n, QStringLiteral("Load "));
+        int topAtShow = -1;
+        ui->modalActions.push_back({"Form14", [&](QWidget*) { topAtShow = view()->TopRow(); }});
+        clickRow(1);
+        EXPECT_EQ(topAtShow, 0);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(view()->TextMatrix(0, 0), "Load 0");
+        bar->setValue(2);
+        theform1().mnuFreezeFrameData->trigger();
+        EXPECT_EQ(view()->TopRow(), 2);
+    }
+}
+
 TEST_F(FreezeFrameTest, F6ShowsTheLastViewOrTheDesignState) {
     theform1().mnuFreezeFrameData->trigger();
     EXPECT_EQ(ui->last(UiCallKind::ShowModal).text, "Form14");
