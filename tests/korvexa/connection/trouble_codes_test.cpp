@@ -1,5 +1,6 @@
 // The Trouble Codes page and the freeze frame view, against the fake control
 // and a title database made in each test.
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -271,14 +272,31 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         ui->clear();
         QString reason;
         std::vector<int32_t> calls;
-        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        // The windows on show with the dialog are those on show before the
+        // read, and the pointer is the arrow: the wait box and its hourglass
+        // are gone.
+        auto windowsShown = [](const QWidget* besides) {
+            QStringList names;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != besides) names << w->objectName();
+            names.sort();
+            return names.join(QStringLiteral(", ")).toStdString();
+        };
+        const std::string shownBefore = windowsShown(nullptr);
+        std::string shownWith;
+        int pointer = -1;
+        ui->modalActions.push_back({"Form21", [&](QWidget* dialog) {
             reason = theForm21().Label1->text();
             calls = quorin.dispids();
+            shownWith = windowsShown(dialog);
+            pointer = ui->mousePointer();
             theForm21().cmdplayback->click();
         }});
         f.ReReadDTC_Click();
         EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
         EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(shownWith, shownBefore);
+        EXPECT_EQ(pointer, kx::vbDefault);
         // The read's calls, then the dialog's, which begin by closing the link.
         ASSERT_GT(calls.size(), c.calls.size());
         EXPECT_EQ(std::vector<int32_t>(calls.begin(), calls.begin() + long(c.calls.size())), c.calls);
