@@ -272,9 +272,10 @@ TEST_P(ScreenTest, NothingOfAPageUnderItsTabStrip) {
     }
 }
 
-// The Trouble Codes page: each grid has the ten rows the page writes and
-// leaves the rest of its area empty, where the two buttons stand; the titles
-// stand clear of their grids, their text whole.
+// The Trouble Codes page: each grid has the ten rows the page writes; the
+// pending grid ends above the two buttons, however tall the screen, so that
+// no row of a long list runs under them; the titles stand clear of their
+// grids, their text whole.
 TEST_P(ScreenTest, TroubleCodesPageNothingOverlaps) {
     form1& f = start();
     kx::MSHFlexGrid* const* grids = f.MSHFlexGrid2;
@@ -287,6 +288,8 @@ TEST_P(ScreenTest, TroubleCodesPageNothingOverlaps) {
         EXPECT_LE(fm.capHeight() + fm.descent(), title.height()) << i;
         EXPECT_LE(fm.horizontalAdvance(titles[i]->text()), title.width()) << i;
     }
+    for (QPushButton* b : {f.ReReadDTC, f.ClearDTCMIL})
+        EXPECT_LT(grids[1]->geometry().bottom(), b->geometry().top()) << b->objectName().toStdString();
     // Layout C (7200 twips) puts the buttons over the last rows of its
     // 240-twip rows; the others below them.
     if (GetParam().screen == 7200) return;
