@@ -23,6 +23,7 @@
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/forms/quorin_client.h"
+#include "korvexa/forms/trouble_forms.h"
 #include "korvexa/layout/layout.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/live_state.h"
@@ -90,6 +91,9 @@ void lostCommunication(CommReason reason, ToolSearch search) {
         // command did after it handed its dialog back.
         if (handedBack && showing.reason == CommReason::LostCommunication) showLostCommunication(theform1());
         handedBack = true;
+        // A wait box says the program is still at work: it goes before the
+        // dialog that says the work stopped.
+        if (kx::isLoaded<Form15>()) theForm15().Hide();
         Form21& dialog = theForm21();
         dialog.setReason(showing.reason);
         dialog.setToolSearch(showing.search);

@@ -87,6 +87,8 @@ void viewRow(int r) {
     }
     for (long long j = rows; j < list->Rows(); ++j)
         for (int c = 0; c < list->Cols(); ++c) list->setTextMatrix(int(j), c, QString());
+    // The new view shows from its first record, wherever the last was scrolled.
+    list->setTopRow(0);
     view.Label2->setText(grid->TextMatrix(r, 0));
     view.Show(1);
 }

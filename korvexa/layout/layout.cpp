@@ -63,6 +63,9 @@ QLabel* firstReadout(form1& f) { return slot4(f, 0).readout(); }
 // Space between a gauge-count box and the end of its caption, twips.
 constexpr double kCaptionGap = 60;
 
+// Space between the pending-code grid and the buttons under it, twips.
+constexpr double kButtonGap = 60;
+
 void setLabelFont(QLabel* l, const QString& name, double size) {
     QFont font = l->font();
     font.setFamily(name);
@@ -84,6 +87,11 @@ void placeTroubleCodes(form1& f, const DtcSettings& d) {
     putTop(f.Label18, getTop(g1) - d.label18Rise);
     putTop(f.ClearDTCMIL, getTop(g1) + d.buttonsDrop);
     putTop(f.ReReadDTC, getTop(g1) + d.buttonsDrop);
+    // Grid 1 ends above the two buttons: on a screen taller than its case's,
+    // or in a case whose buttons drop less than the grid's height, a list
+    // longer than the rows above them scrolls rather than run under them.
+    const double aboveButtons = getTop(f.ReReadDTC) - kButtonGap - getTop(g1);
+    if (getHeight(g1) > aboveButtons) putHeight(g1, aboveButtons);
     g0->setFontSize(d.fontSize);
     g1->setFontSize(d.fontSize);
     g0->setColWidth(0, d.grid0Col0);

@@ -208,7 +208,11 @@ void MSHFlexGrid::setRows(int rows) {
     updateScrollBar();
     update();
 }
-void MSHFlexGrid::setCols(int cols) { model_.setCols(cols); update(); }
+void MSHFlexGrid::setCols(int cols) {
+    model_.setCols(cols);
+    updateScrollBar();  // the bar stands after the last column
+    update();
+}
 void MSHFlexGrid::setTextMatrix(int row, int col, const QString& text) {
     model_.setTextMatrix(row, col, text);
     update();
@@ -238,6 +242,15 @@ void MSHFlexGrid::setScrollBars(int bars) {
     update();
 }
 
+int MSHFlexGrid::columnsRight() const {
+    // The sum of the columns as paintEvent lays them out, lines included;
+    // a column of width 0 is hidden with its lines.
+    double right = 0;
+    for (int c = 0; c < model_.Cols(); ++c)
+        if (model_.ColWidth(c) > 0) right += model_.ColWidth(c) + 14.0 * model_.GridLineWidth;
+    return twipsToPixels(right);
+}
+
 int MSHFlexGrid::visibleRows() const {
     const double pitch = model_.CellHeight() + 14.0 * model_.GridLineWidth;
     if (pitch <= 0) return model_.Rows();
@@ -255,15 +268,21 @@ void MSHFlexGrid::updateScrollBar() {
     vbar_->setPageStep(shown);
     vbar_->setSingleStep(1);
     vbar_->setValue(model_.TopRow());
+    // Against the last column, as the grid draws it; columns that pass the
+    // control's width leave the bar at its right edge, over their ends.
     const int w = vbar_->sizeHint().width();
-    vbar_->setGeometry(width() - w, 0, w, height());
+    vbar_->setGeometry(std::min(columnsRight(), width() - w), 0, w, height());
     vbar_->setVisible((scrollBars_ & flexScrollBarVertical) != 0 && rows > visibleRows());
 }
 void MSHFlexGrid::setColAlignment(int col, int alignment) {
     model_.setColAlignment(col, alignment);
     update();
 }
-void MSHFlexGrid::setColWidth(int col, double twips) { model_.setColWidth(col, twips); update(); }
+void MSHFlexGrid::setColWidth(int col, double twips) {
+    model_.setColWidth(col, twips);
+    updateScrollBar();  // the bar stands after the last column
+    update();
+}
 void MSHFlexGrid::setRowHeight(int row, double twips) {
     model_.setRowHeight(row, twips);
     updateScrollBar();
@@ -370,9 +389,10 @@ void MSHFlexGrid::wheelEvent(QWheelEvent* event) {
 
 void MSHFlexGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // The columns keep their widths; the bar, when shown, covers the right
-    // edge and nothing is drawn under it.
-    if (!vbar_->isHidden()) p.setClipRect(0, 0, width() - vbar_->width(), height());
+    // The columns keep their widths; the bar, when shown, stands after the
+    // last column or covers the ends of columns wider than the grid, and
+    // nothing is drawn under it.
+    if (!vbar_->isHidden()) p.setClipRect(0, 0, vbar_->x(), height());
     const double line = 14.0 * model_.GridLineWidth;
     const int rowLo = std::min(model_.Row(), model_.RowSel());
     const int rowHi = std::max(model_.Row(), model_.RowSel());

@@ -163,7 +163,8 @@ public:
     int ScrollBars() const { return scrollBars_; }
     void setScrollBars(int bars);
     // The vertical bar: shown while ScrollBars asks for it and the rows pass
-    // the grid's height; it scrolls the grid by rows.
+    // the grid's height; it scrolls the grid by rows. It stands against the
+    // last column, or at the right edge when the columns are wider than that.
     QScrollBar* verticalScrollBar() const { return vbar_; }
     // Whole rows the grid's height shows at once.
     int visibleRows() const;
@@ -214,6 +215,8 @@ private:
     // The bar's range and visibility after a change of rows, heights or size;
     // TopRow kept within what the grid can scroll to.
     void updateScrollBar();
+    // Where the last column ends, pixels from the left edge.
+    int columnsRight() const;
     FlexGridModel model_;
     QScrollBar* vbar_;
     int scrollBars_ = flexScrollBarNone;

@@ -1,5 +1,6 @@
 // The Trouble Codes page and the freeze frame view, against the fake control
 // and a title database made in each test.
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -271,14 +272,31 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         ui->clear();
         QString reason;
         std::vector<int32_t> calls;
-        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        // The windows on show with the dialog are those on show before the
+        // read, and the pointer is the arrow: the wait box and its hourglass
+        // are gone.
+        auto windowsShown = [](const QWidget* besides) {
+            QStringList names;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != besides) names << w->objectName();
+            names.sort();
+            return names.join(QStringLiteral(", ")).toStdString();
+        };
+        const std::string shownBefore = windowsShown(nullptr);
+        std::string shownWith;
+        int pointer = -1;
+        ui->modalActions.push_back({"Form21", [&](QWidget* dialog) {
             reason = theForm21().Label1->text();
             calls = quorin.dispids();
+            shownWith = windowsShown(dialog);
+            pointer = ui->mousePointer();
             theForm21().cmdplayback->click();
         }});
         f.ReReadDTC_Click();
         EXPECT_EQ(ui->count(UiCallKind::ShowModal), 1);
         EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(shownWith, shownBefore);
+        EXPECT_EQ(pointer, kx::vbDefault);
         // The read's calls, then the dialog's, which begin by closing the link.
         ASSERT_GT(calls.size(), c.calls.size());
         EXPECT_EQ(std::vector<int32_t>(calls.begin(), calls.begin() + long(c.calls.size())), c.calls);
@@ -1417,6 +1435,32 @@ TEST_F(FreezeFrameTest, NothingDecodedGivesTheErrorBoxAFullArrayIsShown) {
     ASSERT_FALSE(bar->isHidden());
     bar->setValue(bar->maximum());
     EXPECT_GE(view()->TopRow() + view()->visibleRows(), 100);
+}
+
+// A view opens at its first record, however far the last one was scrolled:
+// a shorter view does not stand above the rows on show, a long one starts
+// from its top. F6 shows the last view as it was left.
+TEST_F(FreezeFrameTest, EachViewOpensAtItsFirstRecord) {
+    for (int n : {3, 100}) {
+        SCOPED_TRACE(n);
+        records(100, QStringLiteral("Item "));
+        clickRow(1);
+        QScrollBar* bar = view()->verticalScrollBar();
+        ASSERT_FALSE(bar->isHidden());
+        bar->setValue(bar->maximum());
+        ASSERT_GT(view()->TopRow(), 3) << "a short view's rows out of sight";
+        theForm14().Command1->click();
+        records(n, QStringLiteral("Load "));
+        int topAtShow = -1;
+        ui->modalActions.push_back({"Form14", [&](QWidget*) { topAtShow = view()->TopRow(); }});
+        clickRow(1);
+        EXPECT_EQ(topAtShow, 0);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(view()->TextMatrix(0, 0), "Load 0");
+        bar->setValue(2);
+        theform1().mnuFreezeFrameData->trigger();
+        EXPECT_EQ(view()->TopRow(), 2);
+    }
 }
 
 TEST_F(FreezeFrameTest, F6ShowsTheLastViewOrTheDesignState) {

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -271,9 +272,10 @@ TEST_P(ScreenTest, NothingOfAPageUnderItsTabStrip) {
     }
 }
 
-// The Trouble Codes page: each grid has the ten rows the page writes and
-// leaves the rest of its area empty, where the two buttons stand; the titles
-// stand clear of their grids, their text whole.
+// The Trouble Codes page: each grid has the ten rows the page writes; the
+// pending grid ends above the two buttons, however tall the screen, so that
+// no row of a long list runs under them; the titles stand clear of their
+// grids, their text whole.
 TEST_P(ScreenTest, TroubleCodesPageNothingOverlaps) {
     form1& f = start();
     kx::MSHFlexGrid* const* grids = f.MSHFlexGrid2;
@@ -286,6 +288,8 @@ TEST_P(ScreenTest, TroubleCodesPageNothingOverlaps) {
         EXPECT_LE(fm.capHeight() + fm.descent(), title.height()) << i;
         EXPECT_LE(fm.horizontalAdvance(titles[i]->text()), title.width()) << i;
     }
+    for (QPushButton* b : {f.ReReadDTC, f.ClearDTCMIL})
+        EXPECT_LT(grids[1]->geometry().bottom(), b->geometry().top()) << b->objectName().toStdString();
     // Layout C (7200 twips) puts the buttons over the last rows of its
     // 240-twip rows; the others below them.
     if (GetParam().screen == 7200) return;
@@ -394,6 +398,32 @@ TEST_P(ScreenTest, TroubleCodesGridsEndAtOneEdge) {
     form1& f = start();
     auto columns = [](const kx::MSHFlexGrid* g) { return g->ColWidth(0) + g->ColWidth(1); };
     EXPECT_EQ(columns(f.MSHFlexGrid2[1]), columns(f.MSHFlexGrid2[0]));
+}
+
+// A Trouble Codes grid with more codes than it shows draws its vertical bar
+// against its last column, wherever the work area's width puts the grid's
+// right edge: the last column reaches the bar, and no column lies beside it.
+// Where the case's columns are wider than the grid (a screen of no case of
+// its own), the bar stands at the grid's right edge over their ends.
+TEST_P(ScreenTest, TroubleCodesBarsStandAgainstTheirColumns) {
+    form1& f = start();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        kx::MSHFlexGrid* g = f.MSHFlexGrid2[i];
+        g->setRows(40);
+        const QScrollBar* bar = g->verticalScrollBar();
+        ASSERT_FALSE(bar->isHidden());
+        EXPECT_LE(bar->geometry().right(), g->width() - 1);
+        EXPECT_EQ(bar->height(), g->height());
+        const auto columnAt = [g](int x) { return g->model().colAtX(kx::pixelsToTwips(x)); };
+        if (columnAt(g->width() - bar->width()) != -1) {
+            EXPECT_EQ(bar->geometry().right(), g->width() - 1);
+            continue;
+        }
+        const int lastColumn = g->ColWidth(1) > 0 ? 1 : 0;
+        EXPECT_EQ(columnAt(bar->x() - 1), lastColumn);
+        EXPECT_EQ(columnAt(bar->x() + 1), -1);
+    }
 }
 
 // The window cannot be made smaller than its layout: the tabs, the page

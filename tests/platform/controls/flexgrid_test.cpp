@@ -130,7 +130,7 @@ TEST_F(FlexGridTest, TheVerticalBarScrollsRowsPastTheHeight) {
     EXPECT_EQ(bar->minimum(), 0);
     EXPECT_EQ(bar->maximum(), 8);
     EXPECT_EQ(bar->pageStep(), 5);
-    EXPECT_EQ(bar->geometry().right(), grid->width() - 1);
+    EXPECT_EQ(bar->height(), grid->height());
 
     // Scrolled to the end: the first row on show is 8, and a press on the
     // last row drawn selects row 12.
@@ -177,4 +177,47 @@ TEST_F(FlexGridTest, TheVerticalBarScrollsRowsPastTheHeight) {
     MSHFlexGrid fresh(nullptr, 10, 2);
     fresh.verticalScrollBar()->setValue(99);
     EXPECT_EQ(fresh.TopRow(), 0);
+}
+
+// The bar stands against the last column, as the grid draws its columns
+// (each with its line, a column of width 0 hidden), whatever room the
+// control has beyond them; columns wider than the control leave it at the
+// control's right edge, inside the control. It follows the columns' widths
+// set after the control was sized, as a layout sets them.
+TEST_F(FlexGridTest, TheVerticalBarStandsAgainstTheLastColumn) {
+    struct Case {
+        const char* what;
+        int width;                   // the control's, pixels
+        std::vector<double> widths;  // twips
+        int right;                   // where the columns end, pixels (15 twips each)
+    };
+    const Case cases[] = {
+        {"room beyond the columns", 400, {2000, 1000}, 202},  // 3028 twips
+        {"a hidden column", 400, {2000, 0}, 134},             // 2014 twips
+        {"one wide column", 400, {5300}, 354},                // 5314 twips
+        {"columns wider than the control", 150, {2000, 1000}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSHFlexGrid g(nullptr, 30, 2);
+        g.setScrollBars(flexScrollBarVertical);
+        g.show();
+        g.resize(c.width, 100);
+        g.setCols(int(c.widths.size()));
+        for (int i = 0; i < int(c.widths.size()); ++i) g.setColWidth(i, c.widths[size_t(i)]);
+        const QScrollBar* bar = g.verticalScrollBar();
+        ASSERT_FALSE(bar->isHidden());
+        ASSERT_GT(bar->width(), 0);
+        if (c.right >= 0) {
+            EXPECT_EQ(bar->x(), c.right);
+        } else {
+            EXPECT_EQ(bar->geometry().right(), g.width() - 1);
+        }
+        EXPECT_EQ(bar->y(), 0);
+        EXPECT_EQ(bar->height(), g.height());
+        // Wider again: the bar keeps to the columns, or to the edge it now fits.
+        g.resize(c.width * 2, 100);
+        if (c.right >= 0) EXPECT_EQ(bar->x(), c.right);
+        else EXPECT_EQ(bar->x(), 202);
+    }
 }
