@@ -391,6 +391,104 @@ TEST_F(TroubleCodesLiveTest, ARefusedListIsNeitherLostNorEmpty) {
     }
 }
 
+// A car whose engine and transmission modules both answer the functional
+// requests (two-modules.kxs: module 0x18 first, the lamp on in the engine
+// module only), changed as each case says, read on the page: every module's
+// codes in the grids (more than ten), a list one module refused told as
+// refused after the other's codes, the lamp on when any module's is.
+struct TwoModuleCar {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;  // text replaced in the scenario
+    std::string more;                                          // lines added
+    std::vector<std::string> stored, pending;                  // each row's code, or its line
+    const char* lamp;
+};
+
+const std::vector<std::string> kTwoModulesStored = {
+    "P0301", "P0700",                                      // failure records of modules 0x10 and 0x18
+    "P0700", "P0301",                                      // the freeze frame codes, in the order they came
+    "P0700", "P0715", "P0301", "P0420", "P0171", "P0174",  // service $03
+    "P0507", "P0700", "P0715"};                            // service $13 of modules 0x10 and 0x18
+const std::vector<std::string> kEnginePending = {"P0128", "P0401", "P0402", "P0403"};
+const std::string kEngineFirst = "functional=10,18";
+const std::pair<std::string, std::string> kFirst = {"functional=18,10", kEngineFirst};
+
+const TwoModuleCar kTwoModuleCars[] = {
+    {"transmission first", {}, "", kTwoModulesStored, {"P0720", "P0128", "P0401", "P0402", "P0403"}, "MIL ON"},
+    {"engine first",
+     {kFirst},
+     "",
+     {"P0301", "P0700", "P0301", "P0700", "P0301", "P0420", "P0171", "P0174", "P0700", "P0715", "P0507", "P0700",
+      "P0715"},
+     {"P0128", "P0401", "P0402", "P0403", "P0720"},
+     "MIL ON"},
+    {"engine first, frames interleaved",
+     {{"functional=18,10 interleave=no", kEngineFirst + " interleave=yes"}},
+     "",
+     {"P0301", "P0700", "P0301", "P0700", "P0301", "P0420", "P0171", "P0700", "P0715", "P0174", "P0507", "P0700",
+      "P0715"},
+     {"P0128", "P0401", "P0402", "P0720", "P0403"},
+     "MIL ON"},
+    {"the transmission refusing the pending codes before the engine's",
+     {},
+     "fault service 07 negative 11 module=18",
+     kTwoModulesStored,
+     {"P0128", "P0401", "P0402", "P0403", "Vehicle Refused Pending Trouble Code Request"},
+     "MIL ON"},
+    {"the transmission refusing the pending codes after them",
+     {kFirst},
+     "fault service 07 negative 11 module=18",
+     {"P0301", "P0700", "P0301", "P0700", "P0301", "P0420", "P0171", "P0174", "P0700", "P0715", "P0507", "P0700",
+      "P0715"},
+     {"P0128", "P0401", "P0402", "P0403", "Vehicle Refused Pending Trouble Code Request"},
+     "MIL ON"},
+    {"the transmission without codes",
+     {{"ecu 18 dtc stored P0700 P0715\n", ""}, {"ecu 18 dtc pending P0720\n", ""}},
+     "",
+     {"P0301", "P0700", "P0700", "P0301", "P0301", "P0420", "P0171", "P0174", "P0507", "P0700", "P0715"},
+     kEnginePending,
+     "MIL ON"},
+    {"the lamp on in the transmission only", {{"\nmil on", "\nmil off"}, {"ecu 18 mil off", "ecu 18 mil on"}}, "",
+     kTwoModulesStored, {"P0720", "P0128", "P0401", "P0402", "P0403"}, "MIL ON"},
+    {"the lamp off in both", {{"\nmil on", "\nmil off"}}, "", kTwoModulesStored,
+     {"P0720", "P0128", "P0401", "P0402", "P0403"}, "MIL OFF"},
+};
+
+class TwoModulesLiveTest : public TroubleCodesLiveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoModulesLiveTest, EveryModuleIsReadOntoThePage) {
+    const TwoModuleCar& c = kTwoModuleCars[GetParam()];
+    SCOPED_TRACE(c.what);
+    std::string text = scenarioText("two-modules");
+    for (const auto& [from, to] : c.edits) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    useScenario(text + "\n" + c.more + "\n");
+    startAndConnect();
+    ASSERT_TRUE(vehicleConnected());
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    // The code of each row (the line of a refusal whole), and nothing after them.
+    auto shown = [](kx::MSHFlexGrid* g) {
+        std::vector<std::string> out;
+        for (int r = 0; r < g->Rows(); ++r) {
+            const QString t = g->TextMatrix(r, 0);
+            if (!t.isEmpty()) out.push_back((t.startsWith(QStringLiteral("Vehicle")) ? t : t.left(5)).toStdString());
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(f.MSHFlexGrid2[0]), c.stored);
+    EXPECT_EQ(shown(f.MSHFlexGrid2[1]), c.pending);
+    EXPECT_EQ(f.EngineLight->text(), QString::fromLatin1(c.lamp));
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+    EXPECT_TRUE(vehicleConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, TwoModulesLiveTest, ::testing::Range(0, int(std::size(kTwoModuleCars))));
+
 // Modules that answered for their failure records in this connection and
 // are silent to them now: lost communication, however often Retry reads
 // while they stay silent; with the car back the reading is whole. A new
