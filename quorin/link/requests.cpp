@@ -63,24 +63,38 @@ bool bitmapPid(uint8_t pid) { return pid == 0x00 || pid == 0x20 || pid == 0x40; 
 // goes on sending is not read further.
 constexpr int kMaxFunctionalFrames = 16;
 
-// Several modules may answer one functional request, a frame each. `first`
-// is the module whose frame was read first; `spoke` gathers the modules that
-// answered or refused the request.
-void noteFirst(uint8_t module, std::bitset<256>& spoke) {
-    spoke.set(module);
-    noteFunctionalModule(module);
+// Several modules may answer one functional request, a frame each: `spoke`
+// gathers the modules that answered or refused it. A support bitmap is kept
+// for each module.
+void noteModule(uint8_t pid, const uint8_t* r, ReplyMatch m, std::bitset<256>& spoke) {
+    spoke.set(r[3]);
+    noteFunctionalModule(r[3]);
+    if (m == ReplyMatch::Answers && bitmapPid(pid)) noteSupportBitmap(r[3], pid, r + 6);
+}
+
+// The other modules' answers to the request whose first answer was taken:
+// read now, up to the last module whose bitmap marks the PID, so that none
+// is read later as the answer to the next request.
+void readOtherAnswers(uint8_t pid, const uint8_t* frame, std::bitset<256>& spoke) {
+    const std::bitset<256> expected = modulesWithPid(pid);
+    for (int frames = 0; frames < kMaxFunctionalFrames && (expected & ~spoke).any(); ++frames) {
+        uint8_t next[15] = {};
+        if (ReadFrameShort(next) != 0) return;
+        const ReplyMatch m = matchReply(frame, next);
+        if (m != ReplyMatch::Neither) noteModule(pid, next, m, spoke);
+    }
 }
 
 // One module refused the request in `r`: another module known to answer
 // functional requests may still answer it. Its answer, taken into `r`, or
 // the refusal that stays there.
-ReplyMatch answerOfAnotherModule(const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
+ReplyMatch answerOfAnotherModule(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
     for (int frames = 0; frames < kMaxFunctionalFrames && functionalModulesSilent(spoke).any(); ++frames) {
         uint8_t next[15] = {};
         if (ReadFrameShort(next) != 0) break;
         const ReplyMatch m = matchReply(frame, next);
         if (m == ReplyMatch::Neither) continue;
-        noteFirst(next[3], spoke);
+        noteModule(pid, next, m, spoke);
         if (m == ReplyMatch::Answers) {
             std::memcpy(r, next, 15);
             return m;
@@ -92,13 +106,13 @@ ReplyMatch answerOfAnotherModule(const uint8_t* frame, uint8_t* r, std::bitset<2
 // A support bitmap answered in `r`: a PID is supported when any module says
 // so. The bitmaps of the other modules are merged into `r`, read until every
 // module known to answer has spoken or the car stops sending.
-void mergeBitmaps(const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
+void mergeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
     for (int frames = 0; frames < kMaxFunctionalFrames && !everyFunctionalModuleSpoke(spoke); ++frames) {
         uint8_t next[15] = {};
         if (ReadFrameShort(next) != 0) return functionalAnswersEnded(spoke);
         const ReplyMatch m = matchReply(frame, next);
         if (m == ReplyMatch::Neither) continue;
-        noteFirst(next[3], spoke);
+        noteModule(pid, next, m, spoke);
         if (m == ReplyMatch::Answers)
             for (int i = 6; i <= 9; ++i) r[i] |= next[i];
     }
@@ -130,9 +144,12 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
             // The first answer is taken, but a refusal may be one module's
             // only, and a bitmap is every module's.
             std::bitset<256> spoke;
-            noteFirst(r[3], spoke);
-            if (m == ReplyMatch::Refuses) m = answerOfAnotherModule(frame, r, spoke);
-            if (m == ReplyMatch::Answers && bitmapPid(pid)) mergeBitmaps(frame, r, spoke);
+            noteModule(pid, r, m, spoke);
+            if (m == ReplyMatch::Refuses) m = answerOfAnotherModule(pid, frame, r, spoke);
+            if (m == ReplyMatch::Answers) {
+                if (bitmapPid(pid)) mergeBitmaps(pid, frame, r, spoke);
+                else readOtherAnswers(pid, frame, spoke);
+            }
         }
         if (m == ReplyMatch::Refuses) return negativeResult(r);
         valid = m == ReplyMatch::Answers;

@@ -1,5 +1,6 @@
 #include "quorin/link/vehicle_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorin::link {
@@ -14,6 +15,22 @@ void forgetModules() {
     v.FailureRecordModules.reset();
     v.FunctionalModules.reset();
     v.FunctionalModulesComplete = false;
+    v.SupportBitmaps.clear();
+}
+
+void noteSupportBitmap(uint8_t module, uint8_t basePid, const uint8_t* bytes) {
+    if (basePid != 0x00 && basePid != 0x20 && basePid != 0x40) return;
+    std::array<uint8_t, 12>& b = vinState().SupportBitmaps[module];
+    std::copy(bytes, bytes + 4, b.begin() + basePid / 8);
+}
+
+std::bitset<256> modulesWithPid(uint8_t pid) {
+    std::bitset<256> modules;
+    if (pid < 0x01 || pid > 0x60) return modules;
+    const int bit = pid - 1;
+    for (const auto& [module, b] : vinState().SupportBitmaps)
+        if ((b[size_t(bit / 8)] >> (7 - bit % 8)) & 1) modules.set(module);
+    return modules;
 }
 
 void noteFunctionalModule(uint8_t module) { vinState().FunctionalModules.set(module); }

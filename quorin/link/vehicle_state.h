@@ -6,8 +6,10 @@
 // trouble-code services.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <map>
 
 namespace quorin::link {
 
@@ -30,6 +32,9 @@ struct VinState {
     // A functional request was read until the car stopped sending: every
     // module that answers such requests is in FunctionalModules.
     bool FunctionalModulesComplete = false;
+    // Each module's support bitmaps of service $01 (PIDs $01 to $60, four
+    // bytes a bitmap) as read in this connection: which modules answer a PID.
+    std::map<uint8_t, std::array<uint8_t, 12>> SupportBitmaps;
 };
 
 VinState& vinState();
@@ -49,6 +54,12 @@ void functionalAnswersEnded(const std::bitset<256>& spoke);
 bool everyFunctionalModuleSpoke(const std::bitset<256>& spoke);
 // The modules known to answer functional requests that are not in `spoke`.
 std::bitset<256> functionalModulesSilent(const std::bitset<256>& spoke);
+// Notes module `module`'s support bitmap of the PIDs after `basePid` ($00,
+// $20 or $40): the four bytes from `bytes`.
+void noteSupportBitmap(uint8_t module, uint8_t basePid, const uint8_t* bytes);
+// The modules whose support bitmap marks `pid`: those that answer it. None
+// while no bitmap of its range was read.
+std::bitset<256> modulesWithPid(uint8_t pid);
 
 // Character at VIN position `position` (1 to 17), or 0 past the end of the text.
 char storedVinChar(int position);

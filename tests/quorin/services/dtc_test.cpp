@@ -17,6 +17,7 @@
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/link/link.h"
+#include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/services/dtc.h"
@@ -1388,6 +1389,22 @@ TEST(DtcModules, ASupportBitmapIsEveryModules) {
         const Texts t = out.texts();
         EXPECT_NE(std::find(t.begin(), t.end(), "Fuel Pressure"), t.end());
         EXPECT_NE(std::find(t.begin(), t.end(), "Engine Speed"), t.end());
+    }
+}
+
+// A live poll takes the first answer; the other modules' answers to it, as
+// their bitmaps tell, are read with it, so that none is taken later for the
+// answer to the next poll of the same PID.
+TEST(DtcModules, AnotherModulesAnswerIsNeverTheNextPolls) {
+    Sim s(twoModules("functional=18,10", "pid 0D 40\necu 18 pid 0D 90"));
+    Slot catalogue;
+    quorin::services::GetSupported(&catalogue.v);
+    for (int poll = 0; poll < 5; ++poll) {
+        SCOPED_TRACE(poll);
+        uint8_t reply[15] = {};
+        float value = 0;
+        ASSERT_EQ(quorin::link::RequestMode01(1, 0x0D, reply, 0, value), kxcommon::DecodeOk);
+        EXPECT_EQ(value, 90.0f) << "module 0x18 answers first";
     }
 }
 
