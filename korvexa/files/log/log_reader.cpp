@@ -190,12 +190,13 @@ qsizetype playableLogSize() {
     return maxConfigSectionSize() + qsizetype(kRecordLimit) * (LogData::kColumns + 1) * kLogEntrySize;
 }
 
-void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into) {
+void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into,
+                         const PageOrders& pages) {
     read = PlaybackRead{};
     into.reset(1);
     // The columns are the items of a whole pass, in their order; every pass
     // is a record of its values by their position in it.
-    const PassOrder order = findPassOrder(bytes, pos);
+    const PassOrder order = findPassOrder(bytes, pos, pages);
     read.pidcnt = std::min(long(order.codes.size()), long(LogData::kColumns));
     for (long c = 0; c < read.pidcnt; ++c) into.set(c, 0, order.codes[std::size_t(c)]);
     read.orderRecord = order.record;
@@ -324,7 +325,7 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
     // step, garbage in place of codes) is refused with the opening's error and
     // changes nothing.
     const bool entries = kx::trap(QStringLiteral("84 - "), [&] {
-        readPlaybackEntries(log.bytes, log.header.entries, log.read, log.data);
+        readPlaybackEntries(log.bytes, log.header.entries, log.read, log.data, pagePassOrders(log.header));
         if (!log.read.fault.isEmpty())
             kx::raiseWithDetail(kx::vbErrInvalidFileFormat, kx::fileAndReason(path, log.read.fault));
         for (long c = 0; c < log.read.pidcnt; ++c) {
