@@ -57,9 +57,8 @@ void tableDelete(form1& f) {
     f.getrownum(int16_t(*g));
     theForm8().ndx3 = *g;
     const ItemRef item = *ItemRef::tableGrid(*g, tableGridRow(tablerow));
+    if (!item.clearItem()) return;
     TablePageView::of(f, item.page())->clearRow(item.index());
-    item.code().clear();
-    item.raw().clear();
     QString* cells = item.cells();
     for (int c = 0; c < 6; ++c) cells[c].clear();
 }

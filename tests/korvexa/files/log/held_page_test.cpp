@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -494,6 +495,82 @@ TEST_F(HeldPageTest, ATablePageIsHeldFromTheStartUntilTheLogIsClosed) {
     grid->press(kx::vbLeftButton, 0, 100, row1);
     key(kx::vbKeyDelete);
     EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), "");
+}
+
+// The Space that stops a recording gives the Page menu back at once, while
+// the pass under way is still written to the log (its engine speed answering
+// late). Page > Delete Item on the second row then changes nothing: the last
+// pass logs all four rows, and the log plays back. Once the log is closed the
+// same command deletes the row.
+TEST_F(HeldPageTest, PageDeleteItemAfterTheStopLeavesTheLastPassWhole) {
+    startAndConnect();
+    const int32_t rows[4] = {kEngineSpeed, kVehicleSpeed, kCoolant, kLoad};
+    for (int r = 0; r < 4; ++r) addTableRow(0, r, rows[r]);
+    form1& f = theform1();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuLogFile_Click();
+    rig->sim.clearLog();
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    double row1 = 0;
+    while (grid->model().rowAtY(row1) < 1) row1 += 10;
+    bool stopped = false;
+    size_t at = 0;
+    onYield = [&] {
+        const size_t n = pidRequests(0x0C);
+        if (n == 2 && !f.startlogging && !f.LOGGING) space();
+        if (n >= 6 && f.LOGGING && at == 0) {
+            at = n;
+            rig->sim.apply("fault pid 0C delay 300");
+        }
+        // Right after the late engine speed of the next pass: the stop, then
+        // the second row deleted from the Page menu.
+        if (at != 0 && n > at && f.LOGGING && korvexa::logRecorder().passOpen() && !stopped) {
+            stopped = true;
+            space();
+            ASSERT_TRUE(f.stoplogging);
+            ASSERT_TRUE(f.mnuPage->menuAction()->isEnabled());
+            grid->press(kx::vbLeftButton, 0, 100, row1);
+            ASSERT_TRUE(f.mnuDeleteItems->isEnabled());
+            f.mnuDeleteItems->trigger();
+            EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), std::to_string(kVehicleSpeed));
+            EXPECT_FALSE(grid->TextMatrix(1, 0).isEmpty());
+            EXPECT_FALSE(korvexa::haltflag);
+        }
+        if (stopped && !f.LOGGING) korvexa::haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    ASSERT_TRUE(stopped);
+    ASSERT_FALSE(korvexa::logRecorder().isOpen());
+
+    // Every pass of the log holds the four rows in their order.
+    const QByteArray bytes = fileBytes(path);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
+    ASSERT_TRUE(r.ok);
+    qsizetype pos = r.end;
+    korvexa::LogEntry e;
+    long passes = 0;
+    size_t k = 0;
+    while (korvexa::readLogEntryAt(bytes, pos, e) == 3) {
+        if (e.code == 0) {
+            EXPECT_EQ(k, 4u) << "pass " << passes;
+            ++passes;
+            k = 0;
+            continue;
+        }
+        ASSERT_LT(k, 4u);
+        EXPECT_EQ(e.code, uint32_t(rows[k])) << "pass " << passes << ", item " << k + 1;
+        ++k;
+    }
+    EXPECT_EQ(k, 0u);
+    EXPECT_GE(passes, 3);
+
+    // The log closed, the same command deletes the row.
+    grid->press(kx::vbLeftButton, 0, 100, row1);
+    f.mnuDeleteItems->trigger();
+    EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), "");
+
+    expectPlaysAndExports(passes);
 }
 
 // The table item list and the Configure Item dialog opened (the loop halted)
