@@ -281,12 +281,15 @@ void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
             rowPopupKey(*this);
             KeyCode = 0;
         }
+        // While a recording holds the pages, from its start on, also before
+        // the pass end that begins to record and after the Space that stops
+        // it, Insert and Delete are swallowed on every page: no list, no
+        // chooser, no Graph Configure, no halt of the live loop.
+        if ((KeyCode == kx::vbKeyInsert || KeyCode == kx::vbKeyDelete) && pagesHeld()) KeyCode = 0;
         if (KeyCode == kx::vbKeyInsert) {
-            // A recording holds the table page from its start on, also
-            // before the pass end that begins to record it.
             if (tab == 1) {
                 listtarget = 8.0;
-                if (!pagesHeld()) tableInsertKey(*this);
+                tableInsertKey(*this);
             } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
                 mnuAddItem_Click();
             }
@@ -294,7 +297,7 @@ void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
         }
         if (KeyCode == kx::vbKeyDelete) {
             if (tab == 1) {
-                if (!pagesHeld()) tableDeleteKey(*this);
+                tableDeleteKey(*this);
             } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
                 mnuDeleteItems_Click();
             }
