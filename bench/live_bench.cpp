@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     int row = 0;
     for (uint8_t pid : kPids) {
         const korvexa::ItemRef item = *korvexa::ItemRef::table(0, row);
-        item.code() = QString::number(0x01100000 + pid);
+        item.setItem(QString::number(0x01100000 + pid), QString());
         *item.speed() = 4;
         page.setRow(row, QStringLiteral("item"), QString());
         ++row;

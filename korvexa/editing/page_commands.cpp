@@ -57,9 +57,8 @@ void tableDelete(form1& f) {
     f.getrownum(int16_t(*g));
     theForm8().ndx3 = *g;
     const ItemRef item = *ItemRef::tableGrid(*g, tableGridRow(tablerow));
+    if (!item.clearItem()) return;
     TablePageView::of(f, item.page())->clearRow(item.index());
-    item.code().clear();
-    item.raw().clear();
     QString* cells = item.cells();
     for (int c = 0; c < 6; ++c) cells[c].clear();
 }
@@ -89,9 +88,14 @@ void graphConfigureCommand(form1& f, PageCommand) {
     d.Show(1);
 }
 
+// While a recording holds the pages (after the Space that stops it, the
+// Page menu is back while the log is written to the pass end), Add Item and
+// Delete Item do nothing: they neither halt the live loop nor open a chooser,
+// a list or a dialog in which nothing can be added or deleted.
 void form1::mnuAddItem_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("32 - "), [this] {
+        if (pagesHeld()) return;
         haltflag = true;
         switch (SSTab1->Tab()) {
             case 1: tableAdd(*this); break;
@@ -121,6 +125,7 @@ void form1::mnuConfigItem_Click() {
 void form1::mnuDeleteItems_Click() {
     kx::HandlerScope scope(this);
     kx::trap(QStringLiteral("39 - "), [this] {
+        if (pagesHeld()) return;
         cfgchanged = true;
         switch (SSTab1->Tab()) {
             case 1: tableDelete(*this); break;

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "korvexa/model/log_state.h"
 #include "platform/runtime/dialog_font.h"
 #include "platform/runtime/form_design.h"
 #include "platform/runtime/twips.h"
@@ -591,8 +590,6 @@ void form1::closeEvent(QCloseEvent* e) {
     e->ignore();
     handler(this, [] { kx::unloadForm<form1>(); });
 }
-
-bool form1::recordingHoldsPage() const { return LOGGING || logginglock.on; }
 
 void form1::resetRecording() {
     LOGGING = false;

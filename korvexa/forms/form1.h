@@ -200,10 +200,6 @@ public:
     // The recording state all at once: no log running, neither a start nor a
     // stop requested, no start/stop command counted and no log file named.
     void resetRecording();
-    // A recording holds the page it records, from the start (the logging
-    // lock) until its log is closed: every pass of a log visits the same
-    // items, so no command adds, removes or replaces an item of the page.
-    bool recordingHoldsPage() const;
     // Screen layout (layout/)
     void putstuff(const FactorSet& factors, const QString& newfont, double newsize);
 

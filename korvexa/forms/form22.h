@@ -64,8 +64,8 @@ Form23& theForm23();
 // modeless.
 void openGaugeChooser(GaugeRequest request);
 
-// A chooser on show takes up whether a recording holds the page now: the
-// logging lock's start and release and the close of the log call it.
+// A chooser on show takes up whether a recording holds the pages now: the
+// log recorder calls it as the hold begins and ends.
 void holdGaugeChoosers();
 
 }  // namespace korvexa

@@ -19,7 +19,6 @@
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form17.h"
-#include "korvexa/forms/form22.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/graph_views.h"
 #include "korvexa/forms/page_placeholders.h"
@@ -196,9 +195,8 @@ void logItem(const ItemRef& item, const ItemPoll& p) {
 
 // The logging side of an end of pass: the end-of-pass entry of a pass that ran
 // through all its items, the pending start and stop requests (in the pass's
-// order; the log closed, an open slot chooser takes adds and deletes again),
-// the buffered entries written out, and the record command off once the page
-// has nothing left to record (its items deleted while it ran).
+// order), the buffered entries written out, and the record command off once
+// the page has nothing left to record (its items deleted while it ran).
 void passEndLogging(form1& f, bool completed, bool startFirst) {
     if (completed && f.LOGGING) logRecorder().endOfPass(logTimeStamp(kx::timer()));
     auto start = [&f] {
@@ -212,7 +210,6 @@ void passEndLogging(form1& f, bool completed, bool startFirst) {
         f.stoplogging = false;
         f.startstopkey = 0;
         logRecorder().close();
-        holdGaugeChoosers();
     };
     if (startFirst) {
         start();

@@ -148,24 +148,39 @@ std::optional<ItemRef> ItemRef::twin() const {
     return std::nullopt;
 }
 
-QString& ItemRef::code() const {
-    switch (kind_) {
-        case ItemKind::Table: return tableitems[page_][index_][0];
-        case ItemKind::Gauge4: return gauge4items[slot()][0];
-        case ItemKind::Gauge8: return gauge8items[slot()][0];
+bool pagesheld = false;
+
+namespace {
+
+// An item place's code [0] and raw value text [1].
+QString* itemTexts(ItemKind kind, int page, int index, int slot) {
+    switch (kind) {
+        case ItemKind::Table: return tableitems[page][index];
+        case ItemKind::Gauge4: return gauge4items[slot];
+        case ItemKind::Gauge8: return gauge8items[slot];
         case ItemKind::Graph: break;
     }
-    return graphitems[page_][index_][0];
+    return graphitems[page][index];
 }
 
-QString& ItemRef::raw() const {
-    switch (kind_) {
-        case ItemKind::Table: return tableitems[page_][index_][1];
-        case ItemKind::Gauge4: return gauge4items[slot()][1];
-        case ItemKind::Gauge8: return gauge8items[slot()][1];
-        case ItemKind::Graph: break;
-    }
-    return graphitems[page_][index_][1];
+}  // namespace
+
+const QString& ItemRef::code() const { return itemTexts(kind_, page_, index_, slot())[0]; }
+const QString& ItemRef::raw() const { return itemTexts(kind_, page_, index_, slot())[1]; }
+
+bool ItemRef::setItem(const QString& code, const QString& raw, const QString& axisName) const {
+    if (pagesHeld()) return false;
+    QString* texts = itemTexts(kind_, page_, index_, slot());
+    texts[0] = code;
+    texts[1] = raw;
+    if (kind_ == ItemKind::Graph) graphnames[slot()] = code.isEmpty() ? QString() : axisName;
+    return true;
+}
+
+void ItemRef::takeTwinItem(const ItemRef& twin) const {
+    QString* texts = itemTexts(kind_, page_, index_, slot());
+    texts[0] = twin.code();
+    texts[1] = twin.raw();
 }
 
 double& ItemRef::units() const {

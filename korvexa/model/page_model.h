@@ -70,9 +70,22 @@ public:
     }
 
     // ---- the item's arrays ----------------------------------------------------
-    // Item code as decimal text ("" for none) and raw value text.
-    QString& code() const;
-    QString& raw() const;
+    // Item code as decimal text ("" for none) and raw value text. Read only:
+    // an item goes on or off its place through setItem.
+    const QString& code() const;
+    const QString& raw() const;
+    // Places the item of code and raw on the row, slot or axis, or takes the
+    // item off with an empty code. A graph axis also takes the item's name,
+    // by which its graph draws and polls it (an axis without a name is off
+    // the graph). The one place where a page's items change: false, and
+    // nothing changed, while a recording holds the pages (pagesHeld). The
+    // caller shows the change only when it was made.
+    bool setItem(const QString& code, const QString& raw, const QString& axisName = QString()) const;
+    bool clearItem() const { return setItem(QString(), QString()); }
+    // The layout switch: this gauge slot takes the item of the same position
+    // in the other layout (twin). Not held: the slots of the layout on show
+    // keep their items.
+    void takeTwinItem(const ItemRef& twin) const;
     // Units flag (1 English, 0 metric).
     double& units() const;
     // Display texts: [0] code, [1] name, [2] value, [3] unit (tables and gauges;
@@ -104,6 +117,16 @@ private:
     int page_;
     int index_;
 };
+
+// ---- the recording hold ---------------------------------------------------------
+//
+// Every pass of a log visits the same items in the same order, so a recording
+// holds the pages from its start request (its log header written) until its
+// log is closed, the pass end after the stop request: while it lasts no item
+// goes on or off a table row, a gauge slot or a graph axis, whatever command
+// asks (ItemRef::setItem refuses). The program's log recorder sets it.
+extern bool pagesheld;
+inline bool pagesHeld() { return pagesheld; }
 
 // The gauge layout page p shows (4 or 8, from its count); 0 for a page out of
 // range or a count that is neither.

@@ -77,7 +77,7 @@ void itemCodeKey(form1& f) {
 }
 
 void rowPopupKey(form1& f) {
-    if (f.recordingHoldsPage()) return;
+    if (pagesHeld()) return;
     if (f.SSTab1->Tab() != 1 || !connectedOrPlaying(f)) {
         kx::ui().beep();
         return;
@@ -145,13 +145,13 @@ void tableDeleteKey(form1& f) {
     f.getrownum(int16_t(*g));
     theForm8().ndx3 = *g;
     const int row = tableGridRow(tablerow);
+    // The arrays of the page on show only, at the row of the grid's side.
+    const ItemRef item = *ItemRef::tableGrid(*g, row);
+    const bool onShow = *g / 2 == *page;
+    if (onShow && !item.clearItem()) return;
     grid->setTextMatrix(row, 0, QString());
     grid->setTextMatrix(row, 1, QString());
-    // The arrays of the page on show only, at the row of the grid's side.
-    if (*g / 2 != *page) return;
-    const ItemRef item = *ItemRef::tableGrid(*g, row);
-    item.code().clear();
-    item.raw().clear();
+    if (!onShow) return;
     QString* cells = item.cells();
     for (int c = 0; c < 6; ++c) cells[c].clear();
 }
@@ -281,12 +281,15 @@ void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
             rowPopupKey(*this);
             KeyCode = 0;
         }
+        // While a recording holds the pages, from its start on, also before
+        // the pass end that begins to record and after the Space that stops
+        // it, Insert and Delete are swallowed on every page: no list, no
+        // chooser, no Graph Configure, no halt of the live loop.
+        if ((KeyCode == kx::vbKeyInsert || KeyCode == kx::vbKeyDelete) && pagesHeld()) KeyCode = 0;
         if (KeyCode == kx::vbKeyInsert) {
-            // A recording holds the table page from its start on, also
-            // before the pass end that begins to record it.
             if (tab == 1) {
                 listtarget = 8.0;
-                if (!recordingHoldsPage()) tableInsertKey(*this);
+                tableInsertKey(*this);
             } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
                 mnuAddItem_Click();
             }
@@ -294,7 +297,7 @@ void form1::Form_KeyDown(int16_t& KeyCode, int16_t& Shift) {
         }
         if (KeyCode == kx::vbKeyDelete) {
             if (tab == 1) {
-                if (!recordingHoldsPage()) tableDeleteKey(*this);
+                tableDeleteKey(*this);
             } else if ((tab == 2 || tab == 3) && connectedOrNamed(*this)) {
                 mnuDeleteItems_Click();
             }

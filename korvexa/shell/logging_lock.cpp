@@ -16,7 +16,6 @@
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
-#include "korvexa/forms/form22.h"
 #include "korvexa/forms/form4.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/forms/graph_views.h"
@@ -237,8 +236,6 @@ void applyLoggingLock(form1& f) {
         default: break;
     }
     logginglock = s;
-    // A slot chooser left open takes no add or delete from now on.
-    holdGaugeChoosers();
     paint(f, kRed);
 }
 
@@ -268,8 +265,6 @@ void releaseLoggingLock(form1& f) {
     }
     f.startstopkey = 0;
     if (kx::isLoaded<form4>()) theform4().Hide();
-    // An open slot chooser takes them again once no log is being written.
-    holdGaugeChoosers();
 }
 
 void form1::DisableTab(const double& a, const double& b, const double& c, const double& d) {

@@ -59,14 +59,14 @@ void LiveTest::startAndConnect() {
 
 void LiveTest::addTableRow(int page, int row, int32_t code, double speed, const QString& name) {
     const korvexa::ItemRef item = *korvexa::ItemRef::table(page, row);
-    item.code() = QString::number(code);
+    item.setItem(QString::number(code), QString());
     *item.speed() = speed;
     korvexa::TablePageView::of(page)->setRow(row, name, QString());
 }
 
 void LiveTest::addGaugeSlot(int slot, int32_t code, double speed) {
     const korvexa::ItemRef item = *korvexa::ItemRef::gauge(4, slot);
-    item.code() = QString::number(code);
+    item.setItem(QString::number(code), QString());
     *item.speed() = speed;
     korvexa::GaugeSlotView::of(4, slot)->readout()->setText(QStringLiteral("item"));
 }

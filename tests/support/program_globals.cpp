@@ -21,6 +21,7 @@
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 #include "korvexa/model/shell_state.h"
 #include "korvexa/model/tables_model.h"
 #include "platform/controls/flexgrid.h"
@@ -45,7 +46,7 @@
     X(gauge8engmet) X(gauge4savetype) X(gauge8savetype) X(digitalsize) X(gauge8items) X(gauge4cells) X(gauge8cells)   \
     X(gauge4speed) X(gauge8speed) X(gauge4limits) X(gauge8limits) X(gauge4sounds) X(gauge8sounds) X(applykind)        \
     X(graphnames) X(graphwidth) X(graphpoint) X(graphengmet) X(graphminmax) X(graphitemrow) X(graphauto)              \
-    X(graphunits) X(graphitems) X(graphcount) X(graphvalues) X(graphpicks)                                            \
+    X(graphunits) X(graphitems) X(graphcount) X(graphvalues) X(graphpicks) X(pagesheld)                               \
     /* editing */                                                                                                     \
     X(callmode) X(nextform) X(analogkind) X(pendingadd) X(pendingconfig) X(pendingdelete)                             \
     /* files */                                                                                                       \

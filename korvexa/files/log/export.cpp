@@ -79,9 +79,10 @@ QByteArray utf8(const QString& s) { return s.toUtf8(); }
 // moduleInfo, when given, receives the log's module information ("" for a log
 // without it).
 bool readExportHeader(const QByteArray& log, const QString& path, qsizetype& entries,
-                      QString* moduleInfo = nullptr) {
+                      QString* moduleInfo = nullptr, PageOrders* pages = nullptr) {
     const LogHeader header = parseLogHeader(log, path);
     entries = header.entries;
+    if (pages) *pages = pagePassOrders(header);
     if (moduleInfo) {
         const ConfigHeader& h = header.section.header;
         // The control keeps at most 31 characters.
@@ -244,13 +245,15 @@ bool writeCsv(const QByteArray& log, const QString& path, CsvText& out) {
     int metric[31] = {};  // metric-column flag per item position 1 to 30
     qsizetype pos = 0;
     QString moduleInfo;
-    if (!readExportHeader(log, path, pos, &moduleInfo)) return false;
+    PageOrders pages;
+    if (!readExportHeader(log, path, pos, &moduleInfo, &pages)) return false;
     const LogModuleInfo decodingWith(moduleInfo);
 
     // The columns of every line: the items of a whole pass, in their order,
     // as playback takes them (the first pass, or the whole pass at its end
-    // when passes cut before it ran into it).
-    const PassOrder order = findPassOrder(log, pos);
+    // when passes cut before it ran into it; the header's pages tell where
+    // the entries cannot).
+    const PassOrder order = findPassOrder(log, pos, pages);
 
     // Header line from the first pass's entries that hold that order.
     Place at{path};

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "korvexa/model/log_state.h"
+#include "korvexa/model/page_model.h"
 
 namespace korvexa {
 
@@ -50,7 +51,37 @@ Reading readUnder(const QByteArray& bytes, qsizetype pos, const std::vector<uint
 
 }  // namespace
 
-PassOrder findPassOrder(const QByteArray& bytes, qsizetype pos) {
+PageOrders pagePassOrders(const ConfigImage& m) {
+    PageOrders out;
+    std::vector<uint32_t> order;
+    auto keep = [&out, &order] {
+        if (!order.empty()) out.push_back(order);
+        order.clear();
+    };
+    for (int p = 0; p < kPages; ++p) {
+        for (int r = 0; r < kTableRows; ++r)
+            if (const uint32_t code = m.tableitems[p * kTableRows + r]) order.push_back(code);
+        keep();
+        const int32_t layout = m.GaugesPerPage[p];
+        if (layout == kGauge4PerPage || layout == kGauge8PerPage) {
+            const uint32_t* gaugeCodes = layout == kGauge4PerPage ? m.gauge4items : m.gauge8items;
+            for (int q = 0; q < layout; ++q)
+                if (const uint32_t code = gaugeCodes[layout * p + q]) order.push_back(code);
+        }
+        keep();
+        for (int a = 0; a < kGraphAxes; ++a)
+            if (const uint32_t code = m.graphitems[p * kGraphAxes + a]) order.push_back(code);
+        keep();
+    }
+    return out;
+}
+
+PageOrders pagePassOrders(const LogHeader& header) {
+    if (header.dos || !header.section.ok) return {};
+    return pagePassOrders(header.section.image);
+}
+
+PassOrder findPassOrder(const QByteArray& bytes, qsizetype pos, const PageOrders& pages) {
     PassOrder order;
     std::vector<uint32_t>& first = order.codes;
     bool closed = false;
@@ -67,21 +98,52 @@ PassOrder findPassOrder(const QByteArray& bytes, qsizetype pos) {
     // Nothing after the first pass to tell how to read it, or one way only.
     if (!closed || !firstItemRecurs(first)) return order;
 
-    // The first pass as it stands, then each whole pass at its end that begins
-    // with the first item, the longest first.
+    // The orders it may be: the first pass as it stands, then each whole pass
+    // at its end that begins with the first item, the longest first; and
+    // which of them a page of the header has.
     const long size = long(first.size());
-    Reading best = readUnder(bytes, pos, first, 1, LONG_MAX);
-    PassOrder chosen = order;
-    for (long j = std::max(1L, size - kLongestOrder); j < size; ++j) {
-        if (best.whole && best.cuts == 0) break;
+    struct Candidate {
+        long start;
+        bool page;
+    };
+    std::vector<Candidate> candidates;
+    bool anyPage = false;
+    // j = 0, then the starts of passes of at most kLongestOrder items.
+    for (long j = 0; j < size; j = std::max(j + 1, size - kLongestOrder)) {
         if (first[std::size_t(j)] != first.front()) continue;
-        PassOrder ending{{first.begin() + j, first.end()}, 1, j + 1};
-        const Reading r = readUnder(bytes, pos, ending.codes, j + 1, best.whole ? best.cuts : LONG_MAX);
-        const bool better = r.whole ? !best.whole || r.cuts < best.cuts : !best.whole && r.reached > best.reached;
+        const auto begin = first.begin() + j;
+        const bool page = std::any_of(pages.begin(), pages.end(), [&](const std::vector<uint32_t>& o) {
+            return std::equal(begin, first.end(), o.begin(), o.end());
+        });
+        candidates.push_back({j, page});
+        anyPage = anyPage || page;
+    }
+
+    // The best reading: to the end before not, then a page's order before
+    // another, then the fewest cut passes (the longer order on a tie); of
+    // readings that stop at a fault, the one that reads furthest.
+    PassOrder chosen = order;
+    Reading best;
+    bool bestPage = false;
+    bool have = false;
+    for (const Candidate& c : candidates) {
+        if (have && best.whole) {
+            if (best.cuts == 0 && (bestPage || !anyPage)) break;
+            if (bestPage && !c.page) continue;
+        }
+        PassOrder candidate{{first.begin() + c.start, first.end()}, 1, c.start + 1};
+        const long bound = have && best.whole && c.page == bestPage ? best.cuts : LONG_MAX;
+        const Reading r = readUnder(bytes, pos, candidate.codes, c.start + 1, bound);
+        bool better = !have;
+        if (have && r.whole != best.whole) better = r.whole;
+        else if (have && r.whole) better = c.page != bestPage ? c.page : r.cuts < best.cuts;
+        else if (have) better = r.reached > best.reached;
         if (!better) continue;
+        have = true;
         best = r;
-        ending.record = r.record;
-        chosen = std::move(ending);
+        bestPage = c.page;
+        candidate.record = r.record;
+        chosen = std::move(candidate);
     }
     return chosen;
 }

@@ -29,16 +29,30 @@ struct PassOrder {
     long entry = 1;
 };
 
+// The item orders of the pages as a log header holds them, the page
+// arrangement when recording began: per table page its rows, per gauge page
+// the slots of the layout it shows, per graph page its axes, each page's
+// items in the order its live pass visits them (pages without an item give
+// none). A recording's passes all follow one of them.
+using PageOrders = std::vector<std::vector<uint32_t>>;
+PageOrders pagePassOrders(const ConfigImage& image);
+// The same for a log's header; none for a DOS log, which has no pages.
+PageOrders pagePassOrders(const LogHeader& header);
+
 // The item order of the entries from pos on, taken from the first pass (the
 // entries up to the first end-of-pass entry). Passes halted before the first
 // whole one run into it; the order is then a whole pass at its end, one that
 // begins with the first item and that the entries before it follow. Where
 // that can be read more than one way (the first item's code recurs in the
-// first pass), the order is the one under which the log reads to its end
-// with the fewest cut passes, the longer order on a tie; when none reads to
-// the end, the one that reads furthest. Logs whose first item's code does not
-// recur in their first pass (nearly all) are read no further than that pass.
-PassOrder findPassOrder(const QByteArray& bytes, qsizetype pos);
+// first pass), the order is the one under which the log reads to its end,
+// an order of one of `pages` (the header's) before any other, then with the
+// fewest cut passes, the longer order on a tie; when none reads to the end,
+// the one that reads furthest. The entries alone cannot tell a first pass
+// cut by a halt and a whole pass (A B, A B C D) from a pass of a page that
+// holds A and B twice: the header's page tells. Logs whose first item's code
+// does not recur in their first pass (nearly all) are read no further than
+// that pass.
+PassOrder findPassOrder(const QByteArray& bytes, qsizetype pos, const PageOrders& pages = {});
 
 // What reading the entries meets, in the order of the log.
 struct PassEvent {

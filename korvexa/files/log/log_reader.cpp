@@ -70,10 +70,9 @@ bool inCatalogue(const QString& code) {
 
 // Empties a gauge slot: its item, texts and kind, its "?" button and dials.
 void clearGaugeSlot(form1& f, const ItemRef& item) {
+    if (!item.clearItem()) return;
     const GaugeSlotView v = *GaugeSlotView::of(f, item.layout(), item.slot());
     v.clearTexts();
-    item.code().clear();
-    item.raw().clear();
     *item.savedType() = 0;
     *item.gaugeType() = 0;
     for (int c = 0; c < kRecordTexts; ++c) item.cells()[c].clear();
@@ -190,12 +189,13 @@ qsizetype playableLogSize() {
     return maxConfigSectionSize() + qsizetype(kRecordLimit) * (LogData::kColumns + 1) * kLogEntrySize;
 }
 
-void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into) {
+void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into,
+                         const PageOrders& pages) {
     read = PlaybackRead{};
     into.reset(1);
     // The columns are the items of a whole pass, in their order; every pass
     // is a record of its values by their position in it.
-    const PassOrder order = findPassOrder(bytes, pos);
+    const PassOrder order = findPassOrder(bytes, pos, pages);
     read.pidcnt = std::min(long(order.codes.size()), long(LogData::kColumns));
     for (long c = 0; c < read.pidcnt; ++c) into.set(c, 0, order.codes[std::size_t(c)]);
     read.orderRecord = order.record;
@@ -265,10 +265,9 @@ void prunePagesToLog() {
     form1& f = theform1();
     for (int p = 0; p < kPages; ++p)
         for (int r = 0; r < kTableRows; ++r) {
-            if (tableitems[p][r][0].isEmpty() || inCatalogue(tableitems[p][r][0])) continue;
+            const ItemRef item = *ItemRef::table(p, r);
+            if (item.code().isEmpty() || inCatalogue(item.code()) || !item.clearItem()) continue;
             TablePageView::of(f, p)->clearRow(r);
-            tableitems[p][r][0].clear();
-            tableitems[p][r][1].clear();
         }
     // A gauge item the log does not hold leaves its slot and its twin in the
     // other layout.
@@ -282,13 +281,11 @@ void prunePagesToLog() {
     }
     for (int p = 0; p < kPages; ++p)
         for (int a = 0; a < kGraphAxes; ++a) {
-            const QString& code = graphitems[p][a][0];
-            if (!code.isEmpty() && inCatalogue(code)) continue;
-            if (!code.isEmpty()) {
-                graphitems[p][a][0].clear();
-                graphitems[p][a][1].clear();
-            }
-            graphnames[4 * p + a].clear();
+            // An axis without an item, or with one the log does not hold,
+            // loses its name and unit.
+            const ItemRef item = *ItemRef::graph(p, a);
+            if (!item.code().isEmpty() && inCatalogue(item.code())) continue;
+            if (!item.clearItem()) continue;
             graphunits[4 * p + a].clear();
         }
     // The Graph Configure dialog's rows follow: axes that lost their item
@@ -324,7 +321,7 @@ std::optional<LogImage> readCheckedLog(const QString& path, bool playback) {
     // step, garbage in place of codes) is refused with the opening's error and
     // changes nothing.
     const bool entries = kx::trap(QStringLiteral("84 - "), [&] {
-        readPlaybackEntries(log.bytes, log.header.entries, log.read, log.data);
+        readPlaybackEntries(log.bytes, log.header.entries, log.read, log.data, pagePassOrders(log.header));
         if (!log.read.fault.isEmpty())
             kx::raiseWithDetail(kx::vbErrInvalidFileFormat, kx::fileAndReason(path, log.read.fault));
         for (long c = 0; c < log.read.pidcnt; ++c) {

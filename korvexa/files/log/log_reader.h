@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_passes.h"
 #include "korvexa/model/log_state.h"
 
 namespace korvexa {
@@ -49,7 +50,8 @@ constexpr uint64_t kMaxConvertible = 2147483647;
 
 // Reads the entries from pos on into a playback buffer, logdata unless told
 // (made records 0 and 1 first), one record a pass: the columns are the items
-// of a whole pass in their order (findPassOrder), and every pass follows them
+// of a whole pass in their order (findPassOrder, with the orders of the pages
+// the log's header holds: pagePassOrders), and every pass follows them
 // (one cut short, its first ones), its values placed by their position. A
 // pass cut without an end of pass (the live loop halted in it) is a record of
 // its own: the next pass begins where the first item comes again
@@ -58,7 +60,8 @@ constexpr uint64_t kMaxConvertible = 2147483647;
 // recording writes ends the reading (read.fault tells): among them an item
 // that leaves the order or runs past its items (an end of pass damaged into
 // an item's code other than the first).
-void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into = logdata);
+void readPlaybackEntries(const QByteArray& bytes, qsizetype pos, PlaybackRead& read, LogData& into = logdata,
+                         const PageOrders& pages = {});
 
 // The playback clock's interval in milliseconds: the time from start to end
 // (over midnight when the end is the earlier time of day) / records, rounded

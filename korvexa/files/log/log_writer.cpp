@@ -5,6 +5,8 @@
 
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form22.h"
+#include "korvexa/model/page_model.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/regular_file.h"
 #include "platform/runtime/timing.h"
@@ -52,12 +54,19 @@ void LogRecorder::openDevice(std::unique_ptr<QFileDevice> device) {
     committed_ = file_ ? file_->size() : 0;
     headerWritten_ = false;
     passOpen_ = false;
+    syncHold();
     static const bool hooked = [] {
         // The program's end closes a recording cleanly.
         kx::addEndHook([] { logRecorder().close(); });
         return true;
     }();
     (void)hooked;
+}
+
+void LogRecorder::syncHold() const {
+    if (this != &logRecorder() || pagesheld == hasHeader()) return;
+    pagesheld = hasHeader();
+    holdGaugeChoosers();
 }
 
 bool LogRecorder::isOpen() const { return file_ != nullptr; }
@@ -76,9 +85,11 @@ bool LogRecorder::writeHeader(const QByteArray& bytes) {
         file_.reset();
         buffer_.clear();
         committed_ = 0;
+        syncHold();
         return false;
     }
     committed_ += n;
+    syncHold();
     return true;
 }
 
@@ -116,6 +127,7 @@ void LogRecorder::fail() {
     file_.reset();
     buffer_.clear();
     passOpen_ = false;
+    syncHold();
     if (kx::isLoaded<form1>()) {
         form1& f = theform1();
         f.resetRecording();
@@ -130,6 +142,7 @@ void LogRecorder::close() {
     if (!flush()) return;  // the failure has closed it
     file_->close();
     file_.reset();
+    syncHold();
 }
 
 LogRecorder& logRecorder() {

@@ -2,7 +2,8 @@
 // then 18-byte entries. The live passes add entries to a buffer in memory; the
 // buffer is written out at every end of pass, so the file only ever grows by
 // whole entries. A write that fails cuts the file back to its last whole
-// entry, ends the recording and says so in one message.
+// entry, ends the recording and says so in one message. While the program's
+// log has its header, the recording holds the pages (pagesHeld).
 #pragma once
 
 #include <QByteArray>
@@ -63,6 +64,9 @@ public:
 
 private:
     void fail();
+    // The program's recorder: the pages held while its log has a header, and
+    // a slot chooser on show told when that changes.
+    void syncHold() const;
 
     std::unique_ptr<QFileDevice> file_;
     QString path_;  // the name the log was opened under

@@ -11,7 +11,6 @@
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/logging.h"
 #include "korvexa/forms/form1.h"
-#include "korvexa/forms/form22.h"
 #include "korvexa/forms/form6.h"
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/model/config_state.h"
@@ -106,7 +105,6 @@ void finishPendingStop(form1& f) {
     f.LOGGING = false;
     f.stoplogging = false;
     logRecorder().close();
-    holdGaugeChoosers();
 }
 
 }  // namespace korvexa

@@ -53,10 +53,10 @@ std::optional<GaugeRequest> pendingRequest() {
 }
 
 // The slot buttons a request can use: every slot for an add, a filled slot
-// for a configure or a delete. A recording holds its page: while it runs, no
-// slot takes an add or a delete.
+// for a configure or a delete. While a recording holds the pages no slot
+// takes an add or a delete.
 void enableSlotButtons(GaugeChooser& chooser, GaugeRequest request) {
-    const bool held = request != GaugeRequest::Configure && theform1().recordingHoldsPage();
+    const bool held = request != GaugeRequest::Configure && pagesHeld();
     const int layout = chooser.layout();
     for (int i = 0; i < layout; ++i) {
         const bool filled = !ItemRef::gauge(layout, layout * chooser.page + i)->code().isEmpty();

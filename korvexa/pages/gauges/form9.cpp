@@ -163,10 +163,8 @@ void Form9::OK_Click() {
         cfgchanged = true;
         const bool playback = !vehicleConnected();
         // The entry carrying the tick is the one chosen; with no tick nothing
-        // is placed and the list closes. A recording holds its page: the
-        // list, opened before the recording started, places nothing while it
-        // runs.
-        const std::optional<int> entry = f.recordingHoldsPage() ? std::nullopt : tickedEntry();
+        // is placed and the list closes.
+        const std::optional<int> entry = tickedEntry();
         if (entry) {
             Index = int16_t(*entry);
             label = GaugeItemEntry->List(*entry);
@@ -223,8 +221,7 @@ void Form9::placeConnected(int entry) {
     const QString* row = itemlistarr[entry];
     const QString caption = slotCaption(label, row[3]);
     auto write = [&](const ItemRef& i) {
-        i.code() = row[0];
-        i.raw() = row[5];
+        if (!i.setItem(row[0], row[5])) return false;
         QString* cells = i.cells();
         cells[0] = row[0];
         cells[1] = label;
@@ -232,8 +229,9 @@ void Form9::placeConnected(int entry) {
         cells[3] = row[3];
         i.itemRow() = entry;
         GaugeSlotView::of(i.layout(), i.slot())->caption()->setText(caption);
+        return true;
     };
-    write(item);
+    if (!write(item)) return;
     if (const std::optional<ItemRef> twin = item.twin()) write(*twin);
     form4& d = theform4();
     kx::setEnabled({d.Frame1, d.english, d.metric, d.Frame2, d.fast, d.medium, d.slow}, true);
@@ -248,6 +246,7 @@ void Form9::placePlayback(int entry) {
     if (!v || !column) return;
     const ItemRef item = *ItemRef::gauge(v->layout(), v->slot());
     const QString* row = logpidarr[*column];
+    if (!item.setItem(row[0], row[5])) return;
     QFont font = v->readout()->font();
     font.setPointSizeF(v->layout() == kGauge4PerPage ? digitalsize : digitalsize8);
     if (font.pointSizeF() > 0) v->readout()->setFont(font);
@@ -255,8 +254,6 @@ void Form9::placePlayback(int entry) {
     v->caption()->setText(slotCaption(label, row[3]));
     const QString value = kx::Trim(row[4]);
     v->readout()->setText(row[3] == QLatin1String(".") ? value : value + QLatin1Char(' ') + row[3]);
-    item.code() = row[0];
-    item.raw() = row[5];
     v->helpButton()->setEnabled(!v->readout()->text().isEmpty());
     QString* cells = item.cells();
     cells[0] = row[0];

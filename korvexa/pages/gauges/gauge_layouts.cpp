@@ -78,8 +78,7 @@ void switchLayout(form1& f, int p, int count) {
             const ItemRef i4 = *ItemRef::gauge(4, s4.slot()), i8 = *ItemRef::gauge(8, s8.slot());
             if (!i8.code().isEmpty()) {
                 readoutFont(s4.readout());
-                i4.code() = i8.code();
-                i4.raw() = i8.raw();
+                i4.takeTwinItem(i8);
                 for (int c = 0; c < 4; ++c) i4.cells()[c] = i8.cells()[c];
                 copyReading(i8, i4);
             }
@@ -115,8 +114,7 @@ void switchLayout(form1& f, int p, int count) {
         const ItemRef i4 = *ItemRef::gauge(4, s4.slot()), i8 = *ItemRef::gauge(8, s8.slot());
         if (!i4.code().isEmpty()) {
             readoutFont(s8.readout());
-            i8.code() = i4.code();
-            i8.raw() = i4.raw();
+            i8.takeTwinItem(i4);
             for (int c = 0; c < 4; ++c) i8.cells()[c] = i4.cells()[c];
             copyReading(i4, i8);
             s8.helpButton()->setEnabled(true);

@@ -57,7 +57,7 @@ QAction* kindEntry(form1& f, int kind) {
 // slot offers neither kinds nor Configure nor Delete; a numeric item may go
 // analog (the kind on show carries the check mark); a text item shows its
 // readout alone and cannot go analog. While recording, Configure and the
-// kinds stay locked, and Delete is off: the recording holds the page.
+// kinds stay locked, and Delete is off while a recording holds the pages.
 void prepareSlot(form1& f, const GaugeSlotView& v) {
     form4& d = theform4();
     const ItemRef item = *ItemRef::gauge(v.layout(), v.slot());
@@ -67,7 +67,7 @@ void prepareSlot(form1& f, const GaugeSlotView& v) {
         d.Frame4->setEnabled(false);
         return;
     }
-    f.mnuDeleteGauge->setEnabled(!f.recordingHoldsPage());
+    f.mnuDeleteGauge->setEnabled(!pagesHeld());
     f.mnuConfigure2->setEnabled(!logging);
     f.mnuDigitalGauge->setEnabled(!logging);
     if (itemIsNumeric(item.code())) {
@@ -109,16 +109,17 @@ bool nothingLoaded(form1& f) {
 }
 
 // Empties a slot's item and texts, hides its dials and disables its "?".
-void emptySlot(const ItemRef& item) {
+// False, nothing changed, while a recording holds the pages.
+bool emptySlot(const ItemRef& item) {
+    if (!item.clearItem()) return false;
     const GaugeSlotView v = *GaugeSlotView::of(item.layout(), item.slot());
     v.caption()->setText(QString());
     v.readout()->setText(QString());
-    item.code().clear();
-    item.raw().clear();
     for (int c = 0; c <= 4; ++c) item.cells()[c].clear();
     v.forgetValue();
     v.hideDials();
     v.helpButton()->setEnabled(false);
+    return true;
 }
 
 // The mouse events of the readouts: button codes 1 left, 2 right, 4 middle;
@@ -353,7 +354,7 @@ void form1::mnuDeleteGauge_Click() {
         const std::optional<GaugeSlotView> v = slotFromVariables(list.num_gauges, slot);
         if (!v) return;
         const ItemRef item = *ItemRef::gauge(v->layout(), v->slot());
-        emptySlot(item);
+        if (!emptySlot(item)) return;
         v->readout()->setVisible(true);
         // An empty slot is a readout: kept as a dial, it would come back with
         // its old caption at the next redisplay.

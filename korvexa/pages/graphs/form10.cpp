@@ -191,12 +191,10 @@ void Form10::getgraphdata() {
             }
             const int s = 4 * p + a;
             const QString name = GraphItemEntry->List(r);
-            graphnames[s] = name;
+            if (!ItemRef::graph(p, a)->setItem(c.code, c.raw, name)) return;
             graphunits[s] = itemlistarr[r][3];
             d.Text9[a]->setText(name);
             graphitemrow[p][a] = c.row;
-            graphitems[p][a][0] = c.code;
-            graphitems[p][a][1] = c.raw;
             // The item list's units are English; a metric axis labels its
             // item in the metric units its values come in.
             if (graphengmet[s] == 0.0) d.units(a, 0.0);

@@ -167,7 +167,7 @@ QGroupBox* Form5::unitsFrame(int a) const {
 void Form5::reject() { Cancel_Click(); }
 
 void Form5::showEvent(QShowEvent* e) {
-    const bool held = theform1().recordingHoldsPage();
+    const bool held = pagesHeld();
     for (int a = 0; a < 4; ++a) {
         Check1[a]->setEnabled(!held);
         Command5[a]->setEnabled(!held && Check1[a]->isChecked());
@@ -360,11 +360,12 @@ void Form5::apply() {
     for (int a = 0; a < 4; ++a) {
         const int s = 4 * p + a;
         if (!Check1[a]->isChecked()) {
-            graphnames[s].clear();
+            // Off the graph; switched off by the user, the axis loses its item.
+            const ItemRef item = *ItemRef::graph(p, a);
             if (untickedByUser_[a]) {
-                graphitems[p][a][0].clear();
-                graphitems[p][a][1].clear();
-                graphpicks[p] -= 1;
+                if (item.clearItem()) graphpicks[p] -= 1;
+            } else {
+                item.setItem(item.code(), item.raw(), QString());
             }
         }
         const bool automatic = Check2[a]->isChecked();

@@ -122,10 +122,9 @@ void Form8::dostuff() {
             // No current entry (a click into an empty list), or one past the
             // item list: nothing to place or remove.
             if (entry < 0 || entry >= kItemListRows || entry >= TableItemEntry->ListCount()) return;
-            // A recording holds its page: the list, opened before the
-            // recording started, changes no row while it runs, and the
-            // entry's tick goes back.
-            if (f.recordingHoldsPage()) {
+            // While a recording holds the pages the list (opened before the
+            // recording started) changes no row: the entry's tick goes back.
+            if (pagesHeld()) {
                 TableItemEntry->setSelected(entry, !TableItemEntry->Selected(entry));
                 return;
             }
@@ -189,15 +188,15 @@ void Form8::place(form1& f, int g, int t, int entry) {
     const int r = t + (g % 2) * kGridRows;
     const ItemRef item = *ItemRef::table(p, r);
     kx::MSHFlexGrid* grid = tableGrid(f, g);
-    const bool playback = !vehicleConnected();
     const std::optional<int> column = entryLogColumn(entry);
+    const bool fromLog = !vehicleConnected() && column;
     // The search leaves the cursor at the new row, so the next tick goes on from there.
     ndx3 = g;
     tablerow = t;
 
     grid->setColAlignment(0, kx::flexAlignLeftCenter);
     // The row remembers the item-list row, in playback its log column.
-    const int source = playback && column ? *column : entry;
+    const int source = fromLog ? *column : entry;
     tableitemrow[r] = source;
     item.itemRow() = source;
     f.mnuLog->menuAction()->setEnabled(true);
@@ -208,15 +207,10 @@ void Form8::place(form1& f, int g, int t, int entry) {
         if (tableitems[p][rr][0] == code) return;  // already on the page
 
     const QString name = TableItemEntry->List(entry);
-    item.code() = itemlistarr[entry][0];
-    item.raw() = itemlistarr[entry][5];
+    if (!item.setItem(code, fromLog ? logdata(*column, 1) : itemlistarr[entry][5])) return;
     grid->setTextMatrix(t, 0, name);
     TablePageView::of(f, p)->helpButton()->setEnabled(true);
-    if (playback && column) {
-        item.code() = logdata(*column, 0);
-        item.raw() = logdata(*column, 1);
-        grid->setTextMatrix(t, 1, logpidarr[*column][4] + logpidarr[*column][3]);
-    }
+    if (fromLog) grid->setTextMatrix(t, 1, logpidarr[*column][4] + logpidarr[*column][3]);
     QString* cells = item.cells();
     cells[0] = itemlistarr[entry][0];
     cells[1] = name;
@@ -233,10 +227,9 @@ void Form8::removeItem(form1& f, int grid, int entry) {
     const int p = grid / 2;
     const TablePageView page = *TablePageView::of(f, p);
     for (int r = 0; r < kTableRows; ++r) {
-        if (tableitems[p][r][0] != code) continue;
+        const ItemRef item = *ItemRef::table(p, r);
+        if (item.code() != code || !item.clearItem()) continue;
         page.clearRow(r);
-        tableitems[p][r][0].clear();
-        tableitems[p][r][1].clear();
         for (QString& c : tablecells[p][r]) c.clear();
     }
 }

@@ -55,10 +55,9 @@ void form1::mnuDeleteItem_Click() {
         getrownum(int16_t(*grid));
         // The cells and the model of the page that owns the grid change together.
         const ItemRef item = *ItemRef::tableGrid(*grid, tableGridRow(tablerow));
+        if (!item.clearItem()) return;
         const TablePageView page = *TablePageView::of(*this, item.page());
         page.clearRow(item.index());
-        item.code().clear();
-        item.raw().clear();
         page.helpButton()->setEnabled(false);
     });
 }

@@ -77,7 +77,7 @@ void form1::MSHFlexGrid1_MouseDown(int Index, int16_t Button, int16_t, float, fl
         MSHFlexGrid1[partner(Index)]->setHighLight(0);
 
         bool add = false, others = false;
-        if ((lbllogname->text().isEmpty() && !vehicleConnected()) || recordingHoldsPage()) {
+        if ((lbllogname->text().isEmpty() && !vehicleConnected()) || pagesHeld()) {
         } else if (!grid->TextMatrix(r, 0).isEmpty()) {
             others = true;
         } else {
@@ -170,9 +170,9 @@ void form1::Command3_Click(int Index) {
     if (t) TablePageView::of(*this, *t)->setupButton()->setEnabled(true);
     listtarget = 8.0;
     // The entries as the row's last selection left them; while a recording
-    // still holds the page (its log written to the pass end), none adds or
-    // deletes.
-    if (recordingHoldsPage()) kx::setEnabled({mnuItemList->menuAction(), mnuDeleteItem}, false);
+    // holds the pages (also after its stop, its log written to the pass end),
+    // none adds or deletes.
+    if (pagesHeld()) kx::setEnabled({mnuItemList->menuAction(), mnuDeleteItem}, false);
     kx::ui().popupMenu(mnuChoose3);
 }
 

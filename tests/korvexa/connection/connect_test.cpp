@@ -627,7 +627,7 @@ TEST_F(ConnectTest, TabOnShowAfterTheConnect) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tabBefore << " " << c.itemList << " " << c.item);
         f.connected_DblClick();
-        ItemRef::table(0, 0)->code() = c.item ? QStringLiteral("16842752") : QString();
+        ItemRef::table(0, 0)->setItem(c.item ? QStringLiteral("16842752") : QString(), QString());
         itemlistarr[0][0] = c.itemList ? QStringLiteral("16842752") : QString();
         supportedarr[0][0] = QStringLiteral("16842752");
         f.SSTab1->setTab(c.tabBefore);

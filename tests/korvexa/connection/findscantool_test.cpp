@@ -651,9 +651,9 @@ TEST_F(LostCommunicationTest, RetryAfterLostCommunicationReopensTheLink) {
                  {1, Connection::None, false, false}};
     // A gauge slot with an item gets its "?" back with the connection; an
     // empty one has no help to show.
-    ItemRef::gauge(4, 19)->code() = QStringLiteral("12");
+    ItemRef::gauge(4, 19)->setItem(QStringLiteral("12"), QString());
     // The table page on show holds an item: there is something to record.
-    ItemRef::table(0, 0)->code() = QStringLiteral("12");
+    ItemRef::table(0, 0)->setItem(QStringLiteral("12"), QString());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", state " << int(c.before));
         f.SSTab1->setTab(c.tab);

@@ -59,8 +59,7 @@ TEST_F(EditingCommandsTest, EnglishMetricSetsEveryFlagAndEveryGraphAxisUnit) {
     // holds nothing and keeps its text.
     for (auto [page, axis] : {std::pair{0, 0}, std::pair{3, 1}}) {
         const ItemRef item = *ItemRef::graph(page, axis);
-        item.code() = QStringLiteral("17825797");
-        item.raw() = QStringLiteral("40");
+        item.setItem(QStringLiteral("17825797"), QStringLiteral("40"), *item.graphName());
         *item.graphUnit() = QStringLiteral("\u00B0F");
     }
     graphunits[14] = QStringLiteral("kept");
@@ -156,7 +155,7 @@ TEST_F(EditingCommandsTest, PageMenuOnTheTableActsOnTheSelectedRow) {
     // only.
     for (int p = 0; p < kPages; ++p) {
         const ItemRef item = *ItemRef::table(p, 17);
-        item.code() = QStringLiteral("12");
+        item.setItem(QStringLiteral("12"), QString());
         item.cells()[1] = QStringLiteral("name");
         TablePageView::of(p)->setRow(17, QStringLiteral("Item"), QStringLiteral("1"));
     }
@@ -186,7 +185,7 @@ TEST_F(EditingCommandsTest, PageMenuOnAGaugePageOpensTheSlotChooser) {
     f.SSTab1->setTab(2);
     auto fill = [](int layout, int slot) {
         const ItemRef item = *ItemRef::gauge(layout, slot);
-        item.code() = QStringLiteral("12");
+        item.setItem(QStringLiteral("12"), QString());
         GaugeSlotView::of(layout, slot)->caption()->setText(QStringLiteral("Slot %1").arg(slot));
     };
     // The chooser's buttons: caption ("Empty" for an empty slot) and enabled.

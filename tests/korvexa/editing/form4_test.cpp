@@ -91,7 +91,7 @@ protected:
     // The gauge slot's Configure: the slot's layout and slot, then the preset.
     void configureGauge(int layout, int slot, const QString& code = QStringLiteral("12")) {
         theForm9().num_gauges = layout;
-        ItemRef::gauge(layout, slot)->code() = code;
+        ItemRef::gauge(layout, slot)->setItem(code, QString());
         double s = slot;
         configuregauge(s);
     }

@@ -98,7 +98,7 @@ TEST_F(AlarmTest, TableRowsCompareAsDoublesWithTheirOwnLimitsAndSounds) {
     };
     form1& f = theform1();
     const ItemRef row = *ItemRef::table(0, 0);
-    row.code() = QStringLiteral("17825805");
+    row.setItem(QStringLiteral("17825805"), QString());
     TablePageView::of(0)->setRow(0, QStringLiteral("Vehicle Speed"), QString());
     *row.sound(0) = QStringLiteral("up.wav");
     *row.sound(1) = QStringLiteral("down.wav");
@@ -138,7 +138,7 @@ TEST_F(AlarmTest, TheItemsOwnSoundThenTheProgramFolderThenTheLastChosen) {
 
     // Silent alarm: nothing played, nothing said.
     const ItemRef row = *ItemRef::table(0, 0);
-    row.code() = QStringLiteral("17825805");
+    row.setItem(QStringLiteral("17825805"), QString());
     TablePageView::of(0)->setRow(0, QStringLiteral("Vehicle Speed"), QString());
     *row.limit(0) = QStringLiteral("1");
     *row.sound(0) = QStringLiteral("gone.wav");
@@ -152,7 +152,7 @@ TEST_F(AlarmTest, ARowIsCheckedAgainstThePageItWasPolledFrom) {
     form1& f = theform1();
     for (int page : {0, 1}) {
         const ItemRef row = *ItemRef::table(page, 3);
-        row.code() = QStringLiteral("17825805");
+        row.setItem(QStringLiteral("17825805"), QString());
         TablePageView::of(page)->setRow(3, QStringLiteral("Vehicle Speed"), QString());
     }
     *ItemRef::table(0, 3)->limit(0) = QStringLiteral("500");     // page 0: not exceeded
@@ -167,7 +167,7 @@ TEST_F(AlarmTest, ARowIsCheckedAgainstThePageItWasPolledFrom) {
 TEST_F(AlarmTest, GaugesAlarmOnTheirDigitalReadoutsOnly) {
     form1& f = theform1();
     const ItemRef slot = *ItemRef::gauge(4, 0);
-    slot.code() = QStringLiteral("17825805");
+    slot.setItem(QStringLiteral("17825805"), QString());
     *slot.limit(0) = QStringLiteral("50");
     *slot.sound(0) = QStringLiteral("up.wav");
     GaugeSlotView::of(4, 0)->readout()->setText(QStringLiteral("item"));

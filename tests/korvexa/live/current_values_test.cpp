@@ -111,7 +111,7 @@ protected:
     }
     // An item as the item lists place it, with the texts a load writes.
     static void place(const ItemRef& item, int32_t code) {
-        item.code() = QString::number(code);
+        item.setItem(QString::number(code), QString());
         item.cells()[0] = item.code();
         *item.speed() = 4;
         item.units() = 1;

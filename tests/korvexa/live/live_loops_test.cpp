@@ -597,7 +597,7 @@ TEST_F(LiveLoopsTest, AGaugePageWithoutItemsRunsNoLoopHoweverReached) {
     addGaugeSlot(0, kVehicleSpeed);
     rig->sim.clearLog();
     onYield = [&] {
-        if (pidRequests(0x0D) == 3) korvexa::ItemRef::gauge(4, 0)->code().clear();
+        if (pidRequests(0x0D) == 3) korvexa::ItemRef::gauge(4, 0)->clearItem();
         if (pidRequests(0x01) >= 10) korvexa::haltflag = true;
     };
     korvexa::haltflag = false;

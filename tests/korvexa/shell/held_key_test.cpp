@@ -123,7 +123,7 @@ protected:
     }
     void fillRow(int page, int row) {
         const ItemRef item = *ItemRef::table(page, row);
-        item.code() = QStringLiteral("17825804");
+        item.setItem(QStringLiteral("17825804"), QString());
         item.cells()[1] = QStringLiteral("name");
         TablePageView::of(page)->setRow(row, QStringLiteral("Engine Speed"), QStringLiteral("1 RPM"));
     }

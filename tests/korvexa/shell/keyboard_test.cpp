@@ -55,6 +55,12 @@ protected:
         if (page >= 0) f.SSTab3->setTab(page);
         kxtest::setConnection(state);
     }
+    // Recording on or off: LOGGING, and the pages held as a log with its
+    // header holds them.
+    static void recording(bool on) {
+        theform1().LOGGING = on;
+        korvexa::pagesheld = on;
+    }
     // Sends one key to the handler; answers the key code it leaves.
     int16_t press(int code, int shift = 0) {
         int16_t k = int16_t(code);
@@ -65,7 +71,7 @@ protected:
     // Table page p, grid side, grid row: an item with this code.
     void fillRow(int page, int row, const QString& code = QStringLiteral("17825804")) {
         const ItemRef item = *ItemRef::table(page, row);
-        item.code() = code;
+        item.setItem(code, QString());
         item.cells()[1] = QStringLiteral("name");
         TablePageView::of(page)->setRow(row, QStringLiteral("Item %1").arg(row), QStringLiteral("1 RPM"));
     }
@@ -117,11 +123,11 @@ TEST_F(KeyboardTest, DispatchOverKeysTabsAndStates) {
         kxtest::setConnection(korvexa::Connection::None);
         f.Command5[2]->setEnabled(false);
         f.lbllogname->clear();
-        f.LOGGING = false;
+        recording(false);
         showTab(c.tab);
         if (c.state != Unconnected && c.state != Playback) connectUi();
         if (c.state == Playback) f.Command5[2]->setEnabled(true);
-        if (c.state == Logging) f.LOGGING = true;
+        if (c.state == Logging) recording(true);
         f.MSndx = 0;
         tablerow = 0;
         updating = false;
@@ -245,9 +251,9 @@ TEST_F(KeyboardTest, DeleteOnPageThreesRightGridClearsThatRowOnly) {
         EXPECT_FALSE(TablePageView::of(p)->grid(1)->TextMatrix(4, 0).isEmpty());
     }
 
-    // While logging the key is swallowed and nothing is deleted.
+    // While recording the key is swallowed and nothing is deleted.
     fillRow(3, 17);
-    f.LOGGING = true;
+    recording(true);
     EXPECT_EQ(press(kx::vbKeyDelete), 0);
     EXPECT_FALSE(tableitems[3][17][0].isEmpty());
 }
@@ -339,7 +345,7 @@ TEST_F(KeyboardTest, ThePreviewSeesKeysAlsoWhileTheWindowIsNotActive) {
     EXPECT_EQ(press(kx::vbKeySpace), 0);
     EXPECT_FALSE(f.startlogging);
     EXPECT_FALSE(logRecorder().isOpen());
-    ItemRef::table(0, 2)->code().clear();
+    ItemRef::table(0, 2)->clearItem();
     f.hide();
 }
 
@@ -348,7 +354,7 @@ TEST_F(KeyboardTest, TheLockOnAGaugePageIsLiftedExactlyWhateverTabIsOnShow) {
     showTab(2);
     kxtest::setConnection(korvexa::Connection::None);
     f.SSTab2->setTab(3);
-    ItemRef::gauge(4, 13)->code() = QStringLiteral("17825804");
+    ItemRef::gauge(4, 13)->setItem(QStringLiteral("17825804"), QString());
     connectUi();
     const QDir dir(kxtest::testFolder("logs"));
     ui->answerFileDialog(QStringLiteral("*.kxl"), dir.filePath(QStringLiteral("gauges.kxl")));

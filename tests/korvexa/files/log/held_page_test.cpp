@@ -1,16 +1,20 @@
 // A recording holds its page: on the simulated car, in virtual time, every
 // command that could add, remove or replace an item of the page being
-// recorded is offered but cannot do it (its slot buttons, its popup entry,
-// the axis boxes of Graph Configure greyed), so the log opens in Play Back
-// and exports every pass; once the log is closed the same command changes
-// the page again. The hold runs from the Space that starts the recording to
-// the close of its log, and also reaches an item list or a slot chooser left
-// open when the recording started.
+// recorded either does nothing (Insert and Delete, the Page menu's Add Item
+// and Delete Item: no halt, no chooser, no Graph Configure) or is offered
+// but cannot do it (its slot buttons, its popup entry, the axis boxes of
+// Graph Configure greyed; an item list places nothing), so the log opens in
+// Play Back and exports every pass; once the log is closed the same command
+// changes the page again. The hold runs from the Space that starts the
+// recording to the close of its log, the pass end after the Space that
+// stops it, and also reaches an item list or a slot chooser left open when
+// the recording started.
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -76,13 +80,14 @@ void tickItem(kx::ListBox* list, int32_t code) {
 struct Attempt {
     std::string name;
     int tab;  // 2 gauges, 3 graphs
-    // In a yield of the running loop while recording: after the first item of
-    // a pass on a gauge page, between two passes on a graph page (whose pass
-    // yields only at its end).
+    // Right after the Space that stops the recording (the window unlocked,
+    // the log written to the pass end), or while recording with the window
+    // locked.
+    bool afterStop;
+    // In a yield of the running loop: after the first item of a pass on a
+    // gauge page, between two passes on a graph page (whose pass yields only
+    // at its end).
     std::function<void(kx::ScriptedUiServices&)> during;
-    // Once the loop has stopped, where `during` halted it: what the user does
-    // in the window left open, which runs the loop again.
-    std::function<void(kx::ScriptedUiServices&)> afterHalt;
 };
 
 // In Graph Configure, "Select Item" of axis a, Show All Items, and the item
@@ -100,45 +105,47 @@ void selectGraphItem(kx::ScriptedUiServices& ui, korvexa::Form5& d, int a, int32
     ui.forgetUnusedAnswers();
 }
 
+// Insert or Delete, or the Page menu's Add Item or Delete Item, while the
+// page is held: swallowed, no halt, no chooser, no Graph Configure.
+void swallowed(kx::ScriptedUiServices& ui, const std::function<void()>& act) {
+    act();
+    EXPECT_FALSE(korvexa::haltflag);
+    EXPECT_FALSE(kx::isLoaded<korvexa::Form22>() && korvexa::theForm22().isVisible());
+    EXPECT_EQ(ui.count(kx::UiCallKind::ShowModal), 0);
+    EXPECT_EQ(ui.count(kx::UiCallKind::PopupMenu), 0);
+}
+
 const Attempt kAttempts[] = {
-    {"gauge Delete slot in the chooser", 2,
-     [](kx::ScriptedUiServices&) {
-         key(kx::vbKeyDelete);
-         korvexa::Form22& chooser = korvexa::theForm22();
-         ASSERT_TRUE(chooser.isVisible());
-         EXPECT_FALSE(chooser.Command1[1]->isEnabled());
-         EXPECT_EQ(chooser.Label1->text(), QStringLiteral("Select Gauge To Delete Item"));
-         chooser.Command1[1]->click();
-         if (chooser.isVisible()) chooser.cmdCancel->click();
-     },
-     nullptr},
-    {"gauge readout popup Delete Gauge", 2,
+    {"gauge Delete key", 2, false, [](kx::ScriptedUiServices& ui) { swallowed(ui, [] { key(kx::vbKeyDelete); }); }},
+    {"gauge Insert key", 2, false, [](kx::ScriptedUiServices& ui) { swallowed(ui, [] { key(kx::vbKeyInsert); }); }},
+    {"gauge readout popup Delete Gauge", 2, false,
      [](kx::ScriptedUiServices& ui) {
          ui.popupChoices.push_back(QStringLiteral("mnuDeleteGauge"));
          theform1().Label9_MouseUp(1, kx::vbRightButton, 0, 0, 0);
          EXPECT_FALSE(theform1().mnuDeleteGauge->isEnabled());
          EXPECT_EQ(ui.last(kx::UiCallKind::PopupMenu).answer.toStdString(), "") << "nothing chosen";
-     },
-     nullptr},
-    {"gauge Insert slot in the chooser then the item list", 2,
-     [](kx::ScriptedUiServices&) {
-         key(kx::vbKeyInsert);
-         korvexa::Form22& chooser = korvexa::theForm22();
-         ASSERT_TRUE(chooser.isVisible());
-         for (int b = 0; b < 4; ++b) EXPECT_FALSE(chooser.Command1[b]->isEnabled()) << b;
-     },
-     [](kx::ScriptedUiServices& ui) {
-         korvexa::Form22& chooser = korvexa::theForm22();
-         ui.popupChoices.push_back(QStringLiteral("mnuAll"));
-         chooser.Command1[1]->click();
-         if (kx::isLoaded<korvexa::Form9>() && korvexa::theForm9().isVisible()) {
-             tickItem(korvexa::theForm9().GaugeItemEntry, kLoad);
-             korvexa::theForm9().OK->click();
-         }
-         ui.forgetUnusedAnswers();
-         if (chooser.isVisible()) chooser.cmdCancel->click();
      }},
-    {"graph Insert axis switched off", 3,
+    {"gauge Page Delete Item after the stop", 2, true,
+     [](kx::ScriptedUiServices& ui) {
+         ASSERT_TRUE(theform1().mnuPage->menuAction()->isEnabled());
+         swallowed(ui, [] { theform1().mnuDeleteItems_Click(); });
+     }},
+    {"gauge Page Add Item after the stop", 2, true,
+     [](kx::ScriptedUiServices& ui) { swallowed(ui, [] { theform1().mnuAddItem_Click(); }); }},
+    {"gauge readout popup Select Item after the stop", 2, true,
+     [](kx::ScriptedUiServices& ui) {
+         ui.popupChoices.push_back(QStringLiteral("mnuShowAllItems2"));
+         theform1().Label9_MouseUp(1, kx::vbRightButton, 0, 0, 0);
+         korvexa::Form9& list = korvexa::theForm9();
+         ASSERT_TRUE(list.isVisible());
+         tickItem(list.GaugeItemEntry, kLoad);
+         list.OK->click();
+     }},
+    {"graph Insert key", 3, false, [](kx::ScriptedUiServices& ui) { swallowed(ui, [] { key(kx::vbKeyInsert); }); }},
+    {"graph Delete key", 3, false, [](kx::ScriptedUiServices& ui) { swallowed(ui, [] { key(kx::vbKeyDelete); }); }},
+    {"graph Page Delete Item after the stop", 3, true,
+     [](kx::ScriptedUiServices& ui) { swallowed(ui, [] { theform1().mnuDeleteItems_Click(); }); }},
+    {"graph Configure Item after the stop axis switched off", 3, true,
      [](kx::ScriptedUiServices& ui) {
          ui.modalActions.push_back({"Form5", [](QWidget* w) {
                                         auto& d = *static_cast<korvexa::Form5*>(w);
@@ -146,10 +153,9 @@ const Attempt kAttempts[] = {
                                         d.Check1[1]->click();
                                         d.OK->click();
                                     }});
-         key(kx::vbKeyInsert);
-     },
-     nullptr},
-    {"graph Delete other item for an axis", 3,
+         theform1().mnuConfigItem_Click();
+     }},
+    {"graph Setup after the stop other item for an axis", 3, true,
      [](kx::ScriptedUiServices& ui) {
          ui.modalActions.push_back({"Form5", [&ui](QWidget* w) {
                                         auto& d = *static_cast<korvexa::Form5*>(w);
@@ -157,10 +163,9 @@ const Attempt kAttempts[] = {
                                         selectGraphItem(ui, d, 1, kLoad);
                                         d.OK->click();
                                     }});
-         key(kx::vbKeyDelete);
-     },
-     nullptr},
-    {"graph Insert empty axis switched on with an item", 3,
+         theform1().Command4[0]->click();
+     }},
+    {"graph Setup after the stop empty axis switched on with an item", 3, true,
      [](kx::ScriptedUiServices& ui) {
          ui.modalActions.push_back({"Form5", [&ui](QWidget* w) {
                                         auto& d = *static_cast<korvexa::Form5*>(w);
@@ -169,9 +174,8 @@ const Attempt kAttempts[] = {
                                         selectGraphItem(ui, d, 3, kLoad);
                                         d.OK->click();
                                     }});
-         key(kx::vbKeyInsert);
-     },
-     nullptr},
+         theform1().Command4[0]->click();
+     }},
 };
 
 class HeldPageTest : public LiveTest {
@@ -207,9 +211,10 @@ protected:
         return std::to_string(kOrder[0]) + " " + std::to_string(kOrder[1]) + " " + std::to_string(kOrder[2]) + " -";
     }
 
-    // Records the page: Space two passes in, `during` in the fourth pass,
-    // Space three passes later, the loop halted two passes after that. A pass
-    // is a poll of the first item.
+    // Records the page: Space two passes in, `during` in the fourth pass
+    // (right after the Space that stops the recording, or three passes before
+    // it), the loop halted two passes after the stop. A pass is a poll of the
+    // first item.
     void recordWith(const Attempt& a) {
         form1& f = theform1();
         ui->answerFileDialog(QStringLiteral("*.kxl"), path);
@@ -223,6 +228,12 @@ protected:
             if (!tried && n >= 4 && f.LOGGING) {
                 tried = true;
                 at = n;
+                if (a.afterStop) {
+                    stopped = true;
+                    space();
+                    ASSERT_TRUE(f.LOGGING);
+                }
+                ui->clear();
                 a.during(*ui);
             }
             if (tried && !stopped && n >= at + 3 && f.LOGGING) {
@@ -232,11 +243,6 @@ protected:
             if (stopped && n >= at + 5) korvexa::haltflag = true;
         };
         f.SSTab1->setTab(a.tab);
-        if (a.afterHalt) {
-            ASSERT_FALSE(korvexa::liveLoopRunning());
-            EXPECT_TRUE(f.LOGGING) << "the halt leaves the recording on";
-            a.afterHalt(*ui);
-        }
         onYield = nullptr;
         ASSERT_TRUE(tried);
         ASSERT_TRUE(stopped) << "the loop ran on after the attempt";
@@ -310,7 +316,7 @@ TEST_P(HeldPageAttemptTest, TheRecordedPageKeepsItsItemsAndItsLogPlaysAndExports
     EXPECT_EQ(pageCodes(a.tab), expectedCodes());
 
     const long passes = passesOfTheOrder();
-    ASSERT_GE(passes, 5) << "recorded from the third pass to the seventh";
+    ASSERT_GE(passes, a.afterStop ? 2 : 5) << "recorded from the third pass to the stop";
 
     // Stopped, the user deletes the second item as the attempt tried to.
     form1& f = theform1();
@@ -494,6 +500,82 @@ TEST_F(HeldPageTest, ATablePageIsHeldFromTheStartUntilTheLogIsClosed) {
     grid->press(kx::vbLeftButton, 0, 100, row1);
     key(kx::vbKeyDelete);
     EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), "");
+}
+
+// The Space that stops a recording gives the Page menu back at once, while
+// the pass under way is still written to the log (its engine speed answering
+// late). Page > Delete Item on the second row then changes nothing: the last
+// pass logs all four rows, and the log plays back. Once the log is closed the
+// same command deletes the row.
+TEST_F(HeldPageTest, PageDeleteItemAfterTheStopLeavesTheLastPassWhole) {
+    startAndConnect();
+    const int32_t rows[4] = {kEngineSpeed, kVehicleSpeed, kCoolant, kLoad};
+    for (int r = 0; r < 4; ++r) addTableRow(0, r, rows[r]);
+    form1& f = theform1();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuLogFile_Click();
+    rig->sim.clearLog();
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    double row1 = 0;
+    while (grid->model().rowAtY(row1) < 1) row1 += 10;
+    bool stopped = false;
+    size_t at = 0;
+    onYield = [&] {
+        const size_t n = pidRequests(0x0C);
+        if (n == 2 && !f.startlogging && !f.LOGGING) space();
+        if (n >= 6 && f.LOGGING && at == 0) {
+            at = n;
+            rig->sim.apply("fault pid 0C delay 300");
+        }
+        // Right after the late engine speed of the next pass: the stop, then
+        // the second row deleted from the Page menu.
+        if (at != 0 && n > at && f.LOGGING && korvexa::logRecorder().passOpen() && !stopped) {
+            stopped = true;
+            space();
+            ASSERT_TRUE(f.stoplogging);
+            ASSERT_TRUE(f.mnuPage->menuAction()->isEnabled());
+            grid->press(kx::vbLeftButton, 0, 100, row1);
+            ASSERT_TRUE(f.mnuDeleteItems->isEnabled());
+            f.mnuDeleteItems->trigger();
+            EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), std::to_string(kVehicleSpeed));
+            EXPECT_FALSE(grid->TextMatrix(1, 0).isEmpty());
+            EXPECT_FALSE(korvexa::haltflag);
+        }
+        if (stopped && !f.LOGGING) korvexa::haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    ASSERT_TRUE(stopped);
+    ASSERT_FALSE(korvexa::logRecorder().isOpen());
+
+    // Every pass of the log holds the four rows in their order.
+    const QByteArray bytes = fileBytes(path);
+    const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
+    ASSERT_TRUE(r.ok);
+    qsizetype pos = r.end;
+    korvexa::LogEntry e;
+    long passes = 0;
+    size_t k = 0;
+    while (korvexa::readLogEntryAt(bytes, pos, e) == 3) {
+        if (e.code == 0) {
+            EXPECT_EQ(k, 4u) << "pass " << passes;
+            ++passes;
+            k = 0;
+            continue;
+        }
+        ASSERT_LT(k, 4u);
+        EXPECT_EQ(e.code, uint32_t(rows[k])) << "pass " << passes << ", item " << k + 1;
+        ++k;
+    }
+    EXPECT_EQ(k, 0u);
+    EXPECT_GE(passes, 3);
+
+    // The log closed, the same command deletes the row.
+    grid->press(kx::vbLeftButton, 0, 100, row1);
+    f.mnuDeleteItems->trigger();
+    EXPECT_EQ(korvexa::tableitems[0][1][0].toStdString(), "");
+
+    expectPlaysAndExports(passes);
 }
 
 // The table item list and the Configure Item dialog opened (the loop halted)

@@ -105,8 +105,19 @@ TEST_F(LogReaderTest, OpensEntriesIntoThePlaybackBufferAndPrunesThePages) {
     EXPECT_EQ(tableitems[0][1][0], QString());
 }
 
-// A log's entries written in letters: A, B and C items (speed, throttle and
-// a third), X an item no pass holds, "|" an end of pass. Each item entry
+// The code of an item written as a letter: A, B, C and D items (speed,
+// throttle, a third and a fourth), X an item no pass holds; 0 for anything
+// else.
+uint32_t letterCode(const QByteArray& t) {
+    return t == "A"   ? kSpeed
+           : t == "B" ? kThrottle
+           : t == "C" ? kSpeed + 1
+           : t == "D" ? kSpeed + 2
+           : t == "X" ? 999
+                      : 0;
+}
+
+// A log's entries written in letters, "|" an end of pass. Each item entry
 // holds its log entry's number as its raw value, and entry n the time
 // stamp 0.99 s + n hundredths.
 QByteArray lettered(const char* text) {
@@ -115,14 +126,22 @@ QByteArray lettered(const char* text) {
     for (const QByteArray& t : QByteArray(text).split(' ')) {
         if (t.isEmpty()) continue;
         ++number;
-        const uint32_t code = t == "A"   ? kSpeed
-                              : t == "B" ? kThrottle
-                              : t == "C" ? kSpeed + 1
-                              : t == "X" ? 999
-                                         : 0;
+        const uint32_t code = letterCode(t);
         out += encodeLogEntry(LogEntry{99 + number, code, code == 0 ? 0 : number});
     }
     return out;
+}
+
+// The item orders of a header's pages in letters, pages separated by ",".
+PageOrders letteredPages(const char* text) {
+    PageOrders pages;
+    for (const QByteArray& page : QByteArray(text).split(',')) {
+        std::vector<uint32_t> order;
+        for (const QByteArray& t : page.split(' '))
+            if (!t.isEmpty()) order.push_back(letterCode(t));
+        if (!order.empty()) pages.push_back(order);
+    }
+    return pages;
 }
 
 // The codes of a text in letters: {A}, {B}, {C}.
@@ -154,7 +173,11 @@ QString recordsRead(const PlaybackRead& read) {
 // same item on two gauge slots or table rows), its first too. An item that
 // leaves the order, a pass that does not begin with the first item and an
 // item past the order's items (an end of pass damaged into an item's code
-// other than the first) end the reading there, and say where.
+// other than the first) end the reading there, and say where. Where the
+// entries read to the end more than one way, the header's pages (the page
+// arrangement when recording began) tell: a first pass cut by a halt and a
+// whole pass after it (A B, A B C D) from a pass of a page that holds A and
+// B twice.
 TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
     PlaybackRead read;
     // Time stamps 1.00 s to 1.07 s over four records.
@@ -171,6 +194,7 @@ TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
         const char* log;
         const char* records;  // or
         const char* fault;
+        const char* pages = "";  // the item orders of the header's pages
     } shapes[] = {
         {"whole passes", "A B C | A B C |", "1 2 3 | 5 6 7 | - - -", ""},
         {"a pass cut by a loss", "A B C | A B | A B C |", "1 2 3 | 5 6 - | 8 9 10 | - - -", ""},
@@ -192,6 +216,20 @@ TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
          "1 2 - - | 3 4 5 6 | 8 9 10 11 | - - - -", ""},
         {"the first two items twice", "A B A B | A B A B |", "1 2 3 4 | 6 7 8 9 | - - - -", ""},
         {"the first item in every place", "A A | A A |", "1 2 | 4 5 | - -", ""},
+        {"the first pass halted, then one whole pass, the page in the header", "A B A B C D |",
+         "1 2 - - | 3 4 5 6 | - - - -", "", "A C, A B C D, B A"},
+        {"the same entries, the page holding A and B twice", "A B A B C D |", "1 2 3 4 5 6 | - - - - - -", "",
+         "A B A B C D"},
+        {"the same entries, both pages in the header: the fewest cut passes", "A B A B C D |",
+         "1 2 3 4 5 6 | - - - - - -", "", "A B C D, A B A B C D"},
+        {"the same entries, no page of theirs in the header", "A B A B C D |", "1 2 3 4 5 6 | - - - - - -", "",
+         "A B C, B C D"},
+        {"the same entries, no header", "A B A B C D |", "1 2 3 4 5 6 | - - - - - -", ""},
+        {"the first pass halted, then two whole passes: the entries tell", "A B A B C D | A B C D |",
+         "1 2 - - | 3 4 5 6 | 8 9 10 11 | - - - -", ""},
+        {"a page's order that does not read to the end", "A B A C | A B A C |", "1 2 3 4 | 6 7 8 9 | - - - -", "",
+         "A C"},
+        {"a page in the header, the first item not recurring", "A B | A B |", "1 2 | 4 5 | - -", "", "A B C"},
         {"an item no pass holds", "A B | A X |", "",
          "record 2 (log entry 5) holds the item code 999 as item 2 of its pass, where the first pass has the item "
          "code {B}"},
@@ -216,7 +254,7 @@ TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
     };
     for (const auto& c : shapes) {
         SCOPED_TRACE(c.what);
-        readPlaybackEntries(lettered(c.log), 0, read);
+        readPlaybackEntries(lettered(c.log), 0, read, logdata, letteredPages(c.pages));
         EXPECT_EQ(read.fault, withCodes(c.fault));
         if (*c.fault == '\0') {
             EXPECT_EQ(recordsRead(read), QLatin1String(c.records));
@@ -249,6 +287,61 @@ TEST_F(LogReaderTest, PassesFollowTheFirstPassAndArePlacedByPosition) {
     readPlaybackEntries(entry(100, kSpeed, 1) + entry(101, kThrottle, 2), 0, read);
     EXPECT_EQ(read.recordCount, 1);
     EXPECT_EQ(read.pidcnt, 2);
+}
+
+// Logs as earlier versions recorded them, with a pass halted by Insert and
+// Cancel (no end of pass, the next pass beginning at the first item again):
+// Play Back opens each with a record per pass, and the export writes a line
+// per pass, the halted one with the items it reached. Where the halted pass
+// is the first and one whole pass follows, the page in the log's header
+// tells the two passes from one pass of a page holding A and B twice.
+TEST_F(LogReaderTest, LogsWithHaltedPassesPlayAndExportARecordPerPass) {
+    const struct {
+        const char* what;
+        const char* page;     // table page 0 when the recording began
+        const char* log;
+        const char* records;  // the playback buffer's records
+        const char* commas;   // of each export line after the header line
+    } cases[] = {
+        {"a pass halted in the middle", "A B", "A B | A B | A A B | A B |", "1 2 | 4 5 | 7 - | 8 9 | 11 12 | - -",
+         "5 5 3 5 5"},
+        {"the first pass halted, one whole pass after it", "A B C D", "A B A B C D |", "1 2 - - | 3 4 5 6 | - - - -",
+         "5 9"},
+        {"the same entries, the page holding A and B twice", "A B A B C D", "A B A B C D |",
+         "1 2 3 4 5 6 | - - - - - -", "14"},
+    };
+    form1& f = theform1();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& row : tableitems[0]) row[0].clear();
+        const std::vector<uint32_t> page = letteredPages(c.page).front();
+        for (std::size_t r = 0; r < page.size(); ++r) tableitems[0][r][0] = QString::number(page[r]);
+        const QString log = writeLog(QStringLiteral("halted.kxl"), lettered(c.log));
+        ui->clear();
+        ui->answerFileDialog(QStringLiteral("*.kxl"), log);
+        f.mnuOpenLOG_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0) << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        PlaybackRead read;
+        read.pidcnt = long(pidcnt);
+        EXPECT_EQ(recordsRead(read), QLatin1String(c.records));
+        EXPECT_EQ(f.Label23->text().toLong(), logdata.records() - 1);
+
+        f.lbllogname->setText(QStringLiteral("halted.kxl"));
+        theForm6().CommonDialog1.FileTitle = QStringLiteral("halted.kxl");
+        const QString csv = QDir(home.path()).filePath(QStringLiteral("halted.csv"));
+        ui->answerFileDialog(QStringLiteral("*.csv"), csv);
+        f.mnuLogToComma_Click();
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0) << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = out.readAll().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.takeLast(), QByteArray());
+        lines.removeFirst();
+        QStringList commas;
+        for (const QByteArray& line : lines) commas << QString::number(line.count(','));
+        EXPECT_EQ(commas.join(QLatin1Char(' ')), QLatin1String(c.commas));
+    }
 }
 
 TEST_F(LogReaderTest, ThePlaybackIntervalIsHeldToWhatAClockCanShow) {

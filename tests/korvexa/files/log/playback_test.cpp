@@ -134,7 +134,7 @@ protected:
 
     static void tableRow(int page, int row, int32_t c) {
         const ItemRef item = *ItemRef::table(page, row);
-        item.code() = QString::number(c);
+        item.setItem(QString::number(c), QString());
         item.units() = 1;
         tablerowused[row] = row;
     }
@@ -143,7 +143,7 @@ protected:
     // (0 readout).
     static void gaugeSlot(int layout, int slot, int32_t c, int kind = GaugeDigital) {
         const ItemRef item = *ItemRef::gauge(layout, slot);
-        item.code() = QString::number(c);
+        item.setItem(QString::number(c), QString());
         item.units() = 1;
         item.itemRow() = 0;
         *item.gaugeType() = kind;

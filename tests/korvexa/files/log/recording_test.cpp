@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include "korvexa/forms/playback_bar.h"
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
 #include "korvexa/model/page_model.h"
@@ -457,110 +459,91 @@ TEST_F(RecordingTest, ADamagedCopyOfARecordedLogIsRefusedWhileTheLogPlays) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.csv"))));
 }
 
-// Insert on a gauge page while recording runs the Page menu's Add Item, which
-// halts the live loop inside a pass: that pass gets no end-of-pass entry, and
-// after Cancel in the slot chooser the loop starts again at the first item.
-// The log opens for playback with every pass, the halted one a record of the
-// items it reached, and the export writes a line for each pass.
-TEST_F(RecordingTest, APassHaltedByInsertOpensAndExportsAsAPassOfItsFirstItems) {
+// Insert and Delete while a gauge or a graph page is recorded are swallowed,
+// as on a table page: no halt of the live loop, no slot chooser, no Graph
+// Configure. Every pass of the log is whole, and it opens in Play Back with
+// a record per pass and exports a line per pass.
+class SwallowedKeyTest : public RecordingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SwallowedKeyTest, InsertAndDeleteWhileRecordingChangeNothingAndHaltNothing) {
+    const int tab = GetParam();
     startAndConnect();
-    addGaugeSlot(0, kEngineSpeed);
-    addGaugeSlot(1, kVehicleSpeed);
+    const int32_t items[2] = {kEngineSpeed, kVehicleSpeed};
+    for (int i = 0; i < 2; ++i) {
+        if (tab == 2) {
+            addGaugeSlot(i, items[i]);
+        } else {
+            korvexa::graphnames[i] = QStringLiteral("item %1").arg(i);
+            korvexa::graphunits[i] = QStringLiteral("unit");
+            korvexa::graphitems[0][i][0] = QString::number(items[i]);
+        }
+    }
     form1& f = theform1();
     ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     f.mnuLogFile_Click();
-    bool halted = false;
-    runLoop(2, [&](int pass) {
-        if (pass == 1 && !f.startlogging && !f.LOGGING) space();
-        // In the third recorded pass, after its first item.
-        if (pass == 4 && f.LOGGING && korvexa::logRecorder().passOpen() && !halted) {
-            halted = true;
-            int16_t key = kx::vbKeyInsert;
-            int16_t shift = 0;
-            f.Form_KeyDown(key, shift);
-            EXPECT_TRUE(korvexa::haltflag);
-        }
-        return true;  // the halt ends the loop
-    });
-    ASSERT_TRUE(halted);
-    ASSERT_TRUE(kx::isLoaded<korvexa::Form22>() && korvexa::theForm22().isVisible());
-    EXPECT_TRUE(f.LOGGING);
-
-    // Cancel starts the loop again; two passes on, the recording stops.
-    int passes = 0;
-    int seen = korvexa::cyclecnt;
+    rig->sim.clearLog();
+    bool pressed = false, stopped = false;
+    // A pass is a poll of the engine speed.
     onYield = [&] {
-        if (korvexa::cyclecnt != seen) {
-            seen = korvexa::cyclecnt;
-            ++passes;
+        const size_t pass = pidRequests(0x0C);
+        if (pass == 2 && !f.startlogging && !f.LOGGING) space();
+        // In the third recorded pass (on a graph page, whose pass does not
+        // yield, between two passes).
+        if (pass == 5 && f.LOGGING && !pressed) {
+            pressed = true;
+            for (int key : {kx::vbKeyInsert, kx::vbKeyDelete}) {
+                int16_t k = int16_t(key);
+                int16_t shift = 0;
+                f.Form_KeyDown(k, shift);
+                EXPECT_EQ(k, 0) << key;
+                EXPECT_FALSE(korvexa::haltflag) << key;
+            }
+            EXPECT_FALSE(kx::isLoaded<korvexa::Form22>() && korvexa::theForm22().isVisible());
+            EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+            EXPECT_EQ(ui->count(kx::UiCallKind::PopupMenu), 0);
         }
-        if (passes == 2 && f.LOGGING && !f.stoplogging) space();
-        if (passes == 4) korvexa::haltflag = true;
+        if (pass == 8 && f.LOGGING && !stopped) {
+            stopped = true;
+            space();
+        }
+        if (stopped && !f.LOGGING) korvexa::haltflag = true;
     };
-    korvexa::theForm22().cmdCancel->click();
+    f.SSTab1->setTab(tab);
     onYield = nullptr;
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(stopped);
     ASSERT_FALSE(korvexa::liveLoopRunning());
     ASSERT_FALSE(korvexa::logRecorder().isOpen());
+    // The page keeps its items.
+    const QString second = tab == 2 ? korvexa::ItemRef::gauge(4, 1)->code() : korvexa::graphitems[0][1][0];
+    EXPECT_EQ(second, QString::number(kVehicleSpeed));
 
-    // The log holds the halted pass: the first item, then the first item
-    // again with no end of pass between.
     const QByteArray bytes = fileBytes(path);
     const korvexa::ConfigRead r = korvexa::parseConfigSection(bytes, path);
     ASSERT_TRUE(r.ok);
-    const std::vector<korvexa::LogEntry> entries = entriesAfter(bytes, r.end);
-    long ends = 0, haltedRecord = 0;
-    size_t haltedEntry = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].code == 0) ++ends;
-        if (i > 0 && entries[i].code == uint32_t(kEngineSpeed) && entries[i - 1].code == uint32_t(kEngineSpeed)) {
-            EXPECT_EQ(haltedRecord, 0) << "one halted pass";
-            haltedRecord = ends + 1;
-            haltedEntry = i - 1;
-        }
-    }
-    ASSERT_GT(haltedRecord, 1);
-    ASSERT_EQ(entries.back().code, 0u);
-    const long records = ends + 2;  // the whole passes, the halted one, and the empty last record
+    const size_t passes = expectWholePasses(entriesAfter(bytes, r.end));
+    EXPECT_GE(passes, 4u);
 
     f.connected_DblClick();
     ui->clear();
     ui->answerFileDialog(QStringLiteral("*.kxl"), path);
     f.mnuOpenLOG_Click();
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0) << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
-    EXPECT_EQ(f.Label23->text(), QString::number(records));
-    EXPECT_EQ(korvexa::pidcnt, 2);
-    EXPECT_EQ(korvexa::logdata(0, haltedRecord), QString::number(entries[haltedEntry].raw));
-    EXPECT_EQ(korvexa::logdata(1, haltedRecord), QString()) << "the halted pass holds its first item only";
-    EXPECT_EQ(korvexa::logdata(0, haltedRecord + 1), QString::number(entries[haltedEntry + 1].raw));
-    EXPECT_EQ(korvexa::logdata(1, haltedRecord + 1), QString::number(entries[haltedEntry + 2].raw));
-    // It plays as a pass cut by a loss does: the vehicle speed keeps what the
-    // record before showed.
-    const korvexa::GaugeSlotView speed = *korvexa::GaugeSlotView::of(4, 1);
-    while (korvexa::currec < double(haltedRecord - 1)) f.Command5_Click(korvexa::PlaybackBar::StepForward);
-    const QString shown = speed.readout()->text();
-    EXPECT_FALSE(shown.isEmpty());
-    f.Command5_Click(korvexa::PlaybackBar::StepForward);
-    EXPECT_EQ(f.Label21->text(), QString::number(haltedRecord));
-    EXPECT_EQ(speed.readout()->text(), shown);
-    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
-
-    // Every pass exports, the halted one as a line of its first item.
+    EXPECT_EQ(f.Label23->text(), QString::number(passes + 1));
     const QString csv = dir.filePath(QStringLiteral("test.csv"));
     korvexa::theForm6().CommonDialog1.FileTitle = QStringLiteral("test.kxl");
     ui->answerFileDialog(QStringLiteral("*.csv"), csv);
     f.mnuLogToComma_Click();
     ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0) << ui->last(kx::UiCallKind::MsgBox).text.toStdString();
     const QList<QByteArray> lines = fileBytes(csv).split('\n');
-    ASSERT_EQ(lines.size(), records + 1);  // the header, a line per record, nothing after the last line end
-    for (long k = 1; k < records; ++k) {
-        SCOPED_TRACE(k);
-        // Engine speed has one value column, vehicle speed two.
-        EXPECT_EQ(lines[k].count(','), k == haltedRecord ? 2 : 5) << lines[k].toStdString();
-    }
-    EXPECT_TRUE(lines[haltedRecord].startsWith(
-        korvexa::csvSeconds(double(entries[haltedEntry].stamp) / 100.0).toUtf8() + ','))
-        << lines[haltedRecord].toStdString();
+    ASSERT_EQ(lines.size(), qsizetype(passes + 2));  // the header, a line per pass, nothing after the last line end
+    for (size_t k = 1; k <= passes; ++k) EXPECT_EQ(lines[qsizetype(k)].count(','), 5) << lines[qsizetype(k)].toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(GaugeAndGraphPages, SwallowedKeyTest, ::testing::Values(2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 2 ? "Gauges" : "Graphs");
+                         });
 
 TEST_F(RecordingTest, ADisconnectEndsTheRecordingCleanly) {
     prepare();

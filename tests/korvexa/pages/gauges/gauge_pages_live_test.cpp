@@ -117,7 +117,7 @@ TEST_F(GaugePagesLiveTest, AnEightGaugePagePollsItsEightSlots) {
         const int code = supportedarr[r][0].toInt();
         if ((code & 0xFFFFFF00) != 0x01100000 || code == 0x01100001) continue;
         const ItemRef item = *ItemRef::gauge(8, 8 + q);
-        item.code() = QString::number(code);
+        item.setItem(QString::number(code), QString());
         *item.speed() = 4;
         GaugeSlotView::of(8, 8 + q)->readout()->setText(QStringLiteral("item"));
         pids.insert(code & 0xFF);

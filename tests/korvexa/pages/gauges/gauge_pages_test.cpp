@@ -67,8 +67,7 @@ protected:
     // An item on a slot (and its display texts), as the item list puts it.
     static void place(int layout, int slot, int code, const QString& name = QStringLiteral("Item")) {
         const ItemRef item = *ItemRef::gauge(layout, slot);
-        item.code() = QString::number(code);
-        item.raw() = QStringLiteral("0");
+        item.setItem(QString::number(code), QStringLiteral("0"));
         QString* cells = item.cells();
         cells[0] = item.code();
         cells[1] = name;
@@ -155,7 +154,7 @@ TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
         kxtest::setConnection(c.connected ? korvexa::Connection::Connected : korvexa::Connection::None);
         f().lbllogname->clear();
         f().SSTab1->setTab(2);
-        ItemRef::gauge(4, 4)->code() = c.item ? QStringLiteral("12") : QString();
+        ItemRef::gauge(4, 4)->setItem(c.item ? QStringLiteral("12") : QString(), QString());
         f().Command5[6]->setEnabled(false);
         haltflag = false;
         quorin.clearCalls();
@@ -163,7 +162,7 @@ TEST_F(GaugePagesTest, APageSwitchEnablesTheRecordButtonByThePagesItems) {
         EXPECT_EQ(f().Command5[6]->isEnabled(), c.record);
         EXPECT_EQ(quorin.count(quorin_ids::DISPID_GetM22Data), c.polls);
     }
-    ItemRef::gauge(4, 4)->code().clear();
+    ItemRef::gauge(4, 4)->clearItem();
     kxtest::setConnection(korvexa::Connection::None);
     f().SSTab1->setTab(0);
 }
