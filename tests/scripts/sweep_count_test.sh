@@ -17,7 +17,9 @@ mkdir -p "$work/whole"
 # writes 50 under one (another held back, unless FAKE_NOHELD). FAKE_DROP
 # names a job that reports one case less; FAKE_FAIL one whose process fails;
 # FAKE_HANG a job that does not end once it has reported FAKE_HANG_AFTER
-# cases; FAKE_PLAN_HANG a command whose fault-free run does not end.
+# cases; FAKE_PLAN_HANG a command whose fault-free run does not end;
+# FAKE_UNTRUE a fault-free run that shows what the car does not hold, beside
+# a part of that check held back that finds nothing any more.
 cat >"$work/whole/korvexa_sweep_test.sh" <<'FAKE'
 #!/usr/bin/env bash
 t=$'\t'
@@ -35,7 +37,11 @@ case "$SWEEP_CASES" in
         short) echo "plan${t}short${t}30${t}silence,lost" ;;
         long)
           echo "plan${t}long${t}50${t}silence"
-          [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault" ;;
+          [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
+          if [ -n "${FAKE_UNTRUE:-}" ]; then
+            echo "lift${t}long${t}truth${t}lamp${t}a mended fault"
+            echo "finding${t}long${t}truth${t}-${t}-${t}the pending codes are not the car's${t}shows P0442, P0442"
+          fi ;;
       esac
     done
     exit 0 ;;
@@ -76,6 +82,12 @@ check "one command, one shape" 0 "30 of 30 cases" short:lost
 FAKE_NOHELD=1 check "nothing held back" 0 "nothing found"
 FAKE_DROP="long:all:24-47" check "a job that reports a case less" 2 "long:all:24-47 reported 23 of its 24 cases"
 FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:all:24-29"
+# The fault-free run against the car: its finding is reported like any
+# other, and a hold that finds nothing any more is named.
+FAKE_UNTRUE=1 check "a fault-free run unlike the car" 1 \
+"long  truth  N=-  the pending codes are not the car's
+held back, but found no more: long under truth for lamp (a mended fault): lift the hold
+110 of 110 cases"
 # A job that does not end (after reporting silence 24-29, lost 24-25): ended
 # at its limit, its unreported cases are findings, the first did not end,
 # the others did not run; each counts as run, and nothing else is found.
