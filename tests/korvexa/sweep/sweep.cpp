@@ -200,26 +200,44 @@ struct Reference {
     }
 };
 
-// A module may lack a service and say so with silence: a service silent from
-// request n on, for a physical request, is also the car whose modules first
-// asked for it from n on lack it. Those modules; none when n's request is
-// not physical, or no module was asked for the service before n (the car
-// without the service then).
-std::vector<uint8_t> modulesFirstAskedFrom(const std::vector<std::array<uint8_t, 15>>& frames, int n) {
-    const auto& at = frames[size_t(n)];
+// A request of the fault-free run, and whether the car replied to it (an
+// answer or a refusal).
+struct Asked {
+    std::array<uint8_t, 15> frame{};
+    bool replied = false;
+};
+
+// A module may lack a service and say so with silence; one that has replied
+// to the service in this connection (an answer or a refusal) and then falls
+// silent has lost an answer. For a physical request's service silent from
+// request n on: whether a module replied to it in the set-up on the act's
+// connection (`setUp`: then no car lacks it from the act's start), and,
+// once a module has replied to it, the modules asked for it from n on that
+// had not replied to it before n, in the set-up or the act: the car whose
+// modules lack it. Neither for any other request.
+struct Lacking {
+    bool repliedInSetUp = false;
+    std::vector<uint8_t> modules;
+};
+Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n) {
+    Lacking out;
+    if (n < 0 || size_t(n) >= act.size()) return out;
+    const auto& at = act[size_t(n)].frame;
     const kxsim::RequestKind kind = kxsim::requestKind(at.data());
-    if (kind.kind != kxsim::RequestKind::Vehicle || at[2] == 0x6A) return {};
-    std::set<uint8_t> before;
-    std::vector<uint8_t> from;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const auto& f = frames[i];
-        if (!(kxsim::requestKind(f.data()) == kind) || f[2] == 0x6A) continue;
-        if (int(i) < n) before.insert(f[2]);
-        else if (!before.count(f[2]) && std::find(from.begin(), from.end(), f[2]) == from.end()) from.push_back(f[2]);
-    }
-    if (before.empty()) return {};
-    std::sort(from.begin(), from.end());
-    return from;
+    if (kind.kind != kxsim::RequestKind::Vehicle || at[2] == 0x6A) return out;
+    auto ofService = [&](const Asked& a) { return kxsim::requestKind(a.frame.data()) == kind && a.frame[2] != 0x6A; };
+    std::set<uint8_t> replied;
+    for (const Asked& a : setUp)
+        if (ofService(a) && a.replied) replied.insert(a.frame[2]);
+    out.repliedInSetUp = !replied.empty();
+    for (size_t i = 0; i < size_t(n); ++i)
+        if (ofService(act[i]) && act[i].replied) replied.insert(act[i].frame[2]);
+    if (replied.empty()) return out;  // the car without the service
+    std::set<uint8_t> from;
+    for (size_t i = size_t(n); i < act.size(); ++i)
+        if (ofService(act[i]) && !replied.count(act[i].frame[2])) from.insert(act[i].frame[2]);
+    out.modules.assign(from.begin(), from.end());
+    return out;
 }
 
 // A request whose refusal, or silence, says nothing of what it asks: the page
@@ -319,6 +337,7 @@ public:
         // that a fault delays reads what the fault-free run read.
         rig->sim.holdValues(actStartMs);
         carAtAct = rig->sim.scenario();
+        logAtAct = rig->sim.log().size();
         acting = true;
         counting = true;
         passMark = cmd.passes ? cmd.passes() : 0;
@@ -404,6 +423,7 @@ public:
     std::vector<Problem> setUpProblems;
     bool timedOut = false;
     kxsim::Scenario carAtAct;  // the car as the act found it
+    size_t logAtAct = 0;       // the car's log entries before the act
 
 private:
     // Each request of the act is counted and shown here before the car
@@ -1124,7 +1144,12 @@ void holdBack(std::vector<Command>& commands) {
             if (c.name == command)
                 for (Fault f : shapes) c.held.push_back({f, kind, why});
     };
-    (void)hold;
+    // A reading after one whose records module $10 (and $18) answered, in
+    // the same connection: the set-up reads once, the act again.
+    for (const char* command : {"read-dtcs", "read-dtcs-kx12"})
+        hold(command, {Fault::ServiceSilence}, K{K::Vehicle, 0x12},
+             "a module that answered its failure records earlier in the connection and falls silent to them is taken "
+             "for one that keeps none: the list is shown whole without its records");
     // Parts of the fault-free run's check against the car.
     auto holdTruth = [&](const std::string& command, const std::string& part, const std::string& why) {
         for (Command& c : commands)
@@ -2057,6 +2082,9 @@ struct CommandSweep::Impl {
     // to N lost), for the invalid replies at N.
     std::map<std::pair<Fault, int>, Snapshot> silence;
     std::map<Reference, Outcome> references;
+    // The fault-free run's requests, whether the car replied to each: the
+    // set-up's on the act's connection, and the act's.
+    std::vector<Asked> setUpAsked, actAsked;
     // The fault-free run against the car.
     std::vector<Untrue> untrue;
 
@@ -2072,6 +2100,14 @@ struct CommandSweep::Impl {
         r.act(fault, n, reference);
         o.end = r.snapshot();
         if (!fault && !reference) {
+            const std::vector<kxsim::LogEntry>& log = r.rig->sim.log();
+            // The set-up's requests count on the act's connection only: an
+            // act that connects, or reads without a connection, opens its own.
+            const bool sameConnection =
+                !cmd.connects && at(o.before, QStringLiteral("look/state")) == QLatin1String("connected");
+            for (size_t i = 0; i < log.size(); ++i)
+                if (i >= r.logAtAct || sameConnection)
+                    (i < r.logAtAct ? setUpAsked : actAsked).push_back({log[i].request, !log[i].replies.empty()});
             untrue = againstTheCar(cmd, o.end, r.carAtAct);
         }
         o.carMilOn = r.rig->sim.milOn();
@@ -2102,7 +2138,7 @@ struct CommandSweep::Impl {
     }
 };
 
-CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}}) {}
+CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}}) {}
 CommandSweep::~CommandSweep() = default;
 
 const CleanRun& CommandSweep::clean() {
@@ -2189,11 +2225,14 @@ std::vector<Finding> CommandSweep::run(Fault fault, int n) {
         if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
         references.push_back(&d->references[ref]);
     };
-    if (fault == Fault::Refused || fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
-        judgedAgainst({fault, clean.frames[size_t(n)], {}});
+    if (fault == Fault::Refused || fault == Fault::ServiceEcho) judgedAgainst({fault, clean.frames[size_t(n)], {}});
     if (fault == Fault::ServiceSilence) {
-        std::vector<uint8_t> lacking = modulesFirstAskedFrom(clean.frames, n);
-        if (!lacking.empty()) judgedAgainst({fault, clean.frames[size_t(n)], std::move(lacking)});
+        // The car without the service from the act's start, unless a module
+        // replied to it in the set-up on the act's connection; and the car
+        // whose modules that had not replied to it before n lack it.
+        Lacking lacking = modulesThatMayLack(d->setUpAsked, d->actAsked, n);
+        if (!lacking.repliedInSetUp) judgedAgainst({fault, clean.frames[size_t(n)], {}});
+        if (!lacking.modules.empty()) judgedAgainst({fault, clean.frames[size_t(n)], std::move(lacking.modules)});
     }
     std::vector<std::array<uint8_t, 15>> requests;
     const Outcome o = d->run(fault, n, &requests);
