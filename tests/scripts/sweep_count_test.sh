@@ -4,7 +4,9 @@
 # cases than it was given, or whose process fails, fails the sweep; an index
 # at or beyond a command's request count is refused before anything runs;
 # an unknown fault shape or command, or an N or -j JOBS of another form, is
-# refused (exit 2, the reason on standard error) before any case is planned.
+# refused (exit 2, the reason on standard error) before any case is planned;
+# a process that runs past its limit (KX_SWEEP_JOB_LIMIT) is ended, and each
+# case it did not report is a finding that names it.
 #   sweep_count_test.sh SWEEP
 set -uo pipefail
 sweep=$1
@@ -13,7 +15,11 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/whole"
 # Two commands: "short" writes 30 requests swept under two shapes, "long"
 # writes 50 under one (another held back, unless FAKE_NOHELD). FAKE_DROP
-# names a job that reports one case less; FAKE_FAIL one whose process fails.
+# names a job that reports one case less; FAKE_FAIL one whose process fails;
+# FAKE_HANG a job that does not end once it has reported FAKE_HANG_AFTER
+# cases; FAKE_PLAN_HANG a command whose fault-free run does not end;
+# FAKE_UNTRUE a fault-free run that shows what the car does not hold, beside
+# a part of that check held back that finds nothing any more.
 cat >"$work/whole/korvexa_sweep_test.sh" <<'FAKE'
 #!/usr/bin/env bash
 t=$'\t'
@@ -24,9 +30,20 @@ case "$SWEEP_CASES" in
     exit 0 ;;
   plan*)
     echo "$SWEEP_CASES" >>"$(dirname "$0")/../planned"
-    echo "plan${t}short${t}30${t}silence,lost"
-    echo "plan${t}long${t}50${t}silence"
-    [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
+    list=${SWEEP_CASES#plan:}
+    for c in ${list//,/ }; do
+      [ "$c" = "${FAKE_PLAN_HANG:-}" ] && exec sleep 30
+      case "$c" in
+        short) echo "plan${t}short${t}30${t}silence,lost" ;;
+        long)
+          echo "plan${t}long${t}50${t}silence"
+          [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
+          if [ -n "${FAKE_UNTRUE:-}" ]; then
+            echo "lift${t}long${t}truth${t}lamp${t}a mended fault"
+            echo "finding${t}long${t}truth${t}-${t}-${t}the pending codes are not the car's${t}shows P0442, P0442"
+          fi ;;
+      esac
+    done
     exit 0 ;;
 esac
 [ "$SWEEP_CASES" = "${FAKE_FAIL:-}" ] && exit 1
@@ -36,18 +53,24 @@ if [ "$f" = all ]; then
 fi
 a=${n%-*}; b=${n#*-}
 [ "$SWEEP_CASES" = "${FAKE_DROP:-}" ] && b=$((b - 1))
+reported=0
 for s in $f; do
-  for ((i = a; i <= b; i++)); do echo "case${t}$c${t}$s${t}$i"; done
+  for ((i = a; i <= b; i++)); do
+    if [ "$SWEEP_CASES" = "${FAKE_HANG:-}" ] && [ "$reported" -ge "${FAKE_HANG_AFTER:-0}" ]; then exec sleep 30; fi
+    echo "case${t}$c${t}$s${t}$i"
+    reported=$((reported + 1))
+  done
 done
 FAKE
 chmod +x "$work/whole/korvexa_sweep_test.sh"
 export KX_BUILD_DIR=$work
 fails=0
-check() {  # WHAT WANT_EXIT WANT_TEXT ARGS...
+check() {  # WHAT WANT_EXIT WANT_TEXT ARGS...  (each line of WANT_TEXT must be printed)
   local what=$1 want=$2 text=$3; shift 3
-  local out rc
+  local out rc line missing=0
   out=$("$sweep" --no-build -j 2 "$@" 2>&1); rc=$?
-  if [ "$rc" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
+  while IFS= read -r line; do grep -qF -- "$line" <<<"$out" || missing=1; done <<<"$text"
+  if [ "$rc" != "$want" ] || [ "$missing" = 1 ]; then
     echo "FAIL: $what: exit $rc (want $want), output:"; echo "$out"; fails=1
   else
     echo "ok   $what"
@@ -59,6 +82,29 @@ check "one command, one shape" 0 "30 of 30 cases" short:lost
 FAKE_NOHELD=1 check "nothing held back" 0 "nothing found"
 FAKE_DROP="long:all:24-47" check "a job that reports a case less" 2 "long:all:24-47 reported 23 of its 24 cases"
 FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:all:24-29"
+# The fault-free run against the car: its finding is reported like any
+# other, and a hold that finds nothing any more is named.
+FAKE_UNTRUE=1 check "a fault-free run unlike the car" 1 \
+"long  truth  N=-  the pending codes are not the car's
+held back, but found no more: long under truth for lamp (a mended fault): lift the hold
+110 of 110 cases"
+# A job that does not end (after reporting silence 24-29, lost 24-25): ended
+# at its limit, its unreported cases are findings, the first did not end,
+# the others did not run; each counts as run, and nothing else is found.
+export KX_SWEEP_JOB_LIMIT=1
+FAKE_HANG="short:all:24-29" FAKE_HANG_AFTER=8 check "a job that does not end" 1 \
+"short  lost  N=26  the case does not end within the limit of its process (1 s)
+short  lost  N=27-29  not run: its process was ended at its limit (1 s)
+e.g. N=27 request -: while short lost 26 ran
+110 of 110 cases
+4 finding(s) in 2 group(s)"
+# A fault-free run that does not end: a finding of its command, which is
+# not swept; the commands after it are still planned and swept.
+FAKE_PLAN_HANG=short check "a fault-free run that does not end" 1 \
+"short  none  N=-  the fault-free run does not end within the limit of its process (1 s)
+50 of 50 cases
+1 finding(s) in 1 group(s)"
+unset KX_SWEEP_JOB_LIMIT
 check "an index beyond the command's requests" 2 "short writes 30 requests (0 to 29)" short:silence:25-30
 check "a command the sweep has not" 2 "no command is named other" other
 # A CASE refused before any case is planned: exit 2, the reason on
@@ -87,6 +133,7 @@ refused "an index with a leading zero" "not '07'" short:lost:07
 refused "a field too many" "not '3:4'" short:lost:3:4
 refused "no command" "no COMMAND" :lost
 refused "-j with no number" "-j JOBS is a number of jobs" -j x short
+KX_SWEEP_JOB_LIMIT=0 refused "a limit of no seconds" "KX_SWEEP_JOB_LIMIT is a number of seconds" short
 # A bad shape or N is refused before the build: with building on, nothing
 # is installed, configured or built (stand-ins for those tools note a call).
 mkdir -p "$work/tools"

@@ -589,6 +589,35 @@ TEST_F(TroubleCodesLiveTest, WhatWasNotAskedIsNotStated) {
     EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
 }
 
+// A car with more codes than the grids' first ten rows (kxsim's kx12 car:
+// module $10's failure record, the freeze frame code, nine stored codes in
+// three frames, module $28's three codes; eleven pending codes in four
+// frames): every code reaches the page, in the control's order, each with
+// its hint and class, and each grid takes the rows it needs.
+TEST_F(TroubleCodesLiveTest, MoreThanTenCodesReachThePage) {
+    useScenario("kx12");
+    startAndConnect();
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    EXPECT_EQ(storedCodes(), "P0300 P0300 P0300 P0301 P0302 P0303 P0304 P0305 P0306 P0171 P0174 C0035 C0040 C0045");
+    QStringList pendingCodes;
+    for (int r = 0; r < f.MSHFlexGrid2[1]->Rows(); ++r)
+        if (!f.MSHFlexGrid2[1]->TextMatrix(r, 0).isEmpty()) pendingCodes << f.MSHFlexGrid2[1]->TextMatrix(r, 0).left(5);
+    EXPECT_EQ(pendingCodes.join(QLatin1Char(' ')).toStdString(),
+              "P0128 P0401 P0402 P0403 P0404 P0405 P0406 P0407 P0408 P0409 P0410");
+    kx::MSHFlexGrid* stored = f.MSHFlexGrid2[0];
+    EXPECT_EQ(stored->TextMatrix(0, 1).toStdString(), "Click For Failure Record  0");
+    EXPECT_EQ(stored->TextMatrix(1, 1).toStdString(), "Click For Freeze Frame Data");
+    for (int r = 2; r < stored->Rows(); ++r) EXPECT_EQ(stored->TextMatrix(r, 1).toStdString(), "") << "row " << r;
+    EXPECT_EQ(dtcclassarr.join(QLatin1Char(' ')).toStdString(), "2 1 0 0 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_GE(stored->Rows(), 14);
+    EXPECT_GE(f.MSHFlexGrid2[1]->Rows(), 11);
+    EXPECT_EQ(f.EngineLight->text(), QStringLiteral("MIL ON"));
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+}
+
 // The multi-protocol tool switched to family 3 for the car's command link:
 // the car answers its lamp on family 1 only. The lamp is asked there, as the
 // codes are, and the tool is switched back to the command link.

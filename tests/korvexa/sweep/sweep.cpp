@@ -41,7 +41,10 @@
 #include "platform/runtime/keys.h"
 #include "platform/runtime/ui_services.h"
 #include "quorin/link/link.h"
+#include "quorin/params/mode01.h"
+#include "quorin/params/records.h"
 #include "quorin/shell/module.h"
+#include "quorin/tables/decoders.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxsweep {
@@ -147,6 +150,16 @@ struct Command {
         std::string why;
     };
     std::vector<Hold> held;
+    // The act clears the car's codes and lamp (the answer read after it is
+    // of the cleared car).
+    bool clears = false;
+    // The stored code's hint whose row the act clicks (the first row with
+    // the freeze frame's, the last with a failure record's): the view shows
+    // that entry's records.
+    QString viewHint;
+    // Parts of the check against the car held back while a fault they find
+    // is known and not yet mended (CommandSweep::TruthHold).
+    std::vector<CommandSweep::TruthHold> truthHeld;
 };
 
 struct Dialog {
@@ -187,26 +200,44 @@ struct Reference {
     }
 };
 
-// A module may lack a service and say so with silence: a service silent from
-// request n on, for a physical request, is also the car whose modules first
-// asked for it from n on lack it. Those modules; none when n's request is
-// not physical, or no module was asked for the service before n (the car
-// without the service then).
-std::vector<uint8_t> modulesFirstAskedFrom(const std::vector<std::array<uint8_t, 15>>& frames, int n) {
-    const auto& at = frames[size_t(n)];
+// A request of the fault-free run, and whether the car replied to it (an
+// answer or a refusal).
+struct Asked {
+    std::array<uint8_t, 15> frame{};
+    bool replied = false;
+};
+
+// A module may lack a service and say so with silence; one that has replied
+// to the service in this connection (an answer or a refusal) and then falls
+// silent has lost an answer. For a physical request's service silent from
+// request n on: whether a module replied to it in the set-up on the act's
+// connection (`setUp`: then no car lacks it from the act's start), and,
+// once a module has replied to it, the modules asked for it from n on that
+// had not replied to it before n, in the set-up or the act: the car whose
+// modules lack it. Neither for any other request.
+struct Lacking {
+    bool repliedInSetUp = false;
+    std::vector<uint8_t> modules;
+};
+Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n) {
+    Lacking out;
+    if (n < 0 || size_t(n) >= act.size()) return out;
+    const auto& at = act[size_t(n)].frame;
     const kxsim::RequestKind kind = kxsim::requestKind(at.data());
-    if (kind.kind != kxsim::RequestKind::Vehicle || at[2] == 0x6A) return {};
-    std::set<uint8_t> before;
-    std::vector<uint8_t> from;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const auto& f = frames[i];
-        if (!(kxsim::requestKind(f.data()) == kind) || f[2] == 0x6A) continue;
-        if (int(i) < n) before.insert(f[2]);
-        else if (!before.count(f[2]) && std::find(from.begin(), from.end(), f[2]) == from.end()) from.push_back(f[2]);
-    }
-    if (before.empty()) return {};
-    std::sort(from.begin(), from.end());
-    return from;
+    if (kind.kind != kxsim::RequestKind::Vehicle || at[2] == 0x6A) return out;
+    auto ofService = [&](const Asked& a) { return kxsim::requestKind(a.frame.data()) == kind && a.frame[2] != 0x6A; };
+    std::set<uint8_t> replied;
+    for (const Asked& a : setUp)
+        if (ofService(a) && a.replied) replied.insert(a.frame[2]);
+    out.repliedInSetUp = !replied.empty();
+    for (size_t i = 0; i < size_t(n); ++i)
+        if (ofService(act[i]) && act[i].replied) replied.insert(act[i].frame[2]);
+    if (replied.empty()) return out;  // the car without the service
+    std::set<uint8_t> from;
+    for (size_t i = size_t(n); i < act.size(); ++i)
+        if (ofService(act[i]) && !replied.count(act[i].frame[2])) from.insert(act[i].frame[2]);
+    out.modules.assign(from.begin(), from.end());
+    return out;
 }
 
 // A request whose refusal, or silence, says nothing of what it asks: the page
@@ -305,6 +336,8 @@ public:
         // The car's moving values stay as they are now for the act: a reading
         // that a fault delays reads what the fault-free run read.
         rig->sim.holdValues(actStartMs);
+        carAtAct = rig->sim.scenario();
+        logAtAct = rig->sim.log().size();
         acting = true;
         counting = true;
         passMark = cmd.passes ? cmd.passes() : 0;
@@ -389,6 +422,8 @@ public:
     std::vector<Dialog> dialogs;
     std::vector<Problem> setUpProblems;
     bool timedOut = false;
+    kxsim::Scenario carAtAct;  // the car as the act found it
+    size_t logAtAct = 0;       // the car's log entries before the act
 
 private:
     // Each request of the act is counted and shown here before the car
@@ -839,9 +874,11 @@ Command readDtcsCommand(std::string name, std::string scenario) {
 
 // Clear DTC and MIL on the car of `scenario`, its codes read.
 Command clearCommand(std::string name, std::string scenario) {
-    return troubleCodesCommand(
+    Command c = troubleCodesCommand(
         std::move(name), std::move(scenario), [](Run&) { theform1().ReReadDTC->click(); },
         [] { theform1().ClearDTCMIL->click(); }, codesAnswer);
+    c.clears = true;
+    return c;
 }
 
 // A click on the code with the freeze frame (`hint` kFreezeHint) or on the
@@ -858,6 +895,7 @@ Command freezeCommand(std::string name, std::string scenario, QString hint) {
         },
         [hint] { clickCode(hint, hint == kRecordHint); }, freezeAnswer);
     c.partial.clear();
+    c.viewHint = hint;
     return c;
 }
 
@@ -962,6 +1000,7 @@ std::vector<Command> makeCommands() {
     out.push_back(freezeCommand("failure-record", "default", kRecordHint));
     out.push_back(unconnectedCodesCommand("unconnected-read-dtcs", [] { theform1().ReReadDTC->click(); }));
     out.push_back(unconnectedCodesCommand("unconnected-clear", [] { theform1().ClearDTCMIL->click(); }));
+    out.back().clears = true;
     out.push_back(livePass("table-pass", "default", 1, tablePasses, tableAnswer(int(std::size(kTableItems))), [](Run& r) {
         for (int row = 0; row < int(std::size(kTableItems)); ++row) r.addTableRow(0, row, kTableItems[row]);
     }));
@@ -1105,7 +1144,21 @@ void holdBack(std::vector<Command>& commands) {
             if (c.name == command)
                 for (Fault f : shapes) c.held.push_back({f, kind, why});
     };
-    (void)hold;  // nothing held back today
+    // A reading after one whose records module $10 (and $18) answered, in
+    // the same connection: the set-up reads once, the act again.
+    for (const char* command : {"read-dtcs", "read-dtcs-kx12"})
+        hold(command, {Fault::ServiceSilence}, K{K::Vehicle, 0x12},
+             "a module that answered its failure records earlier in the connection and falls silent to them is taken "
+             "for one that keeps none: the list is shown whole without its records");
+    // Parts of the fault-free run's check against the car.
+    auto holdTruth = [&](const std::string& command, const std::string& part, const std::string& why) {
+        for (Command& c : commands)
+            if (c.name == command) c.truthHeld.push_back({part, why, false});
+    };
+    for (const char* command : {"read-dtcs-family3-plain", "freeze-frame-family3-plain"})
+        holdTruth(command, "pending codes",
+                  "family 3 lists each pending code twice: the codes of its second pending request are appended "
+                  "again");
 }
 
 // "service 12", "command 32", "ident": a kind of request in words.
@@ -1610,6 +1663,408 @@ private:
     bool needed_;
 };
 
+// ---- the car's own truth ----------------------------------------------------
+
+// What the fault-free run of a command shows is checked against the
+// simulated car itself (the scenario as the act found it, cleared when the
+// act clears): each list holds exactly the codes the car holds for it, in
+// the order the control lists them where that order is defined, with their
+// hints and classes; the freeze frame view holds the records of the entry
+// clicked; the lamp claimed is the car's. A fault that changes every run
+// alike shows here, which the comparison with the fault-free run cannot see.
+
+const QString kNoStoredCodes = QStringLiteral("No Trouble Codes Detected");
+const QString kNoPendingCodes = QStringLiteral("No Pending Trouble Codes Detected");
+const QString kStoredNotRead = QStringLiteral("Trouble Codes Not Read From This Vehicle");
+const QString kPendingNotRead = QStringLiteral("Pending Trouble Codes Not Read From This Vehicle");
+
+// The 18 physical module addresses of family 1, in the order the control
+// asks them for their failure records and their codes.
+constexpr uint8_t kModuleOrder[] = {0x10, 0x18, 0x28, 0x40, 0x41, 0x42, 0x58, 0x60, 0x80,
+                                    0x81, 0x91, 0x98, 0xA0, 0xA4, 0xA8, 0xB0, 0xC0, 0xC1};
+
+// What one module that answers functional requests (services $01, $02,
+// $03, $07) holds for them.
+struct ModuleHolds {
+    uint8_t module = 0x10;
+    std::vector<uint16_t> stored, pending;
+    std::optional<kxsim::FreezeFrame> freeze;
+    bool mil = false;
+};
+
+// The modules that answer the car's functional requests, each with what it
+// holds. kxsim answers them from its first module, with the car's own lists:
+// a car whose modules each answer gives each module its own here, and the
+// truth below is the union of their answers.
+std::vector<ModuleHolds> functionalAnswers(const kxsim::Scenario& s) {
+    ModuleHolds m;
+    m.module = s.modules.empty() ? 0x10 : s.modules.front();
+    m.stored = s.stored;
+    m.pending = s.pending;
+    m.freeze = s.freeze;
+    m.mil = s.mil;
+    return {m};
+}
+
+// The five-character text of a trouble code ("P0300"); the code 0 has none.
+QString codeText(uint16_t code) {
+    if (code == 0) return {};
+    static const char kLetters[] = "PCBU";
+    return QString::asprintf("%c%u%03X", kLetters[code >> 14], unsigned((code >> 12) & 3), unsigned(code & 0xFFF));
+}
+
+// One entry of a code list as the page shows it: its text, its hint and its
+// class (stored list), and for a failure record the module and record.
+struct Entry {
+    QString text;
+    QString hint;
+    QString cls;
+    uint8_t module = 0;
+    int record = -1;
+    QString shown() const { return hint.isEmpty() ? text : text + QStringLiteral(" (") + hint + QLatin1Char(')'); }
+};
+
+// A part of a list: the entries of one request, or of one kind of request.
+// Its order is defined when one module sends it; the answers of several
+// modules may come in any order, and interleaved.
+struct Section {
+    std::vector<Entry> entries;
+    bool ordered = true;
+};
+
+// A list as the page shows it: its sections in order, or the page's own
+// line for a list the control does not ask for.
+struct CodeList {
+    std::vector<Section> sections;
+    QString notRead;
+    std::vector<Entry> entries() const {
+        std::vector<Entry> out;
+        for (const Section& s : sections) out.insert(out.end(), s.entries.begin(), s.entries.end());
+        return out;
+    }
+};
+
+struct CarTruth {
+    CodeList stored, pending;
+    std::optional<bool> mil;  // none: the control does not ask the car for it
+};
+
+// A list's codes from several modules' answers: the codes (0 is none) of
+// each, as one section.
+Section fromAnswers(const std::vector<ModuleHolds>& answers, const std::vector<uint16_t> ModuleHolds::*list,
+                    const QString& cls) {
+    Section s;
+    int sending = 0;
+    for (const ModuleHolds& m : answers) {
+        if (!(m.*list).empty()) ++sending;
+        for (uint16_t c : m.*list)
+            if (c != 0) s.entries.push_back({codeText(c), {}, cls});
+    }
+    s.ordered = sending <= 1;
+    return s;
+}
+
+// What the page shows of the car's codes and lamp, read as the control reads
+// this car:
+// - over the family 3 command link (a family 3 vehicle that has it; a
+//   family 1 vehicle behind the multi-protocol tool whose VIN only the link
+//   gives, whose VIN search switches the tool to family 3 and finds the link
+//   there): the fault bytes of commands $10 and $2E, the codes of $32 and
+//   $33; the pending codes are not asked;
+// - otherwise: in family 1 each module's failure records (the module table's
+//   order, records from 0 as long as they follow on, at most ten), the
+//   freeze frame code and the stored codes (unless the VIN has "F" at
+//   positions 2 and 8), and each module's own codes (service $13: every
+//   module of the table in family 1, module $10 in family 2, none in family
+//   3); the pending codes (asked in family 3, and unless the VIN is such a
+//   VIN). Each pending code once.
+// The lamp is on when any module that answers says so; it is not asked of a
+// car with such a VIN.
+CarTruth truthOf(const kxsim::Scenario& s) {
+    CarTruth t;
+    const std::vector<ModuleHolds> answers = functionalAnswers(s);
+    const bool vinRead = s.vin.size() == 17 && s.vinSources != 0 && s.vehicleFamily != 2;
+    const bool ffVin = vinRead && s.vin[1] == 'F' && s.vin[7] == 'F';
+    const bool commandLink =
+        s.commandLink && (s.vehicleFamily == 3 || (s.vehicleFamily == 1 && s.model == 123 && s.unsupportedSilent &&
+                                                   s.vinSources == kxsim::VinCommand28));
+    auto hasModule = [&](uint8_t m) { return std::find(s.modules.begin(), s.modules.end(), m) != s.modules.end(); };
+    if (commandLink) {
+        Section commands;
+        // Fault bytes up to 0xFE or 0xFD, as many as one frame carries.
+        for (const std::vector<uint8_t>* bytes : {&s.fd10, &s.fd2E})
+            for (size_t i = 0; i < bytes->size() && i < 8 && (*bytes)[i] != 0xFE && (*bytes)[i] != 0xFD; ++i)
+                commands.entries.push_back(
+                    {(*bytes)[i] == 0 ? QString() : QString::number((*bytes)[i], 16).toUpper(), {}, QStringLiteral("FD")});
+        // Codes up to one holding 0xFE, three a frame.
+        for (const std::vector<uint16_t>* codes : {&s.codes32, &s.codes33})
+            for (size_t i = 0; i < codes->size() && i < 3 && ((*codes)[i] >> 8) != 0xFE && ((*codes)[i] & 0xFF) != 0xFE; ++i)
+                commands.entries.push_back({codeText((*codes)[i]), {}, QStringLiteral("0")});
+        t.stored.sections.push_back(commands);
+        t.pending.notRead = kPendingNotRead;
+    } else {
+        if (s.vehicleFamily == 1) {
+            Section records;
+            for (uint8_t m : kModuleOrder) {
+                if (!hasModule(m)) continue;
+                for (int r = 0; r <= 9; ++r) {
+                    const auto it = std::find_if(s.failures.begin(), s.failures.end(),
+                                                 [&](const kxsim::FailureRecord& f) { return f.module == m && f.record == r; });
+                    if (it == s.failures.end()) break;
+                    if (it->code == 0) continue;
+                    const int row = int(records.entries.size());
+                    records.entries.push_back({codeText(it->code),
+                                               QStringLiteral("Click For Failure Record  %1").arg(row),
+                                               QStringLiteral("2"), m, r});
+                }
+            }
+            t.stored.sections.push_back(records);
+        }
+        if (!ffVin) {
+            Section freeze;
+            int frames = 0;
+            for (const ModuleHolds& m : answers)
+                if (m.freeze && m.freeze->code != 0) {
+                    ++frames;
+                    freeze.entries.push_back({codeText(m.freeze->code), QStringLiteral("Click For Freeze Frame Data"),
+                                              QStringLiteral("1"), m.module});
+                }
+            freeze.ordered = frames <= 1;
+            t.stored.sections.push_back(freeze);
+            t.stored.sections.push_back(fromAnswers(answers, &ModuleHolds::stored, QStringLiteral("0")));
+        }
+        std::vector<uint8_t> ownCodes;
+        if (s.vehicleFamily == 1) ownCodes.assign(std::begin(kModuleOrder), std::end(kModuleOrder));
+        else if (s.vehicleFamily == 2) ownCodes = {0x10};
+        for (uint8_t m : ownCodes) {
+            const auto it = s.moduleCodes.find(m);
+            if (!hasModule(m) || it == s.moduleCodes.end()) continue;
+            Section own;
+            for (uint16_t c : it->second)
+                if (c != 0) own.entries.push_back({codeText(c), {}, QStringLiteral("0")});
+            t.stored.sections.push_back(own);
+        }
+        if (s.vehicleFamily == 3 && ffVin) t.stored.notRead = kStoredNotRead;
+        if (s.vehicleFamily == 3 || !ffVin) t.pending.sections.push_back(fromAnswers(answers, &ModuleHolds::pending, {}));
+        else t.pending.notRead = kPendingNotRead;
+    }
+    if (!ffVin)
+        t.mil = std::any_of(answers.begin(), answers.end(), [](const ModuleHolds& m) { return m.mil; });
+    return t;
+}
+
+// The car as a clear leaves it: kxsim's own clear, on a copy.
+kxsim::Scenario cleared(kxsim::Scenario s) {
+    s.faults.clear();
+    s.family = s.vehicleFamily;
+    s.toolPresent = s.vehiclePresent = true;
+    kxsim::Simulator car(std::move(s));
+    const uint8_t clear[15] = {0x01, 0x68, 0x6A, 0xF1, 0x04, 0, 0, 0, 0, 0, 0, 0x04, 0, 0, 0x04};
+    car.answer(clear, 0);
+    return car.scenario();
+}
+
+// One record of the freeze frame view: name, unit, value and raw value as
+// the control's decoder gives them for the raw value the car keeps.
+struct ViewRecord {
+    QString name, unit, value, raw;
+    QString text() const { return name + QStringLiteral(" = ") + value + QLatin1Char(' ') + unit + QStringLiteral(" (") + raw.trimmed() + QLatin1Char(')'); }
+    bool operator==(const ViewRecord&) const = default;
+    bool operator<(const ViewRecord& o) const { return text() < o.text(); }
+};
+
+// The decoder's record for a parameter of a freeze frame (a PID, through
+// the generic decoder) or of a failure record (an identifier below $100 as a
+// PID, any other through the family 1 enhanced decoder); none when the
+// decoder does not know it. Family 2 shows a blank text as "0". (The
+// control's decoders, run here after the act: the reading is what is
+// checked, not the decoding.)
+std::optional<ViewRecord> decoded(uint16_t id, uint32_t raw, int family) {
+    namespace params = quorin::params;
+    int32_t counter = 0;
+    const int32_t result =
+        id < 0x100 ? params::DecodeMode01(static_cast<int32_t>(0x01100000u | id), kxcommon::UnitsEnglish, counter, 1, 1, float(raw))
+                   : quorin::tables::DecodeFamily1Mode22(static_cast<int32_t>(0x01E00000u | id), kxcommon::UnitsEnglish,
+                                                         counter, 1, float(raw));
+    if (result != kxcommon::DecodeOk) return std::nullopt;
+    auto text = [family](kxcommon::RecordField f) {
+        const std::string_view t = params::recordText(f);
+        const QString out = QString::fromLatin1(t.data(), qsizetype(t.size()));
+        return family == 2 && out == QLatin1String(" ") ? QStringLiteral("0") : out;
+    };
+    return ViewRecord{text(kxcommon::RecName), text(kxcommon::RecUnit), text(kxcommon::RecValue), text(kxcommon::RecRaw)};
+}
+
+// The records the view shows for stored entry `e`: the freeze frame's PIDs
+// $02 to $1F that the decoder knows, each module's in the order of its PIDs
+// (several modules' in any order), or the failure record's parameters in
+// the record's order. `ordered`: whether that order is defined.
+std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s, bool& ordered) {
+    std::vector<ViewRecord> out;
+    ordered = true;
+    if (e.record < 0) {
+        int frames = 0;
+        for (const ModuleHolds& m : functionalAnswers(s)) {
+            if (!m.freeze) continue;
+            ++frames;
+            for (const auto& [pid, raw] : m.freeze->pids)
+                if (pid >= 0x02 && pid <= 0x1F)
+                    if (const auto r = decoded(pid, raw, s.vehicleFamily)) out.push_back(*r);
+        }
+        ordered = frames <= 1;
+        return out;
+    }
+    for (const kxsim::FailureRecord& f : s.failures)
+        if (f.module == e.module && f.record == e.record)
+            for (const auto& [id, raw] : f.params)
+                // Identifiers 1 and 2 open and close a record.
+                if (id > 0x0002)
+                    if (const auto r = decoded(id, raw, s.vehicleFamily)) out.push_back(*r);
+    return out;
+}
+
+// Parts of a snapshot: the rows of a code grid ("codes/stored R,C").
+std::map<int, std::array<QString, 2>> gridRows(const Snapshot& s, const QString& grid) {
+    std::map<int, std::array<QString, 2>> rows;
+    const QString prefix = QStringLiteral("codes/%1 ").arg(grid);
+    for (const auto& [k, v] : s) {
+        if (!k.startsWith(prefix)) continue;
+        const QStringList rc = k.mid(prefix.size()).split(QLatin1Char(','));
+        if (rc.size() == 2 && rc[1].toInt() < 2) rows[rc[0].toInt()][size_t(rc[1].toInt())] = v;
+    }
+    return rows;
+}
+
+// A problem of the fault-free run against the car, with the part it is of.
+struct Untrue {
+    std::string part;
+    Problem problem;
+};
+
+QString joined(const QStringList& l) { return l.isEmpty() ? QStringLiteral("nothing") : l.join(QStringLiteral(", ")); }
+
+// Whether `shown` is `want`: in order, or as a multiset where the order is
+// not defined.
+template <class T>
+bool sameEntries(std::vector<T> shown, std::vector<T> want, bool ordered) {
+    if (!ordered) {
+        std::sort(shown.begin(), shown.end());
+        std::sort(want.begin(), want.end());
+    }
+    return shown == want;
+}
+
+// One code grid against the car's list: its rows hold the list's entries
+// (the code leading each row's text, a title after it) and their hints, then
+// nothing; an empty list its "no codes" line, a list not asked the page's line.
+void checkList(const Snapshot& s, const QString& grid, const CodeList& want, const QString& none,
+               const std::string& part, std::vector<Untrue>& out) {
+    const auto rows = gridRows(s, grid);
+    if (rows.empty()) return;  // the command does not show this grid
+    const std::vector<Entry> entries = want.entries();
+    // What the car's list is on the page, row by row.
+    QStringList wantRows;
+    if (!want.notRead.isEmpty()) wantRows << want.notRead;
+    else if (entries.empty()) wantRows << none;
+    else
+        for (const Entry& e : entries) wantRows << e.shown();
+    QStringList shownRows;
+    const int last = rows.rbegin()->first;
+    for (int r = 0; r <= last; ++r) {
+        const auto it = rows.find(r);
+        const QString text = it == rows.end() ? QString() : it->second[0];
+        const QString hint = it == rows.end() ? QString() : it->second[1];
+        // A code leads its row (a title may follow it); a line of the page
+        // is taken whole.
+        static const QRegularExpression code(QStringLiteral("^([PCBU][0-9A-F]{4}|[0-9A-F]{1,2})$"));
+        const QString first = text.section(QLatin1Char(' '), 0, 0);
+        const Entry e{code.match(first).hasMatch() ? first : text, hint, {}};
+        shownRows << e.shown();
+    }
+    // The rows in the sections' order; a section whose order is not defined
+    // compared as a multiset.
+    bool same = shownRows.size() == wantRows.size();
+    if (same && want.notRead.isEmpty() && !entries.empty()) {
+        qsizetype at = 0;
+        for (const Section& sec : want.sections) {
+            std::vector<QString> shownPart, wantPart;
+            for (const Entry& e : sec.entries) {
+                wantPart.push_back(e.shown());
+                shownPart.push_back(shownRows[at++]);
+            }
+            same = same && sameEntries(shownPart, wantPart, sec.ordered);
+        }
+    } else if (same) {
+        same = shownRows == wantRows;
+    }
+    if (!same)
+        out.push_back({part, {QStringLiteral("the %1 are not the car's").arg(QString::fromStdString(part)),
+                              QStringLiteral("shows %1; the car's: %2").arg(joined(shownRows), joined(wantRows))}});
+}
+
+// The fault-free run's answer (`s`, after the act) against the car `car`
+// as the act found it.
+std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const kxsim::Scenario& carAtAct) {
+    const kxsim::Scenario car = cmd.clears ? cleared(carAtAct) : carAtAct;
+    const CarTruth t = truthOf(car);
+    std::vector<Untrue> out;
+    checkList(s, QStringLiteral("stored"), t.stored, kNoStoredCodes, "stored codes", out);
+    checkList(s, QStringLiteral("pending"), t.pending, kNoPendingCodes, "pending codes", out);
+    // Each stored entry's class, nothing beyond them.
+    if (!gridRows(s, QStringLiteral("stored")).empty()) {
+        std::map<int, QString> byRow;
+        for (const auto& [k, v] : groupIn(s, QStringLiteral("codes")))
+            if (k.startsWith(QLatin1String("codes/class "))) byRow[k.mid(12).toInt()] = v;
+        QStringList shown, want;
+        for (const auto& [row, cls] : byRow) shown << QStringLiteral("%1=%2").arg(row).arg(cls);
+        const std::vector<Entry> entries = t.stored.entries();
+        for (size_t i = 0; i < entries.size(); ++i) want << QStringLiteral("%1=%2").arg(i).arg(entries[i].cls);
+        if (shown != want)
+            out.push_back({"row classes", {QStringLiteral("the row classes are not the car's entries'"),
+                                           QStringLiteral("shows %1; the car's: %2").arg(joined(shown), joined(want))}});
+    }
+    // The lamp claimed is the car's.
+    if (at(s, QStringLiteral("mil/reading")) == QLatin1String("current")) {
+        const QString lamp = at(s, QStringLiteral("mil/lamp"));
+        if (!t.mil)
+            out.push_back({"lamp", {QStringLiteral("the MIL is claimed where the car is not asked for it"), lamp}});
+        else if (lamp != (*t.mil ? QLatin1String("MIL ON") : QLatin1String("MIL OFF")))
+            out.push_back({"lamp", {QStringLiteral("the MIL shows %1, the car's lamp is %2").arg(lamp, *t.mil ? QLatin1String("on") : QLatin1String("off")), {}}});
+    }
+    // The view of the entry the act clicks: that entry's records, in both
+    // the records kept and the view's grid, then nothing; its code line the
+    // row's.
+    if (!cmd.viewHint.isEmpty() && s.count(QStringLiteral("freeze/code"))) {
+        const std::vector<Entry> entries = t.stored.entries();
+        std::optional<Entry> clicked;
+        for (const Entry& e : entries)
+            if (e.hint.startsWith(cmd.viewHint) && (!clicked || cmd.viewHint == kRecordHint)) clicked = e;
+        std::vector<ViewRecord> shown, shownGrid, want;
+        bool ordered = true;
+        if (clicked) want = viewOf(*clicked, car, ordered);
+        for (int j = 0; j < 100; ++j) {
+            const QStringList cols = at(s, QStringLiteral("freeze/data %1").arg(j, 2, 10, QLatin1Char('0'))).split(QStringLiteral(" | "));
+            if (cols.size() == 6) shown.push_back({cols[2], cols[3], cols[4], cols[5]});
+            const QString name = at(s, QStringLiteral("freeze/view %1,0").arg(j, 2, 10, QLatin1Char('0')));
+            const QString value = at(s, QStringLiteral("freeze/view %1,1").arg(j, 2, 10, QLatin1Char('0')));
+            if (name != QLatin1String("(nothing)") || value != QLatin1String("(nothing)")) shownGrid.push_back({name, value, {}, {}});
+        }
+        std::vector<ViewRecord> wantGrid;
+        for (const ViewRecord& r : want) wantGrid.push_back({r.name, r.value + QLatin1Char(' ') + r.unit, {}, {}});
+        const QString code = at(s, QStringLiteral("freeze/code")).section(QLatin1Char(' '), 0, 0);
+        if (!clicked || code != clicked->text || !sameEntries(shown, want, ordered) || !sameEntries(shownGrid, wantGrid, ordered)) {
+            QStringList a, b;
+            for (const ViewRecord& r : shown) a << r.text();
+            for (const ViewRecord& r : want) b << r.text();
+            out.push_back({"freeze frame view",
+                           {QStringLiteral("the freeze frame view is not the car's"),
+                            QStringLiteral("shows %1: %2; the car's: %3: %4")
+                                .arg(code, joined(a), clicked ? clicked->text : QStringLiteral("no such entry"), joined(b))}});
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---- the sweep --------------------------------------------------------------
@@ -1627,6 +2082,11 @@ struct CommandSweep::Impl {
     // to N lost), for the invalid replies at N.
     std::map<std::pair<Fault, int>, Snapshot> silence;
     std::map<Reference, Outcome> references;
+    // The fault-free run's requests, whether the car replied to each: the
+    // set-up's on the act's connection, and the act's.
+    std::vector<Asked> setUpAsked, actAsked;
+    // The fault-free run against the car.
+    std::vector<Untrue> untrue;
 
     // One run: the set-up, then the act with the fault (none: the
     // fault-free run) at request n, or with the reference's shape.
@@ -1639,6 +2099,17 @@ struct CommandSweep::Impl {
         o.before = r.snapshot();
         r.act(fault, n, reference);
         o.end = r.snapshot();
+        if (!fault && !reference) {
+            const std::vector<kxsim::LogEntry>& log = r.rig->sim.log();
+            // The set-up's requests count on the act's connection only: an
+            // act that connects, or reads without a connection, opens its own.
+            const bool sameConnection =
+                !cmd.connects && at(o.before, QStringLiteral("look/state")) == QLatin1String("connected");
+            for (size_t i = 0; i < log.size(); ++i)
+                if (i >= r.logAtAct || sameConnection)
+                    (i < r.logAtAct ? setUpAsked : actAsked).push_back({log[i].request, !log[i].replies.empty()});
+            untrue = againstTheCar(cmd, o.end, r.carAtAct);
+        }
         o.carMilOn = r.rig->sim.milOn();
         o.events = r.events();
         o.dialogs = r.dialogs;
@@ -1667,7 +2138,7 @@ struct CommandSweep::Impl {
     }
 };
 
-CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}}) {}
+CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}}) {}
 CommandSweep::~CommandSweep() = default;
 
 const CleanRun& CommandSweep::clean() {
@@ -1683,8 +2154,22 @@ const CleanRun& CommandSweep::clean() {
         c.problems.push_back({QStringLiteral("the fault-free run shows the dialog \"%1\"").arg(dialog.reason), {}});
     if (o.timedOut) c.problems.push_back({QStringLiteral("the fault-free run does not end"), {}});
     if (c.requests == 0) c.problems.push_back({QStringLiteral("the fault-free run writes no request"), {}});
+    // Against the car: each problem of a part held back goes with the holds.
+    for (const Untrue& u : d->untrue) {
+        const bool held = std::any_of(d->cmd.truthHeld.begin(), d->cmd.truthHeld.end(),
+                                      [&](const TruthHold& h) { return h.part == u.part; });
+        (held ? c.held : c.untrue).push_back(u.problem);
+    }
     d->clean = std::move(c);
     return *d->clean;
+}
+
+std::vector<CommandSweep::TruthHold> CommandSweep::truthHolds() {
+    clean();
+    std::vector<TruthHold> out = d->cmd.truthHeld;
+    for (TruthHold& h : out)
+        h.found = std::any_of(d->untrue.begin(), d->untrue.end(), [&](const Untrue& u) { return u.part == h.part; });
+    return out;
 }
 
 std::vector<int> CommandSweep::sample(Fault fault) {
@@ -1740,11 +2225,14 @@ std::vector<Finding> CommandSweep::run(Fault fault, int n) {
         if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
         references.push_back(&d->references[ref]);
     };
-    if (fault == Fault::Refused || fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
-        judgedAgainst({fault, clean.frames[size_t(n)], {}});
+    if (fault == Fault::Refused || fault == Fault::ServiceEcho) judgedAgainst({fault, clean.frames[size_t(n)], {}});
     if (fault == Fault::ServiceSilence) {
-        std::vector<uint8_t> lacking = modulesFirstAskedFrom(clean.frames, n);
-        if (!lacking.empty()) judgedAgainst({fault, clean.frames[size_t(n)], std::move(lacking)});
+        // The car without the service from the act's start, unless a module
+        // replied to it in the set-up on the act's connection; and the car
+        // whose modules that had not replied to it before n lack it.
+        Lacking lacking = modulesThatMayLack(d->setUpAsked, d->actAsked, n);
+        if (!lacking.repliedInSetUp) judgedAgainst({fault, clean.frames[size_t(n)], {}});
+        if (!lacking.modules.empty()) judgedAgainst({fault, clean.frames[size_t(n)], std::move(lacking.modules)});
     }
     std::vector<std::array<uint8_t, 15>> requests;
     const Outcome o = d->run(fault, n, &requests);

@@ -7,7 +7,9 @@
 // view kept, not connected, no MIL claim), or, for a refusal or a silent
 // service, what the same car gives that has not what was asked (claiming
 // nothing it has not); a Retry with nothing answering stays not connected,
-// and a Retry with the car back gives the fault-free answer.
+// and a Retry with the car back gives the fault-free answer. The fault-free
+// run itself is checked against the simulated car's own truth: the codes it
+// holds in each list, its failure records and freeze frame, its lamp.
 #pragma once
 
 #include <QString>
@@ -94,6 +96,11 @@ struct CleanRun {
     Snapshot after;    // after the act
     QStringList events;  // dialogs, messages and modal forms of the act, in order
     std::vector<Problem> problems;  // the fault-free run itself went wrong
+    // What it shows that the simulated car does not hold (its codes, their
+    // hints and classes, the freeze frame view, the lamp), but for the parts
+    // held back (CommandSweep::truthHolds), whose problems are in `held`.
+    std::vector<Problem> untrue;
+    std::vector<Problem> held;
 };
 
 // The names of the commands, in the sweep's order.
@@ -124,6 +131,16 @@ public:
         std::string why;
     };
     std::vector<Hold> holds() const;
+    // A part of the fault-free run's check against the car ("stored codes",
+    // "pending codes", "row classes", "lamp", "freeze frame view") held back
+    // while a fault it finds is known and not yet mended: its problems go to
+    // CleanRun::held. `found`: the fault-free run shows that fault still.
+    struct TruthHold {
+        std::string part;
+        std::string why;
+        bool found = false;
+    };
+    std::vector<TruthHold> truthHolds();
     // The fault a case is held back for, if it is.
     std::optional<std::string> heldBack(Fault fault, int n);
     // The request indexes of the short sample for a shape: the first, the

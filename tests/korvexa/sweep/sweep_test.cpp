@@ -40,6 +40,9 @@ public:
         const CleanRun& clean = sweep.clean();
         for (const Problem& p : clean.problems) ADD_FAILURE() << p.what.toStdString() << " " << p.detail.toStdString();
         ASSERT_TRUE(clean.problems.empty());
+        // The fault-free run against the simulated car (but for what is held back).
+        for (const Problem& p : clean.untrue)
+            ADD_FAILURE() << "against the car: " << p.what.toStdString() << ": " << p.detail.toStdString();
         std::vector<Finding> findings;
         for (Fault fault : sweep.shapes())
             for (int n : sweep.sample(fault))
@@ -57,10 +60,14 @@ private:
 // index at or beyond the command's request count R fails the test);
 // "names" prints "command COMMAND" for each command and runs nothing;
 // "plan" (with :COMMAND,... for some) prints "plan COMMAND R SHAPES" for
-// each command (SHAPES: those FAULT "all" runs) and "held COMMAND SHAPE
+// each command (SHAPES: those FAULT "all" runs), "held COMMAND SHAPE
 // REQUESTS WHY" for each shape held back (under "all" such a case prints
-// "case ... held back" and runs nothing); "show:COMMAND" prints the fault-free run (its requests, what it
-// shows before and after the act, its events). Each case prints "case
+// "case ... held back" and runs nothing), the problems of its fault-free run
+// as findings (fault "none"; against the car "truth") and "held COMMAND
+// truth PART WHY" for a part of the check against the car held back ("lift
+// ..." when it finds nothing now); "show:COMMAND" prints the fault-free run
+// (its requests, what it shows before and after the act, its events, its
+// problems against the car, held back or not). Each case prints "case
 // COMMAND FAULT N" once run (with "does not apply" when its shape has
 // nothing to do at N), and its findings before it as "finding" and
 // Finding::line().
@@ -101,8 +108,14 @@ public:
                     for (const CommandSweep::Hold& h : sweepOf(c).holds())
                         std::cout << "held\t" << c << '\t' << faultName(h.fault) << '\t'
                                   << (h.requests.empty() ? "every request" : h.requests) << '\t' << h.why << std::endl;
+                    for (const CommandSweep::TruthHold& h : sweepOf(c).truthHolds())
+                        std::cout << (h.found ? "held" : "lift") << '\t' << c << "\ttruth\t" << h.part << '\t' << h.why
+                                  << std::endl;
                     for (const Problem& p : clean.problems)
                         std::cout << "finding\t" << c << "\tnone\t-\t-\t" << p.what.toStdString() << '\t'
+                                  << p.detail.toStdString() << std::endl;
+                    for (const Problem& p : clean.untrue)
+                        std::cout << "finding\t" << c << "\ttruth\t-\t-\t" << p.what.toStdString() << '\t'
                                   << p.detail.toStdString() << std::endl;
                 }
                 continue;
@@ -115,6 +128,10 @@ public:
                 for (const auto& [k, v] : clean.after) std::cout << "after\t" << k.toStdString() << '\t' << v.toStdString() << '\n';
                 for (const QString& e : clean.events) std::cout << "event\t" << e.toStdString() << '\n';
                 for (const Problem& p : clean.problems) std::cout << "problem\t" << p.what.toStdString() << '\n';
+                for (const Problem& p : clean.untrue)
+                    std::cout << "untrue\t" << p.what.toStdString() << '\t' << p.detail.toStdString() << '\n';
+                for (const Problem& p : clean.held)
+                    std::cout << "untrue, held back\t" << p.what.toStdString() << '\t' << p.detail.toStdString() << '\n';
                 continue;
             }
             ASSERT_EQ(parts.size(), 3u) << "COMMAND:FAULT:N expected, not " << item;
