@@ -1134,32 +1134,27 @@ std::vector<Command> makeCommands() {
     return out;
 }
 
-// The shapes each command's sweep leaves out for now (for the requests of
-// one kind, or for all), with the known fault they find.
-void holdBack(std::vector<Command>& commands) {
-    using K = kxsim::RequestKind;
-    auto hold = [&](const std::string& command, std::initializer_list<Fault> shapes, std::optional<K> kind,
-                    const std::string& why) {
-        for (Command& c : commands)
-            if (c.name == command)
-                for (Fault f : shapes) c.held.push_back({f, kind, why});
-    };
-    // A reading after one whose records module $10 (and $18) answered, in
-    // the same connection: the set-up reads once, the act again.
-    for (const char* command : {"read-dtcs", "read-dtcs-kx12"})
-        hold(command, {Fault::ServiceSilence}, K{K::Vehicle, 0x12},
-             "a module that answered its failure records earlier in the connection and falls silent to them is taken "
-             "for one that keeps none: the list is shown whole without its records");
-    // Parts of the fault-free run's check against the car.
-    auto holdTruth = [&](const std::string& command, const std::string& part, const std::string& why) {
-        for (Command& c : commands)
-            if (c.name == command) c.truthHeld.push_back({part, why, false});
-    };
-    for (const char* command : {"read-dtcs-family3-plain", "freeze-frame-family3-plain"})
-        holdTruth(command, "pending codes",
-                  "family 3 lists each pending code twice: the codes of its second pending request are appended "
-                  "again");
+// Leaves out shapes of a command's sweep (for the requests of one kind, or
+// for all) that find a known fault, given in words.
+[[maybe_unused]] void holdShapes(std::vector<Command>& commands, const std::string& command,
+                                 std::initializer_list<Fault> shapes, std::optional<kxsim::RequestKind> kind,
+                                 const std::string& why) {
+    for (Command& c : commands)
+        if (c.name == command)
+            for (Fault f : shapes) c.held.push_back({f, kind, why});
 }
+
+// Leaves out a part of a command's fault-free check against the car that
+// finds a known fault, given in words.
+[[maybe_unused]] void holdTruth(std::vector<Command>& commands, const std::string& command, const std::string& part,
+                                const std::string& why) {
+    for (Command& c : commands)
+        if (c.name == command) c.truthHeld.push_back({part, why, false});
+}
+
+// The shapes and the parts of the check each command's sweep leaves out for
+// now, with holdShapes and holdTruth: none.
+void holdBack(std::vector<Command>&) {}
 
 // "service 12", "command 32", "ident": a kind of request in words.
 std::string kindName(const kxsim::RequestKind& k) {
