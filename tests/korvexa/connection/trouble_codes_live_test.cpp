@@ -161,6 +161,24 @@ TEST_P(PartialReadLiveTest, AReadAnsweredOnlyInPartIsLostCommunication) {
 INSTANTIATE_TEST_SUITE_P(EveryFault, PartialReadLiveTest,
                          ::testing::Range(0, int(std::size(kPartialAnswers))));
 
+// Another module's codes in place of the engine module's answer to the stored
+// codes, the engine module having answered the freeze frame code in the same
+// reading: the list is not the engine module's, and the read is lost
+// communication with the grids as they were and the lamp not claimed.
+TEST_F(TroubleCodesLiveTest, AnotherModulesCodesInPlaceOfTheEnginesAreNoAnswer) {
+    connectAndRead();
+    form1& f = theform1();
+    rig->sim.apply("fault service 03 other-module");
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) { reason = theForm21().Label1->text(); }});
+    f.ReReadDTC->click();
+    theForm21().Hide();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(storedCodes(), kFirstReading);
+    EXPECT_EQ(pending(), "P0171");
+    EXPECT_NE(milReading, MilReading::Current);
+}
+
 // The clear of a car that does not answer, after a read that lost it and a
 // Retry, and after Play Back Mode (so without a connection): Retry with the
 // car back asks the clear's question again and clears, on the page, and
