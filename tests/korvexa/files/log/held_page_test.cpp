@@ -67,6 +67,13 @@ void key(int16_t code) {
     theform1().Form_KeyDown(k, s);
 }
 
+// A y within row `row` of a grid, as a press there takes it.
+double yOfRow(kx::MSHFlexGrid* grid, int row) {
+    double y = 0;
+    while (grid->model().rowAtY(y) < row) y += 10;
+    return y;
+}
+
 // Ticks the catalogue entry of `code` in an item list, as a click does.
 void tickItem(kx::ListBox* list, int32_t code) {
     for (int k = 0; k < int(theform1().newcnt); ++k)
@@ -457,8 +464,7 @@ TEST_F(HeldPageTest, ATablePageIsHeldFromTheStartUntilTheLogIsClosed) {
     f.mnuLogFile_Click();
     rig->sim.clearLog();
     kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
-    double row1 = 0;
-    while (grid->model().rowAtY(row1) < 1) row1 += 10;
+    const double row1 = yOfRow(grid, 1);
     bool selected = false, started = false, stopped = false;
     onYield = [&] {
         const size_t n = pidRequests(0x0C);
@@ -516,8 +522,7 @@ TEST_F(HeldPageTest, PageDeleteItemAfterTheStopLeavesTheLastPassWhole) {
     f.mnuLogFile_Click();
     rig->sim.clearLog();
     kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
-    double row1 = 0;
-    while (grid->model().rowAtY(row1) < 1) row1 += 10;
+    const double row1 = yOfRow(grid, 1);
     bool stopped = false;
     size_t at = 0;
     onYield = [&] {
