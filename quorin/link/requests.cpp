@@ -72,50 +72,58 @@ void noteModule(uint8_t pid, const uint8_t* r, ReplyMatch m, std::bitset<256>& s
     if (m == ReplyMatch::Answers && bitmapPid(pid)) noteSupportBitmap(r[3], pid, r + 6);
 }
 
+// Reads the further frames of a functional request's answer, after its
+// first, while `more` says a module is still to speak: each frame that
+// answers or refuses the request is noted and given to `take`, which ends the
+// reading by returning true. True when a read window passed with no frame
+// (the car stopped sending).
+template <class More, class Take>
+bool readOn(uint8_t pid, const uint8_t* frame, std::bitset<256>& spoke, More more, Take take) {
+    for (int frames = 0; frames < kMaxFunctionalFrames && more(); ++frames) {
+        uint8_t next[15] = {};
+        if (ReadFrameShort(next) != 0) return true;
+        const ReplyMatch m = matchReply(frame, next);
+        if (m == ReplyMatch::Neither) continue;
+        noteModule(pid, next, m, spoke);
+        if (take(next, m)) return false;
+    }
+    return false;
+}
+
 // The other modules' answers to the request whose first answer was taken:
 // read now, up to the last module whose bitmap marks the PID, so that none
 // is read later as the answer to the next request.
 void readOtherAnswers(uint8_t pid, const uint8_t* frame, std::bitset<256>& spoke) {
     const std::bitset<256> expected = modulesWithPid(pid);
-    for (int frames = 0; frames < kMaxFunctionalFrames && (expected & ~spoke).any(); ++frames) {
-        uint8_t next[15] = {};
-        if (ReadFrameShort(next) != 0) return;
-        const ReplyMatch m = matchReply(frame, next);
-        if (m != ReplyMatch::Neither) noteModule(pid, next, m, spoke);
-    }
+    readOn(pid, frame, spoke, [&] { return (expected & ~spoke).any(); }, [](const uint8_t*, ReplyMatch) { return false; });
 }
 
 // One module refused the request in `r`: another module known to answer
 // functional requests may still answer it. Its answer, taken into `r`, or
 // the refusal that stays there.
 ReplyMatch answerOfAnotherModule(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
-    for (int frames = 0; frames < kMaxFunctionalFrames && functionalModulesSilent(spoke).any(); ++frames) {
-        uint8_t next[15] = {};
-        if (ReadFrameShort(next) != 0) break;
-        const ReplyMatch m = matchReply(frame, next);
-        if (m == ReplyMatch::Neither) continue;
-        noteModule(pid, next, m, spoke);
-        if (m == ReplyMatch::Answers) {
-            std::memcpy(r, next, 15);
-            return m;
-        }
-    }
-    return ReplyMatch::Refuses;
+    ReplyMatch got = ReplyMatch::Refuses;
+    readOn(pid, frame, spoke, [&] { return functionalModulesSilent(spoke).any(); },
+           [&](const uint8_t* next, ReplyMatch m) {
+               if (m != ReplyMatch::Answers) return false;
+               std::memcpy(r, next, 15);
+               got = m;
+               return true;
+           });
+    return got;
 }
 
 // A support bitmap answered in `r`: a PID is supported when any module says
 // so. The bitmaps of the other modules are merged into `r`, read until every
 // module known to answer has spoken or the car stops sending.
 void mergeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
-    for (int frames = 0; frames < kMaxFunctionalFrames && !everyFunctionalModuleSpoke(spoke); ++frames) {
-        uint8_t next[15] = {};
-        if (ReadFrameShort(next) != 0) return functionalAnswersEnded(spoke);
-        const ReplyMatch m = matchReply(frame, next);
-        if (m == ReplyMatch::Neither) continue;
-        noteModule(pid, next, m, spoke);
-        if (m == ReplyMatch::Answers)
-            for (int i = 6; i <= 9; ++i) r[i] |= next[i];
-    }
+    const bool ended = readOn(pid, frame, spoke, [&] { return !everyFunctionalModuleSpoke(spoke); },
+                              [r](const uint8_t* next, ReplyMatch m) {
+                                  if (m == ReplyMatch::Answers)
+                                      for (int i = 6; i <= 9; ++i) r[i] |= next[i];
+                                  return false;
+                              });
+    if (ended) functionalAnswersEnded(spoke);
 }
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
