@@ -115,8 +115,10 @@ ReplyMatch answerOfAnotherModule(uint8_t pid, const uint8_t* frame, uint8_t* r, 
 
 // A support bitmap answered in `r`: a PID is supported when any module says
 // so. The bitmaps of the other modules are merged into `r`, read until every
-// module known to answer has spoken or the car stops sending.
-void mergeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
+// module known to answer has spoken or the car stops sending. False when the
+// car went on sending past the bound before that (a module that never stops
+// holds the others' bitmaps back): `r` is then no whole answer.
+bool mergeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
     const bool ended = readOn(pid, frame, spoke, [&] { return !everyFunctionalModuleSpoke(spoke); },
                               [r](const uint8_t* next, ReplyMatch m) {
                                   if (m == ReplyMatch::Answers)
@@ -124,6 +126,7 @@ void mergeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256
                                   return false;
                               });
     if (ended) functionalAnswersEnded(spoke);
+    return ended || everyFunctionalModuleSpoke(spoke);
 }
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
@@ -155,8 +158,14 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
             noteModule(pid, r, m, spoke);
             if (m == ReplyMatch::Refuses) m = answerOfAnotherModule(pid, frame, r, spoke);
             if (m == ReplyMatch::Answers) {
-                if (bitmapPid(pid)) mergeBitmaps(pid, frame, r, spoke);
-                else readOtherAnswers(pid, frame, spoke);
+                if (!bitmapPid(pid)) {
+                    readOtherAnswers(pid, frame, spoke);
+                } else if (!mergeBitmaps(pid, frame, r, spoke)) {
+                    // A bitmap cut at the bound: the try goes by as one not
+                    // answered.
+                    m = ReplyMatch::Neither;
+                    lastTimedOut = true;
+                }
             }
         }
         if (m == ReplyMatch::Refuses) return negativeResult(r);

@@ -202,6 +202,46 @@ TEST_F(ConnectLiveTest, ACarThatStopsDuringTheScanIsNotConnected) {
     }
 }
 
+// The car of two modules whose transmission module answers first: at the
+// bitmap request before the scan asks the engine's fuel system (a PID of the
+// engine module alone), the transmission sends its bitmap over and over and
+// the engine module's never comes. That bitmap is not taken for the car's:
+// the connect asks again and ends connected with the whole catalogue, no
+// dialog.
+TEST_F(ConnectLiveTest, AModuleWhoseBitmapDoesNotStopLeavesNoParameterOut) {
+    rig = std::make_unique<kxsim::Rig>("two-modules");
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    form1& f = theform1();
+    auto isVehicle = [](const kxsim::LogEntry& e) {
+        return kxsim::requestKind(e.request.data()).kind == kxsim::RequestKind::Vehicle && e.request[4] == 0x01;
+    };
+    startDisconnected();
+    rig->sim.clearLog();
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    const std::vector<QString> whole = catalogueCodes();
+    ASSERT_NE(std::find(whole.begin(), whole.end(), QStringLiteral("17825795")), whole.end()) << "Fuel System 1";
+    // The bitmap requests before the first request of PID $03.
+    int bitmaps = 0;
+    for (const kxsim::LogEntry& e : rig->sim.log()) {
+        if (!isVehicle(e)) continue;
+        if (e.request[5] == 0x03) break;
+        bitmaps += e.request[5] == 0x00;
+    }
+    ASSERT_GT(bitmaps, 1);
+    f.mnuConnected->trigger();  // disconnect
+
+    startDisconnected();
+    rig->sim.apply("fault pid 00 endless times=1 after=" + std::to_string(bitmaps - 1));
+    f.mnuConnected->trigger();
+    EXPECT_EQ(formShowings("Form21"), 0);
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(catalogueCodes(), whole);
+    EXPECT_TRUE(rig->sim.scenario().faults.empty() || rig->sim.scenario().faults.back().times == 0)
+        << "the fault was not met";
+}
+
 // A car that falls silent between its VIN blocks, behind a tool with no
 // other variant to try: "No Communication With Vehicle", and the wait box
 // and the hourglass are gone when the dialog shows.

@@ -1392,6 +1392,41 @@ TEST(DtcModules, ASupportBitmapIsEveryModules) {
     }
 }
 
+// A module that never stops sending its bitmap (kxsim's endless fault: its
+// first frame over and over, the other module's never) at each bitmap
+// request of the scan in turn: a bitmap read up to the bound of frames
+// without a module known to answer is no whole answer, and is asked again.
+// The catalogue is the one the car gives without the fault.
+TEST(DtcModules, ABitmapThatDoesNotStopIsAskedAgain) {
+    const std::string car = twoModules("functional=18,10", "pid 03 bytes 02 00\npid 0C 3200\necu 18 pid 0A 100");
+    const std::vector<uint8_t> bitmap = {0x68, 0x6A, 0xF1, 0x01, 0x00};
+    auto names = [](const Slot& out) {
+        Texts all = out.texts(), names;
+        for (const std::string& t : all)
+            if (t == "Fuel System 1" || t == "Engine Speed" || t == "Fuel Pressure") names.push_back(t);
+        return names;
+    };
+    size_t bitmaps = 0;
+    {
+        quorin::link::resetVehicleState();
+        Sim s(car);
+        Slot out;
+        quorin::services::GetSupported(&out.v);
+        ASSERT_EQ(names(out), (Texts{"Fuel System 1", "Fuel Pressure", "Engine Speed"}));
+        bitmaps = s.sent(bitmap);
+    }
+    ASSERT_GT(bitmaps, 10u);
+    for (size_t n = 0; n < bitmaps; ++n) {
+        SCOPED_TRACE(n);
+        quorin::link::resetVehicleState();
+        Sim s(car);
+        s.rig.sim.apply("fault pid 00 endless times=1 after=" + std::to_string(n));
+        Slot out;
+        quorin::services::GetSupported(&out.v);
+        EXPECT_EQ(names(out), (Texts{"Fuel System 1", "Fuel Pressure", "Engine Speed"}));
+    }
+}
+
 // A live poll takes the first answer; the other modules' answers to it, as
 // their bitmaps tell, are read with it, so that none is taken later for the
 // answer to the next poll of the same PID.
