@@ -603,24 +603,57 @@ void connectedByScan(Run& r) {
 // The car of a scenario as it is shipped.
 kxsim::Scenario shipped(const std::string& scenario) { return kxsim::loadScenario(kxsim::scenarioPath(scenario)); }
 
-// The car's codes, failure records, freeze frame and lamp as `car` has them.
+// One module's own answers to the functional requests, in the scenario: the
+// first module's are the scenario's own fields, another's its `ecus` entry.
+struct OwnAnswers {
+    std::vector<uint16_t>& stored;
+    std::vector<uint16_t>& pending;
+    std::optional<kxsim::FreezeFrame>& freeze;
+    bool& mil;
+};
+OwnAnswers ownAnswers(kxsim::Scenario& s, uint8_t module) {
+    if (module == s.firstModule()) return {s.stored, s.pending, s.freeze, s.mil};
+    kxsim::ModuleData& d = s.ecus[module];
+    return {d.stored, d.pending, d.freeze, d.mil};
+}
+
+// The modules of `s` that have answers of their own besides the first (an
+// `ecus` entry), and those that answer functional requests: every module
+// whose codes, freeze frame or lamp a reading may show.
+std::set<uint8_t> modulesWithCodes(const kxsim::Scenario& s) {
+    std::set<uint8_t> out{s.firstModule()};
+    for (const auto& [m, d] : s.ecus) out.insert(m);
+    for (uint8_t m : s.functionalModules()) out.insert(m);
+    return out;
+}
+
+// The car's codes, failure records, freeze frame and lamp as `car` has them,
+// each module's own among them.
 void setCodes(kxsim::Scenario& now, const kxsim::Scenario& car) {
-    now.stored = car.stored;
-    now.pending = car.pending;
     now.moduleCodes = car.moduleCodes;
-    now.freeze = car.freeze;
     now.failures = car.failures;
     now.fd10 = car.fd10;
     now.fd2E = car.fd2E;
     now.codes32 = car.codes32;
     now.codes33 = car.codes33;
-    now.mil = car.mil;
+    std::set<uint8_t> modules = modulesWithCodes(now);
+    modules.merge(modulesWithCodes(car));
+    for (uint8_t m : modules) {
+        const kxsim::ModuleData d = car.moduleData(m);
+        const OwnAnswers o = ownAnswers(now, m);
+        o.stored = d.stored;
+        o.pending = d.pending;
+        o.freeze = d.freeze;
+        o.mil = d.mil;
+    }
 }
 
 // The codes of a reading longer than the car's own in every list its family
-// reads (stored and pending, module codes, the family 3 code commands), with
-// two failure records more where it keeps some, and the lamp the other way:
-// a view left from it shows in every part.
+// reads (stored and pending of each module that answers functional
+// requests, module codes, the family 3 code commands), with two failure
+// records more where it keeps some, and the car's lamp the other way (every
+// module's lamp off where one is on, all on where none is): a view left
+// from it shows in every part.
 void longerCodes(kxsim::Scenario& s) {
     auto codes = [](uint16_t first, int n) {
         std::vector<uint16_t> out;
@@ -628,8 +661,21 @@ void longerCodes(kxsim::Scenario& s) {
         return out;
     };
     auto longer = [](size_t own, int least) { return std::max(least, int(own) + 2); };
+    const std::vector<uint8_t> answering = s.functionalModules();
+    const bool lamp = std::any_of(answering.begin(), answering.end(), [&](uint8_t m) { return s.moduleData(m).mil; });
     s.stored = codes(0x0100, longer(s.stored.size(), 5));
     s.pending = codes(0x0200, longer(s.pending.size(), 4));
+    s.mil = !lamp;
+    // Each other module's codes of a range of its own.
+    uint16_t range = 0x0300;
+    for (uint8_t m : answering) {
+        if (m == s.firstModule()) continue;
+        const OwnAnswers o = ownAnswers(s, m);
+        o.stored = codes(range, longer(o.stored.size(), 3));
+        o.pending = codes(uint16_t(range + 0x80), longer(o.pending.size(), 2));
+        o.mil = !lamp;
+        range = uint16_t(range + 0x100);
+    }
     for (auto& [module, list] : s.moduleCodes) list = codes(0x4100, longer(list.size(), 4));
     s.codes32 = codes(0x0100, 3);
     s.codes33 = codes(0x0200, 3);
@@ -642,17 +688,37 @@ void longerCodes(kxsim::Scenario& s) {
         for (int i = 0; i < 2; ++i)
             s.failures.push_back({module, uint8_t(next + i), uint16_t(0x0110 + i), {{0x000C, 0x1F40}, {0x000D, 40}}});
     }
-    s.mil = !s.mil;
 }
 
-// The freeze frame with more parameters than the car's own (those of the
-// default car's it has not).
+// Each module's freeze frame with more parameters than its own (those of
+// the default car's it has not).
 void longerFreeze(kxsim::Scenario& s) {
-    if (!s.freeze) return;
     const kxsim::Scenario car = shipped("default");
-    for (const auto& [pid, value] : car.freeze->pids) s.freeze->pids.emplace(pid, value);
-    s.freeze->pids.emplace(0x10, 900);
-    s.freeze->pids.emplace(0x14, 100);
+    for (uint8_t m : s.functionalModules()) {
+        std::optional<kxsim::FreezeFrame>& freeze = ownAnswers(s, m).freeze;
+        if (!freeze) continue;
+        for (const auto& [pid, value] : car.freeze->pids) freeze->pids.emplace(pid, value);
+        freeze->pids.emplace(0x10, 900);
+        freeze->pids.emplace(0x14, 100);
+    }
+}
+
+// Each module's freeze frame as `car` has it.
+void setFreeze(kxsim::Scenario& now, const kxsim::Scenario& car) {
+    std::set<uint8_t> modules = modulesWithCodes(now);
+    modules.merge(modulesWithCodes(car));
+    for (uint8_t m : modules) ownAnswers(now, m).freeze = car.moduleData(m).freeze;
+}
+
+// Whether any module of the car that answers functional requests keeps a
+// freeze frame; and whether any has its lamp on.
+bool keepsFreezeFrame(const kxsim::Scenario& s) {
+    const std::vector<uint8_t> m = s.functionalModules();
+    return std::any_of(m.begin(), m.end(), [&](uint8_t x) { return s.moduleData(x).freeze.has_value(); });
+}
+bool lampOn(const kxsim::Scenario& s) {
+    const std::vector<uint8_t> m = s.functionalModules();
+    return std::any_of(m.begin(), m.end(), [&](uint8_t x) { return s.moduleData(x).mil; });
 }
 
 // A click on the stored code whose hint starts with `hint` (the last such
@@ -667,9 +733,10 @@ void clickCode(const QString& hint, bool last) {
 }
 
 // The shipped scenarios other than the default car: each tool variant and
-// vehicle family the simulator has.
-const char* const kOtherCars[] = {"family2",    "family3-plain", "family3-command", "multiprotocol-switch",
-                                  "multiprotocol", "kx12"};
+// vehicle family the simulator has, and a car whose modules all answer
+// functional requests.
+const char* const kOtherCars[] = {"family2",       "family3-plain", "family3-command", "multiprotocol-switch",
+                                  "multiprotocol", "kx12",          "two-modules"};
 
 const QString kFreezeHint = QStringLiteral("Click For Freeze Frame Data");
 const QString kRecordHint = QStringLiteral("Click For Failure Record");
@@ -891,7 +958,7 @@ Command freezeCommand(std::string name, std::string scenario, QString hint) {
             theform1().ReReadDTC->click();
             longerFreeze(r.rig->sim.scenario());
             clickCode(kFreezeHint, false);
-            r.rig->sim.scenario().freeze = shipped(scenario).freeze;
+            setFreeze(r.rig->sim.scenario(), shipped(scenario));
         },
         [hint] { clickCode(hint, hint == kRecordHint); }, freezeAnswer);
     c.partial.clear();
@@ -1128,7 +1195,7 @@ std::vector<Command> makeCommands() {
         out.push_back(readDtcsCommand("read-dtcs-" + car, car));
         out.push_back(clearCommand("clear-" + car, car));
         const kxsim::Scenario s = shipped(car);
-        if (s.freeze) out.push_back(freezeCommand("freeze-frame-" + car, car, kFreezeHint));
+        if (keepsFreezeFrame(s)) out.push_back(freezeCommand("freeze-frame-" + car, car, kFreezeHint));
         if (!s.failures.empty()) out.push_back(freezeCommand("failure-record-" + car, car, kRecordHint));
     }
     return out;
@@ -1687,19 +1754,25 @@ struct ModuleHolds {
     bool mil = false;
 };
 
-// The modules that answer the car's functional requests, each with what it
-// holds. kxsim answers them from its first module, with the car's own lists:
-// a car whose modules each answer gives each module its own here, and the
-// truth below is the union of their answers.
+// The modules that answer the car's functional requests, in the order their
+// answers come, each with what it holds (kxsim's own accessors: the first
+// module's are the scenario's fields, another's its `ecu` lines). The truth
+// below is the union of their answers.
 std::vector<ModuleHolds> functionalAnswers(const kxsim::Scenario& s) {
-    ModuleHolds m;
-    m.module = s.modules.empty() ? 0x10 : s.modules.front();
-    m.stored = s.stored;
-    m.pending = s.pending;
-    m.freeze = s.freeze;
-    m.mil = s.mil;
-    return {m};
+    std::vector<ModuleHolds> out;
+    for (uint8_t m : s.functionalModules()) {
+        const kxsim::ModuleData d = s.moduleData(m);
+        out.push_back({m, d.stored, d.pending, d.freeze, d.mil});
+    }
+    return out;
 }
+
+// Whether the answers of several modules to one functional request come in
+// a defined order: one module's frames after another's, in the order of
+// their answers (kxsim's interleave=no), which is the order the control
+// lists them in. Interleaved, where a list's order would follow how many
+// codes each frame carries, they are judged as a set.
+bool answersInOrder(const kxsim::Scenario& s) { return !s.interleave; }
 
 // The five-character text of a trouble code ("P0300"); the code 0 has none.
 QString codeText(uint16_t code) {
@@ -1720,8 +1793,8 @@ struct Entry {
 };
 
 // A part of a list: the entries of one request, or of one kind of request.
-// Its order is defined when one module sends it; the answers of several
-// modules may come in any order, and interleaved.
+// Its order is defined when one module sends it, or several one after
+// another; interleaved answers are judged as a set.
 struct Section {
     std::vector<Entry> entries;
     bool ordered = true;
@@ -1745,9 +1818,10 @@ struct CarTruth {
 };
 
 // A list's codes from several modules' answers: the codes (0 is none) of
-// each, as one section.
+// each, in the order of the answers, as one section; in order when one
+// module sends codes or the answers come one after another (`inOrder`).
 Section fromAnswers(const std::vector<ModuleHolds>& answers, const std::vector<uint16_t> ModuleHolds::*list,
-                    const QString& cls) {
+                    const QString& cls, bool inOrder) {
     Section s;
     int sending = 0;
     for (const ModuleHolds& m : answers) {
@@ -1755,7 +1829,7 @@ Section fromAnswers(const std::vector<ModuleHolds>& answers, const std::vector<u
         for (uint16_t c : m.*list)
             if (c != 0) s.entries.push_back({codeText(c), {}, cls});
     }
-    s.ordered = sending <= 1;
+    s.ordered = sending <= 1 || inOrder;
     return s;
 }
 
@@ -1824,9 +1898,9 @@ CarTruth truthOf(const kxsim::Scenario& s) {
                     freeze.entries.push_back({codeText(m.freeze->code), QStringLiteral("Click For Freeze Frame Data"),
                                               QStringLiteral("1"), m.module});
                 }
-            freeze.ordered = frames <= 1;
+            freeze.ordered = frames <= 1 || answersInOrder(s);
             t.stored.sections.push_back(freeze);
-            t.stored.sections.push_back(fromAnswers(answers, &ModuleHolds::stored, QStringLiteral("0")));
+            t.stored.sections.push_back(fromAnswers(answers, &ModuleHolds::stored, QStringLiteral("0"), answersInOrder(s)));
         }
         std::vector<uint8_t> ownCodes;
         if (s.vehicleFamily == 1) ownCodes.assign(std::begin(kModuleOrder), std::end(kModuleOrder));
@@ -1840,7 +1914,7 @@ CarTruth truthOf(const kxsim::Scenario& s) {
             t.stored.sections.push_back(own);
         }
         if (s.vehicleFamily == 3 && ffVin) t.stored.notRead = kStoredNotRead;
-        if (s.vehicleFamily == 3 || !ffVin) t.pending.sections.push_back(fromAnswers(answers, &ModuleHolds::pending, {}));
+        if (s.vehicleFamily == 3 || !ffVin) t.pending.sections.push_back(fromAnswers(answers, &ModuleHolds::pending, {}, answersInOrder(s)));
         else t.pending.notRead = kPendingNotRead;
     }
     if (!ffVin)
@@ -1890,10 +1964,12 @@ std::optional<ViewRecord> decoded(uint16_t id, uint32_t raw, int family) {
     return ViewRecord{text(kxcommon::RecName), text(kxcommon::RecUnit), text(kxcommon::RecValue), text(kxcommon::RecRaw)};
 }
 
-// The records the view shows for stored entry `e`: the freeze frame's PIDs
-// $02 to $1F that the decoder knows, each module's in the order of its PIDs
-// (several modules' in any order), or the failure record's parameters in
-// the record's order. `ordered`: whether that order is defined.
+// The records the view shows for stored entry `e`: whichever module's code
+// it is, the freeze frame of every module that keeps one, module by module
+// in the order their support bitmaps come (the order of their answers;
+// interleaved, in any order), each its PIDs $02 to $1F that the decoder
+// knows in order, each value that module's; or the failure record's
+// parameters in the record's order. `ordered`: whether that order is defined.
 std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s, bool& ordered) {
     std::vector<ViewRecord> out;
     ordered = true;
@@ -1906,7 +1982,7 @@ std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s, bool& o
                 if (pid >= 0x02 && pid <= 0x1F)
                     if (const auto r = decoded(pid, raw, s.vehicleFamily)) out.push_back(*r);
         }
-        ordered = frames <= 1;
+        ordered = frames <= 1 || answersInOrder(s);
         return out;
     }
     for (const kxsim::FailureRecord& f : s.failures)
@@ -2105,7 +2181,7 @@ struct CommandSweep::Impl {
                     (i < r.logAtAct ? setUpAsked : actAsked).push_back({log[i].request, !log[i].replies.empty()});
             untrue = againstTheCar(cmd, o.end, r.carAtAct);
         }
-        o.carMilOn = r.rig->sim.milOn();
+        o.carMilOn = lampOn(r.rig->sim.scenario());
         o.events = r.events();
         o.dialogs = r.dialogs;
         o.timedOut = r.timedOut;
