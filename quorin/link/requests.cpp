@@ -113,20 +113,30 @@ ReplyMatch answerOfAnotherModule(uint8_t pid, const uint8_t* frame, uint8_t* r, 
     return got;
 }
 
+// The modules that answer the support bitmap of `pid`: every module that
+// answers functional requests ($00), or those whose bitmap announced it ($20,
+// $40); none while they are not known.
+std::bitset<256> bitmapAnswerers(uint8_t pid) {
+    if (pid != 0x00) return modulesWithPid(pid);
+    return vinState().FunctionalModulesComplete ? vinState().FunctionalModules : std::bitset<256>();
+}
+
 // A support bitmap answered in `r`: a PID is supported when any module says
 // so. The bitmaps of the other modules are merged into `r`, read until every
-// module known to answer has spoken or the car stops sending. False when the
-// car went on sending past the bound before that (a module that never stops
-// holds the others' bitmaps back): `r` is then no whole answer.
+// module that answers it has spoken, or, while they are not known, until the
+// car stops sending. False when one of them did not answer (silent, or held
+// back by a module that never stops sending): `r` is then no whole answer.
 bool mergeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
-    const bool ended = readOn(pid, frame, spoke, [&] { return !everyFunctionalModuleSpoke(spoke); },
+    const bool known = vinState().FunctionalModulesComplete;
+    const bool ended = readOn(pid, frame, spoke, [&] { return !known || (bitmapAnswerers(pid) & ~spoke).any(); },
                               [r](const uint8_t* next, ReplyMatch m) {
                                   if (m == ReplyMatch::Answers)
                                       for (int i = 6; i <= 9; ++i) r[i] |= next[i];
                                   return false;
                               });
-    if (ended) functionalAnswersEnded(spoke);
-    return ended || everyFunctionalModuleSpoke(spoke);
+    // Every module answers the first bitmap: read to its end, it tells them all.
+    if (ended && pid == 0x00) functionalAnswersEnded(spoke);
+    return (known || ended) && (bitmapAnswerers(pid) & ~spoke).none();
 }
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
@@ -161,8 +171,8 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
                 if (!bitmapPid(pid)) {
                     readOtherAnswers(pid, frame, spoke);
                 } else if (!mergeBitmaps(pid, frame, r, spoke)) {
-                    // A bitmap cut at the bound: the try goes by as one not
-                    // answered.
+                    // A bitmap without every module's: the try goes by as
+                    // one not answered.
                     m = ReplyMatch::Neither;
                     lastTimedOut = true;
                 }

@@ -1393,11 +1393,11 @@ TEST(DtcModules, ASupportBitmapIsEveryModules) {
 }
 
 // A module that never stops sending its bitmap (kxsim's endless fault: its
-// first frame over and over, the other module's never) at each bitmap
-// request of the scan in turn: a bitmap read up to the bound of frames
-// without a module known to answer is no whole answer, and is asked again.
-// The catalogue is the one the car gives without the fault.
-TEST(DtcModules, ABitmapThatDoesNotStopIsAskedAgain) {
+// first frame over and over, the other module's never), or a module known to
+// answer that is silent to it once, at each bitmap request of the scan in
+// turn: a bitmap without every module's is no whole answer, and is asked
+// again. The catalogue is the one the car gives without the fault.
+TEST(DtcModules, ABitmapWithoutEveryModulesIsAskedAgain) {
     const std::string car = twoModules("functional=18,10", "pid 03 bytes 02 00\npid 0C 3200\necu 18 pid 0A 100");
     const std::vector<uint8_t> bitmap = {0x68, 0x6A, 0xF1, 0x01, 0x00};
     auto names = [](const Slot& out) {
@@ -1416,15 +1416,17 @@ TEST(DtcModules, ABitmapThatDoesNotStopIsAskedAgain) {
         bitmaps = s.sent(bitmap);
     }
     ASSERT_GT(bitmaps, 10u);
-    for (size_t n = 0; n < bitmaps; ++n) {
-        SCOPED_TRACE(n);
-        quorin::link::resetVehicleState();
-        Sim s(car);
-        s.rig.sim.apply("fault pid 00 endless times=1 after=" + std::to_string(n));
-        Slot out;
-        quorin::services::GetSupported(&out.v);
-        EXPECT_EQ(names(out), (Texts{"Fuel System 1", "Fuel Pressure", "Engine Speed"}));
-    }
+    // A module whose bitmap does not stop, or one that is silent to it once.
+    for (const char* fault : {"endless", "silence module=10", "silence module=18"})
+        for (size_t n = 0; n < bitmaps; ++n) {
+            SCOPED_TRACE(std::string(fault) + ", bitmap request " + std::to_string(n));
+            quorin::link::resetVehicleState();
+            Sim s(car);
+            s.rig.sim.apply("fault pid 00 " + std::string(fault) + " times=1 after=" + std::to_string(n));
+            Slot out;
+            quorin::services::GetSupported(&out.v);
+            EXPECT_EQ(names(out), (Texts{"Fuel System 1", "Fuel Pressure", "Engine Speed"}));
+        }
 }
 
 // A live poll takes the first answer; the other modules' answers to it, as
