@@ -7,7 +7,6 @@ namespace quorin::link {
 namespace {
 
 constexpr uint8_t kNegative = 0x7F;
-constexpr uint8_t kFunctionalTarget = 0x6A;
 
 bool isCommand(const uint8_t* request) { return request[12] == 0x07 && request[13] == 0x08; }
 

@@ -11,6 +11,9 @@
 
 namespace quorin::link {
 
+// The target byte (request byte 2) of a functional request: every module.
+constexpr uint8_t kFunctionalTarget = 0x6A;
+
 enum class ReplyMatch {
     Neither,  // not a reply to this request
     Answers,  // its positive reply

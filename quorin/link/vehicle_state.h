@@ -1,8 +1,9 @@
 // What Quorin knows of the vehicle at the other end of the link, process-wide:
 // its VIN and how its interface answered (written by the VIN services), which
 // of its modules answered for their failure records (written by the stored-code
-// reading), and its module information (written by the supported-parameter
-// scan and by the host). Read by the decoders, the enhanced scan lists and the
+// reading), which answer functional requests and which PIDs each supports
+// (written as their answers are read), and its module information (written by
+// the supported-parameter scan and by the host). Read by the decoders, the enhanced scan lists and the
 // trouble-code services.
 #pragma once
 

@@ -8,9 +8,6 @@
 
 namespace quorin::services::dtc {
 
-namespace {
-constexpr uint8_t kFunctionalTarget = 0x6A;
-}  // namespace
 
 bool TakenFrames::take(const uint8_t* f) {
     for (const auto& t : frames_)
@@ -68,7 +65,12 @@ void ask(const uint8_t* frame, Need need, Codes codes) {
 
 void askAgain(const uint8_t* frame) { link::WriteFrame(frame); }
 
-bool moduleKnown(uint8_t m) { return m == kEngineModule || replyWatch().modulesThatAnswered.test(m); }
+bool moduleKnown(uint8_t m) {
+    if (m == kEngineModule) return true;
+    for (const AskedRequest& q : replyWatch().asked)
+        if (q.spoke.test(m)) return true;
+    return false;
+}
 
 Need physicalNeed(uint8_t m) { return moduleKnown(m) ? Need::Answer : Need::Optional; }
 
@@ -92,9 +94,10 @@ FrameRead matchToRequest(const uint8_t* frame) {
         q.refused = true;
     }
     w.anyAnswer = true;
-    if (!q.command) q.spoke.set(frame[3]);
-    if (!q.command) w.modulesThatAnswered.set(frame[3]);
-    if (q.frame[2] == kFunctionalTarget && !q.command) link::noteFunctionalModule(frame[3]);
+    if (!q.command) {
+        q.spoke.set(frame[3]);
+        if (q.frame[2] == link::kFunctionalTarget) link::noteFunctionalModule(frame[3]);
+    }
     if (m.late) return FrameRead::Other;
     return m.match == link::ReplyMatch::Answers ? FrameRead::Answer : FrameRead::Refusal;
 }
@@ -130,7 +133,7 @@ ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(con
                                                                                                   : readShort(f);
         if (t == FrameRead::TimedOut) {
             if (!how.wakeUp || wokeUp || anyFrame) {
-                if (underWay().frame[2] == kFunctionalTarget) link::functionalAnswersEnded(got.spoke());
+                if (underWay().frame[2] == link::kFunctionalTarget) link::functionalAnswersEnded(got.spoke());
                 return got;
             }
             // Nothing has answered yet: the vehicle may need waking.

@@ -146,7 +146,6 @@ struct ReplyWatch {
     link::RequestTrail trail;
     std::vector<AskedRequest> asked;         // by their index in the trail
     std::optional<ListPlace> recordPlace;    // the place of the failure record under way
-    std::bitset<256> modulesThatAnswered;    // the modules that answered or refused a request of this service
 };
 ReplyWatch& replyWatch();
 
