@@ -339,14 +339,33 @@ void statement(Scenario& s, const Line& l) {
         const uint8_t m = uint8_t(hexId(l, l.word(1, "module"), 0xFF, "module"));
         if (!listed(s, m)) l.fail("module " + l.words[1] + " is not among the vehicle's modules=");
         if (l.words.size() < 3) l.fail("missing statement after ecu " + l.words[1]);
+        if (l.words[2] == "lacks") {
+            // SS, or SS.PP for a PID of service $01 or $02; kept by address,
+            // whichever module comes first.
+            l.onlyOptions({});
+            if (l.words.size() < 4) l.fail("ecu MM lacks takes one or more SS or SS.PP");
+            std::vector<Scenario::Lack>& lacks = s.lacked[m];
+            for (size_t i = 3; i < l.words.size(); ++i) {
+                const std::string& w = l.words[i];
+                const size_t dot = w.find('.');
+                Scenario::Lack lack;
+                lack.service = uint8_t(hexId(l, w.substr(0, dot), 0xFF, "service"));
+                if (dot != std::string::npos) {
+                    if (lack.service != 0x01 && lack.service != 0x02) l.fail("only services 01 and 02 lack a PID, not '" + w + "'");
+                    lack.pid = int(hexId(l, w.substr(dot + 1), 0xFF, "PID"));
+                }
+                lacks.push_back(lack);
+            }
+            return;
+        }
         const Line own{l.file, l.no, {l.words.begin() + 2, l.words.end()}, l.options, l.ordered};
         if (m == s.firstModule()) {
-            if (!ownStatement(ownOf(s), own)) l.fail("ecu MM takes pid, monitors, dtc stored|pending, freeze or mil");
+            if (!ownStatement(ownOf(s), own)) l.fail("ecu MM takes pid, monitors, dtc stored|pending, freeze, mil or lacks");
             return;
         }
         auto it = s.ecus.find(m);
         ModuleData d = it == s.ecus.end() ? ModuleData{} : it->second;
-        if (!ownStatement(ownOf(d), own)) l.fail("ecu MM takes pid, monitors, dtc stored|pending, freeze or mil");
+        if (!ownStatement(ownOf(d), own)) l.fail("ecu MM takes pid, monitors, dtc stored|pending, freeze, mil or lacks");
         s.ecus[m] = std::move(d);
         return;
     }
@@ -689,6 +708,18 @@ Scenario loadScenario(const std::string& path) {
 std::vector<uint8_t> Scenario::functionalModules() const {
     if (!functional.empty()) return functional;
     return {firstModule()};
+}
+
+bool Scenario::lacks(uint8_t module, uint8_t service, uint8_t pid) const {
+    const auto it = lacked.find(module);
+    if (it == lacked.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](const Lack& l) { return l.service == service && (l.pid < 0 || l.pid == pid); });
+}
+
+bool Scenario::lacksService(uint8_t module, uint8_t service) const {
+    const auto it = lacked.find(module);
+    return it != lacked.end() && std::find(it->second.begin(), it->second.end(), Lack{service, -1}) != it->second.end();
 }
 
 ModuleData Scenario::moduleData(uint8_t module) const {

@@ -230,6 +230,12 @@ void Simulator::vehicleRequest(const uint8_t* f, uint8_t module, uint64_t now, b
     const uint8_t service = f[4];
     const bool functional = f[2] == 0x6A;
     if (!functional && !hasModule(module)) return;  // nobody at that address
+    if (sc_.lacks(module, service, f[5])) {
+        // What the module lacks: silence to a functional request; sent to
+        // it, a refusal of the service or of the PID.
+        if (!functional) unsupported(f, sc_.lacksService(module, service) ? 0x11 : 0x12, out);
+        return;
+    }
     // Services $01, $02, $03 and $07 are answered from the module's own
     // data: the first module's (also for a module that answers no
     // functional request), or another's, which answers no other functional

@@ -175,6 +175,16 @@ struct Scenario {
     // and is silent to a functional request for what it lacks, where the
     // first module refuses it (or, `unsupportedSilent`, is silent).
     std::map<uint8_t, ModuleData> ecus;
+    // What a module lacks whatever it holds (the scenario's `ecu MM lacks`
+    // lines), any module, the first too: silent to such a functional request,
+    // refusing it when sent to the module (service not supported, or a PID
+    // not supported), or silent with `unsupportedSilent`.
+    struct Lack {
+        uint8_t service = 0;
+        int pid = -1;  // a PID of service $01 or $02; -1: the whole service
+        bool operator==(const Lack&) const = default;
+    };
+    std::map<uint8_t, std::vector<Lack>> lacked;
 
     std::vector<uint16_t> stored;         // service $03
     std::vector<uint16_t> pending;        // service $07
@@ -203,6 +213,10 @@ struct Scenario {
     // from the fields above; a module without any: no codes, lamp off, no
     // parameters but PID $01).
     ModuleData moduleData(uint8_t module) const;
+    // Whether `module` lacks the request of `service` (and, for services $01
+    // and $02, of `pid`); and whether it lacks that service whole.
+    bool lacks(uint8_t module, uint8_t service, uint8_t pid) const;
+    bool lacksService(uint8_t module, uint8_t service) const;
 };
 
 struct ParseError : std::runtime_error {

@@ -170,6 +170,16 @@ TEST(KxsimScenario, ErrorsNameTheLine) {
         {"vehicle modules=10,18\necu 18 pid 01 5\n", 2},
         {"vehicle modules=10,18\necu 18 pid 0D 1 colour=red\n", 2},
         {"vehicle modules=10,18\necu 18 mil on\nvehicle modules=18,10\n", 3},
+        // What a module lacks: a service, or a PID of service $01 or $02.
+        {"vehicle modules=10,18\necu 18 lacks\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks 3G\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks 100\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks 07 03.01\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks 01.100\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks 01.\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks .01\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks 07 times=1\n", 2},
+        {"vehicle modules=10,18\necu 28 lacks 07\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -569,6 +579,51 @@ TEST(KxsimModules, EachModulesOwnData) {
     }
     EXPECT_NE(two.moduleData(0x10).mil, two.moduleData(0x18).mil);
     EXPECT_GT(two.moduleData(0x10).stored.size(), 3u) << "two frames";
+}
+
+// A module that lacks a service, or a PID of service $01 or $02, is silent
+// to such a functional request whatever it holds, and the other module
+// answers; sent to it, the request is refused (a service with $11, a PID
+// with $12), or met with silence where the car is silent for what it lacks.
+// The first module may lack something too; a lacked clear clears nothing.
+TEST(KxsimModules, AModuleLacksWhatItIsSaidToLack) {
+    const std::string vehicle = "vehicle modules=10,18 functional=18,10";
+    const std::string lacks = "ecu 18 lacks 07 01.01 02.02\n";
+    struct Case {
+        std::string scenario;
+        Bytes request;
+        std::vector<std::string> replies;
+    };
+    const Case cases[] = {
+        {lacks, modeFrame(0x07, 0x00), {kE07}},
+        {lacks, modeFrame(0x01, 0x01), {kE01}},
+        {lacks, freezeFrame(0x02), {kE02}},
+        // What it does not lack: another PID of the same services, another service.
+        {lacks, modeFrame(0x01, 0x00), {kT00, kE00}},
+        {lacks, freezeFrame(0x00), {"48 6B 18 42 00 00 40 08 00 00", "48 6B 10 42 00 00 40 10 00 00"}},
+        {lacks, modeFrame(0x03, 0x00), {kT03, kE03a, kE03b}},
+        {lacks, physicalFrame(0x18, 0x03), {"6C F1 18 43 07 00 07 15 00 00"}},
+        // Sent to it: refused, or silent where the car is silent for what it lacks.
+        {lacks, physicalFrame(0x18, 0x07), {"6C F1 18 7F 07 00 00 00 11"}},
+        {lacks, frame({0x6C, 0x18, 0xF1, 0x01, 0x01}, 0x05, 0x0F, 0x00), {"6C F1 18 7F 01 01 00 00 12"}},
+        {lacks + "vehicle unsupported=silence\n", physicalFrame(0x18, 0x07), {}},
+        // The engine module lacking its stored codes, and the clear.
+        {"ecu 10 lacks 03 04\n", modeFrame(0x03, 0x00), {kT03}},
+        {"ecu 10 lacks 03 04\n", physicalFrame(0x10, 0x03), {"6C F1 10 7F 03 00 00 00 11"}},
+        {"ecu 10 lacks 03 04\n", kClear, {"48 6B 18 44"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario + " / " + hex(c.request.data() + 1, 5));
+        Simulator sim(kxsim::parseScenario(twoModules(vehicle) + c.scenario));
+        EXPECT_EQ(texts(sim.answer(c.request.data(), 0)), c.replies);
+    }
+    Simulator sim(kxsim::parseScenario(twoModules(vehicle) + "ecu 10 lacks 04\n"));
+    sim.answer(kClear.data(), 0);
+    EXPECT_EQ(sim.scenario().moduleData(0x10).stored.size(), 4u);
+    EXPECT_TRUE(sim.scenario().moduleData(0x18).stored.empty());
+    EXPECT_TRUE(sim.scenario().lacks(0x10, 0x04, 0x00));
+    EXPECT_TRUE(sim.scenario().lacksService(0x10, 0x04));
+    EXPECT_FALSE(sim.scenario().lacks(0x18, 0x04, 0x00));
 }
 
 // Module 18 of the default car answers physical requests only: every frame
