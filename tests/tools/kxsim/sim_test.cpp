@@ -129,7 +129,8 @@ const char* const kT07 = "48 6B 18 47 07 20 00 00 00 00";
 }  // namespace
 
 TEST(KxsimScenario, ShippedScenariosLoad) {
-    for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent", "two-modules"}) {
+    for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent", "two-modules",
+                             "three-modules", "lacking-module", "silent-unsupported"}) {
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(kxsim::loadScenario(kxsim::scenarioPath(name)));
     }
@@ -579,6 +580,47 @@ TEST(KxsimModules, EachModulesOwnData) {
     }
     EXPECT_NE(two.moduleData(0x10).mil, two.moduleData(0x18).mil);
     EXPECT_GT(two.moduleData(0x10).stored.size(), 3u) << "two frames";
+}
+
+// The shipped cars of several modules that all answer functional requests:
+// three in an order other than their addresses', their lamps not all alike;
+// a second module silent to what it lacks while the engine module answers;
+// a car silent to whatever it does not hold, with a failure record in each
+// module.
+TEST(KxsimModules, TheShippedCarsOfSeveralModules) {
+    const kxsim::Scenario three = kxsim::loadScenario(kxsim::scenarioPath("three-modules"));
+    ASSERT_EQ(three.functionalModules(), (std::vector<uint8_t>{0x28, 0x10, 0x18}));
+    int lamps = 0;
+    for (uint8_t m : three.functionalModules()) {
+        SCOPED_TRACE(int(m));
+        EXPECT_FALSE(three.moduleData(m).stored.empty());
+        EXPECT_FALSE(three.moduleData(m).pending.empty());
+        EXPECT_TRUE(three.moduleData(m).freeze.has_value());
+        EXPECT_TRUE(three.moduleData(m).pids.count(0x0D));
+        lamps += three.moduleData(m).mil;
+    }
+    EXPECT_EQ(lamps, 1);
+
+    Simulator lacking = shipped("lacking-module");
+    EXPECT_EQ(texts(lacking.answer(modeFrame(0x07, 0x00).data(), 0)),
+              (std::vector<std::string>{"48 6B 10 47 01 28 00 00 00 00"}));
+    for (const Bytes& request : {modeFrame(0x01, 0x01), freezeFrame(0x02)}) {
+        const auto replies = lacking.answer(request.data(), 0);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].bytes[3], 0x10);
+    }
+    EXPECT_EQ(lacking.answer(modeFrame(0x03, 0x00).data(), 0).size(), 3u) << "two frames and one";
+
+    Simulator silent = shipped("silent-unsupported");
+    EXPECT_EQ(silent.scenario().functionalModules(), (std::vector<uint8_t>{0x10, 0x18}));
+    for (uint8_t m : {0x10, 0x18}) {
+        SCOPED_TRACE(int(m));
+        const Bytes record0 = frame({0x6C, m, 0xF1, 0x12, 0x00}, 0x05, 0x0F, 0x00);
+        const Bytes record1 = frame({0x6C, m, 0xF1, 0x12, 0x01}, 0x05, 0x0F, 0x00);
+        EXPECT_FALSE(silent.answer(record0.data(), 0).empty());
+        EXPECT_TRUE(silent.answer(record1.data(), 0).empty());
+    }
+    EXPECT_EQ(texts(silent.answer(modeFrame(0x01, 0x0A).data(), 0)), (std::vector<std::string>{"48 6B 18 41 0A 78"}));
 }
 
 // A module that lacks a service, or a PID of service $01 or $02, is silent
