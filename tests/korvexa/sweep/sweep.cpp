@@ -257,6 +257,21 @@ bool needed(const std::array<uint8_t, 15>& frame) {
     return false;
 }
 
+// Whether the requests clear the codes (service $04 or $14) and then read a
+// list of them (service $03 or $07, a family 3 code command): a clear's
+// answer is the reading after it.
+bool readsAfterClear(const std::vector<std::array<uint8_t, 15>>& frames) {
+    bool cleared = false;
+    for (const auto& f : frames) {
+        const kxsim::RequestKind k = kxsim::requestKind(f.data());
+        if (k.kind == kxsim::RequestKind::Vehicle && (k.code == 0x04 || k.code == 0x14)) cleared = true;
+        else if (cleared && needed(f) && !(k.kind == kxsim::RequestKind::Vehicle && k.code == 0x01) &&
+                 !(k.kind == kxsim::RequestKind::Command && k.code == 0x36))
+            return true;
+    }
+    return false;
+}
+
 // Whether the shape can be applied to this request: a frame for the scan
 // tool itself has no refusal, and no echo (its answer names the tool's
 // family, which a tool that switches families may change), and only a
@@ -603,6 +618,43 @@ void connectedByScan(Run& r) {
 // The car of a scenario as it is shipped.
 kxsim::Scenario shipped(const std::string& scenario) { return kxsim::loadScenario(kxsim::scenarioPath(scenario)); }
 
+// What one module that answers functional requests (services $01, $02,
+// $03, $07) tells of what it holds: what it lacks (kxsim's `ecu MM lacks`)
+// it does not tell, whatever it holds.
+struct ModuleHolds {
+    uint8_t module = 0x10;
+    std::vector<uint16_t> stored, pending;
+    std::optional<kxsim::FreezeFrame> freeze;  // none: no freeze frame code told
+    std::optional<bool> mil;                   // none: no lamp told
+};
+
+// The modules that answer the car's functional requests, in the order their
+// answers come, each with what it tells (kxsim's own accessors: the first
+// module's are the scenario's fields, another's its `ecu` lines). The truth
+// is the union of their answers.
+std::vector<ModuleHolds> functionalAnswers(const kxsim::Scenario& s) {
+    std::vector<ModuleHolds> out;
+    for (uint8_t m : s.functionalModules()) {
+        const kxsim::ModuleData d = s.moduleData(m);
+        ModuleHolds h{m, d.stored, d.pending, d.freeze, d.mil};
+        if (s.lacks(m, 0x03, 0)) h.stored.clear();
+        if (s.lacks(m, 0x07, 0)) h.pending.clear();
+        if (s.lacks(m, 0x02, 0x02)) h.freeze.reset();
+        if (s.lacks(m, 0x01, 0x01)) h.mil.reset();
+        out.push_back(std::move(h));
+    }
+    return out;
+}
+
+// The car's lamp as its modules tell it: on when any says so, off when
+// those that tell it say so; none when none tells it.
+std::optional<bool> carLamp(const kxsim::Scenario& s) {
+    std::optional<bool> lamp;
+    for (const ModuleHolds& m : functionalAnswers(s))
+        if (m.mil) lamp = lamp.value_or(false) || *m.mil;
+    return lamp;
+}
+
 // One module's own answers to the functional requests, in the scenario: the
 // first module's are the scenario's own fields, another's its `ecus` entry.
 struct OwnAnswers {
@@ -662,7 +714,7 @@ void longerCodes(kxsim::Scenario& s) {
     };
     auto longer = [](size_t own, int least) { return std::max(least, int(own) + 2); };
     const std::vector<uint8_t> answering = s.functionalModules();
-    const bool lamp = std::any_of(answering.begin(), answering.end(), [&](uint8_t m) { return s.moduleData(m).mil; });
+    const bool lamp = carLamp(s).value_or(false);
     s.stored = codes(0x0100, longer(s.stored.size(), 5));
     s.pending = codes(0x0200, longer(s.pending.size(), 4));
     s.mil = !lamp;
@@ -710,16 +762,13 @@ void setFreeze(kxsim::Scenario& now, const kxsim::Scenario& car) {
     for (uint8_t m : modules) ownAnswers(now, m).freeze = car.moduleData(m).freeze;
 }
 
-// Whether any module of the car that answers functional requests keeps a
-// freeze frame; and whether any has its lamp on.
+// Whether any module of the car that answers functional requests tells a
+// freeze frame code; and whether the car's lamp is on.
 bool keepsFreezeFrame(const kxsim::Scenario& s) {
-    const std::vector<uint8_t> m = s.functionalModules();
-    return std::any_of(m.begin(), m.end(), [&](uint8_t x) { return s.moduleData(x).freeze.has_value(); });
+    const std::vector<ModuleHolds> m = functionalAnswers(s);
+    return std::any_of(m.begin(), m.end(), [](const ModuleHolds& x) { return x.freeze && x.freeze->code != 0; });
 }
-bool lampOn(const kxsim::Scenario& s) {
-    const std::vector<uint8_t> m = s.functionalModules();
-    return std::any_of(m.begin(), m.end(), [&](uint8_t x) { return s.moduleData(x).mil; });
-}
+bool lampOn(const kxsim::Scenario& s) { return carLamp(s).value_or(false); }
 
 // A click on the stored code whose hint starts with `hint` (the last such
 // row, or the first).
@@ -733,10 +782,12 @@ void clickCode(const QString& hint, bool last) {
 }
 
 // The shipped scenarios other than the default car: each tool variant and
-// vehicle family the simulator has, and a car whose modules all answer
-// functional requests.
+// vehicle family the simulator has, and the cars whose modules all answer
+// functional requests (two, three, a second module that lacks some
+// answers, modules silent to what they do not hold).
 const char* const kOtherCars[] = {"family2",       "family3-plain", "family3-command", "multiprotocol-switch",
-                                  "multiprotocol", "kx12",          "two-modules"};
+                                  "multiprotocol", "kx12",          "two-modules",     "three-modules",
+                                  "lacking-module", "silent-unsupported"};
 
 const QString kFreezeHint = QStringLiteral("Click For Freeze Frame Data");
 const QString kRecordHint = QStringLiteral("Click For Failure Record");
@@ -1745,28 +1796,6 @@ const QString kPendingNotRead = QStringLiteral("Pending Trouble Codes Not Read F
 constexpr uint8_t kModuleOrder[] = {0x10, 0x18, 0x28, 0x40, 0x41, 0x42, 0x58, 0x60, 0x80,
                                     0x81, 0x91, 0x98, 0xA0, 0xA4, 0xA8, 0xB0, 0xC0, 0xC1};
 
-// What one module that answers functional requests (services $01, $02,
-// $03, $07) holds for them.
-struct ModuleHolds {
-    uint8_t module = 0x10;
-    std::vector<uint16_t> stored, pending;
-    std::optional<kxsim::FreezeFrame> freeze;
-    bool mil = false;
-};
-
-// The modules that answer the car's functional requests, in the order their
-// answers come, each with what it holds (kxsim's own accessors: the first
-// module's are the scenario's fields, another's its `ecu` lines). The truth
-// below is the union of their answers.
-std::vector<ModuleHolds> functionalAnswers(const kxsim::Scenario& s) {
-    std::vector<ModuleHolds> out;
-    for (uint8_t m : s.functionalModules()) {
-        const kxsim::ModuleData d = s.moduleData(m);
-        out.push_back({m, d.stored, d.pending, d.freeze, d.mil});
-    }
-    return out;
-}
-
 // Whether the answers of several modules to one functional request come in
 // a defined order: one module's frames after another's, in the order of
 // their answers (kxsim's interleave=no), which is the order the control
@@ -1917,8 +1946,7 @@ CarTruth truthOf(const kxsim::Scenario& s) {
         if (s.vehicleFamily == 3 || !ffVin) t.pending.sections.push_back(fromAnswers(answers, &ModuleHolds::pending, {}, answersInOrder(s)));
         else t.pending.notRead = kPendingNotRead;
     }
-    if (!ffVin)
-        t.mil = std::any_of(answers.begin(), answers.end(), [](const ModuleHolds& m) { return m.mil; });
+    if (!ffVin) t.mil = carLamp(s);
     return t;
 }
 
@@ -1964,25 +1992,18 @@ std::optional<ViewRecord> decoded(uint16_t id, uint32_t raw, int family) {
     return ViewRecord{text(kxcommon::RecName), text(kxcommon::RecUnit), text(kxcommon::RecValue), text(kxcommon::RecRaw)};
 }
 
-// The records the view shows for stored entry `e`: whichever module's code
-// it is, the freeze frame of every module that keeps one, module by module
-// in the order their support bitmaps come (the order of their answers;
-// interleaved, in any order), each its PIDs $02 to $1F that the decoder
-// knows in order, each value that module's; or the failure record's
-// parameters in the record's order. `ordered`: whether that order is defined.
-std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s, bool& ordered) {
+// The records the view shows for stored entry `e`: for a freeze frame code,
+// the freeze frame of the module that sent it, alone: its PIDs $02 to $1F
+// that the decoder knows, in order, each value that module's; for a failure
+// record, the record's parameters in the record's order.
+std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s) {
     std::vector<ViewRecord> out;
-    ordered = true;
     if (e.record < 0) {
-        int frames = 0;
-        for (const ModuleHolds& m : functionalAnswers(s)) {
-            if (!m.freeze) continue;
-            ++frames;
-            for (const auto& [pid, raw] : m.freeze->pids)
-                if (pid >= 0x02 && pid <= 0x1F)
-                    if (const auto r = decoded(pid, raw, s.vehicleFamily)) out.push_back(*r);
-        }
-        ordered = frames <= 1 || answersInOrder(s);
+        for (const ModuleHolds& m : functionalAnswers(s))
+            if (m.module == e.module && m.freeze)
+                for (const auto& [pid, raw] : m.freeze->pids)
+                    if (pid >= 0x02 && pid <= 0x1F)
+                        if (const auto r = decoded(pid, raw, s.vehicleFamily)) out.push_back(*r);
         return out;
     }
     for (const kxsim::FailureRecord& f : s.failures)
@@ -2111,8 +2132,7 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
         for (const Entry& e : entries)
             if (e.hint.startsWith(cmd.viewHint) && (!clicked || cmd.viewHint == kRecordHint)) clicked = e;
         std::vector<ViewRecord> shown, shownGrid, want;
-        bool ordered = true;
-        if (clicked) want = viewOf(*clicked, car, ordered);
+        if (clicked) want = viewOf(*clicked, car);
         for (int j = 0; j < 100; ++j) {
             const QStringList cols = at(s, QStringLiteral("freeze/data %1").arg(j, 2, 10, QLatin1Char('0'))).split(QStringLiteral(" | "));
             if (cols.size() == 6) shown.push_back({cols[2], cols[3], cols[4], cols[5]});
@@ -2123,7 +2143,7 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
         std::vector<ViewRecord> wantGrid;
         for (const ViewRecord& r : want) wantGrid.push_back({r.name, r.value + QLatin1Char(' ') + r.unit, {}, {}});
         const QString code = at(s, QStringLiteral("freeze/code")).section(QLatin1Char(' '), 0, 0);
-        if (!clicked || code != clicked->text || !sameEntries(shown, want, ordered) || !sameEntries(shownGrid, wantGrid, ordered)) {
+        if (!clicked || code != clicked->text || shown != want || shownGrid != wantGrid) {
             QStringList a, b;
             for (const ViewRecord& r : shown) a << r.text();
             for (const ViewRecord& r : want) b << r.text();
@@ -2225,6 +2245,8 @@ const CleanRun& CommandSweep::clean() {
         c.problems.push_back({QStringLiteral("the fault-free run shows the dialog \"%1\"").arg(dialog.reason), {}});
     if (o.timedOut) c.problems.push_back({QStringLiteral("the fault-free run does not end"), {}});
     if (c.requests == 0) c.problems.push_back({QStringLiteral("the fault-free run writes no request"), {}});
+    if (d->cmd.clears && !readsAfterClear(c.frames))
+        c.problems.push_back({QStringLiteral("the fault-free run reads no codes after its clear"), {}});
     // Against the car: each problem of a part held back goes with the holds.
     for (const Untrue& u : d->untrue) {
         const bool held = std::any_of(d->cmd.truthHeld.begin(), d->cmd.truthHeld.end(),
