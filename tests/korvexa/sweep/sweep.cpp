@@ -160,6 +160,13 @@ struct Command {
     // Parts of the check against the car held back while a fault they find
     // is known and not yet mended (CommandSweep::TruthHold).
     std::vector<CommandSweep::TruthHold> truthHeld;
+    // What the command's answer shows of the car, checked against it: both
+    // code grids (the Trouble Codes page), the lamp (a command that asks for
+    // it: on the Trouble Codes page while connected, at the end of a gauge
+    // or graph pass), the catalogue a scan of the car made.
+    bool showsCodes = false;
+    bool showsLamp = false;
+    bool scans = false;
 };
 
 struct Dialog {
@@ -947,6 +954,7 @@ Command connectCommand(std::string name, std::string scenario, std::vector<std::
     c.scenario = std::move(scenario);
     c.car = std::move(car);
     c.connects = true;
+    c.scans = true;
     c.setUp = std::move(setUp);
     c.act = [](Run&) { theform1().mnuConnected->trigger(); };
     c.answer = connectionAnswer;
@@ -974,6 +982,8 @@ Command troubleCodesCommand(std::string name, std::string scenario, std::functio
     c.act = [act](Run&) { act(); };
     c.answer = std::move(answer);
     c.partial = {QStringLiteral("mil")};
+    c.showsCodes = true;
+    c.showsLamp = true;
     return c;
 }
 
@@ -1046,6 +1056,7 @@ Command livePass(std::string name, std::string scenario, int tab, std::function<
     c.answer = std::move(answer);
     c.partial = {QStringLiteral("value"), QStringLiteral("mil")};
     c.blankable = {QStringLiteral("tool")};
+    c.showsLamp = tab != 1;  // a gauge or graph pass asks for the lamp at its end, a table pass never
     return c;
 }
 
@@ -1070,6 +1081,7 @@ Command unconnectedCodesCommand(std::string name, std::function<void()> act) {
             if (vehicleConnected()) r.setUpProblems.push_back({QStringLiteral("the set-up did not disconnect"), {}});
         },
         std::move(act), codesAnswer);
+    c.showsLamp = false;  // the lamp is asked for on a connection only
     return c;
 }
 
@@ -1111,6 +1123,7 @@ std::vector<Command> makeCommands() {
         r.startProgram();
         rememberConfiguration(r);
     }));
+    out.back().scans = false;  // the configuration's catalogue
     out.push_back(connectCommand("vinless-connect", "default", {"vin none"}, [](Run& r) { r.startProgram(); }));
     out.push_back(readDtcsCommand("read-dtcs", "default"));
     out.push_back(clearCommand("clear", "default"));
@@ -1224,6 +1237,7 @@ std::vector<Command> makeCommands() {
         Command c;
         c.name = "log-connect";
         c.connects = true;
+        c.scans = true;
         c.setUp = [](Run& r) {
             r.startProgram();
             r.addTableRow(0, 0, kxtest::kEngineSpeed);
@@ -1844,6 +1858,8 @@ struct CodeList {
 struct CarTruth {
     CodeList stored, pending;
     std::optional<bool> mil;  // none: the control does not ask the car for it
+    bool commandLink = false;  // read over the family 3 command link
+    bool ffVin = false;        // a VIN with "F" at positions 2 and 8
 };
 
 // A list's codes from several modules' answers: the codes (0 is none) of
@@ -1887,6 +1903,8 @@ CarTruth truthOf(const kxsim::Scenario& s) {
         s.commandLink && (s.vehicleFamily == 3 || (s.vehicleFamily == 1 && s.model == 123 && s.unsupportedSilent &&
                                                    s.vinSources == kxsim::VinCommand28));
     auto hasModule = [&](uint8_t m) { return std::find(s.modules.begin(), s.modules.end(), m) != s.modules.end(); };
+    t.commandLink = commandLink;
+    t.ffVin = ffVin;
     if (commandLink) {
         Section commands;
         // Fault bytes up to 0xFE or 0xFD, as many as one frame carries.
@@ -2015,6 +2033,74 @@ std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s) {
     return out;
 }
 
+// The catalogue rows a scan makes of the car's service $01 parameters, in
+// the scan's order: each entry whose PID a module that answers functional
+// requests supports (in its support bitmap: PID $01 and its own PIDs; none
+// of a module that lacks the bitmap or that PID), as the control's decoder
+// makes its row (code, categories, name, unit). A monitor where the module
+// that owns PID $01 supports it, the second fuel system where the owner's
+// PID $03 has one. The owner of a PID: the engine module (10) where it
+// supports it, else the first module in the order of their answers that
+// does. The family 3 command link gives the first module's parameters, its
+// engine speed through a command of its own; a family other than 1 has no
+// fuel system test; a VIN with "F" at positions 2 and 8 is not scanned.
+QStringList scannedRows(const kxsim::Scenario& s, bool commandLink, bool ffVin) {
+    namespace params = quorin::params;
+    QStringList out;
+    if (ffVin) return out;
+    const std::vector<uint8_t> modules =
+        commandLink ? std::vector<uint8_t>{s.firstModule()} : s.functionalModules();
+    auto supports = [&](uint8_t m, uint8_t pid) {
+        if (s.lacks(m, 0x01, 0x00) || s.lacks(m, 0x01, pid)) return false;
+        return pid == 0x01 || s.moduleData(m).pids.count(pid) > 0;
+    };
+    auto owner = [&](uint8_t pid) -> std::optional<uint8_t> {
+        if (std::find(modules.begin(), modules.end(), 0x10) != modules.end() && supports(0x10, pid)) return 0x10;
+        for (uint8_t m : modules)
+            if (supports(m, pid)) return m;
+        return std::nullopt;
+    };
+    const uint32_t transport = commandLink ? 0x33F : s.vehicleFamily == 3 ? 0x231 : 0x011;
+    for (uint32_t field : params::kMode01ScanOrder) {
+        if (commandLink && field == 0x0000C) continue;
+        if (!commandLink && s.vehicleFamily == 2 && field == 0x00101) continue;
+        const params::Mode01Entry* e = params::findMode01Field(field);
+        if (!e) continue;
+        const std::optional<uint8_t> m = owner(e->pid);
+        if (!m) continue;
+        const kxsim::ModuleData d = s.moduleData(*m);
+        if (e->kind == params::Mode01Kind::Monitor && !((d.monitors[size_t(e->supportedByte - 7)] >> e->supportedBit) & 1))
+            continue;
+        if (e->kind == params::Mode01Kind::FuelSystem2) {
+            // Its byte B: a value of one byte is sent with B zero.
+            const auto it = d.pids.find(0x03);
+            std::vector<uint8_t> bytes;
+            if (it != d.pids.end() && (it->second.kind == kxsim::ValueSpec::Bytes || it->second.size > 0))
+                bytes = it->second.encode(0, 0);
+            if (bytes.size() < 2 || bytes[1] == 0 || bytes[1] > 16) continue;
+        }
+        params::fillMode01Record(*e, static_cast<int32_t>((transport << 20) | field), kxcommon::UnitsEnglish, 0.0f);
+        QStringList row;
+        for (kxcommon::RecordField f : {kxcommon::RecCode, kxcommon::RecCategory, kxcommon::RecName, kxcommon::RecUnit}) {
+            const std::string_view t = params::recordText(f);
+            const QString text = QString::fromLatin1(t.data(), qsizetype(t.size()));
+            row << (s.vehicleFamily == 2 && !commandLink && text == QLatin1String(" ") ? QStringLiteral("0") : text);
+        }
+        out << row.join(QStringLiteral(" | "));
+    }
+    return out;
+}
+
+// The catalogue's rows of the scan's service $01 parameters (codes of the
+// transport `transport`, their bits 20 to 31), in order.
+QStringList catalogueRows(const Snapshot& s, uint32_t transport) {
+    QStringList out;
+    for (const auto& [k, v] : groupIn(s, QStringLiteral("catalogue")))
+        if (k.startsWith(QLatin1String("catalogue/row ")) && (uint32_t(v.section(QLatin1Char(' '), 0, 0).toLongLong()) >> 20) == transport)
+            out << v;
+    return out;
+}
+
 // Parts of a snapshot: the rows of a code grid ("codes/stored R,C").
 std::map<int, std::array<QString, 2>> gridRows(const Snapshot& s, const QString& grid) {
     std::map<int, std::array<QString, 2>> rows;
@@ -2052,7 +2138,6 @@ bool sameEntries(std::vector<T> shown, std::vector<T> want, bool ordered) {
 void checkList(const Snapshot& s, const QString& grid, const CodeList& want, const QString& none,
                const std::string& part, std::vector<Untrue>& out) {
     const auto rows = gridRows(s, grid);
-    if (rows.empty()) return;  // the command does not show this grid
     const std::vector<Entry> entries = want.entries();
     // What the car's list is on the page, row by row.
     QStringList wantRows;
@@ -2061,7 +2146,7 @@ void checkList(const Snapshot& s, const QString& grid, const CodeList& want, con
     else
         for (const Entry& e : entries) wantRows << e.shown();
     QStringList shownRows;
-    const int last = rows.rbegin()->first;
+    const int last = rows.empty() ? -1 : rows.rbegin()->first;
     for (int r = 0; r <= last; ++r) {
         const auto it = rows.find(r);
         const QString text = it == rows.end() ? QString() : it->second[0];
@@ -2100,10 +2185,13 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
     const kxsim::Scenario car = cmd.clears ? cleared(carAtAct) : carAtAct;
     const CarTruth t = truthOf(car);
     std::vector<Untrue> out;
-    checkList(s, QStringLiteral("stored"), t.stored, kNoStoredCodes, "stored codes", out);
-    checkList(s, QStringLiteral("pending"), t.pending, kNoPendingCodes, "pending codes", out);
+    // Both grids, each the car's list or its line for none, never empty.
+    if (cmd.showsCodes) {
+        checkList(s, QStringLiteral("stored"), t.stored, kNoStoredCodes, "stored codes", out);
+        checkList(s, QStringLiteral("pending"), t.pending, kNoPendingCodes, "pending codes", out);
+    }
     // Each stored entry's class, nothing beyond them.
-    if (!gridRows(s, QStringLiteral("stored")).empty()) {
+    if (cmd.showsCodes) {
         std::map<int, QString> byRow;
         for (const auto& [k, v] : groupIn(s, QStringLiteral("codes")))
             if (k.startsWith(QLatin1String("codes/class "))) byRow[k.mid(12).toInt()] = v;
@@ -2115,13 +2203,32 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
             out.push_back({"row classes", {QStringLiteral("the row classes are not the car's entries'"),
                                            QStringLiteral("shows %1; the car's: %2").arg(joined(shown), joined(want))}});
     }
-    // The lamp claimed is the car's.
+    // The lamp claimed is the car's; a command that asks for it claims it
+    // where the car tells it.
+    if (cmd.showsLamp && t.mil && at(s, QStringLiteral("mil/reading")) != QLatin1String("current"))
+        out.push_back({"lamp", {QStringLiteral("the MIL is not claimed where the car tells its lamp"),
+                                QStringLiteral("%1; the car's lamp is %2").arg(milText(s), *t.mil ? QLatin1String("on") : QLatin1String("off"))}});
     if (at(s, QStringLiteral("mil/reading")) == QLatin1String("current")) {
         const QString lamp = at(s, QStringLiteral("mil/lamp"));
         if (!t.mil)
             out.push_back({"lamp", {QStringLiteral("the MIL is claimed where the car is not asked for it"), lamp}});
         else if (lamp != (*t.mil ? QLatin1String("MIL ON") : QLatin1String("MIL OFF")))
             out.push_back({"lamp", {QStringLiteral("the MIL shows %1, the car's lamp is %2").arg(lamp, *t.mil ? QLatin1String("on") : QLatin1String("off")), {}}});
+    }
+    // A scan's catalogue: its service $01 rows those of the parameters the
+    // car's modules support.
+    if (cmd.scans) {
+        const uint32_t transport = t.commandLink ? 0x33F : car.vehicleFamily == 3 ? 0x231 : 0x011;
+        const QStringList shown = catalogueRows(s, transport), want = scannedRows(car, t.commandLink, t.ffVin);
+        if (shown != want) {
+            auto names = [](const QStringList& rows) {
+                QStringList out;
+                for (const QString& r : rows) out << r.section(QStringLiteral(" | "), 2, 2);
+                return out;
+            };
+            out.push_back({"catalogue", {QStringLiteral("the catalogue's service $01 parameters are not the car's"),
+                                         QStringLiteral("shows %1; the car's: %2").arg(joined(names(shown)), joined(names(want)))}});
+        }
     }
     // The view of the entry the act clicks: that entry's records, in both
     // the records kept and the view's grid, then nothing; its code line the
@@ -2178,6 +2285,7 @@ struct CommandSweep::Impl {
     std::vector<Asked> setUpAsked, actAsked;
     // The fault-free run against the car.
     std::vector<Untrue> untrue;
+    kxsim::Scenario carAtAct;  // the car as the fault-free run's act found it
 
     // One run: the set-up, then the act with the fault (none: the
     // fault-free run) at request n, or with the reference's shape.
@@ -2200,6 +2308,7 @@ struct CommandSweep::Impl {
                 if (i >= r.logAtAct || sameConnection)
                     (i < r.logAtAct ? setUpAsked : actAsked).push_back({log[i].request, !log[i].replies.empty()});
             untrue = againstTheCar(cmd, o.end, r.carAtAct);
+            carAtAct = r.carAtAct;
         }
         o.carMilOn = lampOn(r.rig->sim.scenario());
         o.events = r.events();
@@ -2229,7 +2338,7 @@ struct CommandSweep::Impl {
     }
 };
 
-CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}}) {}
+CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}}) {}
 CommandSweep::~CommandSweep() = default;
 
 const CleanRun& CommandSweep::clean() {
@@ -2255,6 +2364,13 @@ const CleanRun& CommandSweep::clean() {
     }
     d->clean = std::move(c);
     return *d->clean;
+}
+
+std::vector<std::pair<std::string, Problem>> CommandSweep::untrueIn(const Snapshot& shown) {
+    clean();
+    std::vector<std::pair<std::string, Problem>> out;
+    for (Untrue& u : againstTheCar(d->cmd, shown, d->carAtAct)) out.push_back({u.part, std::move(u.problem)});
+    return out;
 }
 
 std::vector<CommandSweep::TruthHold> CommandSweep::truthHolds() {

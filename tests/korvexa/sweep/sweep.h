@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kxsweep {
@@ -141,6 +142,10 @@ public:
         bool found = false;
     };
     std::vector<TruthHold> truthHolds();
+    // What `shown`, a snapshot after the act, shows that the car as the
+    // fault-free run's act found it does not hold: each problem with the
+    // part of the check it is of ("stored codes", "lamp", "catalogue", ...).
+    std::vector<std::pair<std::string, Problem>> untrueIn(const Snapshot& shown);
     // The fault a case is held back for, if it is.
     std::optional<std::string> heldBack(Fault fault, int n);
     // The request indexes of the short sample for a shape: the first, the

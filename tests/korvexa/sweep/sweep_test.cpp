@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <map>
@@ -169,6 +170,56 @@ public:
 private:
     std::string cases_;
 };
+
+// The check against the car finds what a fault-free run shows that the car
+// does not hold, part by part, in the snapshot of a run that shows nothing
+// of the kind: a code grid left empty, the lamp left unclaimed by a command
+// that asks for it, a catalogue without a parameter only the second module
+// has, a freeze frame view with a record more.
+TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
+    auto without = [](const QString& prefix) {
+        return [prefix](Snapshot& s) { std::erase_if(s, [&](const auto& kv) { return kv.first.startsWith(prefix); }); };
+    };
+    const auto lampUnclaimed = [](Snapshot& s) {
+        s[QStringLiteral("mil/reading")] = QStringLiteral("none");
+        s[QStringLiteral("mil/lamp")] = QStringLiteral("MIL ?");
+    };
+    struct Case {
+        const char* command;
+        std::function<void(Snapshot&)> change;
+        std::vector<std::string> parts;  // the parts of the check that find it
+    };
+    const Case cases[] = {
+        {"read-dtcs", [](Snapshot&) {}, {}},
+        {"read-dtcs", without(QStringLiteral("codes/stored ")), {"stored codes"}},
+        {"read-dtcs", without(QStringLiteral("codes/pending ")), {"pending codes"}},
+        {"read-dtcs", lampUnclaimed, {"lamp"}},
+        {"gauge-pass", lampUnclaimed, {"lamp"}},
+        {"table-pass", lampUnclaimed, {}},  // a table pass does not ask for the lamp
+        {"connect-lacking-module", [](Snapshot&) {}, {}},
+        {"connect-lacking-module",
+         [](Snapshot& s) {
+             std::erase_if(s, [](const auto& kv) { return kv.second.contains(QStringLiteral("| Fuel Pressure |")); });
+         },
+         {"catalogue"}},
+        {"freeze-frame-silent-unsupported", [](Snapshot&) {}, {}},
+        {"freeze-frame-silent-unsupported",
+         [](Snapshot& s) {
+             s[QStringLiteral("freeze/view 90,0")] = QStringLiteral("Fuel Pressure");
+             s[QStringLiteral("freeze/view 90,1")] = QStringLiteral("52.2 psig");
+         },
+         {"freeze frame view"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        CommandSweep sweep(c.command);
+        Snapshot shown = sweep.clean().after;
+        c.change(shown);
+        std::vector<std::string> parts;
+        for (const auto& [part, problem] : sweep.untrueIn(shown)) parts.push_back(part);
+        EXPECT_EQ(parts, c.parts);
+    }
+}
 
 // scripts/sweep --help lists the shapes from the sweep's source: it names
 // each shape of kFaults, in order, and no other.
