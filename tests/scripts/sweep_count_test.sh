@@ -3,8 +3,10 @@
 # executable: every case planned must report once; a job that reports fewer
 # cases than it was given, or whose process fails, fails the sweep; an index
 # at or beyond a command's request count is refused before anything runs;
-# an unknown fault shape or command, or an N or -j JOBS of another form, is
-# refused (exit 2, the reason on standard error) before any case is planned;
+# an unknown fault shape or command, a shape aimed at a module of another
+# form or at a module the command's car has not, or an N or -j JOBS of
+# another form, is refused (exit 2, the reason on standard error) before any
+# case is planned;
 # a process that runs past its limit (KX_SWEEP_JOB_LIMIT) is ended, and each
 # case it did not report is a finding that names it.
 #   sweep_count_test.sh SWEEP
@@ -13,8 +15,10 @@ sweep=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/whole"
-# Two commands: "short" writes 30 requests swept under two shapes, "long"
-# writes 50 under one (another held back, unless FAKE_NOHELD). FAKE_DROP
+# Three commands: "short" writes 30 requests swept under two shapes, "long"
+# writes 50 under one (another held back, unless FAKE_NOHELD), "pair" (a car
+# of modules 10 and 18) writes 4 under three, two of them aimed at a
+# module. FAKE_DROP
 # names a job that reports one case less; FAKE_FAIL one whose process fails;
 # FAKE_HANG a job that does not end once it has reported FAKE_HANG_AFTER
 # cases; FAKE_PLAN_HANG a command whose fault-free run does not end;
@@ -25,8 +29,9 @@ cat >"$work/whole/korvexa_sweep_test.sh" <<'FAKE'
 t=$'\t'
 case "$SWEEP_CASES" in
   names)
-    echo "command${t}short"
-    echo "command${t}long"
+    echo "command${t}short${t}-"
+    echo "command${t}long${t}-"
+    echo "command${t}pair${t}10,18"
     exit 0 ;;
   plan*)
     echo "$SWEEP_CASES" >>"$(dirname "$0")/../planned"
@@ -35,6 +40,7 @@ case "$SWEEP_CASES" in
       [ "$c" = "${FAKE_PLAN_HANG:-}" ] && exec sleep 30
       case "$c" in
         short) echo "plan${t}short${t}30${t}silence,lost" ;;
+        pair) echo "plan${t}pair${t}4${t}silence,silence@10,lost@18" ;;
         long)
           echo "plan${t}long${t}50${t}silence"
           [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
@@ -49,7 +55,11 @@ esac
 [ "$SWEEP_CASES" = "${FAKE_FAIL:-}" ] && exit 1
 IFS=: read -r c f n <<<"$SWEEP_CASES"
 if [ "$f" = all ]; then
-  if [ "$c" = short ]; then f="silence lost"; else f=silence; fi
+  case "$c" in
+    short) f="silence lost" ;;
+    pair) f="silence silence@10 lost@18" ;;
+    *) f=silence ;;
+  esac
 fi
 a=${n%-*}; b=${n#*-}
 [ "$SWEEP_CASES" = "${FAKE_DROP:-}" ] && b=$((b - 1))
@@ -76,9 +86,10 @@ check() {  # WHAT WANT_EXIT WANT_TEXT ARGS...  (each line of WANT_TEXT must be p
     echo "ok   $what"
   fi
 }
-check "every case reports" 0 "110 of 110 cases" 
+check "every case reports" 0 "122 of 122 cases" 
 check "the held-back shape is named" 0 "held back: long under lost for every request (a known fault)"
 check "one command, one shape" 0 "30 of 30 cases" short:lost
+check "one shape aimed at a module" 0 "4 of 4 cases" pair:lost@18
 FAKE_NOHELD=1 check "nothing held back" 0 "nothing found"
 FAKE_DROP="long:all:24-47" check "a job that reports a case less" 2 "long:all:24-47 reported 23 of its 24 cases"
 FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:all:24-29"
@@ -87,7 +98,7 @@ FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:a
 FAKE_UNTRUE=1 check "a fault-free run unlike the car" 1 \
 "long  truth  N=-  the pending codes are not the car's
 held back, but found no more: long under truth for lamp (a mended fault): lift the hold
-110 of 110 cases"
+122 of 122 cases"
 # A job that does not end (after reporting silence 24-29, lost 24-25): ended
 # at its limit, its unreported cases are findings, the first did not end,
 # the others did not run; each counts as run, and nothing else is found.
@@ -96,13 +107,13 @@ FAKE_HANG="short:all:24-29" FAKE_HANG_AFTER=8 check "a job that does not end" 1 
 "short  lost  N=26  the case does not end within the limit of its process (1 s)
 short  lost  N=27-29  not run: its process was ended at its limit (1 s)
 e.g. N=27 request -: while short lost 26 ran
-110 of 110 cases
+122 of 122 cases
 4 finding(s) in 2 group(s)"
 # A fault-free run that does not end: a finding of its command, which is
 # not swept; the commands after it are still planned and swept.
 FAKE_PLAN_HANG=short check "a fault-free run that does not end" 1 \
 "short  none  N=-  the fault-free run does not end within the limit of its process (1 s)
-50 of 50 cases
+62 of 62 cases
 1 finding(s) in 1 group(s)"
 unset KX_SWEEP_JOB_LIMIT
 check "an index beyond the command's requests" 2 "short writes 30 requests (0 to 29)" short:silence:25-30
@@ -125,8 +136,15 @@ refused() {  # WHAT WANT_TEXT ARGS...
 }
 refused "an unknown shape" "short:bogus: no fault shape is named 'bogus'" short:bogus
 refused "an unknown shape beside a good case" "no fault shape is named 'silent'" short:lost long:silent:3
-refused "an unknown command" "other: no command is named other (the commands: short long)" short other
+refused "an unknown command" "other: no command is named other (the commands: short long pair)" short other
 refused "an unknown command with a shape" "no command is named other" other:silence:2
+refused "an unknown shape aimed at a module" "no fault shape is named 'bogus'" pair:bogus@18
+refused "a shape with no aimed form" "pair:tool-silence@18: tool-silence has no form aimed at one module" pair:tool-silence@18
+refused "a module of one digit" "MM in FAULT@MM is a module's address, two hexadecimal digits (0-9, A-F), not '1'" pair:lost@1:2
+refused "a module in small letters" "not '1a'" pair:lost@1a
+refused "no module after @" "not ''" pair:lost@
+refused "a module the car has not" "pair:lost@28: pair has no module 28 to aim at (its modules: 10,18)" pair:lost@28
+refused "a car of one module" "short has no module 18 to aim at (its modules: none)" short:silence@18
 refused "an N that is no index" "short:lost:x: N is all, a request index or A-B" short:lost:x
 refused "a range the wrong way round" "N is all, a request index or A-B with A <= B, not '9-3'" short:lost:9-3
 refused "an index with a leading zero" "not '07'" short:lost:07
@@ -141,12 +159,14 @@ for tool in cmake make ninja apt-get dpkg-query sudo; do
   printf '#!/bin/sh\necho "%s $*" >>"%s/called"\nexit 1\n' "$tool" "$work" >"$work/tools/$tool"
   chmod +x "$work/tools/$tool"
 done
-out=$(PATH="$work/tools:$PATH" "$sweep" short:bogus 2>&1); rc=$?
-if [ "$rc" != 2 ] || ! grep -qF "no fault shape is named 'bogus'" <<<"$out" || [ -e "$work/called" ]; then
-  echo "FAIL: a bad case with the build on: exit $rc (want 2), output:"; echo "$out"
-  [ -e "$work/called" ] && { echo "--- it ran:"; cat "$work/called"; }
-  fails=1
-else
-  echo "ok   a bad case is refused before the build"
-fi
+for bad in "short:bogus|no fault shape is named 'bogus'" "pair:closed@18|closed has no form aimed at one module"; do
+  out=$(PATH="$work/tools:$PATH" "$sweep" "${bad%%|*}" 2>&1); rc=$?
+  if [ "$rc" != 2 ] || ! grep -qF "${bad#*|}" <<<"$out" || [ -e "$work/called" ]; then
+    echo "FAIL: a bad case with the build on (${bad%%|*}): exit $rc (want 2), output:"; echo "$out"
+    [ -e "$work/called" ] && { echo "--- it ran:"; cat "$work/called"; }
+    fails=1
+  else
+    echo "ok   a bad case is refused before the build (${bad%%|*})"
+  fi
+done
 exit $fails

@@ -80,6 +80,34 @@ std::optional<Fault> faultNamed(const std::string& name) {
     return std::nullopt;
 }
 
+bool aimable(Fault f) {
+    switch (f) {
+        case Fault::ToolSilence:
+        case Fault::Closed: return false;  // the tool's, the device's: no module's
+        default: return true;
+    }
+}
+
+std::string shapeName(const Shape& s) {
+    if (!s.module) return faultName(s.fault);
+    char at[4];
+    std::snprintf(at, sizeof at, "@%02X", unsigned(*s.module));
+    return faultName(s.fault) + at;
+}
+
+std::optional<Shape> shapeNamed(const std::string& name) {
+    const size_t at = name.find('@');
+    const std::optional<Fault> f = faultNamed(name.substr(0, at));
+    if (!f) return std::nullopt;
+    if (at == std::string::npos) return Shape{*f, std::nullopt};
+    const std::string m = name.substr(at + 1);
+    if (!aimable(*f) || m.size() != 2 || !std::all_of(m.begin(), m.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        }))
+        return std::nullopt;
+    return Shape{*f, uint8_t(std::stoul(m, nullptr, 16))};
+}
+
 std::string hexFrame(const std::array<uint8_t, 15>& frame) {
     std::string out;
     char buf[4];
@@ -92,7 +120,7 @@ std::string hexFrame(const std::array<uint8_t, 15>& frame) {
 
 std::string Finding::line() const {
     auto flat = [](QString s) { return s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(); };
-    return command + '\t' + faultName(fault) + '\t' + std::to_string(n) + '\t' + frame + '\t' + flat(problem.what) +
+    return command + '\t' + shapeName(shape) + '\t' + std::to_string(n) + '\t' + frame + '\t' + flat(problem.what) +
            '\t' + flat(problem.detail);
 }
 
@@ -145,7 +173,7 @@ struct Command {
     // Fault shapes kept out of its whole sweep and its sample while a fault
     // they find is known and not yet mended (CommandSweep::Hold).
     struct Hold {
-        Fault fault;
+        Shape shape;
         std::optional<kxsim::RequestKind> kind;  // none: every request
         std::string why;
     };
@@ -186,18 +214,50 @@ const char* connectionName(Connection c) {
     return "?";
 }
 
+// Whether a vehicle request reaches module m, one that answers functional
+// requests: sent to it, or functional.
+bool reaches(const uint8_t* request, uint8_t m) {
+    return kxsim::requestKind(request).kind == kxsim::RequestKind::Vehicle && (request[2] == 0x6A || request[2] == m);
+}
+
+// A kind of request whose answer the control keeps for each module of a
+// connection: a vehicle request's service, and for services $01 and $02
+// its PID (the lamp, each support bitmap, the freeze frame code, ...).
+struct AnswerKind {
+    uint8_t service = 0;
+    int pid = -1;
+    auto operator<=>(const AnswerKind&) const = default;
+};
+AnswerKind answerKind(const uint8_t* request) {
+    return {request[4], request[4] == 0x01 || request[4] == 0x02 ? int(request[5]) : -1};
+}
+
 // A fault shape applied to every request like one frame from the act's start
 // (the same frame for a refusal, the same service for a silent service or
 // one with wrong echoes): the car that has not what the request asks,
 // against which a fault of that request alone is judged. With `modules`,
 // only the requests of that service sent to those modules: the car whose
-// modules lack the service.
+// modules lack the service. Aimed at a module (`aim`): a refusal by that
+// module alone of each request like the frame. With `lacking`: each module
+// named silent to each request of the kinds named with it that reaches it,
+// and nothing else: the car whose modules lack them.
+using ModuleLacks = std::vector<std::pair<uint8_t, std::vector<AnswerKind>>>;
 struct Reference {
     Fault fault = Fault::Refused;
     std::array<uint8_t, 15> frame{};
     std::vector<uint8_t> modules;
+    std::optional<uint8_t> aim;
+    ModuleLacks lacking;
     bool operator<(const Reference& o) const {
-        return std::tie(fault, frame, modules) < std::tie(o.fault, o.frame, o.modules);
+        return std::tie(fault, frame, modules, aim, lacking) < std::tie(o.fault, o.frame, o.modules, o.aim, o.lacking);
+    }
+    // The modules that lack the request (with `lacking`).
+    std::vector<uint8_t> lackedBy(const uint8_t* request) const {
+        std::vector<uint8_t> out;
+        for (const auto& [m, kinds] : lacking)
+            if (reaches(request, m) && std::find(kinds.begin(), kinds.end(), answerKind(request)) != kinds.end())
+                out.push_back(m);
+        return out;
     }
     bool touches(const uint8_t* request) const {
         if (fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
@@ -207,11 +267,13 @@ struct Reference {
     }
 };
 
-// A request of the fault-free run, and whether the car replied to it (an
-// answer or a refusal).
+// A request of the fault-free run, whether the car replied to it (an answer
+// or a refusal), the modules that did, and whether one answered it.
 struct Asked {
     std::array<uint8_t, 15> frame{};
     bool replied = false;
+    std::set<uint8_t> repliedBy;
+    bool answered = false;
 };
 
 // A module may lack a service and say so with silence; one that has replied
@@ -245,6 +307,45 @@ Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<As
         if (ofService(act[i]) && !replied.count(act[i].frame[2])) from.insert(act[i].frame[2]);
     out.modules.assign(from.begin(), from.end());
     return out;
+}
+
+// A module that answers functional requests may lack a kind of request and
+// say so with silence; one that has replied to it in this connection (an
+// answer or a refusal) and then falls silent has lost an answer. For module
+// m silent from request n on to the requests `touched` (their indexes in
+// the act): the kinds of request (answerKind) of those that reach it that
+// it had not replied to before n, the set-up's requests counted on the
+// act's connection: the car whose module lacks them. A VIN search forgets
+// what the modules replied (a connection begins), and a VIN that does not
+// come whole is as none (a car without one); a clear the car answered
+// forgets what they replied for codes, records and freeze frames. A module
+// whose lamp status tells of stored codes (`tellsCodes`) does not lack them.
+std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n,
+                                         uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched) {
+    std::set<AnswerKind> known;
+    auto learn = [&](const Asked& a) {
+        const kxsim::RequestKind k = kxsim::requestKind(a.frame.data());
+        if (k.kind != kxsim::RequestKind::Vehicle) return;
+        if (k.code == 0x3C) {
+            known.clear();
+            return;
+        }
+        if ((k.code == 0x04 || k.code == 0x14) && a.answered)
+            std::erase_if(known, [](const AnswerKind& x) {
+                return x.service == 0x02 || x.service == 0x03 || x.service == 0x07 || x.service == 0x12 ||
+                       x.service == 0x13;
+            });
+        if (reaches(a.frame.data(), m) && a.repliedBy.count(m)) known.insert(answerKind(a.frame.data()));
+    };
+    for (const Asked& a : setUp) learn(a);
+    for (size_t i = 0; i < size_t(n) && i < act.size(); ++i) learn(act[i]);
+    std::set<AnswerKind> out;
+    for (size_t i = size_t(std::max(n, 0)); i < act.size(); ++i) {
+        const AnswerKind k = answerKind(act[i].frame.data());
+        if (touched(i) && reaches(act[i].frame.data(), m) && !known.count(k) && !(tellsCodes && k.service == 0x03))
+            out.insert(k);
+    }
+    return {out.begin(), out.end()};
 }
 
 // A request whose refusal, or silence, says nothing of what it asks: the page
@@ -343,9 +444,9 @@ public:
         for (const std::string& s : cmd.car) rig->sim.apply(s);
     }
 
-    // The user's act, counted: the fault `f` (if any) at request n, or the
+    // The user's act, counted: the shape `f` (if any) at request n, or the
     // reference's shape on every request it touches.
-    void act(std::optional<Fault> f, int n, std::optional<Reference> ref = std::nullopt) {
+    void act(std::optional<Shape> f, int n, std::optional<Reference> ref = std::nullopt) {
         if (cmd.switchCar) plugIn(cmd.scenario);
         fault = f;
         faultAt = n;
@@ -455,12 +556,22 @@ private:
         const int index = int(requests.size());
         requests.emplace_back();
         std::copy(frame, frame + 15, requests.back().begin());
-        if (reference && reference->touches(frame)) touch(reference->fault);
+        if (reference && !reference->lacking.empty()) {
+            for (uint8_t m : reference->lackedBy(frame)) touch(Fault::ServiceSilence, m);
+        } else if (reference && reference->touches(frame)) {
+            touch(reference->fault, reference->aim);
+        }
         if (fault && index == faultAt) {
-            switch (*fault) {
-                case Fault::Silence: rig->sim.scenario().vehiclePresent = false; break;
+            // Aimed at a module: that module's answers alone, from here on
+            // for a lasting shape.
+            const std::string aimed = aimOption(fault->module);
+            switch (fault->fault) {
+                case Fault::Silence:
+                    if (fault->module) rig->sim.apply("fault all silence" + aimed);
+                    else rig->sim.scenario().vehiclePresent = false;
+                    break;
                 case Fault::ToolSilence: rig->sim.apply("fault all silence"); break;
-                case Fault::WrongEcho: rig->sim.apply("fault all wrong-echo"); break;
+                case Fault::WrongEcho: rig->sim.apply("fault all wrong-echo" + aimed); break;
                 case Fault::Closed: rig->port.hangUp(); return false;
                 case Fault::ServiceSilence:
                 case Fault::ServiceEcho: faultyService = kxsim::requestKind(frame); break;
@@ -470,29 +581,40 @@ private:
                 case Fault::Noise:
                 case Fault::Endless:
                 case Fault::OtherModule:
-                case Fault::Late: touch(*fault); break;
+                case Fault::Late: touch(fault->fault, fault->module); break;
             }
         }
-        if (faultyService && kxsim::requestKind(frame) == *faultyService) touch(*fault);
+        if (fault && faultyService && kxsim::requestKind(frame) == *faultyService &&
+            (!fault->module || reaches(frame, *fault->module)))
+            touch(fault->fault, fault->module);
         return true;
     }
 
+    // " module=MM" for a fault aimed at module MM, else nothing.
+    static std::string aimOption(std::optional<uint8_t> module) {
+        if (!module) return {};
+        char text[16];
+        std::snprintf(text, sizeof text, " module=%02X", unsigned(*module));
+        return text;
+    }
+
     // The reply to the request about to be answered, alone, as the shape
-    // has it.
-    void touch(Fault f) {
+    // has it (aimed at a module: that module's frames of it).
+    void touch(Fault f, std::optional<uint8_t> module = std::nullopt) {
+        const std::string once = " times=1" + aimOption(module);
         switch (f) {
             case Fault::Lost:
-            case Fault::ServiceSilence: rig->sim.apply("fault all silence times=1"); break;
-            case Fault::ServiceEcho: rig->sim.apply("fault all wrong-echo times=1"); break;
-            case Fault::Refused: rig->sim.apply("fault all negative 22 times=1"); break;
-            case Fault::Short: rig->sim.apply("fault all short times=1"); break;
-            case Fault::Endless: rig->sim.apply("fault all endless times=1"); break;
-            case Fault::OtherModule: rig->sim.apply("fault all other-module times=1"); break;
-            case Fault::Late: rig->sim.apply("fault all late times=1"); break;
+            case Fault::ServiceSilence: rig->sim.apply("fault all silence" + once); break;
+            case Fault::ServiceEcho: rig->sim.apply("fault all wrong-echo" + once); break;
+            case Fault::Refused: rig->sim.apply("fault all negative 22" + once); break;
+            case Fault::Short: rig->sim.apply("fault all short" + once); break;
+            case Fault::Endless: rig->sim.apply("fault all endless" + once); break;
+            case Fault::OtherModule: rig->sim.apply("fault all other-module" + once); break;
+            case Fault::Late: rig->sim.apply("fault all late" + once); break;
             case Fault::Noise:
                 // Noise bytes as many as the frame's, the frame's own none.
-                rig->sim.apply("fault all short 0 times=1");
-                rig->sim.apply("fault all noise 15 times=1");
+                rig->sim.apply("fault all short 0" + once);
+                rig->sim.apply("fault all noise 15" + once);
                 break;
             default: break;
         }
@@ -519,7 +641,7 @@ private:
             d.cmdplayback->click();
             return;
         }
-        const size_t carBackAt = fault && lasts(*fault) ? 2 : 1;
+        const size_t carBackAt = fault && lasts(fault->fault) ? 2 : 1;
         if (fault && dialogs.size() < carBackAt) {
             d.cmdRetry->click();
         } else if (fault && dialogs.size() == carBackAt) {
@@ -552,7 +674,7 @@ private:
         }
     }
 
-    std::optional<Fault> fault;
+    std::optional<Shape> fault;
     int faultAt = -1;
     std::optional<Reference> reference;
     std::optional<kxsim::RequestKind> faultyService;  // a silent service's, or one with wrong echoes
@@ -1269,11 +1391,11 @@ std::vector<Command> makeCommands() {
 // Leaves out shapes of a command's sweep (for the requests of one kind, or
 // for all) that find a known fault, given in words.
 [[maybe_unused]] void holdShapes(std::vector<Command>& commands, const std::string& command,
-                                 std::initializer_list<Fault> shapes, std::optional<kxsim::RequestKind> kind,
+                                 std::initializer_list<Shape> shapes, std::optional<kxsim::RequestKind> kind,
                                  const std::string& why) {
     for (Command& c : commands)
         if (c.name == command)
-            for (Fault f : shapes) c.held.push_back({f, kind, why});
+            for (const Shape& f : shapes) c.held.push_back({f, kind, why});
 }
 
 // Leaves out a part of a command's fault-free check against the car that
@@ -1432,9 +1554,16 @@ public:
     // `reference`: for a refusal or a silent service, the run with that
     // shape on every like request from the act's start.
     // `needed`: the request at N is one whose answer the page needs.
-    Checker(const Command& c, const CleanRun& clean, Fault fault, const Outcome* reference = nullptr, bool needed = false)
+    // `lacking`: the reference is a car whose module lacks what it was
+    // silent to, whose answer is whole: it claims what it shows.
+    // `aimedRetry`: for a lasting shape aimed at a module, the run with that
+    // module so from the act's start, which a Retry while it still is may
+    // show instead of the dialog (a connect's VIN search forgets the
+    // modules, and the module then lacks what it does not answer).
+    Checker(const Command& c, const CleanRun& clean, Fault fault, const Outcome* reference = nullptr, bool needed = false,
+            bool lacking = false, const Outcome* aimedRetry = nullptr, bool aimed = false)
         : cmd_(c), clean_(clean), fault_(fault), reference_(reference && reference->completed() ? reference : nullptr),
-          needed_(needed) {}
+          needed_(needed), lacking_(lacking), aimedRetry_(aimedRetry), aimed_(aimed) {}
     std::vector<Problem> problems;
 
     void add(const QString& what, const QString& detail = {}) { problems.push_back({what, detail}); }
@@ -1460,19 +1589,39 @@ public:
         const Dialog& first = o.dialogs[0];
         if (first.reason != expected)
             add(QStringLiteral("the dialog says %1 where %2 is due").arg(quoted(first.reason), quoted(expected)));
-        notAnswered(first.shown, QStringLiteral("at the dialog"));
+        // What the car that has not what the request asks shows may show
+        // there too (a connect that found no VIN asks the user for it), and
+        // for a lasting shape aimed at a module, what the car whose module
+        // is so from the act's start shows at its dialog.
+        std::vector<const Snapshot*> also;
+        QStringList alsoEvents;
+        if (reference_) {
+            also.push_back(&reference_->end);
+            alsoEvents << reference_->events;
+        }
+        if (aimed_ && aimedRetry_ && lasts(fault_)) {
+            also.push_back(&aimedRetry_->first());
+            alsoEvents << aimedRetry_->events;
+        }
+        notAnswered(first.shown, QStringLiteral("at the dialog"), also);
         for (const QString& e : first.eventsBefore)
-            if (!clean_.events.contains(e)) add(QStringLiteral("before the dialog: %1").arg(e));
+            if (!clean_.events.contains(e) && !alsoEvents.contains(e)) add(QStringLiteral("before the dialog: %1").arg(e));
         size_t carBack = 1;
         if (lasts(fault_)) {
+            const QString still = aimed_ ? QStringLiteral("Retry with the module still faulty")
+                                         : QStringLiteral("Retry with nothing answering");
             if (o.dialogs.size() < 2) {
-                add(QStringLiteral("Retry with nothing answering: no dialog, ends %1").arg(lookText(o.end)),
-                    QStringLiteral("events: %1").arg(eventsText(o.events)));
+                if (!aimed_ || !retriedAsFromTheStart(o.end))
+                    add(QStringLiteral("%1: no dialog, ends %2").arg(still, lookText(o.end)),
+                        QStringLiteral("events: %1").arg(eventsText(o.events)));
             } else {
                 const Dialog& second = o.dialogs[1];
                 if (second.reason != kLost && second.reason != kNoCommunication)
-                    add(QStringLiteral("Retry with nothing answering: the dialog says %1").arg(quoted(second.reason)));
-                notAnswered(second.shown, QStringLiteral("Retry with nothing answering"));
+                    add(QStringLiteral("%1: the dialog says %2").arg(still, quoted(second.reason)));
+                // Aimed: as the module so from the act's start shows it.
+                std::vector<const Snapshot*> also;
+                if (aimed_ && aimedRetry_) also.push_back(&aimedRetry_->first());
+                notAnswered(second.shown, still, also);
             }
             carBack = 2;
         }
@@ -1505,6 +1654,15 @@ public:
     }
 
 private:
+    // A Retry while the aimed module is still faulty that ended without the
+    // dialog: what the car shows whose module is so from the act's start.
+    bool retriedAsFromTheStart(const Snapshot& end) const {
+        if (!aimedRetry_ || !aimedRetry_->completed()) return false;
+        for (const QString& k : keysOf(end, aimedRetry_->end))
+            if (groupOf(k) != QLatin1String("end") && at(end, k) != at(aimedRetry_->end, k)) return false;
+        return true;
+    }
+
     static QString firstKey(const Snapshot& s, const QString& group) {
         for (const auto& [k, v] : s)
             if (groupOf(k) == group) return k;
@@ -1523,13 +1681,16 @@ private:
     // A command the car did not answer: not connected, each answer group the
     // previous view or the fault-free answer, live values not current, no
     // MIL claim.
-    void notAnswered(const Snapshot& s, const QString& when) {
+    // `also`: other views an answer group may show whole.
+    void notAnswered(const Snapshot& s, const QString& when, const std::vector<const Snapshot*>& also = {}) {
         consistentLook(s, when);
         const QString state = at(s, QStringLiteral("look/state"));
         if (state == QLatin1String("connected") || state == QLatin1String("connecting") ||
             at(s, QStringLiteral("look/caption")) != QLatin1String("NO"))
             add(QStringLiteral("%1: shown %2").arg(when, lookText(s)));
-        for (const QString& g : answerGroups(s, clean_.before, clean_.after)) keptOrAnswered(s, g, when);
+        for (const QString& g : answerGroups(s, clean_.before, clean_.after))
+            if (std::none_of(also.begin(), also.end(), [&](const Snapshot* a) { return groupIn(s, g) == groupIn(*a, g); }))
+                keptOrAnswered(s, g, when);
         for (const auto& [k, v] : s) {
             if (groupOf(k) != QLatin1String("value") || v.isEmpty()) continue;
             if (liveText(v) != liveText(at(clean_.before, k)) && liveText(v) != liveText(at(clean_.after, k)))
@@ -1621,7 +1782,7 @@ private:
                                  (needed_ && g == QLatin1String("codes") ? codesLeftOutAndSaid(s, g)
                                                                          : leavesOut(groupIn(s, g), groupIn(clean_.after, g)));
             if (!leftOut && (!ref || groupIn(s, g) != groupIn(ref->end, g))) return false;
-            falseClaims(s, g, when, carMilOn);
+            if (!lacking_) falseClaims(s, g, when, carMilOn);
             return true;
         };
         for (const QString& g : answerGroups(s, clean_.after, clean_.after))
@@ -1788,6 +1949,9 @@ private:
     Fault fault_;
     const Outcome* reference_;
     bool needed_;
+    bool lacking_;
+    const Outcome* aimedRetry_;
+    bool aimed_;
 };
 
 // ---- the car's own truth ----------------------------------------------------
@@ -2278,8 +2442,10 @@ struct CommandSweep::Impl {
     std::optional<CleanRun> clean;
     // What no reply at N first shows (the tool silent from N on, the reply
     // to N lost), for the invalid replies at N.
-    std::map<std::pair<Fault, int>, Snapshot> silence;
+    std::map<std::pair<Shape, int>, Snapshot> silence;
     std::map<Reference, Outcome> references;
+    // A lasting shape aimed at a module, from the act's start (request 0).
+    std::map<Shape, std::optional<Outcome>> fromTheStart;
     // The fault-free run's requests, whether the car replied to each: the
     // set-up's on the act's connection, and the act's.
     std::vector<Asked> setUpAsked, actAsked;
@@ -2289,7 +2455,7 @@ struct CommandSweep::Impl {
 
     // One run: the set-up, then the act with the fault (none: the
     // fault-free run) at request n, or with the reference's shape.
-    Outcome run(std::optional<Fault> fault, int n, std::vector<std::array<uint8_t, 15>>* requests,
+    Outcome run(std::optional<Shape> fault, int n, std::vector<std::array<uint8_t, 15>>* requests,
                 std::optional<Reference> reference = std::nullopt) {
         Outcome o;
         Run r(cmd);
@@ -2304,9 +2470,16 @@ struct CommandSweep::Impl {
             // act that connects, or reads without a connection, opens its own.
             const bool sameConnection =
                 !cmd.connects && at(o.before, QStringLiteral("look/state")) == QLatin1String("connected");
-            for (size_t i = 0; i < log.size(); ++i)
-                if (i >= r.logAtAct || sameConnection)
-                    (i < r.logAtAct ? setUpAsked : actAsked).push_back({log[i].request, !log[i].replies.empty()});
+            for (size_t i = 0; i < log.size(); ++i) {
+                if (i < r.logAtAct && !sameConnection) continue;
+                Asked a{log[i].request, !log[i].replies.empty(), {}, false};
+                for (const kxsim::Reply& reply : log[i].replies)
+                    if (reply.bytes.size() == 15 && reply.bytes[0] == 0x01) {
+                        a.repliedBy.insert(reply.bytes[3]);
+                        a.answered = a.answered || reply.bytes[4] != 0x7F;
+                    }
+                (i < r.logAtAct ? setUpAsked : actAsked).push_back(std::move(a));
+            }
             untrue = againstTheCar(cmd, o.end, r.carAtAct);
             carAtAct = r.carAtAct;
         }
@@ -2317,11 +2490,14 @@ struct CommandSweep::Impl {
         o.setUpProblems = r.setUpProblems;
         if (requests) *requests = r.requests;
         if (std::getenv("SWEEP_VERBOSE")) {
-            if (reference)
-                std::fprintf(stderr, "run %s of every request like %s\n", faultName(reference->fault).c_str(),
-                             hexFrame(reference->frame).c_str());
+            if (reference && !reference->lacking.empty())
+                for (const auto& [m, kinds] : reference->lacking)
+                    std::fprintf(stderr, "run module %02X silent to %zu kinds of request\n", unsigned(m), kinds.size());
+            else if (reference)
+                std::fprintf(stderr, "run %s of every request like %s\n",
+                             shapeName({reference->fault, reference->aim}).c_str(), hexFrame(reference->frame).c_str());
             else if (fault)
-                std::fprintf(stderr, "run %s at %d\n", faultName(*fault).c_str(), n);
+                std::fprintf(stderr, "run %s at %d\n", shapeName(*fault).c_str(), n);
             else
                 std::fprintf(stderr, "run fault-free\n");
             for (const Dialog& d : o.dialogs) {
@@ -2338,7 +2514,8 @@ struct CommandSweep::Impl {
     }
 };
 
-CommandSweep::CommandSweep(const std::string& command) : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}}) {}
+CommandSweep::CommandSweep(const std::string& command)
+    : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}, {}}) {}
 CommandSweep::~CommandSweep() = default;
 
 const CleanRun& CommandSweep::clean() {
@@ -2381,98 +2558,189 @@ std::vector<CommandSweep::TruthHold> CommandSweep::truthHolds() {
     return out;
 }
 
-std::vector<int> CommandSweep::sample(Fault fault) {
+std::vector<int> CommandSweep::sample(const Shape& shape) {
     const int n = clean().requests;
-    const int shape = int(std::find(std::begin(kFaults), std::end(kFaults), fault) - std::begin(kFaults));
-    const int shapes = int(std::size(kFaults));
+    const std::vector<Shape> all = shapes();
+    const int at = int(std::find(all.begin(), all.end(), shape) - all.begin());
+    const int count = int(all.size());
     std::set<int> s;
-    for (int i : {0, n * (shape + 1) / (shapes + 1), n - 1})
+    for (int i : {0, n * (at + 1) / (count + 1), n - 1})
         if (i >= 0 && i < n) s.insert(i);
     return {s.begin(), s.end()};
 }
 
-std::vector<Fault> CommandSweep::shapes() const {
-    std::vector<Fault> out;
-    for (Fault f : kFaults)
-        if (std::none_of(d->cmd.held.begin(), d->cmd.held.end(), [f](const Command::Hold& h) { return h.fault == f && !h.kind; }))
-            out.push_back(f);
+std::vector<uint8_t> CommandSweep::aims() const {
+    // The car of the act: the command's scenario as its statements change it.
+    kxsim::Scenario car = shipped(d->cmd.scenario);
+    for (const std::string& statement : d->cmd.car) kxsim::applyStatement(car, statement);
+    const std::vector<uint8_t> modules = car.functionalModules();
+    return modules.size() > 1 ? modules : std::vector<uint8_t>{};
+}
+
+std::vector<Shape> CommandSweep::shapes() const {
+    std::vector<Shape> all;
+    for (Fault f : kFaults) all.push_back({f, std::nullopt});
+    for (uint8_t m : aims())
+        for (Fault f : kFaults)
+            if (aimable(f)) all.push_back({f, m});
+    std::vector<Shape> out;
+    for (const Shape& s : all)
+        if (std::none_of(d->cmd.held.begin(), d->cmd.held.end(), [&](const Command::Hold& h) { return h.shape == s && !h.kind; }))
+            out.push_back(s);
     return out;
 }
 
 std::vector<CommandSweep::Hold> CommandSweep::holds() const {
     std::vector<Hold> out;
-    for (const Command::Hold& h : d->cmd.held) out.push_back({h.fault, h.kind ? kindName(*h.kind) : std::string(), h.why});
+    for (const Command::Hold& h : d->cmd.held) out.push_back({h.shape, h.kind ? kindName(*h.kind) : std::string(), h.why});
     return out;
 }
 
-std::optional<std::string> CommandSweep::heldBack(Fault fault, int n) {
+std::optional<std::string> CommandSweep::heldBack(const Shape& shape, int n) {
     const CleanRun& clean = this->clean();
     for (const Command::Hold& h : d->cmd.held)
-        if (h.fault == fault &&
+        if (h.shape == shape &&
             (!h.kind || (n >= 0 && n < clean.requests && kxsim::requestKind(clean.frames[size_t(n)].data()) == *h.kind)))
             return h.why;
     return std::nullopt;
 }
 
-bool CommandSweep::applies(Fault fault, int n) {
+bool CommandSweep::applies(const Shape& shape, int n) {
     const CleanRun& clean = this->clean();
-    return n >= 0 && n < clean.requests && shapeApplies(fault, clean.frames[size_t(n)]);
+    if (n < 0 || n >= clean.requests) return false;
+    const auto& frame = clean.frames[size_t(n)];
+    if (shape.module) {
+        const std::vector<uint8_t> modules = aims();
+        if (!aimable(shape.fault) || std::find(modules.begin(), modules.end(), *shape.module) == modules.end() ||
+            !reaches(frame.data(), *shape.module))
+            return false;
+    }
+    return shapeApplies(shape.fault, frame);
 }
 
-std::vector<Finding> CommandSweep::run(Fault fault, int n) {
+std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
     const CleanRun& clean = this->clean();
     if (n < 0 || n >= clean.requests)
         throw std::out_of_range(d->cmd.name + " writes " + std::to_string(clean.requests) + " requests; there is no request " +
                                 std::to_string(n));
-    if (!applies(fault, n)) return {};
+    if (!applies(shape, n)) return {};
+    const Fault fault = shape.fault;
+    const auto& frame = clean.frames[size_t(n)];
     // A refusal, or a service silent or with wrong echoes, is judged against
     // the car that has not what the request asks; a silent service also
     // against the car whose modules asked for it from N on lack it. The run
-    // shows what one of them gives.
-    std::vector<const Outcome*> references;
-    auto judgedAgainst = [&](const Reference& ref) {
-        if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
-        references.push_back(&d->references[ref]);
+    // shows what one of them gives. Aimed at a module: a refusal against
+    // the car whose module refuses each like request; anything else that
+    // leaves the module's answers out (its silence, wrong echoes, a frame
+    // cut or drowned, or come late or from another module) against the car
+    // whose module lacks the kinds of request it had not replied to before
+    // N, where it falls silent.
+    struct Judged {
+        const Outcome* outcome;
+        bool lacking;
     };
-    if (fault == Fault::Refused || fault == Fault::ServiceEcho) judgedAgainst({fault, clean.frames[size_t(n)], {}});
-    if (fault == Fault::ServiceSilence) {
-        // The car without the service from the act's start, unless a module
-        // replied to it in the set-up on the act's connection; and the car
-        // whose modules that had not replied to it before n lack it.
-        Lacking lacking = modulesThatMayLack(d->setUpAsked, d->actAsked, n);
-        if (!lacking.repliedInSetUp) judgedAgainst({fault, clean.frames[size_t(n)], {}});
-        if (!lacking.modules.empty()) judgedAgainst({fault, clean.frames[size_t(n)], std::move(lacking.modules)});
+    std::vector<Judged> references;
+    // Whether a module's lamp status tells of stored codes.
+    auto tellsCodesOf = [&](uint8_t m) {
+        return !d->carAtAct.moduleData(m).stored.empty() && !d->carAtAct.lacks(m, 0x01, 0x01) &&
+               !d->carAtAct.lacks(m, 0x03, 0);
+    };
+    auto judgedAgainst = [&](const Reference& ref, bool lacking = false) {
+        if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
+        references.push_back({&d->references[ref], lacking});
+    };
+    // A request sent to one module is that module's alone: aimed at it, the
+    // shape is judged as it is unaimed, and against the car whose module
+    // lacks what it had not replied to.
+    const bool physical = frame[2] != 0x6A;
+    if (shape.module) {
+        const uint8_t m = *shape.module;
+        if (fault == Fault::Refused) {
+            if (!physical) judgedAgainst({fault, frame, {}, m, {}});
+        } else {
+            const kxsim::RequestKind service = kxsim::requestKind(frame.data());
+            std::function<bool(size_t)> touched = [n](size_t i) { return i == size_t(n); };
+            if (lasts(fault)) touched = [](size_t) { return true; };
+            else if (fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
+                touched = [&](size_t i) { return kxsim::requestKind(d->actAsked[i].frame.data()) == service; };
+            std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m), touched);
+            if (!kinds.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
+        }
+    }
+    // An answer that does not stop, to a functional request of a car of
+    // several modules, is its first sender's first frame over and over: the
+    // others fall silent to it, and may lack it as above.
+    if (!shape.module && fault == Fault::Endless && !physical && !aims().empty()) {
+        const Asked& asked = d->actAsked[size_t(n)];
+        std::optional<uint8_t> first;
+        ModuleLacks lacking;
+        for (uint8_t m : d->carAtAct.functionalModules()) {
+            if (!asked.repliedBy.count(m)) continue;
+            if (!first) {
+                first = m;
+                continue;
+            }
+            std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m),
+                                                             [n](size_t i) { return i == size_t(n); });
+            if (!kinds.empty()) lacking.push_back({m, std::move(kinds)});
+        }
+        if (!lacking.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, std::move(lacking)}, true);
+    }
+    if (!shape.module || physical) {
+        if (fault == Fault::Refused || fault == Fault::ServiceEcho) judgedAgainst({fault, frame, {}, std::nullopt, {}});
+        if (fault == Fault::ServiceSilence) {
+            // The car without the service from the act's start, unless a
+            // module replied to it in the set-up on the act's connection; and
+            // the car whose modules that had not replied to it before n lack it.
+            Lacking lacking = modulesThatMayLack(d->setUpAsked, d->actAsked, n);
+            if (!lacking.repliedInSetUp) judgedAgainst({fault, frame, {}, std::nullopt, {}});
+            if (!lacking.modules.empty()) judgedAgainst({fault, frame, std::move(lacking.modules), std::nullopt, {}});
+        }
     }
     std::vector<std::array<uint8_t, 15>> requests;
-    const Outcome o = d->run(fault, n, &requests);
-    Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front(), needed(clean.frames[size_t(n)]));
+    const Outcome o = d->run(shape, n, &requests);
+    // A lasting shape aimed at a module: a Retry while it still is may show
+    // what the car gives whose module is so from the act's start.
+    const Outcome* aimedRetry = nullptr;
+    if (shape.module && lasts(fault)) {
+        auto& s = d->fromTheStart[shape];
+        if (!s) s = n == 0 ? o : d->run(shape, 0, nullptr);
+        aimedRetry = &*s;
+    }
+    const bool need = needed(frame);
+    const bool aimed = shape.module.has_value();
+    Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front().outcome, need,
+                  !references.empty() && references.front().lacking, aimedRetry, aimed);
     check.check(o);
     for (size_t i = 1; i < references.size() && !check.problems.empty(); ++i) {
-        Checker other(d->cmd, clean, fault, references[i], needed(clean.frames[size_t(n)]));
+        Checker other(d->cmd, clean, fault, references[i].outcome, need, references[i].lacking, aimedRetry, aimed);
         other.check(o);
         if (other.problems.empty()) check.problems.clear();
     }
-    // Invalid replies answer no more than none does.
+    // Invalid replies answer no more than none does: aimed at a module, no
+    // more than that module's silence.
     auto silenceAt = [&](Fault silent) -> const Snapshot& {
-        auto& s = d->silence[{silent, n}];
-        if (s.empty()) s = silent == fault ? o.first() : d->run(silent, n, nullptr).first();
+        const Shape quiet{silent, shape.module};
+        auto& s = d->silence[{quiet, n}];
+        if (s.empty()) s = quiet == shape ? o.first() : d->run(quiet, n, nullptr).first();
         return s;
     };
     // (Replies of another request or module carry other data: taken as the
     // answer, they show what the fault-free run does not. The other services
     // go on answering when one service is faulty, so how far the command
     // gets before its dialog is no measure there.)
-    if (fault == Fault::ToolSilence || fault == Fault::Lost) silenceAt(fault);
+    const Fault silentFromN = aimed ? Fault::Silence : Fault::ToolSilence;
+    if (fault == silentFromN || fault == Fault::Lost) silenceAt(fault);
     if (fault == Fault::WrongEcho)
-        check.sameAsSilence(o.first(), silenceAt(Fault::ToolSilence), QStringLiteral("replies that echo another request"),
-                            QStringLiteral("silence of the tool"));
+        check.sameAsSilence(o.first(), silenceAt(silentFromN), QStringLiteral("replies that echo another request"),
+                            aimed ? QStringLiteral("the module's silence") : QStringLiteral("silence of the tool"));
     if (fault == Fault::Short || fault == Fault::Noise)
         check.sameAsSilence(o.first(), silenceAt(Fault::Lost),
                             fault == Fault::Short ? QStringLiteral("a short frame for its reply") : QStringLiteral("noise for its reply"),
                             QStringLiteral("the reply lost"));
-    const std::string frame = n < int(requests.size()) ? hexFrame(requests[size_t(n)]) : hexFrame(clean.frames[size_t(n)]);
+    const std::string frameText = n < int(requests.size()) ? hexFrame(requests[size_t(n)]) : hexFrame(frame);
     std::vector<Finding> out;
-    for (const Problem& p : check.problems) out.push_back({d->cmd.name, fault, n, frame, p});
+    for (const Problem& p : check.problems) out.push_back({d->cmd.name, shape, n, frameText, p});
     return out;
 }
 

@@ -60,6 +60,27 @@ bool lasts(Fault f);
 std::string faultName(Fault f);
 std::optional<Fault> faultNamed(const std::string& name);
 
+// Every shape but the tool's silence and the closed device, which are no
+// module's, also has a form aimed at one module that answers functional
+// requests, on a car where several do: it touches that module's answers
+// alone, and the other modules answer. Lasting: that module silent, or
+// answering with wrong echoes, from N on; the others as their unaimed
+// shape, at N or for N's service, but only in that module's answers. It
+// applies at N only when request N reaches the module (sent to it, or
+// functional).
+bool aimable(Fault f);
+
+// A shape: a fault, at every module or aimed at one.
+struct Shape {
+    Fault fault = Fault::Silence;
+    std::optional<uint8_t> module;  // none: every module
+    bool operator==(const Shape&) const = default;
+    auto operator<=>(const Shape&) const = default;
+};
+// "silence", or "silence@18" aimed at module 18.
+std::string shapeName(const Shape& s);
+std::optional<Shape> shapeNamed(const std::string& name);
+
 // What the window and the model show, field by field: "group/field" -> text.
 // The groups: look (the connection as the model and the window show it), mil
 // (the MIL reading and lamp), end (wait box, pointer, live loop, link: as a
@@ -77,15 +98,15 @@ struct Problem {
     QString detail;
 };
 
-// A finding of the sweep: the command, the fault, N, the request frame at N
+// A finding of the sweep: the command, the shape, N, the request frame at N
 // as hex, and the problem.
 struct Finding {
     std::string command;
-    Fault fault = Fault::Silence;
+    Shape shape;
     int n = 0;
     std::string frame;
     Problem problem;
-    // One line, tab-separated: command, fault, N, frame, what, detail.
+    // One line, tab-separated: command, shape, N, frame, what, detail.
     std::string line() const;
 };
 
@@ -114,20 +135,24 @@ public:
     explicit CommandSweep(const std::string& command);
     ~CommandSweep();
     const CleanRun& clean();
-    // One case: the fault `fault` injected at request n (0 <= n < R; any
-    // other n throws std::out_of_range). A case whose shape does not apply
-    // to request n (applies()) runs nothing and finds nothing.
-    std::vector<Finding> run(Fault fault, int n);
-    bool applies(Fault fault, int n);
-    // The shapes of its whole sweep and its sample: every shape but those
-    // held back for every request.
-    std::vector<Fault> shapes() const;
+    // One case: the shape injected at request n (0 <= n < R; any other n
+    // throws std::out_of_range). A case whose shape does not apply to
+    // request n (applies()) runs nothing and finds nothing.
+    std::vector<Finding> run(const Shape& shape, int n);
+    bool applies(const Shape& shape, int n);
+    // The modules its shapes may be aimed at: each module of its car that
+    // answers functional requests, where several do; none otherwise.
+    std::vector<uint8_t> aims() const;
+    // The shapes of its whole sweep and its sample: every shape, and every
+    // aimable one aimed at each module of aims(), but those held back for
+    // every request.
+    std::vector<Shape> shapes() const;
     // A shape held back from the whole sweep and the sample while a fault it
     // finds is known and not yet mended: for every request, or for those of
     // one kind ("service 12", "command 32", "ident"); `why` names the fault.
     // Such cases run when their shape is named.
     struct Hold {
-        Fault fault;
+        Shape shape;
         std::string requests;  // "" for every request
         std::string why;
     };
@@ -147,10 +172,10 @@ public:
     // part of the check it is of ("stored codes", "lamp", "catalogue", ...).
     std::vector<std::pair<std::string, Problem>> untrueIn(const Snapshot& shown);
     // The fault a case is held back for, if it is.
-    std::optional<std::string> heldBack(Fault fault, int n);
+    std::optional<std::string> heldBack(const Shape& shape, int n);
     // The request indexes of the short sample for a shape: the first, the
     // last and one between, another for each shape.
-    std::vector<int> sample(Fault fault);
+    std::vector<int> sample(const Shape& shape);
 
 private:
     struct Impl;

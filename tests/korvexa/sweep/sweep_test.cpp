@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -45,10 +46,10 @@ public:
         for (const Problem& p : clean.untrue)
             ADD_FAILURE() << "against the car: " << p.what.toStdString() << ": " << p.detail.toStdString();
         std::vector<Finding> findings;
-        for (Fault fault : sweep.shapes())
-            for (int n : sweep.sample(fault))
-                if (!sweep.heldBack(fault, n))
-                    for (Finding& f : sweep.run(fault, n)) findings.push_back(std::move(f));
+        for (const Shape& shape : sweep.shapes())
+            for (int n : sweep.sample(shape))
+                if (!sweep.heldBack(shape, n))
+                    for (Finding& f : sweep.run(shape, n)) findings.push_back(std::move(f));
         EXPECT_TRUE(findings.empty()) << report(findings);
     }
 
@@ -56,10 +57,12 @@ private:
     std::string command_;
 };
 
-// The cases of SWEEP_CASES, blank-separated, each COMMAND:FAULT:N (FAULT
-// "all" for every fault, N one index, A-B a range, "all" every index; an
-// index at or beyond the command's request count R fails the test);
-// "names" prints "command COMMAND" for each command and runs nothing;
+// The cases of SWEEP_CASES, blank-separated, each COMMAND:FAULT:N (FAULT a
+// shape, "silence" or aimed at a module "silence@18", or "all" for every
+// shape; N one index, A-B a range, "all" every index; an index at or beyond
+// the command's request count R fails the test); "names" prints "command
+// COMMAND MODULES" for each command (MODULES: those its shapes may be aimed
+// at, comma-separated, or "-") and runs nothing;
 // "plan" (with :COMMAND,... for some) prints "plan COMMAND R SHAPES" for
 // each command (SHAPES: those FAULT "all" runs), "held COMMAND SHAPE
 // REQUESTS WHY" for each shape held back (under "all" such a case prints
@@ -91,7 +94,15 @@ public:
             std::stringstream fields(item);
             for (std::string p; std::getline(fields, p, ':');) parts.push_back(p);
             if (parts.at(0) == "names") {
-                for (const std::string& c : commandNames()) std::cout << "command\t" << c << '\n';
+                for (const std::string& c : commandNames()) {
+                    std::string modules;
+                    char m[4];
+                    for (uint8_t a : CommandSweep(c).aims()) {
+                        std::snprintf(m, sizeof m, "%02X", unsigned(a));
+                        modules += (modules.empty() ? "" : ",") + std::string(m);
+                    }
+                    std::cout << "command\t" << c << '\t' << (modules.empty() ? "-" : modules) << '\n';
+                }
                 continue;
             }
             if (parts.at(0) == "plan") {
@@ -104,10 +115,10 @@ public:
                 for (const std::string& c : names) {
                     const CleanRun& clean = sweepOf(c).clean();
                     std::string shapes;
-                    for (Fault f : sweepOf(c).shapes()) shapes += (shapes.empty() ? "" : ",") + faultName(f);
+                    for (const Shape& f : sweepOf(c).shapes()) shapes += (shapes.empty() ? "" : ",") + shapeName(f);
                     std::cout << "plan\t" << c << '\t' << clean.requests << '\t' << shapes << std::endl;
                     for (const CommandSweep::Hold& h : sweepOf(c).holds())
-                        std::cout << "held\t" << c << '\t' << faultName(h.fault) << '\t'
+                        std::cout << "held\t" << c << '\t' << shapeName(h.shape) << '\t'
                                   << (h.requests.empty() ? "every request" : h.requests) << '\t' << h.why << std::endl;
                     for (const CommandSweep::TruthHold& h : sweepOf(c).truthHolds())
                         std::cout << (h.found ? "held" : "lift") << '\t' << c << "\ttruth\t" << h.part << '\t' << h.why
@@ -148,20 +159,26 @@ public:
             // never a case that finds nothing.
             ASSERT_TRUE(from >= 0 && from <= to && to < r)
                 << item << ": " << parts[0] << " writes " << r << " requests (0 to " << r - 1 << ")";
-            std::vector<Fault> faults;
+            std::vector<Shape> faults;
             if (parts[1] == "all") faults = sweep.shapes();
-            else if (const std::optional<Fault> f = faultNamed(parts[1])) faults.push_back(*f);
+            else if (const std::optional<Shape> f = shapeNamed(parts[1])) faults.push_back(*f);
             else FAIL() << "no fault is named " << parts[1];
+            if (parts[1] != "all" && faults.front().module) {
+                const std::vector<uint8_t> aims = sweep.aims();
+                ASSERT_TRUE(std::find(aims.begin(), aims.end(), *faults.front().module) != aims.end())
+                    << item << ": " << parts[0] << " has no module " << parts[1].substr(parts[1].find('@') + 1)
+                    << " to aim at";
+            }
             // Under "all", a case held back runs nothing; named, it runs.
             const bool skipHeld = parts[1] == "all";
-            for (Fault f : faults)
+            for (const Shape& f : faults)
                 for (int n = from; n <= to; ++n) {
                     if (skipHeld && sweep.heldBack(f, n)) {
-                        std::cout << "case\t" << parts[0] << '\t' << faultName(f) << '\t' << n << "\theld back" << std::endl;
+                        std::cout << "case\t" << parts[0] << '\t' << shapeName(f) << '\t' << n << "\theld back" << std::endl;
                         continue;
                     }
                     for (const Finding& finding : sweep.run(f, n)) std::cout << "finding\t" << finding.line() << '\n';
-                    std::cout << "case\t" << parts[0] << '\t' << faultName(f) << '\t' << n
+                    std::cout << "case\t" << parts[0] << '\t' << shapeName(f) << '\t' << n
                               << (sweep.applies(f, n) ? "" : "\tdoes not apply") << std::endl;
                 }
         }
@@ -222,7 +239,8 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
 }
 
 // scripts/sweep --help lists the shapes from the sweep's source: it names
-// each shape of kFaults, in order, and no other.
+// each shape of kFaults, in order, and no other; then those without a form
+// aimed at one module.
 TEST(SweepScript, HelpNamesEachShape) {
     FILE* help = popen("'" KX_SOURCE_DIR "/scripts/sweep' --help", "r");
     ASSERT_NE(help, nullptr);
@@ -230,14 +248,39 @@ TEST(SweepScript, HelpNamesEachShape) {
     char buf[512];
     for (size_t n; (n = fread(buf, 1, sizeof buf, help)) > 0;) text.append(buf, n);
     ASSERT_EQ(pclose(help), 0) << text;
-    const std::string heading = "The fault shapes (FAULT):";
-    const size_t at = text.find(heading);
+    const std::string heading = "The fault shapes (FAULT):", unaimed = "Without a form aimed at one module (FAULT@MM):";
+    const size_t at = text.find(heading), atUnaimed = text.find(unaimed);
     ASSERT_NE(at, std::string::npos) << text;
-    std::istringstream listed(text.substr(at + heading.size()));
-    std::vector<std::string> shown, want;
-    for (std::string w; listed >> w;) shown.push_back(w);
-    for (Fault f : kFaults) want.push_back(faultName(f));
-    EXPECT_EQ(shown, want) << text;
+    ASSERT_NE(atUnaimed, std::string::npos) << text;
+    ASSERT_LT(at, atUnaimed) << text;
+    auto words = [](const std::string& part) {
+        std::istringstream listed(part);
+        std::vector<std::string> out;
+        for (std::string w; listed >> w;) out.push_back(w);
+        return out;
+    };
+    std::vector<std::string> want, wantUnaimed;
+    for (Fault f : kFaults) {
+        want.push_back(faultName(f));
+        if (!aimable(f)) wantUnaimed.push_back(faultName(f));
+    }
+    EXPECT_EQ(words(text.substr(at + heading.size(), atUnaimed - at - heading.size())), want) << text;
+    EXPECT_EQ(words(text.substr(atUnaimed + unaimed.size())), wantUnaimed) << text;
+}
+
+// A shape's name, aimed at a module or not, names it again; names of other
+// forms name none.
+TEST(SweepShapes, NamesAndTheirForms) {
+    for (Fault f : kFaults) {
+        const Shape every{f, std::nullopt};
+        EXPECT_EQ(shapeNamed(shapeName(every)), every);
+        const Shape aimed{f, 0x1A};
+        EXPECT_EQ(shapeNamed(shapeName(aimed)), aimable(f) ? std::optional<Shape>(aimed) : std::nullopt) << shapeName(aimed);
+    }
+    EXPECT_EQ(shapeName({Fault::ServiceSilence, 0x18}), "service-silence@18");
+    for (const char* name : {"silence@", "silence@1", "silence@181", "silence@1a", "silence@G0", "bogus@18", "@18",
+                             "tool-silence@18", "closed@10", "silence@18@10"})
+        EXPECT_EQ(shapeNamed(name), std::nullopt) << name;
 }
 
 template <class Factory>
