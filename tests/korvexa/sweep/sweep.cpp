@@ -1776,11 +1776,13 @@ private:
     void compare(const Snapshot& s, const QString& when, bool again, bool carMilOn = false) {
         const Outcome* ref = again ? nullptr : reference_;
         auto asReference = [&](const QString& g) {
-            // A refusal of what the car may not have may leave it out; the
-            // codes of a refused list only with a line that says so.
+            // A refusal of what the car may not have may leave it out, and
+            // the page may say that the car refused; the codes of a refused
+            // list only with a line that says so.
             const bool leftOut = !again && fault_ == Fault::Refused && !special(g) &&
-                                 (needed_ && g == QLatin1String("codes") ? codesLeftOutAndSaid(s, g)
-                                                                         : leavesOut(groupIn(s, g), groupIn(clean_.after, g)));
+                                 (needed_ && g == QLatin1String("codes")
+                                      ? codesLeftOutAndSaid(s, g)
+                                      : leavesOut(withoutNotWholeLines(groupIn(s, g)), groupIn(clean_.after, g)));
             if (!leftOut && (!ref || groupIn(s, g) != groupIn(ref->end, g))) return false;
             if (!lacking_) falseClaims(s, g, when, carMilOn);
             return true;
@@ -1890,6 +1892,18 @@ private:
             if (!left.isEmpty() && !saysNotWhole(s, g, grid)) return false;
         }
         return true;
+    }
+
+    // A group without the lines of its code grids that say the list is not
+    // the car's whole list (saysNotWhole).
+    static Snapshot withoutNotWholeLines(Snapshot s) {
+        static const QRegularExpression code(QStringLiteral("^[PCBU][0-9A-F]{4}\\b"));
+        static const QRegularExpression cell(QStringLiteral("^codes/(stored|pending) [0-9]+,0$"));
+        std::erase_if(s, [](const auto& kv) {
+            return cell.match(kv.first).hasMatch() && !kv.second.isEmpty() && !kNoCodes.contains(kv.second) &&
+                   !code.match(kv.second).hasMatch();
+        });
+        return s;
     }
 
     // Whether a grid of group g has a line that is neither a code nor "no
