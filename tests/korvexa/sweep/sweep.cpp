@@ -1964,25 +1964,20 @@ std::optional<ViewRecord> decoded(uint16_t id, uint32_t raw, int family) {
     return ViewRecord{text(kxcommon::RecName), text(kxcommon::RecUnit), text(kxcommon::RecValue), text(kxcommon::RecRaw)};
 }
 
-// The records the view shows for stored entry `e`: whichever module's code
-// it is, the freeze frame of every module that keeps one, module by module
-// in the order their support bitmaps come (the order of their answers;
-// interleaved, in any order), each its PIDs $02 to $1F that the decoder
-// knows in order, each value that module's; or the failure record's
-// parameters in the record's order. `ordered`: whether that order is defined.
+// The records the view shows for stored entry `e`: the freeze frame of the
+// module that sent its code, its PIDs $02 to $1F that the decoder knows in
+// order, each value that module's; or the failure record's parameters in
+// the record's order. `ordered`: whether that order is defined.
 std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s, bool& ordered) {
     std::vector<ViewRecord> out;
     ordered = true;
     if (e.record < 0) {
-        int frames = 0;
         for (const ModuleHolds& m : functionalAnswers(s)) {
-            if (!m.freeze) continue;
-            ++frames;
+            if (!m.freeze || m.module != e.module) continue;
             for (const auto& [pid, raw] : m.freeze->pids)
                 if (pid >= 0x02 && pid <= 0x1F)
                     if (const auto r = decoded(pid, raw, s.vehicleFamily)) out.push_back(*r);
         }
-        ordered = frames <= 1 || answersInOrder(s);
         return out;
     }
     for (const kxsim::FailureRecord& f : s.failures)
@@ -2107,9 +2102,18 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
     // row's.
     if (!cmd.viewHint.isEmpty() && s.count(QStringLiteral("freeze/code"))) {
         const std::vector<Entry> entries = t.stored.entries();
+        const QString shownCode = at(s, QStringLiteral("freeze/code")).section(QLatin1Char(' '), 0, 0);
         std::optional<Entry> clicked;
         for (const Entry& e : entries)
             if (e.hint.startsWith(cmd.viewHint) && (!clicked || cmd.viewHint == kRecordHint)) clicked = e;
+        // Where the modules' freeze frame codes come in no defined order, the
+        // entry clicked is the one whose code the view names.
+        if (cmd.viewHint == kFreezeHint)
+            for (const Entry& e : entries)
+                if (e.hint.startsWith(kFreezeHint) && e.text == shownCode) {
+                    clicked = e;
+                    break;
+                }
         std::vector<ViewRecord> shown, shownGrid, want;
         bool ordered = true;
         if (clicked) want = viewOf(*clicked, car, ordered);
