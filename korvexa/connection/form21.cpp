@@ -183,6 +183,14 @@ int portOfSearch(int32_t result) {
     return 0;
 }
 
+// Closes the link while the dialog is up. GetComPort closes it before it
+// looks at the ports and leaves it closed; Disconnect would also end the
+// connection, and a Retry resumes it: what the control learnt of the car's
+// modules (which one answers what) must hold for the Retry, so that a
+// module still silent is lost communication again, never a module without
+// the service.
+void closeLink(const QuorinClient& q) { comportmask = q.GetComPort(); }
+
 // The scan tool that answers: the ports are searched, the tool found is
 // asked who it is, and the link is closed again.
 struct AnsweringTool {
@@ -205,7 +213,7 @@ AnsweringTool answeringTool(const QuorinClient& q) {
             }
         }
     }
-    q.Disconnect();
+    closeLink(q);
     return tool;
 }
 
@@ -258,8 +266,7 @@ void Form21::Form_Activate() {
     // the closed link cannot be answered), and its port's line names it;
     // unless the opener's own search has just found none there.
     const QuorinClient& q = quorinClient().quietly();
-    q.Disconnect();
-    comportmask = q.GetComPort();
+    closeLink(q);
     const bool search = toolSearch_ != ToolSearch::FoundNone && (comportmask & (0x1FF << 8)) != 0;
     const AnsweringTool tool = search ? answeringTool(q) : AnsweringTool{};
     for (int n = 1; n <= 9; ++n) {

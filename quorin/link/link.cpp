@@ -8,6 +8,7 @@
 #include "common/parameters.h"
 #include "quorin/link/call_watch.h"
 #include "quorin/link/result_array.h"
+#include "quorin/link/module_answers.h"
 #include "quorin/link/vehicle_state.h"
 
 namespace quorin::link {
@@ -148,16 +149,24 @@ bool configurePort() {
 
 std::string comName(int n) { return "COM" + std::to_string(n) + ":"; }
 
+// Bytes read that made no frame (line noise, frames cut short or broken).
+uint64_t& discarded() {
+    static uint64_t n = 0;
+    return n;
+}
+
 // Takes one byte into the frame being gathered in `buffer` (`count` bytes so
 // far): bytes before a 0x01 are dropped; 15 bytes that do not start with 0x01
 // and end with 0x04 slide by one byte, so that the next byte completes the
 // next candidate. True when a frame is complete.
 bool takeByte(uint8_t* buffer, int& count, uint8_t byte) {
     if (byte == 0x01 || count > 0) buffer[count++] = byte;
+    else ++discarded();
     if (count < kFrameSize) return false;
     if (buffer[0] == 0x01 && buffer[kFrameSize - 1] == 0x04) return true;
     std::memmove(buffer, buffer + 1, kFrameSize - 1);
     count = kFrameSize - 1;
+    ++discarded();
     return false;
 }
 
@@ -177,7 +186,11 @@ int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
         size_t got = p.read(&byte, 1);
         uint64_t now = c.nowMs();
         if (now - start > windowMs) {
-            if (extended || count == 0) return 1;
+            if (count == 0) return 1;
+            if (extended) {
+                discarded() += uint64_t(count);  // a frame begun and never ended
+                return 1;
+            }
             start = now;  // one more window for a frame that has begun
             extended = true;
         }
@@ -244,6 +257,8 @@ kxserial::SerialPort& port() {
     watched.watch(s.PortHandle ? *s.PortHandle : static_cast<kxserial::SerialPort&>(closed));
     return watched;
 }
+
+uint64_t discardedBytes() { return discarded(); }
 
 int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); }
 int ReadFrameMedium(uint8_t* buffer) { return readFrame(buffer, kMediumWindowMs); }
@@ -317,7 +332,11 @@ int16_t SelectedCom(int16_t comport) {
     return 0;
 }
 
-void Disconnect() { closePort(); }
+// The connection ends: another vehicle may be behind the tool next.
+void Disconnect() {
+    closePort();
+    forgetModules();
+}
 
 int32_t GetKorvexa(VARIANT* KorvexaInfo) {
     SAFEARRAY* array = link::createResultArray(kFrameSize);

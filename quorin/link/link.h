@@ -47,6 +47,10 @@ kxserial::SerialPort& port();
 // unplugged): no exchange can succeed, and none is tried again.
 bool portDead();
 
+// The bytes read since load that made no frame: noise before a frame, a
+// frame cut short or broken. A reading compares it before and after to see
+// whether a reply came damaged.
+uint64_t discardedBytes();
 // Framed reads (window 0.2 s, 0.5 s, 5.0 s): 0 with a complete frame in buffer, 1 on time-out.
 int ReadFrameShort(uint8_t* buffer);
 int ReadFrameMedium(uint8_t* buffer);
@@ -62,6 +66,7 @@ int ProbeInterface();
 int32_t SetComPort();
 int32_t GetComPort();
 int16_t SelectedCom(int16_t comport);
+// Closes the link; the connection ends (what the modules answered is forgotten).
 void Disconnect();
 // Identification exchange: 0 with a ResultArray of 15 one-character strings
 // stored in KorvexaInfo, or DecodeNoTool (KorvexaInfo untouched).

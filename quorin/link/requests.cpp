@@ -1,14 +1,15 @@
 #include "quorin/link/requests.h"
 
+#include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/module_answers.h"
 #include "quorin/link/reply_match.h"
-#include "quorin/link/vehicle_state.h"
 
 namespace quorin::link {
 
@@ -56,93 +57,160 @@ int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
     return DecodeOk;
 }
 
-// A support bitmap: which PIDs of the next 32 the module answers.
-bool bitmapPid(uint8_t pid) { return pid == 0x00 || pid == 0x20 || pid == 0x40; }
+// The frames read after the answer of the last service $01 request.
+std::vector<std::array<uint8_t, 15>>& afterAnswer() {
+    static std::vector<std::array<uint8_t, 15>> frames;
+    return frames;
+}
 
-// Frames of a functional request's answer read past, beyond which a car that
-// goes on sending is not read further.
+// Frames of a functional request's answer read in one try, beyond which a
+// car that goes on sending is not read further: a frame from each module
+// that may answer, and frames of other replies among them.
 constexpr int kMaxFunctionalFrames = 16;
 
-// Several modules may answer one functional request, a frame each: `spoke`
-// gathers the modules that answered or refused it. A support bitmap is kept
-// for each module.
-void noteModule(uint8_t pid, const uint8_t* r, ReplyMatch m, std::bitset<256>& spoke) {
-    spoke.set(r[3]);
-    noteFunctionalModule(r[3]);
-    if (m == ReplyMatch::Answers && bitmapPid(pid)) noteSupportBitmap(r[3], pid, r + 6);
-}
-
-// Reads the further frames of a functional request's answer, after its
-// first, while `more` says a module is still to speak: each frame that
-// answers or refuses the request is noted and given to `take`, which ends the
-// reading by returning true. True when a read window passed with no frame
-// (the car stopped sending).
-template <class More, class Take>
-bool readOn(uint8_t pid, const uint8_t* frame, std::bitset<256>& spoke, More more, Take take) {
-    for (int frames = 0; frames < kMaxFunctionalFrames && more(); ++frames) {
-        uint8_t next[15] = {};
-        if (ReadFrameShort(next) != 0) return true;
-        const ReplyMatch m = matchReply(frame, next);
-        if (m == ReplyMatch::Neither) continue;
-        noteModule(pid, next, m, spoke);
-        if (take(next, m)) return false;
+// What the modules sent for one try of a service $01 request: each module's
+// answer or refusal (its first), in the order they came.
+struct PidAnswers {
+    Modules answered, refused;
+    std::vector<std::array<uint8_t, 15>> frames;  // one a module, in arrival order
+    std::vector<std::array<uint8_t, 15>> read;    // every frame read, in order
+    bool ended = false;  // a read window passed with no frame: the car stopped sending
+    Modules spoke() const { return answered | refused; }
+    const uint8_t* of(uint8_t module) const {
+        for (const auto& f : frames)
+            if (f[3] == module) return f.data();
+        return nullptr;
     }
-    return false;
-}
+};
 
-// The other modules' answers to the request whose first answer was taken:
-// read now, up to the last module whose bitmap marks the PID, so that none
-// is read later as the answer to the next request.
-void readOtherAnswers(uint8_t pid, const uint8_t* frame, std::bitset<256>& spoke) {
-    const std::bitset<256> expected = modulesWithPid(pid);
-    readOn(pid, frame, spoke, [&] { return (expected & ~spoke).any(); }, [](const uint8_t*, ReplyMatch) { return false; });
-}
-
-// One module refused the request in `r`: another module known to answer
-// functional requests may still answer it. Its answer, taken into `r`, or
-// the refusal that stays there.
-ReplyMatch answerOfAnotherModule(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
-    ReplyMatch got = ReplyMatch::Refuses;
-    readOn(pid, frame, spoke, [&] { return functionalModulesSilent(spoke).any(); },
-           [&](const uint8_t* next, ReplyMatch m) {
-               if (m != ReplyMatch::Answers) return false;
-               std::memcpy(r, next, 15);
-               got = m;
-               return true;
-           });
+// Reads the answers to `frame` after its first frame (in `first`, already
+// read), while `more` says a module is still to speak, or until the car
+// stops sending. Frames that neither answer nor refuse the request (a late
+// reply to another one) are read past.
+template <class More>
+PidAnswers readPidAnswers(const uint8_t* frame, const uint8_t* first, More more) {
+    PidAnswers got;
+    auto take = [&](const uint8_t* f) {
+        std::array<uint8_t, 15> copy;
+        std::memcpy(copy.data(), f, 15);
+        got.read.push_back(copy);
+        const ReplyMatch m = matchReply(frame, f);
+        if (m == ReplyMatch::Neither || got.spoke().test(f[3])) return;
+        (m == ReplyMatch::Answers ? got.answered : got.refused).set(f[3]);
+        got.frames.push_back(copy);
+    };
+    take(first);
+    for (int frames = 0; frames < kMaxFunctionalFrames && more(got); ++frames) {
+        uint8_t next[15] = {};
+        if (ReadFrameShort(next) != 0) {
+            got.ended = true;
+            break;
+        }
+        take(next);
+    }
     return got;
 }
 
-// The modules that answer the support bitmap of `pid`: every module that
-// answers functional requests ($00), or those whose bitmap announced it ($20,
-// $40); none while they are not known.
-std::bitset<256> bitmapAnswerers(uint8_t pid) {
-    if (pid != 0x00) return modulesWithPid(pid);
-    return vinState().FunctionalModulesComplete ? vinState().FunctionalModules : std::bitset<256>();
+// The modules expected to answer a support bitmap ($00: every module that
+// answered it before, once all of them are known; $20 and $40: those whose
+// previous bitmap announced it, and those that answered it before), and
+// whether they are known.
+Modules bitmapAnswerers(uint8_t pid, AnswerKind kind, bool& known) {
+    known = pid != 0x00 || everyModuleKnown(kind);
+    Modules m = answeredBefore(kind);
+    if (pid != 0x00) m |= modulesWithPid(pid);
+    return m;
 }
 
-// A support bitmap answered in `r`: a PID is supported when any module says
-// so. The bitmaps of the other modules are merged into `r`, read until every
-// module that answers it has spoken, or, while they are not known, until the
-// car stops sending. False when one of them did not answer (silent, or held
-// back by a module that never stops sending): `r` is then no whole answer.
-bool mergeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, std::bitset<256>& spoke) {
-    const bool known = vinState().FunctionalModulesComplete;
-    const bool ended = readOn(pid, frame, spoke, [&] { return !known || (bitmapAnswerers(pid) & ~spoke).any(); },
-                              [r](const uint8_t* next, ReplyMatch m) {
-                                  if (m == ReplyMatch::Answers)
-                                      for (int i = 6; i <= 9; ++i) r[i] |= next[i];
-                                  return false;
-                              });
-    // Every module answers the first bitmap: read to its end, it tells them all.
-    if (ended && pid == 0x00) functionalAnswersEnded(spoke);
-    return (known || ended) && (bitmapAnswerers(pid) & ~spoke).none();
+// A support bitmap: a PID is supported when any module says so. The try's
+// answers are read until every module expected to answer has spoken, or,
+// while they are not known, until the car stops sending; each module's
+// bitmap is kept, and `r` gets their union. False when a module expected
+// did not answer (silent, or held back by a module that never stops
+// sending): `r` is then no whole answer.
+ReplyMatch takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r) {
+    const AnswerKind kind = *bitmapKind(pid);
+    bool known = false;
+    const Modules expected = bitmapAnswerers(pid, kind, known);
+    const PidAnswers got =
+        readPidAnswers(frame, r, [&](const PidAnswers& g) { return !known || (expected & ~g.spoke()).any(); });
+    if ((!known && !got.ended) || (expected & ~got.spoke()).any()) return ReplyMatch::Neither;
+    for (size_t m = 0; m < 256; ++m)
+        if (got.spoke().test(m)) noteAnswer(kind, uint8_t(m));
+    if (got.ended && got.spoke().any()) noteEveryModule(kind);
+    if (got.answered.none()) {
+        std::memcpy(r, got.frames.front().data(), 15);
+        return ReplyMatch::Refuses;
+    }
+    bool first = true;
+    for (const auto& f : got.frames) {
+        if (!got.answered.test(f[3])) continue;
+        noteSupportBitmap(f[3], pid, f.data() + 6);
+        if (first) std::memcpy(r, f.data(), 15);
+        else
+            for (int i = 6; i <= 9; ++i) r[i] |= f[i];
+        first = false;
+    }
+    return ReplyMatch::Answers;
+}
+
+// A live value is one module's for the whole connection: the engine
+// module's where it answers the PID, otherwise the first module's that
+// answers it. The modules that answer a PID are known from their support
+// bitmaps, or, without them, from its first poll, read until the car stops
+// sending; each later poll reads until all of them have spoken, so that no
+// other module's answer is left to be taken for a later poll's. The owner's
+// answer (or refusal) goes to `r`; Neither when the owner said nothing this
+// try, or nobody answered.
+ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r) {
+    PidAnswerers known = pidAnswerers(pid);
+    Modules expected = modulesWithPid(pid);
+    const bool fromBitmaps = expected.any();
+    if (!fromBitmaps && known.complete) expected = known.modules;
+    const bool expectedKnown = fromBitmaps || known.complete;
+    const PidAnswers got = readPidAnswers(
+        frame, r, [&](const PidAnswers& g) { return !expectedKnown || (expected & ~g.spoke()).any(); });
+    // The owner is chosen once a module answers: the engine module, unless
+    // it refused; while it may still answer (its bitmap marks the PID and it
+    // said nothing), none is chosen.
+    const bool engineMayAnswer = expected.test(kEngineModule) && !got.spoke().test(kEngineModule);
+    if (known.owner < 0 && !engineMayAnswer) {
+        if (got.answered.test(kEngineModule)) known.owner = kEngineModule;
+        else
+            for (const auto& f : got.frames)
+                if (got.answered.test(f[3])) {
+                    known.owner = f[3];
+                    break;
+                }
+    }
+    if (!expectedKnown && got.ended) {
+        known.modules = got.spoke();
+        known.complete = true;
+    } else {
+        known.modules |= got.spoke();
+    }
+    if (known.owner >= 0 || known.complete) notePidAnswerers(pid, known);
+    if (known.owner >= 0) {
+        const uint8_t* own = got.of(uint8_t(known.owner));
+        if (!own) return ReplyMatch::Neither;
+        std::memcpy(r, own, 15);
+        const auto at = std::find_if(got.read.begin(), got.read.end(),
+                                     [own](const auto& f) { return std::memcmp(f.data(), own, 15) == 0; });
+        afterAnswer().assign(at + 1, got.read.end());
+        return got.answered.test(size_t(known.owner)) ? ReplyMatch::Answers : ReplyMatch::Refuses;
+    }
+    // No owner yet: a refusal, if every module that spoke refused.
+    if (got.refused.none() || got.answered.any()) return ReplyMatch::Neither;
+    std::memcpy(r, got.frames.front().data(), 15);
+    return ReplyMatch::Refuses;
 }
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
     const uint8_t header = family == 2 ? 0x61 : 0x68;
     const uint8_t frame[15] = {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
+    // What the modules tell of themselves is kept once the request is answered.
+    Lesson lesson;
     bool valid = false;
     bool lastTimedOut = false;
     for (int t = 0; t < kTries && !valid; ++t) {
@@ -152,6 +220,7 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
             ReadFrameLong(r);  // the answer is not examined
         }
         send(frame);
+        afterAnswer().clear();
         // The buffer is tested also after a time-out; it starts empty for each
         // read so that a cut reply can never combine with the bytes of an earlier
         // frame (such as the keep-alive answer) into something that looks valid.
@@ -160,28 +229,21 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
         // A port whose device has gone will answer no further try.
         if (lastTimedOut && portDead()) break;
         if (family == 3) clock().sleepMs(kFamily3PacingMs);
-        ReplyMatch m = matchReply(frame, r);
+        ReplyMatch m = lastTimedOut ? ReplyMatch::Neither : matchReply(frame, r);
         if (m != ReplyMatch::Neither) {
-            // The first answer is taken, but a refusal may be one module's
-            // only, and a bitmap is every module's.
-            std::bitset<256> spoke;
-            noteModule(pid, r, m, spoke);
-            if (m == ReplyMatch::Refuses) m = answerOfAnotherModule(pid, frame, r, spoke);
-            if (m == ReplyMatch::Answers) {
-                if (!bitmapPid(pid)) {
-                    readOtherAnswers(pid, frame, spoke);
-                } else if (!mergeBitmaps(pid, frame, r, spoke)) {
-                    // A bitmap without every module's: the try goes by as
-                    // one not answered.
-                    m = ReplyMatch::Neither;
-                    lastTimedOut = true;
-                }
-            }
+            m = bitmapKind(pid) ? takeBitmaps(pid, frame, r) : takeOwnersAnswer(pid, frame, r);
+            // Modules were heard, but not the answer: the try goes by as
+            // one not answered.
+            if (m == ReplyMatch::Neither) lastTimedOut = true;
         }
-        if (m == ReplyMatch::Refuses) return negativeResult(r);
+        if (m == ReplyMatch::Refuses) {
+            lesson.keep();
+            return negativeResult(r);
+        }
         valid = m == ReplyMatch::Answers;
     }
     if (!valid) return lastTimedOut ? DecodeNoReply : DecodeNotSupported;
+    lesson.keep();
     if (family == 3) {
         value = pid == 0x0C ? static_cast<float>(r[6] * 256 + r[7]) : static_cast<float>(r[6]);
         return DecodeOk;
@@ -352,6 +414,12 @@ int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value) {
 }
 
 }  // namespace
+
+bool frameAfterAnswer(size_t i, uint8_t* frame) {
+    if (i >= afterAnswer().size()) return false;
+    std::memcpy(frame, afterAnswer()[i].data(), 15);
+    return true;
+}
 
 ScanWatch::ScanWatch() {
     watch = Watch{};

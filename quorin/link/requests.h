@@ -4,6 +4,7 @@
 // leave the value as the caller set it. Results are DecodeResults.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quorin::link {
@@ -18,6 +19,12 @@ int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* reply, uint8_t scaleOn
 // is a value of 15 or 240 re-read to see whether it flips to its complement.
 int32_t RequestFamily3Command14(uint8_t argument, uint8_t* reply, uint8_t scaleOnly, float& value, bool scanMode);
 int32_t RequestFamily3Command22(uint8_t argument, uint8_t* reply, uint8_t scaleOnly, float& value);
+
+// Frame `i` of those the last RequestMode01 read after the answer it took
+// (other modules' answers, frames of other replies), into `frame`: false
+// when it read no such frame. Each module's answer is read with the poll, so
+// that none is left to be taken for a later one's.
+bool frameAfterAnswer(size_t i, uint8_t* frame);
 
 // The keep-alive frame RequestMode01 sends before its fourth and eighth try.
 extern const uint8_t kKeepAliveFrame[15];

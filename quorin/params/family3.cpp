@@ -87,11 +87,11 @@ int32_t DecodeFamily3Mode01(ParameterCode code, int32_t units, int32_t& /*failur
         int32_t r = link::RequestMode01(1, e->pid, reply, 0, delivered);
         if (r != DecodeOk) return r;
         // A monitor the first control unit does not support may be supported by
-        // a second one, whose answer follows in the next frame. A frame that
-        // does not answer the same request is no such answer.
+        // a second one, whose answer follows in the next frame (read with the
+        // poll when it came then). A frame that does not answer the same
+        // request is no such answer.
         if (e->kind == Mode01Kind::Monitor && !monitorSupported(*e, reply)) {
-            r = link::ReadFrameMedium(reply);
-            if (r != 0) return DecodeNoReply;
+            if (!link::frameAfterAnswer(0, reply) && link::ReadFrameMedium(reply) != 0) return DecodeNoReply;
             const uint8_t request[link::kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x01, e->pid, 0, 0,
                                                        0,    0,    0,    0x05, 0x00, 0x00,   0x04};
             if (link::matchReply(request, reply) != link::ReplyMatch::Answers) return DecodeNotSupported;

@@ -24,7 +24,7 @@ constexpr uint8_t kTagStoredCode = 0xFF;       // a stored code (also the family
 struct StoredDtc {
     uint16_t code = 0;
     uint8_t tag = 0;
-    uint8_t module = 0;  // module address of a failure record, else 0
+    uint8_t module = 0;  // the module that sent it (a failure record, the freeze frame code), else 0
 };
 
 // The lists hold every code a reading collected: each list is read until

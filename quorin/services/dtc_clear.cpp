@@ -1,6 +1,7 @@
 // Clearing the codes and the MIL, and the MIL's state.
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/module_answers.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/services/dtc.h"
 #include "quorin/services/dtc_exchange.h"
@@ -12,28 +13,24 @@ namespace {
 using namespace dtc;
 
 // The MIL request. Every module that answers functional requests tells its
-// own lamp, and the lamp is on when any of them says so. Once the modules
-// that answer are known, the reading ends as soon as each has spoken, so
-// that the check after every live pass waits for no window.
+// own lamp, and the lamp is on when any of them says so. A module that
+// refuses the request has not told its lamp, nor has a module known for it
+// that says nothing: the lamp is then claimed only when another module's is
+// on. Once the modules that answer are known, the reading ends as soon as
+// each has spoken, so that the check after every live pass waits for no
+// window.
 int32_t askMil() {
-    writeFunctional(0x01, 0x01, 0x05);
-    link::clock().sleepMs(10);
-    AnswerReading mil;
-    mil.window = AnswerReading::Window::Plain;
-    mil.untilEveryModuleSpoke = true;
-    mil.moduleBound = kMaxOneFrame;
-    int32_t lamp = 0;
-    const ModuleAnswers got = readAnswers(mil, [&lamp](const uint8_t* f) {
-        lamp |= f[6] & 0x80;
-        return true;
-    });
-    if (got.answered.none()) return 0;
+    const LampAnswers a = askLamp();
+    AskedRequest& q = underWay();
+    if (a.got.answered.none()) return 0;
     // The vehicle answers service $01 on this link: a later scan knows it.
     link::state().AnsweredMode01Pid = 0x01;
-    // A module known to answer that said nothing may have its lamp on: the
-    // lamp is claimed off only when every one of them said so.
-    if (lamp == 0 && link::functionalModulesSilent(got.spoke()).any()) leaveUnanswered();
-    return lamp;
+    if (a.lamp != 0) {
+        q.everyModule = false;  // on, whatever the modules that said nothing have
+        return a.lamp;
+    }
+    if ((a.got.refused & ~q.lacking).any()) replyWatch().refused = true;
+    return 0;
 }
 
 // Result of a clear from its plain read: 0 its own answer (a frame that
@@ -42,6 +39,14 @@ int32_t askMil() {
 int32_t clearResult(const PlainRead& r) {
     if (r.whole()) return r.read == FrameRead::Answer ? 0 : 2;
     return r.got == 0 ? 1 : 2;
+}
+
+// A clear the car carried out (result 0) erased what the modules kept:
+// what they answered for their codes, records and freeze frames before it
+// says nothing of what they keep now.
+int32_t cleared(int32_t result) {
+    if (result == 0) link::forgetCodeAnswers();
+    return result;
 }
 
 }  // namespace
@@ -55,7 +60,7 @@ int32_t ClearDTC() {
     if (ffVin()) {
         writePhysical(kEngineModule, 0x14, ls.ProtocolFamily == 2, Need::Answer);
         link::clock().sleepMs(10);
-        return clearResult(plainRead(reply));
+        return cleared(clearResult(plainRead(reply)));
     }
 
     Frame request;
@@ -63,7 +68,7 @@ int32_t ClearDTC() {
     ask(request, Need::Answer);
     link::clock().sleepMs(10);
     const PlainRead first = plainRead(reply);
-    if (first.whole()) return clearResult(first);
+    if (first.whole()) return cleared(clearResult(first));
 
     // No answer or a partial one: wake the vehicle and clear again, twice at
     // most. No port, or one whose device has gone, will answer no attempt.
@@ -79,7 +84,7 @@ int32_t ClearDTC() {
         // Its own answer clears; its refusal clears nothing. Frames of other
         // replies are read past.
         const FrameRead t = readOwn(reply, readLong);
-        if (t == FrameRead::Answer) return 0;
+        if (t == FrameRead::Answer) return cleared(0);
         if (t == FrameRead::Refusal) return 2;
     }
     return 1;
@@ -91,7 +96,7 @@ int32_t ClearFreezeAndFail() {
     writePhysical(kEngineModule, 0x14, true, Need::Answer);
     link::clock().sleepMs(50);
     Frame reply = {};
-    return clearResult(plainRead(reply));
+    return cleared(clearResult(plainRead(reply)));
 }
 
 int32_t CheckMIL() {

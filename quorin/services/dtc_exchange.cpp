@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/parameters.h"
+#include "quorin/link/module_answers.h"
 #include "quorin/link/vehicle_state.h"
 
 namespace quorin::services::dtc {
@@ -26,21 +27,49 @@ ReplyWatch& replyWatch() {
 AskedRequest& underWay() { return replyWatch().asked.back(); }
 
 namespace {
-// A list of codes that each module answers with its own: services $03, $07, $13.
-bool codeList(Codes c) { return c == Codes::Stored || c == Codes::Pending; }
+// A list of codes that each module answers with its own: services $03, $07,
+// $13, and the freeze frame code.
+bool codeList(Codes c) { return c == Codes::Stored || c == Codes::Pending || c == Codes::FreezeCode; }
+
+// Whether a module lost its answer to `q`, a request each module answers
+// with its own: a module silent to it that answered the same kind earlier in
+// the connection (or that had to answer it), or any module heard silent to
+// it while a damaged frame came, which may have been its answer. A module
+// silent to a kind it never answered lacks it.
+bool aModuleLostItsAnswer(const AskedRequest& q) {
+    if (!q.everyModule || !q.kind) return false;
+    if (((link::answeredBefore(*q.kind) | q.mustAnswer) & ~q.spoke).any()) return true;
+    return q.damaged && ((link::modulesHeard() | q.foreign) & ~q.spoke).any();
+}
+
+// Whether a refusal of a request of kind `k` may say that the module lacks
+// it: the lamp's, refused as not supported by a module that never answered it.
+bool refusalMaySayLack(AnswerKind k, const uint8_t* frame) {
+    return k == AnswerKind::Lamp && lacksWhatWasAsked(frame[9]) && !link::answeredBefore(k, frame[3]);
+}
 }  // namespace
+
+bool lacksWhatWasAsked(uint8_t responseCode) {
+    return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
+}
 
 WatchedService::WatchedService() { replyWatch() = {}; }
 
 WatchedService::~WatchedService() {
     const ReplyWatch& w = replyWatch();
     bool missing = w.unanswered || w.cut || !w.anyAnswer;
-    bool refused = false;
+    bool refused = w.refused;
     for (const AskedRequest& q : w.asked) {
-        if (q.need == Need::Optional) continue;
+        if (q.kind && q.readToEnd && q.spoke.any() && q.frame[2] == link::kFunctionalTarget)
+            link::noteEveryModule(*q.kind);
+        if (q.need == Need::Optional) {
+            // A module that may lack a list says so by silence, or by a
+            // refusal that says it; one that withholds it is there.
+            if (q.withheld && codeList(q.codes)) refused = true;
+            continue;
+        }
         if (!q.answered && !q.refused) missing = true;
-        // A module known to answer that said nothing to a list it must answer.
-        else if (q.everyModule && link::functionalModulesSilent(q.spoke).any()) missing = true;
+        else if (aModuleLostItsAnswer(q)) missing = true;
         // A list refused by one module while others answered it is not whole.
         else if (q.refused && q.need == Need::Answer && (!q.answered || codeList(q.codes))) refused = true;
     }
@@ -48,9 +77,10 @@ WatchedService::~WatchedService() {
                            : missing       ? kxcommon::ReplyNone
                            : refused       ? kxcommon::ReplyRefused
                                            : kxcommon::ReplyAnswered;
+    if (!missing && !w.asked.empty()) lesson_.keep();
 }
 
-void ask(const uint8_t* frame, Need need, Codes codes) {
+void ask(const uint8_t* frame, Need need, Codes codes, std::optional<AnswerKind> kind) {
     ReplyWatch& w = replyWatch();
     w.trail.add(frame);
     AskedRequest q;
@@ -58,6 +88,7 @@ void ask(const uint8_t* frame, Need need, Codes codes) {
     q.need = need;
     q.command = frame[12] == 0x07 && frame[13] == 0x08;
     q.codes = codes;
+    q.kind = kind;
     q.place = w.recordPlace ? *w.recordPlace : ListPlace::request(w.asked.size());
     w.asked.push_back(std::move(q));
     link::WriteFrame(frame);
@@ -65,14 +96,11 @@ void ask(const uint8_t* frame, Need need, Codes codes) {
 
 void askAgain(const uint8_t* frame) { link::WriteFrame(frame); }
 
-bool moduleKnown(uint8_t m) {
-    if (m == kEngineModule) return true;
-    for (const AskedRequest& q : replyWatch().asked)
-        if (q.spoke.test(m)) return true;
-    return false;
-}
+bool moduleKnown(uint8_t m) { return m == kEngineModule || link::heardInExchange(m); }
 
-Need physicalNeed(uint8_t m) { return moduleKnown(m) ? Need::Answer : Need::Optional; }
+Need physicalNeed(uint8_t m, AnswerKind kind) {
+    return m == kEngineModule || link::answeredBefore(kind, m) ? Need::Answer : Need::Optional;
+}
 
 void leaveUnanswered() { replyWatch().unanswered = true; }
 
@@ -92,11 +120,16 @@ FrameRead matchToRequest(const uint8_t* frame) {
         q.answered = true;
     } else {
         q.refused = true;
+        if (!lacksWhatWasAsked(frame[9])) q.withheld = true;
     }
     w.anyAnswer = true;
     if (!q.command) {
-        q.spoke.set(frame[3]);
-        if (q.frame[2] == link::kFunctionalTarget) link::noteFunctionalModule(frame[3]);
+        const uint8_t module = frame[3];
+        q.spoke.set(module);
+        if (q.kind) {
+            if (m.match == link::ReplyMatch::Refuses && refusalMaySayLack(*q.kind, frame)) q.lacking.set(module);
+            else link::noteAnswer(*q.kind, module);
+        }
     }
     if (m.late) return FrameRead::Other;
     return m.match == link::ReplyMatch::Answers ? FrameRead::Answer : FrameRead::Refusal;
@@ -126,22 +159,33 @@ ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(con
     std::array<int, 256> frames{};
     bool anyFrame = false;
     bool wokeUp = false;
+    const uint64_t discardedBefore = link::discardedBytes();
+    const size_t request = replyWatch().asked.size() - 1;
+    // The request under way (the vector does not grow while it is read).
+    auto q = [request]() -> AskedRequest& { return replyWatch().asked[request]; };
+    auto done = [&](bool toEnd) {
+        q().readToEnd = toEnd;
+        if (link::discardedBytes() != discardedBefore) q().damaged = true;
+        return got;
+    };
     for (int read = 0, total = 0;; ++read) {
         Frame f = {};
-        const FrameRead t = how.window == AnswerReading::Window::Plain        ? plainRead(f).read
-                            : how.window == AnswerReading::Window::LongThenShort && read % 2 == 0 ? readLong(f)
-                                                                                                  : readShort(f);
+        FrameRead t;
+        if (how.window == AnswerReading::Window::Plain) {
+            const PlainRead r = plainRead(f);
+            if (r.got > 0 && !r.whole()) q().damaged = true;  // bytes that make no frame
+            t = r.read;
+        } else {
+            t = how.window == AnswerReading::Window::LongThenShort && read % 2 == 0 ? readLong(f) : readShort(f);
+        }
         if (t == FrameRead::TimedOut) {
-            if (!how.wakeUp || wokeUp || anyFrame) {
-                if (underWay().frame[2] == link::kFunctionalTarget) link::functionalAnswersEnded(got.spoke());
-                return got;
-            }
+            if (!how.wakeUp || wokeUp || anyFrame) return done(true);
             // Nothing has answered yet: the vehicle may need waking.
             wokeUp = true;
             clearReceive();
             wakeUp();
             clearReceive();
-            askAgain(underWay().frame.data());
+            askAgain(q().frame.data());
             read |= 1;  // the request written again is read with the short window
             continue;
         }
@@ -149,7 +193,13 @@ ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(con
         const uint8_t m = f[3];
         if (++frames[m] > how.moduleBound || ++total > how.moduleBound * kMaxModules) {
             cutAtBound();
-            return got;
+            return done(false);
+        }
+        if (t == FrameRead::Other && replyWatch().trail.match(f).match == link::ReplyMatch::Neither) {
+            // A frame of no request: a reply damaged on the way, perhaps a
+            // module's answer.
+            q().damaged = true;
+            q().foreign.set(m);
         }
         if (t == FrameRead::Refusal) {
             got.refused.set(m);
@@ -158,7 +208,9 @@ ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(con
             got.answered.set(m);
             if (!take(f)) ended.set(m);
         }
-        if (how.untilEveryModuleSpoke && link::everyFunctionalModuleSpoke(got.spoke())) return got;
+        if (how.untilEveryModuleSpoke && q().kind && link::everyModuleKnown(*q().kind) &&
+            (link::answeredBefore(*q().kind) & ~got.spoke()).none())
+            return done(false);
     }
 }
 
@@ -183,14 +235,14 @@ void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length) {
     std::memcpy(f, bytes, kFrameSize);
 }
 
-void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes) {
+void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes, std::optional<AnswerKind> kind) {
     Frame f;
     functionalFrame(f, service, pid, length);
-    ask(f, Need::Answer, codes);
+    ask(f, Need::Answer, codes, kind);
 }
 
-void writeFunctionalList(uint8_t service, Codes codes) {
-    writeFunctional(service, 0x00, 0x04, codes);
+void writeFunctionalList(uint8_t service, uint8_t pid, uint8_t length, Codes codes, AnswerKind kind) {
+    writeFunctional(service, pid, length, codes, kind);
     underWay().everyModule = true;
 }
 
@@ -202,10 +254,11 @@ void physicalFrame(uint8_t* f, uint8_t module, uint8_t service, bool family2Byte
 }
 }  // namespace
 
-void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need, Codes codes) {
+void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need, Codes codes,
+                   std::optional<AnswerKind> kind) {
     Frame f;
     physicalFrame(f, module, service, family2Byte);
-    ask(f, need, codes);
+    ask(f, need, codes, kind);
 }
 
 void writeCommand(uint8_t command, Need need, Codes codes) {
@@ -217,6 +270,22 @@ void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record) {
     const uint8_t bytes[kFrameSize] = {0x01, 0x6C, module, 0xF1, 0x12, record, 0xFF, 0xFF,
                                        0,    0,    0,      0x07, 0x0F, 0x00,   0x04};
     std::memcpy(f, bytes, kFrameSize);
+}
+
+LampAnswers askLamp() {
+    writeFunctionalList(0x01, 0x01, 0x05, Codes::None, AnswerKind::Lamp);
+    link::clock().sleepMs(10);
+    AnswerReading reading;
+    reading.window = AnswerReading::Window::Plain;
+    reading.untilEveryModuleSpoke = true;
+    reading.moduleBound = kMaxOneFrame;
+    LampAnswers a;
+    a.got = readAnswers(reading, [&a](const uint8_t* f) {
+        a.lamp |= f[6] & 0x80;
+        if (f[6] & 0x7F) a.withCodes.set(f[3]);
+        return true;
+    });
+    return a;
 }
 
 bool ffVin() {

@@ -16,21 +16,21 @@
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/module_answers.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/services/dtc.h"
 
 namespace quorin::services::dtc {
 
+using link::AnswerKind;
+using link::kEngineModule;
 using link::kFrameSize;
+using link::Modules;
 using Frame = uint8_t[kFrameSize];
 
 // The 18 physical module addresses of family 1, in the order they are asked.
 constexpr uint8_t kModuleAddressTable[18] = {0x10, 0x18, 0x28, 0x40, 0x41, 0x42, 0x58, 0x60, 0x80,
                                              0x81, 0x91, 0x98, 0xA0, 0xA4, 0xA8, 0xB0, 0xC0, 0xC1};
-
-// The engine module's physical address: the one module the family 1 and 2
-// requests are sent to even when nothing else is asked physically.
-constexpr uint8_t kEngineModule = 0x10;
 
 // Reply loops that read "until a read times out" also end after as many
 // frames as a car can send for them plus a small margin: a module that never
@@ -116,10 +116,24 @@ struct AskedRequest {
     Codes codes = Codes::None;
     bool answered = false;
     bool refused = false;
-    // A list every module that answers functional requests must answer
-    // (services $03 and $07): one of them silent leaves the service unanswered.
+    // Refused for another reason than that what it asks is not kept: the
+    // module is there and withholds it.
+    bool withheld = false;
+    // What the modules' answers to it are, for what each module answered in
+    // the connection (link::noteAnswer); none for a request whose answers
+    // are not kept so.
+    std::optional<AnswerKind> kind;
+    // A functional request each module answers with its own (a list, the
+    // freeze frame code, the lamp): a module silent to it that answered the
+    // same kind earlier in the connection, or one in `mustAnswer`, has lost
+    // its answer; so has a module silent to it while a damaged frame came.
     bool everyModule = false;
+    Modules mustAnswer;
     std::bitset<256> spoke;  // the modules that answered or refused it, late frames too
+    Modules lacking;         // those whose refusal said they lack it (not kept as answers)
+    bool readToEnd = false;  // its answers were read until the car stopped sending
+    bool damaged = false;    // bytes that made no frame, or frames of no request, came meanwhile
+    Modules foreign;         // the modules those frames of no request named
     ListPlace place;
     // The frames of its answer taken so far, and the codes they gave. The
     // lists are laid out in the order of the places, whenever each frame came.
@@ -141,6 +155,7 @@ struct AskedRequest {
 // and the protocol switches) are no answer of the vehicle.
 struct ReplyWatch {
     bool unanswered = false;  // the service is not answered, whatever its requests got
+    bool refused = false;     // the service was refused what it asked, whatever its requests got
     bool anyAnswer = false;   // a request was answered or refused
     bool cut = false;         // a reply that would not stop was cut at its bound
     link::RequestTrail trail;
@@ -155,17 +170,23 @@ AskedRequest& underWay();
 // Watches one service from its start; at its end GetVehicleReply tells what
 // the vehicle did: a request that needed an answer and got none leaves the
 // service unanswered, one whose data was refused leaves it refused.
+// What the modules answered in a service is the connection's once it ends
+// answered or refused; a service left unanswered teaches nothing.
 class WatchedService {
 public:
     WatchedService();
     ~WatchedService();
     WatchedService(const WatchedService&) = delete;
     WatchedService& operator=(const WatchedService&) = delete;
+
+private:
+    link::Lesson lesson_;
 };
 
 // Writes a request to the vehicle; the frames read from now on are matched
-// to it first. `codes`: what a frame of its answer carries.
-void ask(const uint8_t* frame, Need need, Codes codes = Codes::None);
+// to it first. `codes`: what a frame of its answer carries; `kind`: the kind
+// of request its answers are kept as.
+void ask(const uint8_t* frame, Need need, Codes codes = Codes::None, std::optional<AnswerKind> kind = std::nullopt);
 // Writes the request under way once more (after a wake-up): an answer to
 // either writing is its answer.
 void askAgain(const uint8_t* frame);
@@ -184,8 +205,8 @@ struct AnswerReading {
     // A refusal ends its module's answer (a list); else it is passed over.
     bool refusalEnds = true;
     // Answers of one frame (the lamp): the reading ends once every module
-    // known to answer functional requests has spoken, without waiting for
-    // the car to stop sending.
+    // that answers the request's kind is known and has spoken, without
+    // waiting for the car to stop sending.
     bool untilEveryModuleSpoke = false;
     // The frames one module may send; one that sends more would not stop.
     int moduleBound = kMaxListFrames;
@@ -205,16 +226,18 @@ struct ModuleAnswers {
 // module's answer too. Frames of other replies are read past. A module that
 // sends more than the bound would not stop: the reply is cut there
 // (cutAtBound), while a module that stops at the bound has sent a whole
-// answer. A functional request read to its end tells the link which modules
-// answer such requests.
+// answer. The request notes whether it was read to its end, and whether a
+// damaged frame came meanwhile.
 ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take);
 
 // A module known to be there: the engine module, or one that answered (or
 // refused) a request earlier in this service.
 bool moduleKnown(uint8_t m);
-// A physical request to module `m` needs its answer when the module is known
-// to be there.
-Need physicalNeed(uint8_t m);
+// A physical request of kind `kind` to module `m` needs its answer from the
+// engine module, and from a module that answered that kind earlier in the
+// connection; any other module may lack it (or not be there) and say so by
+// silence.
+Need physicalNeed(uint8_t m, AnswerKind kind);
 // The service is not answered, whatever its requests got: a module stopped
 // answering part way.
 void leaveUnanswered();
@@ -262,17 +285,35 @@ void clearReceive();
 // A vehicle request of the functional kind: byte 1 is 0x61 in family 2, 0x68 otherwise.
 void functionalFrame(uint8_t* f, uint8_t service, uint8_t pid, uint8_t length);
 // A functional request: every vehicle answers it, and its data is the service's.
-void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes = Codes::None);
-// A list asked of every module (services $03 and $07): each module known to
-// answer functional requests must answer it or refuse it.
-void writeFunctionalList(uint8_t service, Codes codes);
+void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes = Codes::None,
+                     std::optional<AnswerKind> kind = std::nullopt);
+// A request each module answers with its own (AskedRequest::everyModule):
+// services $03 and $07, the freeze frame code, the lamp.
+void writeFunctionalList(uint8_t service, uint8_t pid, uint8_t length, Codes codes, AnswerKind kind);
 // Physical request to module `module`: byte 1 0x6C (0xC4 when `family2Byte`).
-void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need, Codes codes = Codes::None);
+void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need, Codes codes = Codes::None,
+                   std::optional<AnswerKind> kind = std::nullopt);
 // A family 3 command. The link answers every command it is sent; a command
 // whose answer is not read needs none.
 void writeCommand(uint8_t command, Need need, Codes codes);
 // The request for failure record `record` of module `module` (service $12).
 void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record);
+
+// The lamp request (service $01 PID $01): each module's lamp (byte A, bit
+// 7) and whether it stores codes (bits 0-6), read until the car stops
+// sending or, once they are known, until each module that answers it has
+// spoken.
+struct LampAnswers {
+    ModuleAnswers got;
+    int32_t lamp = 0;     // 128 when a module's lamp is on
+    Modules withCodes;    // the modules whose count says they store codes
+};
+LampAnswers askLamp();
+
+// Whether a refusal's response code (byte 9) says that what was asked is not
+// kept: out of range ($31), or the service or its form not supported ($11,
+// $12).
+bool lacksWhatWasAsked(uint8_t responseCode);
 
 // A vehicle whose VIN has "F" at positions 2 and 8: the generic requests are
 // replaced or left out.

@@ -2,6 +2,7 @@
 // it, or a family 1 failure record, as parameter records.
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/parameters.h"
@@ -77,55 +78,66 @@ void decodeFreezePid(RecordSink& sink, uint8_t pid, uint8_t* reply) {
     if (result == kxcommon::DecodeOk) sink.emit();
 }
 
-// The freeze frame: the support bitmap of service $02 from every module that
-// keeps one, then for each module in the order its bitmap came, each PID it
-// marks, the value taken from that module's answer.
-void readFreezeFrame(RecordSink& sink) {
+// A module's answer to the request under way was refused: the view tells
+// the refusal (with the records it gave).
+void refusedBy() { replyWatch().refused = true; }
+
+// The freeze frame of module `module`, whose code the entry is: the support
+// bitmap of service $02 that the module sends (the other modules' are read
+// past), then each PID it marks, the value taken from that module's answer.
+// The module kept the frame when its code was read: its silence is a lost
+// answer, and its refusal is told; another module's frame is never shown
+// for it.
+void readFreezeFrame(RecordSink& sink, uint8_t module) {
     Frame request;
     functionalFrame(request, 0x02, 0x00, 0x06);
     clearReceive();
     ask(request, Need::Answer);
 
-    struct Bitmap {
-        uint8_t module;
-        std::array<uint8_t, kFrameSize> frame;
-    };
-    std::vector<Bitmap> bitmaps;
+    std::optional<std::array<uint8_t, kFrameSize>> bitmap;
     AnswerReading reading;
     reading.wakeUp = true;
     reading.moduleBound = kMaxOneFrame;
-    readAnswers(reading, [&bitmaps](const uint8_t* f) {
-        Bitmap b{f[3], {}};
-        std::memcpy(b.frame.data(), f, kFrameSize);
-        bitmaps.push_back(b);
+    const ModuleAnswers got = readAnswers(reading, [&bitmap, module](const uint8_t* f) {
+        if (f[3] == module && !bitmap) {
+            bitmap.emplace();
+            std::memcpy(bitmap->data(), f, kFrameSize);
+        }
         return false;  // one bitmap a module
     });
+    if (!bitmap) {
+        if (got.refused.test(module)) refusedBy();
+        else leaveUnanswered();
+        return;
+    }
 
-    for (const Bitmap& b : bitmaps) {
-        for (uint8_t pid = 0x02; pid <= 0x1F; ++pid) {
-            if (!params::bitmapHasPid(b.frame.data() + 1, pid)) continue;  // bitmap in bytes 7 to 10
-            request[5] = pid;
-            clearReceive();
-            // The bitmap said the module keeps this PID: it needs its answer.
-            ask(request, Need::Answer);
-            Frame reply = {};
-            const FrameRead t = readModuleAnswer(b.module, reply);
-            if (t == FrameRead::TimedOut) leaveUnanswered();
-            // Only the module's answer for this PID carries its value; a refusal carries none.
-            if (t == FrameRead::Answer) decodeFreezePid(sink, pid, reply);
-        }
+    for (uint8_t pid = 0x02; pid <= 0x1F; ++pid) {
+        if (!params::bitmapHasPid(bitmap->data() + 1, pid)) continue;  // bitmap in bytes 7 to 10
+        request[5] = pid;
+        clearReceive();
+        // The bitmap said the module keeps this PID: it needs its answer.
+        ask(request, Need::Answer);
+        Frame reply = {};
+        const FrameRead t = readModuleAnswer(module, reply);
+        if (t == FrameRead::TimedOut) leaveUnanswered();
+        if (t == FrameRead::Refusal) refusedBy();
+        // Only the module's answer for this PID carries its value; a refusal carries none.
+        if (t == FrameRead::Answer) decodeFreezePid(sink, pid, reply);
     }
 }
 
 // A family 1 failure record: the opening frame, then one parameter a frame up
 // to the closing frame. The module kept the record when the codes were read:
-// it needs an answer; its refusal says the record is gone, a whole answer.
+// it needs a reply. A refusal that says the record is not kept (any more) is
+// a whole answer with nothing in it; a refusal for another reason is told.
 void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     Frame request;
     failureRecordFrame(request, module, record);
     ask(request, Need::Reply);
     Frame frame = {};
-    if (readOwn(frame, readShort) != FrameRead::Answer) return;  // the opening frame is not decoded
+    const FrameRead first = readOwn(frame, readShort);
+    if (first == FrameRead::Refusal && !lacksWhatWasAsked(frame[9])) refusedBy();
+    if (first != FrameRead::Answer) return;  // the opening frame is not decoded
     TakenFrames taken;
     taken.take(frame);
     for (int frames = 0;; ++frames) {
@@ -167,7 +179,7 @@ void FreezeFrame(VARIANT* returnData, const std::u16string& /*FFpassData: not us
         if (i >= 0 && size_t(i) < s.StoredDtcList.size()) {
             const StoredDtc& e = s.StoredDtcList[i];
             if (e.tag == kTagFreezeFrameCode)
-                readFreezeFrame(sink);
+                readFreezeFrame(sink, e.module);
             else if (link::state().ProtocolFamily == 1)
                 readFailureRecord(sink, e.module, e.tag);
         }

@@ -30,7 +30,8 @@ bool takeCodes(AskedRequest& q, const uint8_t* f) {
     switch (q.codes) {
     case Codes::None: break;
     case Codes::FreezeCode:
-        if (pair(7) != 0) collect(q, pair(7), kTagFreezeFrameCode, 0, "1");
+        // The entry names the module that sent it: its freeze frame is that module's.
+        if (pair(7) != 0) collect(q, pair(7), kTagFreezeFrameCode, f[3], "1");
         break;
     case Codes::Stored:
         for (int b = 5; b <= 9; b += 2)
@@ -171,31 +172,42 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
         if (!ffVin()) {
             // The code that caused the freeze frame; several modules may answer.
             // The wake-up is for a vehicle that has not answered yet.
-            writeFunctional(0x02, 0x02, 0x06, Codes::FreezeCode);
+            writeFunctionalList(0x02, 0x02, 0x06, Codes::FreezeCode, AnswerKind::FreezeCode);
             AnswerReading freezeCode;
             freezeCode.wakeUp = true;
             freezeCode.refusalEnds = false;
             freezeCode.moduleBound = kMaxOneFrame;
             readCodeFrames(freezeCode);
 
+            // Each module's count of the codes it stores (the lamp request):
+            // a module whose count says it has codes and that says nothing
+            // to $03 has lost its answer, even in the connection's first
+            // reading. The count alone is not needed.
+            const Modules withCodes = askLamp().withCodes;
+            underWay().need = Need::Optional;
+
             // Stored codes, service $03.
-            writeFunctionalList(0x03, Codes::Stored);
+            writeFunctionalList(0x03, 0x00, 0x04, Codes::Stored, AnswerKind::StoredCodes);
+            underWay().mustAnswer = withCodes;
             if (ls.ProtocolFamily == 3) link::clock().sleepMs(3000);
             readCodeFrames();
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
         if (ls.ProtocolFamily != 3) {
-            // Module stored codes, service $13. The engine module, and a
-            // module that answered earlier in this reading, answer; another
-            // address may have no module behind it.
+            // Module stored codes, service $13. The engine module answers,
+            // and so does a module that answered them earlier in the
+            // connection; another address may have no module behind it, or
+            // one that lacks them.
             if (ls.ProtocolFamily == 1) {
                 for (uint8_t m : kModuleAddressTable) {
-                    writePhysical(m, 0x13, false, physicalNeed(m), Codes::Stored);
+                    writePhysical(m, 0x13, false, physicalNeed(m, AnswerKind::ModuleCodes), Codes::Stored,
+                                  AnswerKind::ModuleCodes);
                     readCodeFrames();
                 }
             } else {
-                writePhysical(kEngineModule, 0x13, ls.ProtocolFamily == 2, Need::Answer, Codes::Stored);
+                writePhysical(kEngineModule, 0x13, ls.ProtocolFamily == 2, Need::Answer, Codes::Stored,
+                              AnswerKind::ModuleCodes);
                 readCodeFrames();
             }
         }
@@ -250,7 +262,7 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
             // The long window and the short one in turn; the wake-up only
             // while nothing has answered.
             clearReceive();
-            writeFunctionalList(0x07, Codes::Pending);
+            writeFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes);
             AnswerReading pending;
             pending.window = AnswerReading::Window::LongThenShort;
             pending.wakeUp = true;
@@ -259,7 +271,7 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
         if (!ffVin()) {
-            writeFunctionalList(0x07, Codes::Pending);
+            writeFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes);
             readCodeFrames();
         }
     }

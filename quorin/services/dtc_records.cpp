@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "quorin/link/vehicle_state.h"
+#include "quorin/link/module_answers.h"
 #include "quorin/services/dtc_exchange.h"
 
 namespace quorin::services::dtc {
@@ -20,15 +20,8 @@ enum class RecordReply {
     Cut,       // the frames ran past what a record can hold: cut at the bound
 };
 
-// Whether a refusal's response code (byte 9) says that the module keeps no
-// such record: out of range ($31), or the service or its form not supported
-// ($11, $12).
-bool noSuchRecord(uint8_t responseCode) {
-    return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
-}
-
 // Whether module `m` answered a failure record request in this connection.
-bool answeredForRecords(uint8_t m) { return link::vinState().FailureRecordModules.test(m); }
+bool answeredForRecords(uint8_t m) { return link::answeredBefore(AnswerKind::FailureRecords, m); }
 
 // CollectDtcFrames for failure record `r` of module `m`; with Read, the last
 // frame of the record read is in `reply` (the closing frame, bytes 6-7 = 00
@@ -37,7 +30,7 @@ bool answeredForRecords(uint8_t m) { return link::vinState().FailureRecordModule
 RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
     Frame request;
     failureRecordFrame(request, m, r);
-    ask(request, Need::Optional);
+    ask(request, Need::Optional, Codes::None, AnswerKind::FailureRecords);
     std::memset(reply, 0, kFrameSize);
     // Frames of other replies before the record's own are read past.
     for (int frames = 0, other = 0;; ++frames) {
@@ -46,9 +39,8 @@ RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
             return RecordReply::Cut;
         }
         const FrameRead t = readShort(reply);
-        if (t == FrameRead::Refusal || t == FrameRead::Answer) link::vinState().FailureRecordModules.set(m);
         if (t == FrameRead::Refusal) {
-            if (noSuchRecord(reply[9])) return RecordReply::Refused;
+            if (lacksWhatWasAsked(reply[9])) return RecordReply::Refused;
             // The record is not told, though the module may keep it: the
             // reading says so, as it says of a refused list.
             underWay().need = Need::Answer;

@@ -12,7 +12,7 @@ namespace quorin::services::dtc {
 // reading is there, and is asked again for its records then (they keep their
 // place in the list). A module silent to its first record when asked twice
 // keeps no records (it lacks the service), unless it answered for its records
-// earlier in this connection (link::VinState::FailureRecordModules): its
+// earlier in this connection (link::answeredBefore): its
 // silence is then a lost answer, and the reading is not answered. A record
 // refused as not kept ends the module's records; one refused for another
 // reason ends them too, and the reading tells it refused.

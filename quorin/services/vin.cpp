@@ -5,6 +5,7 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/module_answers.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/link/result_array.h"

@@ -257,11 +257,12 @@ TEST_F(ConnectTest, ScanResultsNineAndZero) {
         // Neither connected anything: the window says so.
         EXPECT_EQ(f.lblyesno->text(), "NO");
         EXPECT_EQ(f.cmdConnect->text(), "CLICK HERE TO CONNECT");
-        // Both end with the program's message, the link given free.
+        // Both end with the program's message, the link given free (the
+        // dialog's look at the ports closes it last).
         EXPECT_EQ(modalShowings("Form21"), 1);
         EXPECT_EQ(reason, "No Communication With Vehicle");
         ASSERT_FALSE(quorin.calls().empty());
-        EXPECT_EQ(quorin.calls().back().dispid, DISPID_Disconnect);
+        EXPECT_EQ(quorin.calls().back().dispid, DISPID_GetComPort);
         EXPECT_FALSE(theForm15().Visible());
     }
 }

@@ -88,10 +88,10 @@ TEST_F(FindScanToolTest, NotFoundOpensLostCommunicationDialogAndHidesSplash) {
         splashCovered = theForm21().frameGeometry().contains(thefrmSplash().frameGeometry());
     }});
     startProgram();
-    // The search, then the dialog's own activation (which closes the link and
-    // looks at the ports).
+    // The search, then the dialog's own activation (whose look at the ports
+    // closes the link).
     EXPECT_EQ(quorin.dispids(), (std::vector<int32_t>{DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa,
-                                                      DISPID_Disconnect, DISPID_GetComPort}));
+                                                      DISPID_GetComPort}));
     EXPECT_EQ(theform1().KorvexaModel, 9);
     ASSERT_EQ(ui->count(UiCallKind::ShowModal), 1);
     EXPECT_EQ(reason, "Unable To Find Korvexa\u00AE Scan Tool");
@@ -167,7 +167,7 @@ TEST_F(FindScanToolTest, AToolThatDoesNotIdentifyItselfIsNotFound) {
         ASSERT_GE(before.size(), 6u);
         EXPECT_EQ(std::vector<int32_t>(before.begin(), before.begin() + 6),
                   (std::vector<int32_t>{DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa, DISPID_GetKorvexa,
-                                        DISPID_Disconnect, DISPID_Disconnect}));
+                                        DISPID_Disconnect, DISPID_GetComPort}));
         EXPECT_EQ(reason, "Unable To Find Korvexa\u00AE Scan Tool");
         EXPECT_EQ(ui->count(UiCallKind::MsgBox), 0);
         EXPECT_FALSE(thefrmSplash().Visible());
@@ -336,9 +336,9 @@ TEST_F(FindScanToolTest, TheStatusTabWithAToolThatStoppedAnsweringLosesTheConnec
     }
     // Asked over the open link only (no port search), then the dialog's own
     // activation, which closes the link.
-    ASSERT_GE(shown[0].calls.size(), 3u);
-    EXPECT_EQ(std::vector<int32_t>(shown[0].calls.begin(), shown[0].calls.begin() + 3),
-              (std::vector<int32_t>{DISPID_GetKorvexa, DISPID_Disconnect, DISPID_GetComPort}));
+    ASSERT_GE(shown[0].calls.size(), 2u);
+    EXPECT_EQ(std::vector<int32_t>(shown[0].calls.begin(), shown[0].calls.begin() + 2),
+              (std::vector<int32_t>{DISPID_GetKorvexa, DISPID_GetComPort}));
     // Retry reopened the link and asked again.
     ASSERT_GE(shown[1].calls.size(), 2u);
     EXPECT_EQ(std::vector<int32_t>(shown[1].calls.begin(), shown[1].calls.begin() + 2),
@@ -477,10 +477,12 @@ TEST_F(LostCommunicationTest, ActivateClosesTheLinkAndTellsWhatEachPortHolds) {
     }});
     lostCommunication(CommReason::None);
     ::close(holder);
-    // The search finds a tool that does not identify itself: no port's line names one.
+    // The search finds a tool that does not identify itself: no port's line
+    // names one. The link is closed by looking at the ports, never by
+    // Disconnect, which would end the connection a Retry resumes.
     EXPECT_EQ(quorin.dispids(),
-              (std::vector<int32_t>{DISPID_Disconnect, DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa,
-                                    DISPID_Disconnect, DISPID_GetKorvexa, DISPID_GetKorvexa}));
+              (std::vector<int32_t>{DISPID_GetComPort, DISPID_SetComPort, DISPID_GetKorvexa, DISPID_GetComPort,
+                                    DISPID_GetKorvexa, DISPID_GetKorvexa}));
     const QString noModule = QStringLiteral("No Korvexa\u00AE module found");
     const QString notThere = QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT));
     // The test folder's paths are whole or shortened as their length and
@@ -528,14 +530,14 @@ TEST_F(LostCommunicationTest, ActivateNamesTheToolThatAnswersOnItsPort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool open = false;
-        quorin.setResult(DISPID_GetComPort, (1 << 8) | (1 << 10));  // COM1 and COM3
         quorin.setHandler(DISPID_SetComPort, [&](std::vector<kxauto::Arg>&) {
             open = (c.search & 0xFF) != 9;
             return kxauto::MethodResult{c.search, S_OK};
         });
-        quorin.setHandler(DISPID_Disconnect, [&](std::vector<kxauto::Arg>&) {
+        // Looking at the ports closes the link first.
+        quorin.setHandler(DISPID_GetComPort, [&](std::vector<kxauto::Arg>&) {
             open = false;
-            return kxauto::MethodResult{};
+            return kxauto::MethodResult{(1 << 8) | (1 << 10), S_OK};  // COM1 and COM3
         });
         quorin.setHandler(DISPID_GetKorvexa, [&](std::vector<kxauto::Arg>& a) {
             if (!open) return kxauto::MethodResult{9, S_OK};
@@ -594,7 +596,9 @@ TEST_F(LostCommunicationTest, EachReasonHasItsTextAndItsRetry) {
         scanToolAbsent();
         lostCommunication(c.reason);
         EXPECT_EQ(shown, c.text);
-        EXPECT_EQ(activation.at(0), DISPID_Disconnect) << "the dialog closes the link";
+        EXPECT_EQ(activation.at(0), DISPID_GetComPort) << "the dialog closes the link";
+        EXPECT_EQ(std::count(activation.begin(), activation.end(), DISPID_Disconnect), 0)
+            << "the connection a Retry resumes is not ended";
         if (c.firstCallOfRetry == 0) {
             EXPECT_TRUE(quorin.dispids().empty());
         } else {

@@ -507,6 +507,208 @@ TEST_P(TwoModulesLiveTest, EveryModuleIsReadOntoThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Cars, TwoModulesLiveTest, ::testing::Range(0, int(std::size(kTwoModuleCars))));
 
+// ---- each module's own answer --------------------------------------------------
+
+// The car of two modules (the transmission module first, the lamp on in the
+// engine module), with `more` lines, connected and on the Trouble Codes page.
+class ModulesLiveTest : public TroubleCodesLiveTest {
+protected:
+    void connectToTwoModules(const std::string& more, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+        std::string text = scenarioText("two-modules");
+        for (const auto& [from, to] : edits) {
+            const size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        useScenario(text + "\n" + more + "\n");
+        startAndConnect();
+        ASSERT_TRUE(vehicleConnected());
+        theform1().SSTab1->setTab(4);
+    }
+    // The lost-communication dialogs shown.
+    int dialogs() const {
+        int n = 0;
+        for (const kx::UiCall& c : ui->calls()) n += c.kind == kx::UiCallKind::ShowModal && c.text == "Form21";
+        return n;
+    }
+    static std::vector<std::string> rows(kx::MSHFlexGrid* g) {
+        std::vector<std::string> out;
+        for (int r = 0; r < g->Rows(); ++r) {
+            const QString t = g->TextMatrix(r, 0);
+            if (!t.isEmpty()) out.push_back((t.startsWith(QStringLiteral("Vehicle")) ? t : t.left(5)).toStdString());
+        }
+        return out;
+    }
+};
+
+// A module silent to what it never answered lacks it, as a real module is
+// silent to a functional request it does not support: the transmission
+// without pending codes, or without the lamp (the engine's lamp off), is
+// read every time without the dialog.
+TEST_F(ModulesLiveTest, AModuleSilentToWhatItLacksIsReadWithoutIt) {
+    const struct {
+        const char* what;
+        std::string more;
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::vector<std::string> pending;
+        const char* lamp;
+    } cases[] = {
+        {"silent to $07", "fault service 07 silence module=18", {}, kEnginePending, "MIL ON"},
+        {"silent to the lamp", "fault pid 01 silence module=18", {{"\nmil on", "\nmil off"}},
+         {"P0720", "P0128", "P0401", "P0402", "P0403"}, "MIL OFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connectToTwoModules(c.more, c.edits);
+        form1& f = theform1();
+        for (int reading = 1; reading <= 3; ++reading) {
+            SCOPED_TRACE(reading);
+            f.ReReadDTC->click();
+            EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+            EXPECT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+            EXPECT_EQ(rows(f.MSHFlexGrid2[1]), c.pending);
+            EXPECT_EQ(f.EngineLight->text(), QString::fromLatin1(c.lamp));
+        }
+        f.mnuConnected->trigger();  // disconnect
+    }
+}
+
+// A car silent for what it does not hold, with a failure record in each
+// module: read, cleared, read again. The clear erased the records; that the
+// modules answered for them before says nothing now.
+TEST_F(ModulesLiveTest, ReadClearReadOnACarSilentForWhatItLacks) {
+    connectToTwoModules("", {{"interleave=no", "interleave=no unsupported=silence"}});
+    form1& f = theform1();
+    f.ReReadDTC->click();
+    ASSERT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+    f.ClearDTCMIL->click();
+    EXPECT_EQ(dialogs(), 0);
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
+    EXPECT_EQ(f.MSHFlexGrid2[1]->TextMatrix(0, 0), "No Pending Trouble Codes Detected");
+    EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+    ui->clear();
+    f.ReReadDTC->click();
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
+}
+
+// A reading that ends in the dialog teaches nothing: an answer from another
+// address once (in place of the engine module's stored codes) leaves that
+// reading unanswered, and the Retry reads the car whole.
+TEST_F(ModulesLiveTest, RetryAfterAStrayAnswerReadsTheCar) {
+    connectToTwoModules("fault service 03 other-module times=1 module=10");
+    form1& f = theform1();
+    int dialogs = 0;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        ++dialogs;
+        theForm21().cmdRetry->click();
+    }});
+    f.ReReadDTC->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+    EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+    EXPECT_TRUE(vehicleConnected());
+}
+
+// A module that refuses the lamp request has not told its lamp: the engine
+// module (its lamp on) refusing while the transmission says off is "MIL ?",
+// in either order; the transmission's lamp on is "MIL ON".
+TEST_F(ModulesLiveTest, ARefusalIsNoLamp) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits;
+        const char* lamp;
+    } cases[] = {
+        {"the transmission first", {}, "MIL ?"},
+        {"the engine first", {kFirst}, "MIL ?"},
+        {"the transmission's lamp on", {{"ecu 18 mil off", "ecu 18 mil on"}}, "MIL ON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connectToTwoModules("fault pid 01 negative 22 module=10", c.edits);
+        form1& f = theform1();
+        f.ReReadDTC->click();
+        EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+        EXPECT_EQ(f.EngineLight->text(), QString::fromLatin1(c.lamp));
+        f.mnuConnected->trigger();  // disconnect
+    }
+}
+
+// Each freeze frame row is its module's: the view of P0700 (the
+// transmission's) shows the transmission's frame only, that of P0301 the
+// engine's. The engine module silent to the freeze frame code it answered
+// in the reading before is lost communication, not a shorter list.
+TEST_F(ModulesLiveTest, AFreezeFrameIsOneModules) {
+    connectToTwoModules("");
+    form1& f = theform1();
+    f.ReReadDTC->click();
+    ASSERT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+    const struct {
+        int row;
+        QString code;
+        QStringList names;
+    } views[] = {
+        {2, QStringLiteral("P0700"), {QStringLiteral("Fuel Pressure"), QStringLiteral("Vehicle Speed")}},
+        {3, QStringLiteral("P0301"),
+         {QStringLiteral("Calculated Load Value"), QStringLiteral("Engine Coolant Temp"), QStringLiteral("Engine Speed"),
+          QStringLiteral("Vehicle Speed"), QStringLiteral("Throttle Position Angle")}},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.code.toStdString());
+        QStringList names;
+        QString code;
+        ui->modalActions.push_back({"Form14", [&](QWidget*) {
+            kx::MSHFlexGrid* g = theForm14().MSHFlexGrid1;
+            for (int r = 0; r < g->Rows(); ++r)
+                if (!g->TextMatrix(r, 0).isEmpty()) names << g->TextMatrix(r, 0);
+            code = theForm14().Label2->text().left(5);
+            theForm14().Command1->click();
+        }});
+        clickStoredRow(v.row);
+        EXPECT_EQ(code, v.code);
+        EXPECT_EQ(names, v.names);
+    }
+
+    rig->sim.apply("fault service 02 silence module=10 times=1");
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        theForm21().cmdRetry->click();
+    }});
+    f.ReReadDTC->click();
+    EXPECT_EQ(reason, "Lost Communication With Vehicle");
+    EXPECT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+}
+
+// The view of a failure record the car refuses for another reason than that
+// it is gone tells the refusal; a record gone shows the "nothing decoded" box
+// as before.
+TEST_F(TroubleCodesLiveTest, AViewedRecordRefusedIsTold) {
+    connectAndRead();
+    const struct {
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"fault service 12 negative 22", "Vehicle refused the Freeze Frame or Failure Record request."},
+        {"fault service 12 negative 31", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        rig->sim.scenario().faults.clear();
+        rig->sim.apply(c.fault);
+        ui->clear();
+        clickStoredRow(0);
+        EXPECT_FALSE(kx::isLoaded<Form21>());
+        ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
+        if (c.message) {
+            EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, c.message);
+        } else {
+            EXPECT_NE(ui->last(kx::UiCallKind::MsgBox).text, "Vehicle refused the Freeze Frame or Failure Record request.");
+        }
+    }
+}
+
 // Modules that answered for their failure records in this connection and
 // are silent to them now: lost communication, however often Retry reads
 // while they stay silent; with the car back the reading is whole. A new

@@ -300,7 +300,7 @@ TEST_F(TroubleCodesTest, ANoAnswerIsNoListAndEndsInTheDialog) {
         // The read's calls, then the dialog's, which begin by closing the link.
         ASSERT_GT(calls.size(), c.calls.size());
         EXPECT_EQ(std::vector<int32_t>(calls.begin(), calls.begin() + long(c.calls.size())), c.calls);
-        EXPECT_EQ(calls[c.calls.size()], DISPID_Disconnect);
+        EXPECT_EQ(calls[c.calls.size()], DISPID_GetComPort);
         EXPECT_EQ(std::count(calls.begin() + long(c.calls.size()), calls.end(), DISPID_SetComPort),
                   c.dialogSearches ? 1 : 0);
         EXPECT_EQ(connection, c.after);

@@ -2413,9 +2413,18 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
     // row's.
     if (!cmd.viewHint.isEmpty() && s.count(QStringLiteral("freeze/code"))) {
         const std::vector<Entry> entries = t.stored.entries();
+        const QString shownCode = at(s, QStringLiteral("freeze/code")).section(QLatin1Char(' '), 0, 0);
         std::optional<Entry> clicked;
         for (const Entry& e : entries)
             if (e.hint.startsWith(cmd.viewHint) && (!clicked || cmd.viewHint == kRecordHint)) clicked = e;
+        // Where the modules' freeze frame codes come in no defined order, the
+        // entry clicked is the one whose code the view names.
+        if (cmd.viewHint == kFreezeHint)
+            for (const Entry& e : entries)
+                if (e.hint.startsWith(kFreezeHint) && e.text == shownCode) {
+                    clicked = e;
+                    break;
+                }
         std::vector<ViewRecord> shown, shownGrid, want;
         if (clicked) want = viewOf(*clicked, car);
         for (int j = 0; j < 100; ++j) {

@@ -769,9 +769,14 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
                                                 "fault service 13 silence"),
          {}, stored, 3, ReplyNone},
         {"codes, the stored codes silent", scenarioWith("fault service 03 silence"), {}, stored, 5, ReplyNone},
-        // A module that answered earlier in the reading, or the engine
-        // module, answers its service $13; the other addresses need not.
-        {"codes, a module gone silent", scenarioWith("fault service 13 silence after=1"), {}, stored, 9, ReplyNone},
+        // The engine module answers its service $13, and so does a module
+        // that answered it earlier in the connection; another module silent
+        // to it (module 0x18, which answers for its records) lacks it.
+        {"codes, a module silent to $13", scenarioWith("fault service 13 silence after=1"), {}, stored, 9,
+         ReplyAnswered},
+        {"codes, a module gone silent", scenarioWith("fault service 13 silence after=19"),
+         [](Sim& s) { s.readStored(); }, stored, 8, ReplyNone},
+        {"codes, the engine module silent to $13", scenarioWith("fault service 13 silence"), {}, stored, 8, ReplyNone},
         {"codes, no module keeps failure records", scenarioWith("fault service 12 silence"), {}, stored, 6,
          ReplyAnswered},
         {"codes, another service's reply", scenarioWith("fault service 03 wrong-echo"), {}, stored, 5, ReplyNone},
@@ -832,9 +837,11 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
         {"pending codes refused", "default", {}, "fault service 07 negative 22", pending, 0, ReplyRefused},
         {"freeze frame code refused", "default", {}, "fault pid 02 negative 22", stored, 8, ReplyRefused},
         {"engine module's codes refused", "default", {}, "fault service 13 negative 11", stored, 8, ReplyRefused},
-        // Module 0x18 answered for its failure records: it is there, and its codes are asked for.
-        {"codes of a module that answered refused", "default", {}, "fault service 13 negative 11 after=1", stored, 9,
-         ReplyRefused},
+        // Module 0x18 is there, and withholds its codes; saying it lacks
+        // them is a whole answer.
+        {"codes of a module refused", "default", {}, "fault service 13 negative 22 after=1", stored, 9, ReplyRefused},
+        {"codes a module lacks refused", "default", {}, "fault service 13 negative 11 after=1", stored, 9,
+         ReplyAnswered},
         {"codes on the command link refused", family3Command, commandLink, "fault cmd 32 negative 0", stored, 0,
          ReplyRefused},
         {"lamp refused", "default", {}, "fault pid 01 negative 12", mil, 0, ReplyRefused},
@@ -1284,16 +1291,20 @@ TEST(DtcModules, EveryModulesCodes) {
          withLines("vehicle family=1 link=plain modules=10,18 functional=18,10",
                    "dtc stored P0301 P0420 P0171 P0174\ndtc pending P0128 P0401 P0402 P0403"),
          engineStored, ReplyAnswered, enginePending, ReplyAnswered},
+        // In the connection's first reading a module silent to a list it
+        // never answered lacks it ...
         {"the engine module silent to $07", twoModules("functional=18,10", "fault service 07 silence module=10"),
-         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}, ReplyAnswered, {"P0711"}, ReplyNone},
+         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}, ReplyAnswered, {"P0711"}, ReplyAnswered},
+        // ... unless its count of stored codes (PID $01) says it has some.
         {"the transmission silent to $03, after its freeze frame code",
          twoModules("functional=10,18", "fault service 03 silence module=18"), engineStored, ReplyNone,
          {"P0128", "P0401", "P0402", "P0403", "P0711"}, ReplyAnswered},
-        // Module 0x11, which answered the stored codes, says nothing to the
-        // pending codes or the lamp: they are not answered either.
+        // Module 0x11 answered the stored codes of a reading the engine
+        // module left unanswered: that reading taught nothing, and the
+        // pending codes and the lamp are answered without it.
         {"another module's codes in place of the engine's",
-         twoModules("functional=10,18", "fault service 03 other-module module=10"), {}, ReplyNone, {}, ReplyNone,
-         ReplyNone},
+         twoModules("functional=10,18", "fault service 03 other-module module=10"), {}, ReplyNone,
+         {"P0128", "P0401", "P0402", "P0403", "P0711"}, ReplyAnswered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1360,20 +1371,30 @@ TEST(DtcModules, TheLampOfEveryModule) {
     }
 }
 
-// The freeze frame view: each module's frame, every value from its own module.
+// A freeze frame is one module's: the view of each freeze frame code shows
+// the frame of the module that sent it, its PIDs and its values, whichever
+// module's bitmap comes first.
 TEST(DtcModules, EachModulesFreezeFrame) {
-    Sim s(twoModules("functional=18,10",
-                     "freeze P0301 05=170 0D=64\necu 18 freeze P0700 0D=40 0A=100"));
-    const auto r = s.readStored();
-    EXPECT_EQ(head(r.codes, 2), (Texts{"P0700", "P0301"}));
-    EXPECT_EQ(head(r.classes, 2), (Texts{"1", "1"}));
-    const auto f = s.freezeFrame(0);
-    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
-    ASSERT_EQ(f.names.size(), 4u);
-    // Module 0x18's frame first (its bitmap came first), then the engine's.
-    EXPECT_EQ(f.names[0], "Fuel Pressure");
-    EXPECT_EQ(f.names[1], f.names[3]);  // vehicle speed of each module
-    EXPECT_NE(f.values[1], f.values[3]);
+    for (const char* order : {"functional=18,10", "functional=10,18", "functional=10,18 interleave=yes"}) {
+        SCOPED_TRACE(order);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(twoModules(order, "freeze P0301 05=170 0D=64\necu 18 freeze P0700 0D=40 0A=100"));
+        const auto r = s.readStored();
+        const bool engineFirst = std::string(order).find("10,18") != std::string::npos;
+        const int transmission = engineFirst ? 1 : 0;
+        EXPECT_EQ(r.codes[size_t(transmission)], "P0700");
+        EXPECT_EQ(r.codes[size_t(1 - transmission)], "P0301");
+        EXPECT_EQ(head(r.classes, 2), (Texts{"1", "1"}));
+        const auto f18 = s.freezeFrame(transmission);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(f18.names, (Texts{"Fuel Pressure", "Vehicle Speed"}));
+        EXPECT_EQ(f18.values[1], " 25");  // 40 km/h
+        const auto f10 = s.freezeFrame(1 - transmission);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(f10.names, (Texts{"Engine Coolant Temp", "Vehicle Speed"}));
+        EXPECT_EQ(f10.values[1], " 40");  // 64 km/h
+    }
 }
 
 // A parameter is supported when any module that answers says so: the
@@ -1429,19 +1450,329 @@ TEST(DtcModules, ABitmapWithoutEveryModulesIsAskedAgain) {
         }
 }
 
-// A live poll takes the first answer; the other modules' answers to it, as
-// their bitmaps tell, are read with it, so that none is taken later for the
-// answer to the next poll of the same PID.
-TEST(DtcModules, AnotherModulesAnswerIsNeverTheNextPolls) {
-    Sim s(twoModules("functional=18,10", "pid 0D 40\necu 18 pid 0D 90"));
-    Slot catalogue;
-    quorin::services::GetSupported(&catalogue.v);
-    for (int poll = 0; poll < 5; ++poll) {
-        SCOPED_TRACE(poll);
-        uint8_t reply[15] = {};
-        float value = 0;
-        ASSERT_EQ(quorin::link::RequestMode01(1, 0x0D, reply, 0, value), kxcommon::DecodeOk);
-        EXPECT_EQ(value, 90.0f) << "module 0x18 answers first";
+// A live value is one module's: the engine module's where it answers the
+// PID, whichever module answers first, else the first module's that answers
+// it. The other modules' answers are read with each poll and dropped, so
+// that none is taken for a later poll's, with the support bitmaps read or
+// without them (a connect through a remembered configuration): then the
+// PID's first poll reads until the car stops sending, and no later one waits
+// for more than its modules.
+TEST(DtcModules, ALiveValueIsOneModules) {
+    const struct {
+        const char* what;
+        const char* car;
+        bool bitmaps;
+        uint8_t pid;
+        float value;
+        const char* fault = "";
+    } cases[] = {
+        {"both, the transmission first", "functional=18,10", true, 0x0D, 40.0f},
+        {"both, the engine first", "functional=10,18", true, 0x0D, 40.0f},
+        {"both, interleaved", "functional=18,10 interleave=yes", true, 0x0D, 40.0f},
+        {"both, without bitmaps", "functional=18,10", false, 0x0D, 40.0f},
+        {"both, without bitmaps, the engine first", "functional=10,18", false, 0x0D, 40.0f},
+        {"the transmission's alone", "functional=18,10", true, 0x0A, 100.0f},
+        {"the transmission's alone, without bitmaps", "functional=10,18", false, 0x0A, 100.0f},
+        // An engine module that refuses the PID does not answer it.
+        {"the engine refusing it", "functional=10,18", true, 0x0D, 90.0f, "fault pid 0D negative 22 module=10"},
+        {"the engine refusing it, without bitmaps", "functional=10,18", false, 0x0D, 90.0f,
+         "fault pid 0D negative 22 module=10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        Sim s(twoModules(c.car, "pid 0D 40\necu 18 pid 0D 90\necu 18 pid 0A 100"));
+        s.rig.sim.apply(c.fault);
+        if (c.bitmaps) {
+            Slot catalogue;
+            quorin::services::GetSupported(&catalogue.v);
+        }
+        s.rig.sim.clearLog();
+        std::vector<uint64_t> took;
+        for (int poll = 0; poll < 6; ++poll) {
+            SCOPED_TRACE(poll);
+            // Another PID between the polls, as a table loop asks them.
+            uint8_t reply[15] = {};
+            float value = 0;
+            quorin::link::RequestMode01(1, c.pid == 0x0D ? 0x0A : 0x0D, reply, 0, value);
+            const uint64_t start = s.rig.clock.nowMs();
+            ASSERT_EQ(quorin::link::RequestMode01(1, c.pid, reply, 0, value), kxcommon::DecodeOk);
+            took.push_back(s.rig.clock.nowMs() - start);
+            EXPECT_EQ(value, c.value);
+        }
+        // One request a poll, no keep-alive: nothing was asked again.
+        EXPECT_EQ(s.rig.sim.log().size(), 12u);
+        for (size_t i = 1; i < took.size(); ++i) EXPECT_LT(took[i], 100u) << "poll " << i << " waited out a window";
+    }
+}
+
+// ---------------------------------------------------------------- each module's own answer
+
+// A module silent to a functional request it never answered in this
+// connection lacks it: its part is empty and the reading whole, every time.
+// One silent to a kind it answered earlier in the connection has lost its
+// answer; so has one whose count of stored codes (PID $01, asked with the
+// stored codes) says it has codes and that sends none, from the first
+// reading on. A refusal, a connect (the VIN search) and Disconnect end what
+// the connection knows.
+TEST(DtcModules, AModuleLacksWhatItNeverAnswered) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    auto pending = [](Sim& s) {
+        const Texts t = s.readPending();
+        return std::pair{svc::GetVehicleReply(), t};
+    };
+    auto stored = [](Sim& s) {
+        const Texts t = s.readStored().codes;
+        return std::pair{svc::GetVehicleReply(), t};
+    };
+    auto lamp = [](Sim&) {
+        const int32_t on = svc::CheckMIL();
+        return std::pair{svc::GetVehicleReply(), Texts{on ? "on" : "off"}};
+    };
+    auto disconnected = [](Sim&) {
+        quorin::link::Disconnect();
+        quorin::link::SetComPort();
+    };
+    auto connected = [](Sim&) {
+        Slot vin;
+        svc::GetVIN(&vin.v);
+    };
+    const Texts enginePending = {"P0128", "P0401", "P0402", "P0403"};
+    const Texts bothPending = {"P0711", "P0128", "P0401", "P0402", "P0403"};
+    const Texts engineStored = {"P0301", "P0420", "P0171", "P0174"};
+    const std::string noCodes18 = withLines("vehicle family=1 link=plain modules=10,18 functional=18,10",
+                                            "dtc stored P0301 P0420 P0171 P0174\nvin 1G1JC5444R7252367 via=3c");
+    const struct {
+        const char* what;
+        std::string car;
+        const char* first;    // faults from the first reading on
+        const char* between;  // faults from the second reading on
+        std::function<void(Sim&)> before2;
+        std::function<std::pair<int32_t, Texts>(Sim&)> read;
+        int32_t reply1;
+        Texts answer1;
+        int32_t reply2;
+        Texts answer2;
+    } cases[] = {
+        {"silent to $07 from the start", twoModules("functional=18,10"), "fault service 07 silence module=18", "", {},
+         pending, ReplyAnswered, enginePending, ReplyAnswered, enginePending},
+        {"silent to $07 from the second reading", twoModules("functional=18,10"), "",
+         "fault service 07 silence module=18", {}, pending, ReplyAnswered, bothPending, ReplyNone, {}},
+        {"silent to $07 after a refusal of it", twoModules("functional=18,10"),
+         "fault service 07 negative 22 module=18 times=1", "fault service 07 silence module=18", {}, pending,
+         kxcommon::ReplyRefused, enginePending, ReplyNone, {}},
+        {"silent to $07 after Disconnect", twoModules("functional=18,10"), "", "fault service 07 silence module=18",
+         disconnected, pending, ReplyAnswered, bothPending, ReplyAnswered, enginePending},
+        {"silent to $07 after a connect", twoModules("functional=18,10"), "", "fault service 07 silence module=18",
+         connected, pending, ReplyAnswered, bothPending, ReplyAnswered, enginePending},
+        {"silent to the lamp from the start", twoModules("functional=18,10"), "fault pid 01 silence module=18", "", {},
+         lamp, ReplyAnswered, {"off"}, ReplyAnswered, {"off"}},
+        {"silent to the lamp from the second check", twoModules("functional=18,10"), "",
+         "fault pid 01 silence module=18", {}, lamp, ReplyAnswered, {"off"}, ReplyNone, {"off"}},
+        // The count says module 0x18 has two codes.
+        {"silent to $03 with codes", twoModules("functional=18,10"), "fault service 03 silence module=18", "", {},
+         stored, ReplyNone, {}, ReplyNone, {}},
+        {"silent to $03 without codes", noCodes18, "fault service 03 silence module=18", "", {}, stored, ReplyAnswered,
+         engineStored, ReplyAnswered, engineStored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(c.car);
+        s.rig.sim.apply(c.first);
+        auto [reply1, answer1] = c.read(s);
+        EXPECT_EQ(reply1, c.reply1);
+        if (reply1 != ReplyNone) EXPECT_EQ(answer1, c.answer1);
+        if (c.before2) c.before2(s);
+        s.rig.sim.apply(c.between);
+        for (int reading = 2; reading <= 3; ++reading) {
+            SCOPED_TRACE(reading);
+            auto [reply, answer] = c.read(s);
+            EXPECT_EQ(reply, c.reply2);
+            if (reply != ReplyNone) EXPECT_EQ(answer, c.answer2);
+        }
+    }
+}
+
+// A reading that ends without its answer teaches nothing: an answer from
+// another address in it is not taken for a module of the car, and the Retry
+// that follows reads the car whole.
+TEST(DtcModules, AReadingWithoutAnswerTeachesNothing) {
+    Sim s(twoModules("functional=10,18", "fault service 03 other-module module=10 times=1"));
+    s.readStored();
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyNone);
+    for (int retry = 1; retry <= 2; ++retry) {
+        SCOPED_TRACE(retry);
+        quorin::link::SetComPort();
+        const auto r = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(r.codes, (Texts{"P0301", "P0420", "P0171", "P0174", "P0700", "P0715"}));
+        EXPECT_EQ(svc::CheckMIL(), 0);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    }
+}
+
+// A clear erases what the modules kept: that they answered for their codes,
+// records and freeze frames before it says nothing of them after it. A car
+// silent for what it does not hold, with a failure record in each module,
+// read, cleared and read again.
+TEST(DtcModules, AClearForgetsWhatTheModulesAnsweredForTheirCodes) {
+    Sim s(withLines("vehicle family=1 link=plain modules=10,18 functional=10,18 unsupported=silence",
+                    "dtc stored P0301\nfreeze P0301 05=170 0D=64\nmil on\necu 18 dtc stored P0700\n"
+                    "ecu 18 freeze P0700 0D=40\nfailure 10 0 P0300 000C=0x1F40\nfailure 18 0 P0700 000D=40"));
+    const auto before = s.readStored();
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    EXPECT_EQ(before.codes, (Texts{"P0300", "P0700", "P0301", "P0700", "P0301", "P0700"}));
+    EXPECT_EQ(svc::ClearDTC(), 0);
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading);
+        const auto after = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(after.count, 0);
+        s.readPending();
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(svc::CheckMIL(), 0);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    }
+}
+
+// A module that refuses the lamp request has not told its lamp: the lamp is
+// claimed on when another module's is on, and not at all otherwise. A
+// refusal that says a module lacks it, from one that never answered it, is
+// a module without it.
+TEST(DtcModules, ARefusalIsNoLamp) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyRefused;
+    const std::string third = "ecu 28 pid 0D 20";
+    const struct {
+        const char* what;
+        std::string car;
+        int32_t lamp;
+        int32_t reply;
+    } cases[] = {
+        {"the engine's refused, the transmission's off",
+         twoModules("functional=18,10", "mil on\nfault pid 01 negative 22 module=10"), 0, ReplyRefused},
+        {"the same, the engine first", twoModules("functional=10,18", "mil on\nfault pid 01 negative 22 module=10"), 0,
+         ReplyRefused},
+        {"three modules", withLines("vehicle family=1 link=plain modules=10,18,28 functional=28,10,18",
+                                    "mil on\n" + third + "\nfault pid 01 negative 22 module=10"),
+         0, ReplyRefused},
+        {"the engine's refused, the transmission's on",
+         twoModules("functional=18,10", "ecu 18 mil on\nfault pid 01 negative 22 module=10"), 128, ReplyAnswered},
+        {"the transmission lacks it", twoModules("functional=18,10", "fault pid 01 negative 12 module=18"), 0,
+         ReplyAnswered},
+        {"the transmission lacks it, the engine's on",
+         twoModules("functional=10,18", "mil on\nfault pid 01 negative 11 module=18"), 128, ReplyAnswered},
+        {"the transmission said it lacks it after telling its lamp",
+         twoModules("functional=18,10", "fault pid 01 negative 12 module=18 after=1"), 0, ReplyRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        Sim s(c.car);
+        for (int check = 1; check <= 3; ++check) {
+            SCOPED_TRACE(check);
+            const int32_t lamp = svc::CheckMIL();
+            if (check == 1 && std::string(c.what).find("after") != std::string::npos) continue;
+            EXPECT_EQ(lamp, c.lamp);
+            EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+        }
+    }
+}
+
+// The freeze frame code is judged module by module, as a list is: a module
+// that answered it in an earlier reading and is silent, or whose frame comes
+// damaged, leaves the reading unanswered; one that refuses it has the
+// reading told refused, its row left out.
+TEST(DtcModules, AFreezeFrameCodeIsOneModules) {
+    using kxcommon::ReplyAnswered;
+    using kxcommon::ReplyNone;
+    using kxcommon::ReplyRefused;
+    const std::string freezes = "freeze P0301 05=170 0D=64\necu 18 freeze P0700 0D=40 0A=100\n";
+    const struct {
+        const char* what;
+        const char* fault;
+        bool secondReading;
+        int32_t reply;
+        Texts codes;
+    } cases[] = {
+        {"the engine silent, having answered before", "fault service 02 silence module=10 times=1", true, ReplyNone,
+         {}},
+        {"the engine's frame with a wrong echo", "fault pid 02 wrong-echo module=10", false, ReplyNone, {}},
+        {"the engine's frame cut short", "fault pid 02 short 7 module=10", false, ReplyNone, {}},
+        {"the engine's frame in noise", "fault pid 02 short 0 module=10\nfault pid 02 noise 15 module=10", false,
+         ReplyNone, {}},
+        {"the engine refusing", "fault pid 02 negative 22 module=10", false, ReplyRefused,
+         {"P0700", "P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}},
+        {"the transmission refusing", "fault pid 02 negative 22 module=18", true, ReplyRefused,
+         {"P0301", "P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(twoModules("functional=18,10", freezes));
+        if (c.secondReading) {
+            s.readStored();
+            ASSERT_EQ(svc::GetVehicleReply(), ReplyAnswered);
+        }
+        std::istringstream faults(c.fault);
+        for (std::string line; std::getline(faults, line);) s.rig.sim.apply(line);
+        const auto r = s.readStored();
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+        if (c.reply != ReplyNone) EXPECT_EQ(r.codes, c.codes);
+    }
+}
+
+// The view of a module's freeze frame asks that module: silent, it leaves
+// the view unanswered; refusing, the view is told refused with the records
+// it gave. Another module's frame is never shown for it.
+TEST(DtcModules, AFreezeFrameViewIsOneModules) {
+    using kxcommon::ReplyNone;
+    using kxcommon::ReplyRefused;
+    const struct {
+        const char* what;
+        const char* fault;
+        int32_t reply;
+        Texts names;
+    } cases[] = {
+        {"its bitmap silent", "fault pid 00 silence module=18", ReplyNone, {}},
+        {"its bitmap refused", "fault service 02 negative 22 module=18", ReplyRefused, {}},
+        {"a PID silent", "fault pid 0A silence module=18", ReplyNone, {"Vehicle Speed"}},
+        {"a PID refused", "fault pid 0A negative 22 module=18", ReplyRefused, {"Vehicle Speed"}},
+        {"the engine silent", "fault service 02 silence module=10", kxcommon::ReplyAnswered,
+         {"Fuel Pressure", "Vehicle Speed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(twoModules("functional=10,18", "freeze P0301 05=170 0D=64\necu 18 freeze P0700 0D=40 0A=100"));
+        ASSERT_EQ(s.readStored().codes[1], "P0700");
+        s.rig.sim.apply(c.fault);
+        const auto f = s.freezeFrame(1);
+        EXPECT_EQ(svc::GetVehicleReply(), c.reply);
+        if (c.reply != ReplyNone) EXPECT_EQ(f.names, c.names);
+    }
+}
+
+// The view of one failure record: a refusal that says the record is not kept
+// is a whole answer with nothing in it; any other refusal is told.
+TEST(DtcFailureRecords, AViewedRecordRefusedForAnotherReasonIsTold) {
+    for (const auto& [code, reply] : {std::pair{0x31, kxcommon::ReplyAnswered}, std::pair{0x11, kxcommon::ReplyAnswered},
+                                      std::pair{0x22, kxcommon::ReplyRefused}, std::pair{0x33, kxcommon::ReplyRefused}}) {
+        char fault[48];
+        std::snprintf(fault, sizeof fault, "fault service 12 negative %02X", code);
+        SCOPED_TRACE(fault);
+        quorin::link::resetVehicleState();
+        svc::resetDtcState();
+        Sim s(kRecordsCar);
+        ASSERT_EQ(s.readStored().classes[0], "2");
+        s.rig.sim.apply(fault);
+        EXPECT_FALSE(s.freezeFrame(0).written);
+        EXPECT_EQ(svc::GetVehicleReply(), reply);
     }
 }
 
