@@ -184,7 +184,9 @@ static std::vector<uint8_t> pidList(const std::map<uint8_t, ValueSpec>& pids) {
 }
 
 // A clear clears the module's own codes, freeze frame and lamp, and, as
-// ever, the car's module code lists, failure records and family 3 code lists.
+// ever, the car's module code lists, failure records and family 3 code
+// lists, but for the lists and records of a module that does not carry out
+// the same request (a fault refuses it there, or it lacks it).
 void Simulator::clearCodes(uint8_t module) {
     if (ownAnswers(module)) {
         if (auto it = sc_.ecus.find(module); it != sc_.ecus.end()) {
@@ -199,8 +201,9 @@ void Simulator::clearCodes(uint8_t module) {
         sc_.freeze.reset();
         sc_.mil = false;
     }
-    sc_.moduleCodes.clear();
-    sc_.failures.clear();
+    auto kept = [this](uint8_t m) { return std::find(notCarried_.begin(), notCarried_.end(), m) != notCarried_.end(); };
+    std::erase_if(sc_.moduleCodes, [&](const auto& codes) { return !kept(codes.first); });
+    std::erase_if(sc_.failures, [&](const FailureRecord& r) { return !kept(r.module); });
     sc_.fd10.clear();
     sc_.fd2E.clear();
     sc_.codes32.clear();
@@ -583,6 +586,9 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
             }
             break;
         case Kind::Vehicle:
+            notCarried_.clear();
+            for (const Piece& p : pieces)
+                if (refusedBy(p.module) || sc_.lacks(uint8_t(p.module), f[4], f[5])) notCarried_.push_back(uint8_t(p.module));
             if (sc_.vehiclePresent && toolFamily_ == sc_.vehicleFamily)
                 for (Piece& p : pieces)
                     vehicleRequest(f, uint8_t(p.module), valuesAtMs_.value_or(nowMs), refusedBy(p.module), p.frames);

@@ -301,6 +301,7 @@ private:
     std::vector<LogEntry> log_;
     std::optional<uint64_t> valuesAtMs_;
     std::vector<Reply> late_;  // a reply held for the next request (FaultKind::Late)
+    std::vector<uint8_t> notCarried_;  // the modules that do not carry out the vehicle request under way
 };
 
 // A frame for the scan tool itself (identification, keep-alive or wake-up,

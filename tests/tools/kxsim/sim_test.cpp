@@ -515,8 +515,21 @@ TEST(KxsimModules, AModuleFaultCountsTheRequestsThatReachIt) {
 
 // A clear clears the codes, freeze frame and lamp of the module that carries
 // it out: every answering module for a functional one, the module named for
-// a physical one; a module that refuses it keeps its own.
+// a physical one; a module that refuses it, or lacks it, keeps its own, its
+// failure records and its module code list among them.
 TEST(KxsimModules, AClearClearsTheModulesThatCarryItOut) {
+    const std::string records = "dtc module 10 P0507\ndtc module 18 P0700\nfailure 10 0 P0301\nfailure 18 0 P0700\n";
+    for (const char* keeping : {"fault service 04 negative 22 module=18 times=1", "ecu 18 lacks 04"}) {
+        SCOPED_TRACE(keeping);
+        Simulator sim(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=10,18") + records));
+        sim.apply(keeping);
+        sim.answer(kClear.data(), 0);
+        EXPECT_TRUE(sim.scenario().moduleData(0x10).stored.empty());
+        EXPECT_EQ(sim.scenario().moduleData(0x18).stored.size(), 2u);
+        ASSERT_EQ(sim.scenario().failures.size(), 1u);
+        EXPECT_EQ(sim.scenario().failures[0].module, 0x18);
+        EXPECT_EQ(sim.scenario().moduleCodes, (std::map<uint8_t, std::vector<uint16_t>>{{0x18, {0x0700}}}));
+    }
     Simulator sim(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=10,18")));
     sim.apply("fault service 04 negative 22 module=18 times=1");
     EXPECT_EQ(texts(sim.answer(kClear.data(), 0)),
