@@ -268,12 +268,12 @@ struct Reference {
 };
 
 // A request of the fault-free run, whether the car replied to it (an answer
-// or a refusal), the modules that did, and whether one answered it.
+// or a refusal), the modules that did, and those that answered it.
 struct Asked {
     std::array<uint8_t, 15> frame{};
     bool replied = false;
     std::set<uint8_t> repliedBy;
-    bool answered = false;
+    std::set<uint8_t> answeredBy;
 };
 
 // A module may lack a service and say so with silence; one that has replied
@@ -317,8 +317,8 @@ Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<As
 // it had not replied to before n, the set-up's requests counted on the
 // act's connection: the car whose module lacks them. A VIN search forgets
 // what the modules replied (a connection begins), and a VIN that does not
-// come whole is as none (a car without one); a clear the car answered
-// forgets what they replied for codes, records and freeze frames. A module
+// come whole is as none (a car without one); a clear the module answered
+// forgets what it replied for codes, records and freeze frames. A module
 // whose lamp status tells of stored codes (`tellsCodes`) does not lack them.
 std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n,
                                          uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched) {
@@ -330,7 +330,7 @@ std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const 
             known.clear();
             return;
         }
-        if ((k.code == 0x04 || k.code == 0x14) && a.answered)
+        if ((k.code == 0x04 || k.code == 0x14) && a.answeredBy.count(m))
             std::erase_if(known, [](const AnswerKind& x) {
                 return x.service == 0x02 || x.service == 0x03 || x.service == 0x07 || x.service == 0x12 ||
                        x.service == 0x13;
@@ -2495,11 +2495,11 @@ struct CommandSweep::Impl {
                 !cmd.connects && at(o.before, QStringLiteral("look/state")) == QLatin1String("connected");
             for (size_t i = 0; i < log.size(); ++i) {
                 if (i < r.logAtAct && !sameConnection) continue;
-                Asked a{log[i].request, !log[i].replies.empty(), {}, false};
+                Asked a{log[i].request, !log[i].replies.empty(), {}, {}};
                 for (const kxsim::Reply& reply : log[i].replies)
                     if (reply.bytes.size() == 15 && reply.bytes[0] == 0x01) {
                         a.repliedBy.insert(reply.bytes[3]);
-                        a.answered = a.answered || reply.bytes[4] != 0x7F;
+                        if (reply.bytes[4] != 0x7F) a.answeredBy.insert(reply.bytes[3]);
                     }
                 (i < r.logAtAct ? setUpAsked : actAsked).push_back(std::move(a));
             }
