@@ -195,6 +195,15 @@ struct Command {
     bool showsCodes = false;
     bool showsLamp = false;
     bool scans = false;
+    // The live values the answer shows (their keys), each of an item's
+    // reading as its page shows it: checked against the module that owns
+    // the item's PID.
+    struct LiveValue {
+        QString key;
+        int32_t code = 0;
+        enum Page { Table, Gauge, Graph } page = Table;
+    };
+    std::vector<LiveValue> liveValues;
 };
 
 struct Dialog {
@@ -320,8 +329,11 @@ Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<As
 // come whole is as none (a car without one); a clear the module answered
 // forgets what it replied for codes, records and freeze frames. A module
 // whose lamp status tells of stored codes (`tellsCodes`) does not lack them.
+// Silent to request n alone (`once`), it lacks nothing it is asked again
+// after n, which it then answers.
 std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n,
-                                         uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched) {
+                                         uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched,
+                                         bool once = false) {
     std::set<AnswerKind> known;
     auto learn = [&](const Asked& a) {
         const kxsim::RequestKind k = kxsim::requestKind(a.frame.data());
@@ -339,6 +351,10 @@ std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const 
     };
     for (const Asked& a : setUp) learn(a);
     for (size_t i = 0; i < size_t(n) && i < act.size(); ++i) learn(act[i]);
+    if (once && n >= 0 && size_t(n) < act.size())
+        for (size_t i = size_t(n) + 1; i < act.size(); ++i)
+            if (reaches(act[i].frame.data(), m) && answerKind(act[i].frame.data()) == answerKind(act[size_t(n)].frame.data()))
+                return {};
     std::set<AnswerKind> out;
     for (size_t i = size_t(std::max(n, 0)); i < act.size(); ++i) {
         const AnswerKind k = answerKind(act[i].frame.data());
@@ -459,6 +475,7 @@ public:
         // The car's moving values stay as they are now for the act: a reading
         // that a fault delays reads what the fault-free run read.
         rig->sim.holdValues(actStartMs);
+        heldAtMs = actStartMs;
         carAtAct = rig->sim.scenario();
         logAtAct = rig->sim.log().size();
         acting = true;
@@ -547,6 +564,7 @@ public:
     bool timedOut = false;
     kxsim::Scenario carAtAct;  // the car as the act found it
     size_t logAtAct = 0;       // the car's log entries before the act
+    uint64_t heldAtMs = 0;     // the time the car's moving values are held at during the act
 
 private:
     // Each request of the act is counted and shown here before the car
@@ -694,26 +712,39 @@ public:
 
 // ---- the set-ups ------------------------------------------------------------
 
-// Rows of the configuration this car's state file remembers.
+// Rows of the configuration a car's state file remembers.
 struct CatalogueRow {
     int32_t code;
     const char* name;
     const char* unit;
 };
-constexpr CatalogueRow kRememberedRows[] = {
-    {kxtest::kEngineSpeed, "Engine Speed", "RPM"},
-    {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
-    {kxtest::kCoolant, "Engine Coolant Temperature", "\xB0""F"},
-    {kxtest::kLoad, "Calculated Load Value", "%"},
+// A car's VIN and the catalogue of its configuration.
+struct Remembered {
+    QString vin;
+    std::vector<CatalogueRow> rows;
 };
+const Remembered kRemembered = {kCarVin,
+                                {{kxtest::kEngineSpeed, "Engine Speed", "RPM"},
+                                 {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
+                                 {kxtest::kCoolant, "Engine Coolant Temperature", "\xB0""F"},
+                                 {kxtest::kLoad, "Calculated Load Value", "%"}}};
 
-// A configuration of this car with a catalogue of its own, named by the
+// Fuel pressure, a service $01 parameter; and the car of two modules with
+// a configuration of its parameters (fuel pressure the transmission's).
+constexpr int32_t kFuelPressure = 0x0110000A;
+const Remembered kTwoModulesRemembered = {QStringLiteral("1G1ZT52875F204631"),
+                                          {{kxtest::kEngineSpeed, "Engine Speed", "RPM"},
+                                           {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
+                                           {kFuelPressure, "Fuel Pressure", "psig"},
+                                           {kxtest::kLoad, "Calculated Load Value", "%"}}};
+
+// A configuration of the car with a catalogue of its own, named by the
 // state file: the first connect of the run loads it instead of a scan.
-void rememberConfiguration(Run& r) {
+void rememberConfiguration(Run& r, const Remembered& car = kRemembered) {
     form1& f = theform1();
-    f.lblVIN->setText(kCarVin);
+    f.lblVIN->setText(car.vin);
     int row = 0;
-    for (const CatalogueRow& c : kRememberedRows) {
+    for (const CatalogueRow& c : car.rows) {
         supportedarr[row][0] = QString::number(c.code);
         supportedarr[row][1] = QStringLiteral("1");
         supportedarr[row][2] = QString::fromLatin1(c.name);
@@ -725,13 +756,13 @@ void rememberConfiguration(Run& r) {
     for (auto& rows : supportedarr)
         for (auto& c : rows) c.clear();
     f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
-    r.writeStateFile({QStringLiteral("Version 1.11"), QString(), path, kCarVin});
+    r.writeStateFile({QStringLiteral("Version 1.11"), QString(), path, car.vin});
 }
 
 // Started and connected to the car through its remembered configuration.
-void connected(Run& r) {
+void connected(Run& r, const Remembered& car = kRemembered) {
     r.startProgram();
-    rememberConfiguration(r);
+    rememberConfiguration(r, car);
     theform1().mnuConnected->trigger();
     if (!vehicleConnected()) r.setUpProblems.push_back({QStringLiteral("the set-up did not connect"), {}});
 }
@@ -1041,10 +1072,13 @@ void logAnswer(Run& r, Snapshot& s) {
     if (pos != bytes.size()) s[QStringLiteral("log/cut")] = QStringLiteral("%1 bytes").arg(bytes.size() - pos);
 }
 
+// Each slot's readout; none before its item's first reading (the readout
+// holds the item's label then).
 void gaugeAnswer(Run&, Snapshot& s) {
     for (int slot = 0; slot < 4; ++slot) {
         const GaugeSlotView v = *GaugeSlotView::of(4, slot);
-        s[QStringLiteral("value/gauge slot %1").arg(slot)] = liveValue(v.readout()->text(), v.valueCurrent());
+        const bool read = !ItemRef::gauge(4, slot)->last()[1].isEmpty();
+        s[QStringLiteral("value/gauge slot %1").arg(slot)] = read ? liveValue(v.readout()->text(), v.valueCurrent()) : QString();
     }
 }
 
@@ -1149,28 +1183,35 @@ Command freezeCommand(std::string name, std::string scenario, QString hint) {
     return c;
 }
 
+// How a live page's set-up connects: with F8 and its scan, or through a
+// remembered configuration (no support bitmaps read); and whether it reads
+// a pass before the act, or the act's pass is the connection's first.
+struct LiveSetUp {
+    bool scan = false;
+    const Remembered* remembered = &kRemembered;
+    bool passBefore = true;
+};
+
 // One pass of the live page of main tab `tab` on the car of `scenario`
-// (connected through the default car's remembered configuration, or with F8
-// and its scan for another car or when `scan`), with the items `place` puts
-// on it: the set-up reads a pass with the
-// lamp off, then the lamp goes on and the tool's firmware changes, so that
-// the act's pass (time has moved on) reads other values and the lamp on, and
-// the Status tab it ends on tells the tool anew. A value may be left not
-// current, the lamp claim nothing, where their polls went unanswered, and
-// the tool's identification be blank after a reply that is none.
+// (connected as `how` says), with the items `place` puts on it: the set-up
+// reads a pass with the lamp off (unless the act's is the first), then the
+// lamp goes on and the tool's firmware changes, so that the act's pass (time
+// has moved on) reads other values and the lamp on, and the Status tab it
+// ends on tells the tool anew. A value may be left not current, the lamp
+// claim nothing, where their polls went unanswered, and the tool's
+// identification be blank after a reply that is none.
 Command livePass(std::string name, std::string scenario, int tab, std::function<double()> passes,
-                 std::function<void(Run&, Snapshot&)> answer, std::function<void(Run&)> place, bool scan = false) {
+                 std::function<void(Run&, Snapshot&)> answer, std::function<void(Run&)> place, LiveSetUp how = {}) {
     Command c;
     c.name = std::move(name);
     c.scenario = std::move(scenario);
     c.car = {"mil off"};
     c.passes = passes;
-    const bool remembered = c.scenario == "default" && !scan;
-    c.setUp = [tab, passes, place, remembered](Run& r) {
-        if (remembered) connected(r);
-        else connectedByScan(r);
+    c.setUp = [tab, passes, place, how](Run& r) {
+        if (how.scan) connectedByScan(r);
+        else connected(r, *how.remembered);
         place(r);
-        onePass(r, tab, passes);
+        if (how.passBefore) onePass(r, tab, passes);
         r.rig->sim.apply("mil on");
         ++r.rig->sim.scenario().firmware[2];
     };
@@ -1238,6 +1279,59 @@ void playLog(Run& r, const QString& path) {
     if (!PlaybackMode) r.setUpProblems.push_back({QStringLiteral("the set-up did not play the log"), {}});
 }
 
+// The live values of a table page's rows, of a gauge page's slots.
+std::vector<Command::LiveValue> tableValues(const std::vector<int32_t>& items) {
+    std::vector<Command::LiveValue> out;
+    for (size_t row = 0; row < items.size(); ++row)
+        out.push_back({QStringLiteral("value/table row %1").arg(row), items[row], Command::LiveValue::Table});
+    return out;
+}
+
+// One pass of table page 0 holding `items`.
+Command tablePass(const std::string& name, const std::string& car, const std::vector<int32_t>& items,
+                  LiveSetUp how = {}) {
+    Command c = livePass(
+        name, car, 1, tablePasses, tableAnswer(int(items.size())),
+        [items](Run& r) {
+            for (int row = 0; row < int(items.size()); ++row) r.addTableRow(0, row, items[size_t(row)]);
+        },
+        how);
+    c.liveValues = tableValues(items);
+    return c;
+}
+
+// One pass of gauge page 0 holding `items` in its four slots.
+Command gaugePass(const std::string& name, const std::string& car, const std::vector<int32_t>& items,
+                  LiveSetUp how = {}) {
+    Command c = livePass(
+        name, car, 2, tablePasses, gaugeAnswer,
+        [items](Run& r) {
+            for (int slot = 0; slot < 4; ++slot) r.addGaugeSlot(slot, items[size_t(slot)]);
+        },
+        how);
+    for (int slot = 0; slot < 4; ++slot)
+        c.liveValues.push_back({QStringLiteral("value/gauge slot %1").arg(slot), items[size_t(slot)], Command::LiveValue::Gauge});
+    return c;
+}
+
+// One pass of graph page 0 with an item on each of its two axes.
+Command graphPass(const std::string& name, const std::string& car, const std::vector<CatalogueRow>& axes,
+                  LiveSetUp how = {}) {
+    Command c = livePass(
+        name, car, 3, graphPasses, graphAnswer,
+        [axes](Run&) {
+            for (int axis = 0; axis < 2; ++axis) {
+                graphnames[axis] = QString::fromLatin1(axes[size_t(axis)].name);
+                graphunits[axis] = QString::fromLatin1(axes[size_t(axis)].unit);
+                graphitems[0][axis][0] = QString::number(axes[size_t(axis)].code);
+            }
+        },
+        how);
+    for (int axis = 0; axis < 2; ++axis)
+        c.liveValues.push_back({QStringLiteral("value/graph axis %1").arg(axis), axes[size_t(axis)].code, Command::LiveValue::Graph});
+    return c;
+}
+
 std::vector<Command> makeCommands() {
     std::vector<Command> out;
     out.push_back(connectCommand("connect", "default", {}, [](Run& r) { r.startProgram(); }));
@@ -1254,9 +1348,7 @@ std::vector<Command> makeCommands() {
     out.push_back(unconnectedCodesCommand("unconnected-read-dtcs", [] { theform1().ReReadDTC->click(); }));
     out.push_back(unconnectedCodesCommand("unconnected-clear", [] { theform1().ClearDTCMIL->click(); }));
     out.back().clears = true;
-    out.push_back(livePass("table-pass", "default", 1, tablePasses, tableAnswer(int(std::size(kTableItems))), [](Run& r) {
-        for (int row = 0; row < int(std::size(kTableItems)); ++row) r.addTableRow(0, row, kTableItems[row]);
-    }));
+    out.push_back(tablePass("table-pass", "default", {std::begin(kTableItems), std::end(kTableItems)}));
     // The table with enhanced items: service $22, data packets and Engine
     // Power, on a family 1 and a family 2 car.
     {
@@ -1264,12 +1356,7 @@ std::vector<Command> makeCommands() {
         const std::vector<int32_t> family2 = {0x12E0000C, 0x12E01633, 0x12E016AC, 1, kxtest::kEngineSpeed};
         for (const auto& [name, car, items] : {std::tuple{"enhanced-table-pass", "default", family1},
                                                std::tuple{"enhanced-table-pass-family2", "family2", family2}})
-            out.push_back(livePass(
-                name, car, 1, tablePasses, tableAnswer(int(items.size())),
-                [items](Run& r) {
-                    for (int row = 0; row < int(items.size()); ++row) r.addTableRow(0, row, items[size_t(row)]);
-                },
-                true));
+            out.push_back(tablePass(name, car, items, {.scan = true}));
         // The family 2 car with an engine torque, which Engine Power needs.
         out.back().car.push_back("m22 1400 sine 200 600 period=10");
     }
@@ -1289,6 +1376,7 @@ std::vector<Command> makeCommands() {
                                  r.addTableRow(0, 0, kxtest::kEngineSpeed);
                                  r.addTableRow(0, 1, kxtest::kVehicleSpeed);
                              });
+        c.liveValues = tableValues({kxtest::kEngineSpeed, kxtest::kVehicleSpeed});
         const auto setUp = c.setUp;
         c.setUp = [setUp](Run& r) {
             setUp(r);
@@ -1321,17 +1409,30 @@ std::vector<Command> makeCommands() {
         c.prefixed = {QStringLiteral("log")};
         out.push_back(c);
     }
-    out.push_back(livePass("gauge-pass", "default", 2, tablePasses, gaugeAnswer, [](Run& r) {
-        for (int slot = 0; slot < 4; ++slot) r.addGaugeSlot(slot, kTableItems[slot]);
-    }));
-    out.push_back(livePass("graph-pass", "default", 3, graphPasses, graphAnswer, [](Run&) {
-        graphnames[0] = QStringLiteral("Engine Speed");
-        graphunits[0] = QStringLiteral("RPM");
-        graphitems[0][0][0] = QString::number(kxtest::kEngineSpeed);
-        graphnames[1] = QStringLiteral("Vehicle Speed");
-        graphunits[1] = QStringLiteral("MPH");
-        graphitems[0][1][0] = QString::number(kxtest::kVehicleSpeed);
-    }));
+    out.push_back(gaugePass("gauge-pass", "default", {std::begin(kTableItems), std::end(kTableItems)}));
+    out.push_back(graphPass("graph-pass", "default",
+                            {{kxtest::kEngineSpeed, "Engine Speed", "RPM"}, {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"}}));
+    // The car of two modules on each live page, connected with its scan (the
+    // support bitmaps tell which module has which parameter) after a pass,
+    // and through a remembered configuration, its pass the connection's
+    // first (the first poll tells). Vehicle speed comes from both modules,
+    // each its own (the transmission's above the engine's), fuel pressure
+    // from the transmission alone.
+    {
+        const std::vector<int32_t> items = {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kFuelPressure, kxtest::kLoad};
+        const std::vector<CatalogueRow> axes = {{kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
+                                                {kFuelPressure, "Fuel Pressure", "psig"}};
+        for (const auto& [prefix, how] : {std::pair{"", LiveSetUp{.scan = true}},
+                                          std::pair{"remembered-", LiveSetUp{.remembered = &kTwoModulesRemembered, .passBefore = false}}}) {
+            out.push_back(tablePass(prefix + std::string("table-pass-two-modules"), "two-modules", items, how));
+            out.push_back(gaugePass(prefix + std::string("gauge-pass-two-modules"), "two-modules", items, how));
+            out.push_back(graphPass(prefix + std::string("graph-pass-two-modules"), "two-modules", axes, how));
+            for (int i = 0; i < 3; ++i)
+                out[out.size() - 1 - size_t(i)].car.insert(out[out.size() - 1 - size_t(i)].car.end(),
+                                                           {"ecu 18 pid 0D ramp 110 160 period=13",
+                                                            "ecu 18 pid 0A ramp 60 90 period=17"});
+        }
+    }
     {
         // Connected with an item on a table page, a log opened for playback
         // (Yes: the connection ends, the realtime set-up kept): the next
@@ -1563,7 +1664,7 @@ public:
     Checker(const Command& c, const CleanRun& clean, Fault fault, const Outcome* reference = nullptr, bool needed = false,
             bool lacking = false, const Outcome* aimedRetry = nullptr, bool aimed = false)
         : cmd_(c), clean_(clean), fault_(fault), reference_(reference && reference->completed() ? reference : nullptr),
-          needed_(needed), lacking_(lacking), aimedRetry_(aimedRetry), aimed_(aimed) {}
+          anyReference_(reference), needed_(needed), lacking_(lacking), aimedRetry_(aimedRetry), aimed_(aimed) {}
     std::vector<Problem> problems;
 
     void add(const QString& what, const QString& detail = {}) { problems.push_back({what, detail}); }
@@ -1599,6 +1700,12 @@ public:
             also.push_back(&reference_->end);
             alsoEvents << reference_->events;
         }
+        // The car whose module lacks what it was silent to may not answer
+        // either: what it shows at its own dialog.
+        if (lacking_ && anyReference_ && !anyReference_->completed()) {
+            also.push_back(&anyReference_->first());
+            alsoEvents << anyReference_->events;
+        }
         if (aimed_ && aimedRetry_ && lasts(fault_)) {
             also.push_back(&aimedRetry_->first());
             alsoEvents << aimedRetry_->events;
@@ -1618,8 +1725,7 @@ public:
                 const Dialog& second = o.dialogs[1];
                 if (second.reason != kLost && second.reason != kNoCommunication)
                     add(QStringLiteral("%1: the dialog says %2").arg(still, quoted(second.reason)));
-                // Aimed: as the module so from the act's start shows it.
-                std::vector<const Snapshot*> also;
+                // Aimed: also as the module so from the act's start shows it.
                 if (aimed_ && aimedRetry_) also.push_back(&aimedRetry_->first());
                 notAnswered(second.shown, still, also);
             }
@@ -1693,7 +1799,8 @@ private:
                 keptOrAnswered(s, g, when);
         for (const auto& [k, v] : s) {
             if (groupOf(k) != QLatin1String("value") || v.isEmpty()) continue;
-            if (liveText(v) != liveText(at(clean_.before, k)) && liveText(v) != liveText(at(clean_.after, k)))
+            if (liveText(v) != liveText(at(clean_.before, k)) && liveText(v) != liveText(at(clean_.after, k)) &&
+                std::none_of(also.begin(), also.end(), [&](const Snapshot* a) { return liveText(at(*a, k)) == liveText(v); }))
                 add(QStringLiteral("%1: %2 is neither its value before nor the fault-free one").arg(when, k),
                     QStringLiteral("shows %1, fault-free %2, before %3")
                         .arg(quoted(v), quoted(at(clean_.after, k)), quoted(at(clean_.before, k))));
@@ -1746,7 +1853,7 @@ private:
         const QString when = QStringLiteral("without a dialog");
         consistentLook(s, when);
         compare(s, when, false, carMilOn);
-        partialValues(s, when);
+        partialValues(s, when, reference_);
         if (events != clean_.events && !(reference_ && events == reference_->events))
             add(QStringLiteral("%1: %2").arg(when, eventsText(events)),
                 QStringLiteral("fault-free: %1").arg(eventsText(clean_.events)));
@@ -1754,12 +1861,17 @@ private:
 
     // Each live value the fault-free one, or (where the command may leave it
     // not answered) not current with the fault-free text or the one before.
-    void partialValues(const Snapshot& s, const QString& when) {
+    // With a reference, a value may also be the one the car that has not
+    // what the request asks shows (another module's, where the one that
+    // owns it lacks it), current or not.
+    void partialValues(const Snapshot& s, const QString& when, const Outcome* ref = nullptr) {
         const bool partial = cmd_.partial.contains(QStringLiteral("value"));
         for (const QString& k : keysOf(s, clean_.after)) {
             if (groupOf(k) != QLatin1String("value") || at(s, k) == at(clean_.after, k)) continue;
             const QString text = liveText(at(s, k));
-            if (partial && at(s, k).endsWith(kNotCurrent) &&
+            if (ref && text == liveText(at(ref->end, k))) continue;
+            // Not current, or never read (a page's first pass): nothing claimed.
+            if (partial && (at(s, k).endsWith(kNotCurrent) || at(s, k).isEmpty()) &&
                 (text == liveText(at(clean_.after, k)) || text == liveText(at(clean_.before, k))))
                 continue;
             add(QStringLiteral("%1: %2 is neither the fault-free value nor its value before, not current").arg(when, k),
@@ -1962,6 +2074,7 @@ private:
     const CleanRun& clean_;
     Fault fault_;
     const Outcome* reference_;
+    const Outcome* anyReference_;  // completed or not
     bool needed_;
     bool lacking_;
     const Outcome* aimedRetry_;
@@ -2222,22 +2335,28 @@ std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s) {
 // does. The family 3 command link gives the first module's parameters, its
 // engine speed through a command of its own; a family other than 1 has no
 // fuel system test; a VIN with "F" at positions 2 and 8 is not scanned.
+// The module of `modules` (in the order of their answers) that owns a
+// service $01 PID: the engine module (10) where it supports it (its support
+// bitmap has it, and it does not lack it or the bitmap), else the first
+// that does.
+std::optional<uint8_t> pidOwner(const kxsim::Scenario& s, const std::vector<uint8_t>& modules, uint8_t pid) {
+    auto supports = [&](uint8_t m) {
+        if (s.lacks(m, 0x01, 0x00) || s.lacks(m, 0x01, pid)) return false;
+        return pid == 0x01 || s.moduleData(m).pids.count(pid) > 0;
+    };
+    if (std::find(modules.begin(), modules.end(), 0x10) != modules.end() && supports(0x10)) return 0x10;
+    for (uint8_t m : modules)
+        if (supports(m)) return m;
+    return std::nullopt;
+}
+
 QStringList scannedRows(const kxsim::Scenario& s, bool commandLink, bool ffVin) {
     namespace params = quorin::params;
     QStringList out;
     if (ffVin) return out;
     const std::vector<uint8_t> modules =
         commandLink ? std::vector<uint8_t>{s.firstModule()} : s.functionalModules();
-    auto supports = [&](uint8_t m, uint8_t pid) {
-        if (s.lacks(m, 0x01, 0x00) || s.lacks(m, 0x01, pid)) return false;
-        return pid == 0x01 || s.moduleData(m).pids.count(pid) > 0;
-    };
-    auto owner = [&](uint8_t pid) -> std::optional<uint8_t> {
-        if (std::find(modules.begin(), modules.end(), 0x10) != modules.end() && supports(0x10, pid)) return 0x10;
-        for (uint8_t m : modules)
-            if (supports(m, pid)) return m;
-        return std::nullopt;
-    };
+    auto owner = [&](uint8_t pid) { return pidOwner(s, modules, pid); };
     const uint32_t transport = commandLink ? 0x33F : s.vehicleFamily == 3 ? 0x231 : 0x011;
     for (uint32_t field : params::kMode01ScanOrder) {
         if (commandLink && field == 0x0000C) continue;
@@ -2267,6 +2386,45 @@ QStringList scannedRows(const kxsim::Scenario& s, bool commandLink, bool ffVin) 
         out << row.join(QStringLiteral(" | "));
     }
     return out;
+}
+
+// The text a live page shows for the reading of item `code` from the car
+// with its values held at `heldMs`: the answer of the module that owns the
+// item's PID (pidOwner), through the control's decoder, in English units;
+// none for an item that is no service $01 value or that no module answers.
+std::optional<QString> ownedValue(const kxsim::Scenario& car, uint64_t heldMs, const Command::LiveValue& v) {
+    namespace params = quorin::params;
+    const params::Mode01Entry* e = params::findMode01Entry(v.code);
+    if (!e || (e->kind != params::Mode01Kind::Value && e->kind != params::Mode01Kind::EngineSpeed &&
+               e->kind != params::Mode01Kind::MafFlow))
+        return std::nullopt;
+    const std::optional<uint8_t> owner = pidOwner(car, car.functionalModules(), e->pid);
+    if (!owner) return std::nullopt;
+    kxsim::Scenario quiet = car;
+    quiet.faults.clear();
+    kxsim::Simulator sim(std::move(quiet));
+    sim.holdValues(heldMs);
+    const uint8_t request[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, e->pid, 0, 0, 0, 0, 0, 0x05, 0, 0, 0x04};
+    for (const kxsim::Reply& reply : sim.answer(request, heldMs)) {
+        const std::vector<uint8_t>& f = reply.bytes;
+        if (f.size() != 15 || f[3] != *owner || f[4] != 0x41) continue;
+        // The request delivers A, or A and B as one number for the two-byte
+        // flow rate.
+        const float delivered = e->kind == params::Mode01Kind::MafFlow ? float(256 * f[6] + f[7]) : float(f[6]);
+        float raw = 0;
+        if (params::mode01RawFromReply(*e, f.data(), 0, delivered, raw) != kxcommon::DecodeOk) return std::nullopt;
+        params::fillMode01Record(*e, v.code, kxcommon::UnitsEnglish, raw);
+        auto text = [](kxcommon::RecordField field) {
+            const std::string_view t = params::recordText(field);
+            return QString::fromLatin1(t.data(), qsizetype(t.size()));
+        };
+        const QString value = text(kxcommon::RecValue), unit = text(kxcommon::RecUnit);
+        if (v.page == Command::LiveValue::Graph) return value;
+        if (unit == QLatin1String(".")) return v.page == Command::LiveValue::Table ? value.trimmed() : value;
+        return v.page == Command::LiveValue::Table ? value.trimmed() + QLatin1Char(' ') + unit.trimmed()
+                                                   : value.trimmed() + unit;
+    }
+    return std::nullopt;
 }
 
 // The catalogue's rows of the scan's service $01 parameters (codes of the
@@ -2359,7 +2517,8 @@ void checkList(const Snapshot& s, const QString& grid, const CodeList& want, con
 
 // The fault-free run's answer (`s`, after the act) against the car `car`
 // as the act found it.
-std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const kxsim::Scenario& carAtAct) {
+std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const kxsim::Scenario& carAtAct,
+                                  uint64_t heldMs) {
     const kxsim::Scenario car = cmd.clears ? cleared(carAtAct) : carAtAct;
     const CarTruth t = truthOf(car);
     std::vector<Untrue> out;
@@ -2408,6 +2567,11 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
                                          QStringLiteral("shows %1; the car's: %2").arg(joined(names(shown)), joined(names(want)))}});
         }
     }
+    // Each live value its owner's reading of the car as the act held it.
+    for (const Command::LiveValue& v : cmd.liveValues)
+        if (const std::optional<QString> want = ownedValue(car, heldMs, v); want && at(s, v.key) != *want)
+            out.push_back({"live values", {QStringLiteral("a live value is not its owner's reading"),
+                                           QStringLiteral("%1 shows %2; the owner's: %3").arg(v.key, quoted(at(s, v.key)), quoted(*want))}});
     // The view of the entry the act clicks: that entry's records, in both
     // the records kept and the view's grid, then nothing; its code line the
     // row's.
@@ -2475,6 +2639,7 @@ struct CommandSweep::Impl {
     // The fault-free run against the car.
     std::vector<Untrue> untrue;
     kxsim::Scenario carAtAct;  // the car as the fault-free run's act found it
+    uint64_t heldAtMs = 0;     // and the time its values were held at
 
     // One run: the set-up, then the act with the fault (none: the
     // fault-free run) at request n, or with the reference's shape.
@@ -2503,8 +2668,9 @@ struct CommandSweep::Impl {
                     }
                 (i < r.logAtAct ? setUpAsked : actAsked).push_back(std::move(a));
             }
-            untrue = againstTheCar(cmd, o.end, r.carAtAct);
+            untrue = againstTheCar(cmd, o.end, r.carAtAct, r.heldAtMs);
             carAtAct = r.carAtAct;
+            heldAtMs = r.heldAtMs;
         }
         o.carMilOn = lampOn(r.rig->sim.scenario());
         o.events = r.events();
@@ -2538,7 +2704,7 @@ struct CommandSweep::Impl {
 };
 
 CommandSweep::CommandSweep(const std::string& command)
-    : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}, {}}) {}
+    : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}, {}, 0}) {}
 CommandSweep::~CommandSweep() = default;
 
 const CleanRun& CommandSweep::clean() {
@@ -2569,7 +2735,7 @@ const CleanRun& CommandSweep::clean() {
 std::vector<std::pair<std::string, Problem>> CommandSweep::untrueIn(const Snapshot& shown) {
     clean();
     std::vector<std::pair<std::string, Problem>> out;
-    for (Untrue& u : againstTheCar(d->cmd, shown, d->carAtAct)) out.push_back({u.part, std::move(u.problem)});
+    for (Untrue& u : againstTheCar(d->cmd, shown, d->carAtAct, d->heldAtMs)) out.push_back({u.part, std::move(u.problem)});
     return out;
 }
 
@@ -2686,7 +2852,8 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
             if (lasts(fault)) touched = [](size_t) { return true; };
             else if (fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
                 touched = [&](size_t i) { return kxsim::requestKind(d->actAsked[i].frame.data()) == service; };
-            std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m), touched);
+            const bool once = !lasts(fault) && fault != Fault::ServiceSilence && fault != Fault::ServiceEcho;
+            std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m), touched, once);
             if (!kinds.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
         }
     }
@@ -2704,7 +2871,7 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
                 continue;
             }
             std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m),
-                                                             [n](size_t i) { return i == size_t(n); });
+                                                             [n](size_t i) { return i == size_t(n); }, true);
             if (!kinds.empty()) lacking.push_back({m, std::move(kinds)});
         }
         if (!lacking.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, std::move(lacking)}, true);

@@ -192,7 +192,7 @@ private:
 // does not hold, part by part, in the snapshot of a run that shows nothing
 // of the kind: a code grid left empty, the lamp left unclaimed by a command
 // that asks for it, a catalogue without a parameter only the second module
-// has, a freeze frame view with a record more.
+// has, a live value not its owner's, a freeze frame view with a record more.
 TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
     auto without = [](const QString& prefix) {
         return [prefix](Snapshot& s) { std::erase_if(s, [&](const auto& kv) { return kv.first.startsWith(prefix); }); };
@@ -219,6 +219,13 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
              std::erase_if(s, [](const auto& kv) { return kv.second.contains(QStringLiteral("| Fuel Pressure |")); });
          },
          {"catalogue"}},
+        // A live value of the other module than the one that owns it: the
+        // transmission's vehicle speed, where the engine module answers it.
+        {"remembered-table-pass-two-modules", [](Snapshot&) {}, {}},
+        {"remembered-table-pass-two-modules",
+         [](Snapshot& s) { s[QStringLiteral("value/table row 1")] = QStringLiteral("75 MPH"); }, {"live values"}},
+        {"graph-pass-two-modules", [](Snapshot& s) { s[QStringLiteral("value/graph axis 1")] = QStringLiteral("99.9"); },
+         {"live values"}},
         {"freeze-frame-silent-unsupported", [](Snapshot&) {}, {}},
         {"freeze-frame-silent-unsupported",
          [](Snapshot& s) {
