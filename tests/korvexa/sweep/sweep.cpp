@@ -15,6 +15,8 @@
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/form20.h"
 #include "korvexa/files/log/log_format.h"
+#include "korvexa/files/log/log_passes.h"
+#include "korvexa/files/log/log_reader.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form16.h"
@@ -204,6 +206,10 @@ struct Command {
         enum Page { Table, Gauge, Graph } page = Table;
     };
     std::vector<LiveValue> liveValues;
+    // The items of the page a recording logs, in the order its pass visits
+    // them: each pass of the log, and each record playback reads of it,
+    // holds them in that order.
+    std::vector<int32_t> recordedItems;
 };
 
 struct Dialog {
@@ -1072,6 +1078,29 @@ void logAnswer(Run& r, Snapshot& s) {
     if (pos != bytes.size()) s[QStringLiteral("log/cut")] = QStringLiteral("%1 bytes").arg(bytes.size() - pos);
 }
 
+// The recorded log as playback reads it (readPlaybackEntries, with the
+// header's pages): record by record, each column's item code and raw value
+// in the columns' order, then "end"; an entry that stops the reading apart.
+void playbackRecordsAnswer(Run& r, Snapshot& s) {
+    QFile file(r.home.filePath(kRecordedLog));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.isEmpty()) return;
+    const LogHeader header = parseLogHeader(bytes, file.fileName());
+    if (!header.section.ok) return;
+    PlaybackRead read;
+    LogData data;
+    readPlaybackEntries(bytes, header.entries, read, data, pagePassOrders(header));
+    for (long record = 1; record < data.records(); ++record) {
+        QStringList cells;
+        for (long column = 0; column < read.pidcnt && !data.isEmpty(column, record); ++column)
+            cells << QStringLiteral("%1=%2").arg(data(column, 0), data(column, record));
+        if (cells.isEmpty()) continue;
+        cells << QStringLiteral("end");
+        s[QStringLiteral("playback/record %1").arg(record, 3, 10, QLatin1Char('0'))] = cells.join(QLatin1Char(' '));
+    }
+    if (!read.fault.isEmpty()) s[QStringLiteral("playback/fault")] = read.fault;
+}
+
 // Each slot's readout; none before its item's first reading (the readout
 // holds the item's label then).
 void gaugeAnswer(Run&, Snapshot& s) {
@@ -1332,6 +1361,58 @@ Command graphPass(const std::string& name, const std::string& car, const std::ve
     return c;
 }
 
+// A table pass of table page 0 holding `items`, recorded to a log while
+// connected: Space at a pass end starts the recording at the next, Space
+// again at its end stops it, and the log closes at the end of the pass
+// after; then the Status tab. What the log holds is an answer: whole passes
+// of one entry an item, in order (an item with no reading with the last
+// value the car sent for it, which the held values make the fault-free
+// one); and so is what playback reads of it, record by record.
+Command recordedTablePass(const std::string& name, const std::vector<int32_t>& items) {
+    Command c = livePass(name, "default", 1, tablePasses,
+                         [rows = int(items.size())](Run& r, Snapshot& s) {
+                             tableAnswer(rows)(r, s);
+                             logAnswer(r, s);
+                             playbackRecordsAnswer(r, s);
+                         },
+                         [items](Run& r) {
+                             for (int row = 0; row < int(items.size()); ++row) r.addTableRow(0, row, items[size_t(row)]);
+                         });
+    c.liveValues = tableValues(items);
+    c.recordedItems = items;
+    const auto setUp = c.setUp;
+    c.setUp = [setUp](Run& r) {
+        setUp(r);
+        r.ui->answerFileDialog(QStringLiteral("*.kxl"), r.home.filePath(kRecordedLog));
+        theform1().mnuLogFile_Click();
+    };
+    c.step = [](Run& r, int) {
+        form1& f = theform1();
+        switch (r.recordingState) {
+            case 0:  // start
+                space();
+                r.recordingState = 1;
+                return false;
+            case 1:  // a pass recorded: stop, or the recording ended by a loss
+                if (f.LOGGING) {
+                    space();
+                    r.recordingState = 2;
+                    return false;
+                }
+                if (f.startlogging) return false;
+                r.recordingState = 3;
+                return true;
+            case 2:  // the log closes at this pass end
+                if (f.LOGGING) return false;
+                r.recordingState = 3;
+                return true;
+            default: return true;
+        }
+    };
+    c.prefixed = {QStringLiteral("log"), QStringLiteral("playback")};
+    return c;
+}
+
 std::vector<Command> makeCommands() {
     std::vector<Command> out;
     out.push_back(connectCommand("connect", "default", {}, [](Run& r) { r.startProgram(); }));
@@ -1360,55 +1441,12 @@ std::vector<Command> makeCommands() {
         // The family 2 car with an engine torque, which Engine Power needs.
         out.back().car.push_back("m22 1400 sine 200 600 period=10");
     }
-    {
-        // A table pass recorded to a log while connected: Space at a pass end
-        // starts the recording at the next, Space again at its end stops it,
-        // and the log closes at the end of the pass after; then the Status
-        // tab. What the log holds is an answer: whole passes of one entry an
-        // item, in order (an item with no reading with the last value the car
-        // sent for it, which the held values make the fault-free one).
-        Command c = livePass("recorded-table-pass", "default", 1, tablePasses,
-                             [](Run& r, Snapshot& s) {
-                                 tableAnswer(2)(r, s);
-                                 logAnswer(r, s);
-                             },
-                             [](Run& r) {
-                                 r.addTableRow(0, 0, kxtest::kEngineSpeed);
-                                 r.addTableRow(0, 1, kxtest::kVehicleSpeed);
-                             });
-        c.liveValues = tableValues({kxtest::kEngineSpeed, kxtest::kVehicleSpeed});
-        const auto setUp = c.setUp;
-        c.setUp = [setUp](Run& r) {
-            setUp(r);
-            r.ui->answerFileDialog(QStringLiteral("*.kxl"), r.home.filePath(kRecordedLog));
-            theform1().mnuLogFile_Click();
-        };
-        c.step = [](Run& r, int) {
-            form1& f = theform1();
-            switch (r.recordingState) {
-                case 0:  // start
-                    space();
-                    r.recordingState = 1;
-                    return false;
-                case 1:  // a pass recorded: stop, or the recording ended by a loss
-                    if (f.LOGGING) {
-                        space();
-                        r.recordingState = 2;
-                        return false;
-                    }
-                    if (f.startlogging) return false;
-                    r.recordingState = 3;
-                    return true;
-                case 2:  // the log closes at this pass end
-                    if (f.LOGGING) return false;
-                    r.recordingState = 3;
-                    return true;
-                default: return true;
-            }
-        };
-        c.prefixed = {QStringLiteral("log")};
-        out.push_back(c);
-    }
+    // A table pass recorded to a log while connected; and one of a page
+    // whose first item comes again in its pass, whose pass order playback
+    // reads from the page the log's header holds.
+    out.push_back(recordedTablePass("recorded-table-pass", {kxtest::kEngineSpeed, kxtest::kVehicleSpeed}));
+    out.push_back(recordedTablePass("recorded-repeated-table-pass",
+                                    {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kxtest::kEngineSpeed}));
     out.push_back(gaugePass("gauge-pass", "default", {std::begin(kTableItems), std::end(kTableItems)}));
     out.push_back(graphPass("graph-pass", "default",
                             {{kxtest::kEngineSpeed, "Engine Speed", "RPM"}, {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"}}));
@@ -2566,6 +2604,38 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
             out.push_back({"catalogue", {QStringLiteral("the catalogue's service $01 parameters are not the car's"),
                                          QStringLiteral("shows %1; the car's: %2").arg(joined(names(shown)), joined(names(want)))}});
         }
+    }
+    // A recording: each pass of its log the page's items in their order,
+    // and playback reads each of them as one record of the same values.
+    if (!cmd.recordedItems.empty()) {
+        QStringList want;
+        for (int32_t code : cmd.recordedItems) want << QString::number(code);
+        auto items = [](const QString& text) {
+            QStringList out;
+            for (const QString& token : text.split(QLatin1Char(' ')))
+                if (token.contains(QLatin1Char('='))) out << token;
+            return out;
+        };
+        auto codes = [&](const QString& text) {
+            QStringList out;
+            for (const QString& item : items(text)) out << item.section(QLatin1Char('='), 0, 0);
+            return out;
+        };
+        QStringList passes, records;
+        for (const auto& [k, v] : groupIn(s, QStringLiteral("log")))
+            if (k.startsWith(QLatin1String("log/pass "))) passes << v;
+        for (const auto& [k, v] : groupIn(s, QStringLiteral("playback")))
+            if (k.startsWith(QLatin1String("playback/record "))) records << v;
+        bool same = !passes.isEmpty() && passes.size() == records.size() && !s.count(QStringLiteral("playback/fault"));
+        for (qsizetype i = 0; same && i < passes.size(); ++i)
+            same = codes(passes[i]) == want && items(records[i]) == items(passes[i]);
+        if (!same)
+            out.push_back({"recording", {QStringLiteral("the log or its playback is not the page's passes"),
+                                         QStringLiteral("page %1; log %2; playback %3%4")
+                                             .arg(want.join(QLatin1Char(' ')), joined(passes), joined(records),
+                                                  s.count(QStringLiteral("playback/fault"))
+                                                      ? QStringLiteral("; ") + at(s, QStringLiteral("playback/fault"))
+                                                      : QString())}});
     }
     // Each live value its owner's reading of the car as the act held it.
     for (const Command::LiveValue& v : cmd.liveValues)

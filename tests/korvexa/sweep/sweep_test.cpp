@@ -192,7 +192,8 @@ private:
 // does not hold, part by part, in the snapshot of a run that shows nothing
 // of the kind: a code grid left empty, the lamp left unclaimed by a command
 // that asks for it, a catalogue without a parameter only the second module
-// has, a live value not its owner's, a freeze frame view with a record more.
+// has, a live value not its owner's, a log that playback reads in another
+// order than its page's, a freeze frame view with a record more.
 TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
     auto without = [](const QString& prefix) {
         return [prefix](Snapshot& s) { std::erase_if(s, [&](const auto& kv) { return kv.first.startsWith(prefix); }); };
@@ -226,6 +227,15 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
          [](Snapshot& s) { s[QStringLiteral("value/table row 1")] = QStringLiteral("75 MPH"); }, {"live values"}},
         {"graph-pass-two-modules", [](Snapshot& s) { s[QStringLiteral("value/graph axis 1")] = QStringLiteral("99.9"); },
          {"live values"}},
+        // A log of a page whose first item comes again in its pass, read
+        // by playback as passes of its first two items.
+        {"recorded-repeated-table-pass", [](Snapshot&) {}, {}},
+        {"recorded-repeated-table-pass",
+         [](Snapshot& s) {
+             QString& record = s[QStringLiteral("playback/record 001")];
+             record = record.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" end");
+         },
+         {"recording"}},
         {"freeze-frame-silent-unsupported", [](Snapshot&) {}, {}},
         {"freeze-frame-silent-unsupported",
          [](Snapshot& s) {
