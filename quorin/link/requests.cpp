@@ -226,6 +226,19 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
         // frame (such as the keep-alive answer) into something that looks valid.
         std::memset(r, 0, 15);
         lastTimedOut = ReadFrameShort(r) != 0;
+        // Frames of other replies (the late answer or refusal of an earlier
+        // request, which a module may still be sending) are read past within
+        // the window: they are no reply to this one, and the reply to this
+        // one may follow them. Only frames of other replies: an invalid try.
+        if (!lastTimedOut && matchReply(frame, r) == ReplyMatch::Neither)
+            for (int other = 0; other < kMaxFunctionalFrames; ++other) {
+                uint8_t next[15] = {};
+                if (ReadFrameShort(next) != 0) break;
+                if (matchReply(frame, next) != ReplyMatch::Neither) {
+                    std::memcpy(r, next, 15);
+                    break;
+                }
+            }
         // A port whose device has gone will answer no further try.
         if (lastTimedOut && portDead()) break;
         if (family == 3) clock().sleepMs(kFamily3PacingMs);
