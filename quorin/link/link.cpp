@@ -69,6 +69,7 @@ void takeIdentification(const uint8_t* reply) {
 void closePort() {
     LinkState& s = state();
     s.AnsweredMode01Pid = -1;  // what the vehicle answered was on this port
+    s.Mode01Asked = false;
     if (s.PortHandle) {
         s.PortHandle->close();
         s.PortHandle.reset();

@@ -3,6 +3,8 @@
 // All state is process-wide: one scan tool per process.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +28,12 @@ struct LinkState {
     // MIL status), or -1: a request a scan may ask again to see whether the
     // vehicle still answers the service (ScanWatch, requests.h).
     int16_t AnsweredMode01Pid = -1;
+    // The last service $01 request written on this port (RequestMode01),
+    // and the modules whose reply to it was read: another module may still
+    // send its late reply while the next one is asked.
+    std::array<uint8_t, kFrameSize> LastMode01Request{};
+    bool Mode01Asked = false;
+    std::bitset<256> LastMode01Spoke;
 };
 
 // Process-wide link state.

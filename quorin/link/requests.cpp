@@ -63,6 +63,28 @@ std::vector<std::array<uint8_t, 15>>& afterAnswer() {
     return frames;
 }
 
+// The modules whose reply to the request under way was read.
+Modules& spokeNow() {
+    static Modules m;
+    return m;
+}
+
+// Whether `r` is the late answer or refusal of the service $01 request
+// written before `frame` (another one), which other modules answered: from a
+// module whose reply to it was not read then.
+bool lateReplyOfPrevious(const uint8_t* frame, const uint8_t* r) {
+    const LinkState& s = state();
+    return s.Mode01Asked && std::memcmp(s.LastMode01Request.data(), frame, 15) != 0 && s.LastMode01Spoke.any() &&
+           !s.LastMode01Spoke.test(r[3]) && matchReply(s.LastMode01Request.data(), r) != ReplyMatch::Neither;
+}
+
+// The request is the one written last, whose late reply a later one may meet.
+void askedLast(const uint8_t* frame) {
+    std::memcpy(state().LastMode01Request.data(), frame, 15);
+    state().Mode01Asked = true;
+    state().LastMode01Spoke = spokeNow();
+}
+
 // Frames of a functional request's answer read in one try, beyond which a
 // car that goes on sending is not read further: a frame from each module
 // that may answer, and frames of other replies among them.
@@ -96,6 +118,7 @@ PidAnswers readPidAnswers(const uint8_t* frame, const uint8_t* first, More more)
         got.read.push_back(copy);
         const ReplyMatch m = matchReply(frame, f);
         if (m == ReplyMatch::Neither || got.spoke().test(f[3])) return;
+        spokeNow().set(f[3]);
         (m == ReplyMatch::Answers ? got.answered : got.refused).set(f[3]);
         got.frames.push_back(copy);
     };
@@ -211,6 +234,7 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const uint8_t frame[15] = {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
     // What the modules tell of themselves is kept once the request is answered.
     Lesson lesson;
+    spokeNow().reset();
     bool valid = false;
     bool lastTimedOut = false;
     for (int t = 0; t < kTries && !valid; ++t) {
@@ -226,6 +250,14 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
         // frame (such as the keep-alive answer) into something that looks valid.
         std::memset(r, 0, 15);
         lastTimedOut = ReadFrameShort(r) != 0;
+        // The late answer or refusal of the request before this one (a
+        // module still sending when this one was written) is no reply to
+        // this one, and its reply may follow behind it: it is read past.
+        // Any other frame that is no reply makes the try an invalid one.
+        for (int late = 0; !lastTimedOut && late < kMaxFunctionalFrames && matchReply(frame, r) == ReplyMatch::Neither &&
+                           lateReplyOfPrevious(frame, r);
+             ++late)
+            lastTimedOut = ReadFrameShort(r) != 0;
         // A port whose device has gone will answer no further try.
         if (lastTimedOut && portDead()) break;
         if (family == 3) clock().sleepMs(kFamily3PacingMs);
@@ -237,11 +269,13 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
             if (m == ReplyMatch::Neither) lastTimedOut = true;
         }
         if (m == ReplyMatch::Refuses) {
+            askedLast(frame);
             lesson.keep();
             return negativeResult(r);
         }
         valid = m == ReplyMatch::Answers;
     }
+    askedLast(frame);
     if (!valid) return lastTimedOut ? DecodeNoReply : DecodeNotSupported;
     lesson.keep();
     if (family == 3) {

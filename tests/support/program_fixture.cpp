@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTextStream>
 
 #include "korvexa/connection/neighbours.h"
+#include "korvexa/files/config/config_io.h"
 #include "korvexa/forms/connected_ui.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/form1.h"
@@ -107,6 +109,23 @@ void ProgramTest::writeStateFile(const QStringList& lines) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
     QTextStream out(&f);
     for (const QString& l : lines) out << l << "\n";
+}
+
+QString ProgramTest::writeCarConfiguration(const QString& vin, const std::vector<CatalogueRow>& rows) {
+    korvexa::form1& f = korvexa::theform1();
+    const QString shownVin = f.lblVIN->text();
+    f.lblVIN->setText(vin);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        korvexa::supportedarr[r][0] = QString::number(rows[r].code);
+        korvexa::supportedarr[r][2] = rows[r].name;
+        korvexa::supportedarr[r][3] = rows[r].unit;
+    }
+    const QString path = home.filePath(QStringLiteral("car.kxc"));
+    EXPECT_TRUE(korvexa::saveConfigFile(path));
+    for (auto& row : korvexa::supportedarr)
+        for (auto& c : row) c.clear();
+    f.lblVIN->setText(shownVin);
+    return path;
 }
 
 void ProgramTest::scanToolPresent() {

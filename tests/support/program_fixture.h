@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "korvexa/model/connection_state.h"
 #include "platform/runtime/ui_services.h"
@@ -35,6 +36,15 @@ protected:
     void startProgram();
     // Writes the state file with these lines.
     void writeStateFile(const QStringList& lines);
+    // A configuration file (car.kxc in the program folder) for the vehicle of
+    // `vin` holding a catalogue of these rows (code, name, unit), written as
+    // the program saves one; the window and the catalogue are left as they
+    // were before. Its path.
+    struct CatalogueRow {
+        int32_t code;
+        QString name, unit;
+    };
+    QString writeCarConfiguration(const QString& vin, const std::vector<CatalogueRow>& rows);
 
     // A scan tool that answers: family 1, model 12, firmware 1.05, date 08/01/02.
     void scanToolPresent();

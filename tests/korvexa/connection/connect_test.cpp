@@ -103,18 +103,9 @@ protected:
 
     // Writes a configuration for this VIN holding a catalogue of n rows.
     QString writeConfiguration(const QString& vin, int n) {
-        form1& f = theform1();
-        f.lblVIN->setText(vin);
-        for (int r = 0; r < n; ++r) {
-            supportedarr[r][0] = QString::number(16842752 + r);
-            supportedarr[r][2] = QStringLiteral("Saved %1").arg(r);
-        }
-        const QString path = home.filePath(QStringLiteral("car.kxc"));
-        EXPECT_TRUE(saveConfigFile(path));
-        for (auto& row : supportedarr)
-            for (auto& c : row) c.clear();
-        f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
-        return path;
+        std::vector<CatalogueRow> rows;
+        for (int r = 0; r < n; ++r) rows.push_back({16842752 + r, QStringLiteral("Saved %1").arg(r), {}});
+        return writeCarConfiguration(vin, rows);
     }
 };
 

@@ -220,14 +220,7 @@ TEST_F(ToolGoneTest, AtTheCatalogueScan) {
 TEST_F(ToolGoneTest, WhileTheRememberedConfigurationLoads) {
     form1& f = theform1();
     // A configuration of this car with a catalogue of its own.
-    f.lblVIN->setText(kCarVin);
-    supportedarr[0][0] = QString::number(kEngineSpeed);
-    supportedarr[0][2] = QStringLiteral("Engine Speed");
-    const QString path = home.filePath(QStringLiteral("car.kxc"));
-    ASSERT_TRUE(saveConfigFile(path));
-    for (auto& row : supportedarr)
-        for (auto& c : row) c.clear();
-    f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
+    const QString path = writeCarConfiguration(kCarVin, {{kEngineSpeed, QStringLiteral("Engine Speed"), {}}});
     writeStateFile({QStringLiteral("Version 1.11"), QString(), path, kCarVin});
 
     bool loading = false;

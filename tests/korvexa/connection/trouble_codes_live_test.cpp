@@ -577,7 +577,7 @@ TEST_F(ModulesLiveTest, AModuleSilentToWhatItLacksIsReadWithoutIt) {
 // module: read, cleared, read again. The clear erased the records; that the
 // modules answered for them before says nothing now.
 TEST_F(ModulesLiveTest, ReadClearReadOnACarSilentForWhatItLacks) {
-    connectToTwoModules("", {{"interleave=no", "interleave=no unsupported=silence"}});
+    connectToTwoModules("", {{"functional=18,10 interleave=no\n", "functional=18,10 interleave=no unsupported=silence\n"}});
     form1& f = theform1();
     f.ReReadDTC->click();
     ASSERT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);

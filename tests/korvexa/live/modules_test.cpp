@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/form1.h"
@@ -56,19 +55,10 @@ protected:
     // car: no scan, so no support bitmap is read.
     void connectRemembered() {
         startProgram();
-        form1& f = theform1();
-        f.lblVIN->setText(kTwoModulesVin);
-        supportedarr[0][0] = QString::number(kVehicleSpeed);
-        supportedarr[0][1] = QStringLiteral("1");
-        supportedarr[0][2] = QStringLiteral("Vehicle Speed");
-        supportedarr[0][3] = QStringLiteral("MPH");
-        const QString path = home.filePath(QStringLiteral("car.kxc"));
-        ASSERT_TRUE(saveConfigFile(path));
-        for (auto& row : supportedarr)
-            for (auto& c : row) c.clear();
-        f.lblVIN->setText(QStringLiteral("NOT DETECTED"));
+        const QString path = writeCarConfiguration(
+            kTwoModulesVin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
         writeStateFile({QStringLiteral("Version 1.11"), QString(), path, kTwoModulesVin});
-        f.mnuConnected->trigger();
+        theform1().mnuConnected->trigger();
         ASSERT_TRUE(vehicleConnected());
     }
 

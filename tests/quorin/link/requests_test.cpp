@@ -202,6 +202,39 @@ TEST_F(RequestTest, Mode01InvalidRepliesGiveTwoAndNegativeEndsAtOnce) {
     EXPECT_EQ(sent().size(), 2u);
 }
 
+// The late refusal of the poll before (from a module that had not replied
+// when that poll took its answer) comes before this poll's answer: it is
+// read past, and the answer taken, without the request written again. A
+// reply naming the poll before from the module that answered it then is an
+// invalid reply, as any other that names another PID: the request is
+// written again.
+TEST_F(RequestTest, Mode01ReadsPastThePreviousPollsLateReply) {
+    for (const uint8_t late : {uint8_t(0x18), uint8_t(0x10)}) {
+        SCOPED_TRACE(int(late));
+        vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
+            if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
+            p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, w[5], 0x33}), p.clock().nowMs() + 5);
+            return true;
+        };
+        ASSERT_EQ(RequestMode01(1, 0x0A, reply, 0, value), 0);
+        vehicle.custom = [late = late](kxserial::TestPort& p, const Bytes& w) {
+            if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
+            p.arrive(replyFrame({0x48, 0x6B, late, 0x7F, 0x01, 0x0A, 0x00, 0x00, 0x12}), p.clock().nowMs() + 5);
+            p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, w[5], 0x33}), p.clock().nowMs() + 15);
+            return true;
+        };
+        mark();
+        EXPECT_EQ(RequestMode01(1, 0x0D, reply, 0, value), 0);
+        EXPECT_EQ(value, 51.0f);
+        if (late == 0x18) {
+            EXPECT_EQ(sent().size(), 1u);
+        } else {
+            EXPECT_GT(sent().size(), 1u);
+        }
+        clock->advance(1000);
+    }
+}
+
 TEST_F(RequestTest, Mode01TimeoutsThenLateReplyStillSucceeds) {
     int n = 0;
     vehicle.custom = [&n](kxserial::TestPort& p, const Bytes& w) {

@@ -1114,6 +1114,41 @@ TEST(DtcFailureRecords, AModuleWithoutFailureRecordsBesideOneThatRefuses) {
     }
 }
 
+// What a reading showed: the vehicle's reply and the texts read.
+using Reading = std::pair<int32_t, Texts>;
+using Read = std::function<Reading(Sim&)>;
+
+// A fresh `car` read once with the faults `first`, then, after `before2` and
+// with the faults `between` added, twice more; each reading is checked:
+// the first against `reply1` and `answer1`, the later ones against `reply2`
+// and `answer2` (the texts only of an answered reading).
+void expectReadings(const std::string& car, const Read& read, const char* first, const char* between,
+                    const std::function<void(Sim&)>& before2, const Reading& reading1, const Reading& reading2) {
+    quorin::link::resetVehicleState();
+    svc::resetDtcState();
+    Sim s(car);
+    s.rig.sim.apply(first);
+    for (int reading = 1; reading <= 3; ++reading) {
+        SCOPED_TRACE(reading);
+        if (reading == 2) {
+            if (before2) before2(s);
+            s.rig.sim.apply(between);
+        }
+        const Reading& want = reading == 1 ? reading1 : reading2;
+        const auto [reply, answer] = read(s);
+        EXPECT_EQ(reply, want.first);
+        if (reply != kxcommon::ReplyNone) {
+            EXPECT_EQ(answer, want.second);
+        }
+    }
+}
+
+// The stored codes read: the reply and the codes.
+Reading storedCodes(Sim& s) {
+    const Texts codes = s.readStored().codes;
+    return {svc::GetVehicleReply(), codes};
+}
+
 // A module that has answered for its failure records in this connection
 // (with a record, or the refusal of one) does not lack them: its silence to
 // its first record in a later reading is a lost answer, never a car whose
@@ -1169,23 +1204,8 @@ TEST(DtcFailureRecords, SilenceFromAModuleThatAnsweredForItsRecordsIsNoAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        quorin::link::resetVehicleState();
-        svc::resetDtcState();
-        Sim s(c.car);
-        s.rig.sim.apply(c.first);
-        const auto r1 = s.readStored();
-        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
-        EXPECT_EQ(r1.codes, c.reading1);
-        if (c.before2) c.before2(s);
-        s.rig.sim.apply(c.between);
-        for (int reading = 2; reading <= 3; ++reading) {
-            SCOPED_TRACE(reading);
-            const auto r = s.readStored();
-            EXPECT_EQ(svc::GetVehicleReply(), c.reply2);
-            if (c.reply2 == kxcommon::ReplyAnswered) {
-                EXPECT_EQ(r.codes, c.reading2);
-            }
-        }
+        expectReadings(c.car, storedCodes, c.first, c.between, c.before2, {kxcommon::ReplyAnswered, c.reading1},
+                       {c.reply2, c.reading2});
     }
 }
 
@@ -1518,17 +1538,14 @@ TEST(DtcModules, ALiveValueIsOneModules) {
 TEST(DtcModules, AModuleLacksWhatItNeverAnswered) {
     using kxcommon::ReplyAnswered;
     using kxcommon::ReplyNone;
-    auto pending = [](Sim& s) {
+    const Read pending = [](Sim& s) {
         const Texts t = s.readPending();
-        return std::pair{svc::GetVehicleReply(), t};
+        return Reading{svc::GetVehicleReply(), t};
     };
-    auto stored = [](Sim& s) {
-        const Texts t = s.readStored().codes;
-        return std::pair{svc::GetVehicleReply(), t};
-    };
-    auto lamp = [](Sim&) {
+    const Read stored = storedCodes;
+    const Read lamp = [](Sim&) {
         const int32_t on = svc::CheckMIL();
-        return std::pair{svc::GetVehicleReply(), Texts{on ? "on" : "off"}};
+        return Reading{svc::GetVehicleReply(), Texts{on ? "on" : "off"}};
     };
     auto disconnected = [](Sim&) {
         quorin::link::Disconnect();
@@ -1549,7 +1566,7 @@ TEST(DtcModules, AModuleLacksWhatItNeverAnswered) {
         const char* first;    // faults from the first reading on
         const char* between;  // faults from the second reading on
         std::function<void(Sim&)> before2;
-        std::function<std::pair<int32_t, Texts>(Sim&)> read;
+        Read read;
         int32_t reply1;
         Texts answer1;
         int32_t reply2;
@@ -1578,21 +1595,7 @@ TEST(DtcModules, AModuleLacksWhatItNeverAnswered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        quorin::link::resetVehicleState();
-        svc::resetDtcState();
-        Sim s(c.car);
-        s.rig.sim.apply(c.first);
-        auto [reply1, answer1] = c.read(s);
-        EXPECT_EQ(reply1, c.reply1);
-        if (reply1 != ReplyNone) EXPECT_EQ(answer1, c.answer1);
-        if (c.before2) c.before2(s);
-        s.rig.sim.apply(c.between);
-        for (int reading = 2; reading <= 3; ++reading) {
-            SCOPED_TRACE(reading);
-            auto [reply, answer] = c.read(s);
-            EXPECT_EQ(reply, c.reply2);
-            if (reply != ReplyNone) EXPECT_EQ(answer, c.answer2);
-        }
+        expectReadings(c.car, c.read, c.first, c.between, c.before2, {c.reply1, c.answer1}, {c.reply2, c.answer2});
     }
 }
 
@@ -1722,7 +1725,9 @@ TEST(DtcModules, AFreezeFrameCodeIsOneModules) {
         for (std::string line; std::getline(faults, line);) s.rig.sim.apply(line);
         const auto r = s.readStored();
         EXPECT_EQ(svc::GetVehicleReply(), c.reply);
-        if (c.reply != ReplyNone) EXPECT_EQ(r.codes, c.codes);
+        if (c.reply != ReplyNone) {
+            EXPECT_EQ(r.codes, c.codes);
+        }
     }
 }
 
@@ -1754,7 +1759,9 @@ TEST(DtcModules, AFreezeFrameViewIsOneModules) {
         s.rig.sim.apply(c.fault);
         const auto f = s.freezeFrame(1);
         EXPECT_EQ(svc::GetVehicleReply(), c.reply);
-        if (c.reply != ReplyNone) EXPECT_EQ(f.names, c.names);
+        if (c.reply != ReplyNone) {
+            EXPECT_EQ(f.names, c.names);
+        }
     }
 }
 
