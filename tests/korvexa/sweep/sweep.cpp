@@ -336,7 +336,9 @@ Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<As
 // forgets what it replied for codes, records and freeze frames. A module
 // whose lamp status tells of stored codes (`tellsCodes`) does not lack them.
 // Silent to request n alone (`once`), it lacks nothing it is asked again
-// after n, which it then answers.
+// after n, which it then answers; but a live PID (service $01 but the lamp
+// and the support bitmaps) is one module's for the whole connection, the
+// one its first poll heard.
 std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n,
                                          uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched,
                                          bool once = false) {
@@ -357,7 +359,9 @@ std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const 
     };
     for (const Asked& a : setUp) learn(a);
     for (size_t i = 0; i < size_t(n) && i < act.size(); ++i) learn(act[i]);
-    if (once && n >= 0 && size_t(n) < act.size())
+    const AnswerKind atN = n >= 0 && size_t(n) < act.size() ? answerKind(act[size_t(n)].frame.data()) : AnswerKind{};
+    const bool livePid = atN.service == 0x01 && atN.pid != 0x00 && atN.pid != 0x01 && atN.pid != 0x20 && atN.pid != 0x40;
+    if (once && !livePid && n >= 0 && size_t(n) < act.size())
         for (size_t i = size_t(n) + 1; i < act.size(); ++i)
             if (reaches(act[i].frame.data(), m) && answerKind(act[i].frame.data()) == answerKind(act[size_t(n)].frame.data()))
                 return {};
@@ -2927,10 +2931,11 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
             if (!kinds.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
         }
     }
-    // An answer that does not stop, to a functional request of a car of
-    // several modules, is its first sender's first frame over and over: the
-    // others fall silent to it, and may lack it as above.
-    if (!shape.module && fault == Fault::Endless && !physical && !aims().empty()) {
+    // An answer that does not stop, or a refusal, to a functional request of
+    // a car of several modules, is its first sender's alone (its first frame
+    // over and over, or its refusal): the others fall silent to it, and may
+    // lack it as above.
+    if (!shape.module && (fault == Fault::Endless || fault == Fault::Refused) && !physical && !aims().empty()) {
         const Asked& asked = d->actAsked[size_t(n)];
         std::optional<uint8_t> first;
         ModuleLacks lacking;
