@@ -18,7 +18,8 @@ mkdir -p "$work/whole"
 # Three commands: "short" writes 30 requests swept under two shapes, "long"
 # writes 50 under one (another held back, unless FAKE_NOHELD), "pair" (a car
 # of modules 10 and 18) writes 4 under three, two of them aimed at a
-# module. FAKE_DROP
+# module; with FAKE_WIDE, "wide" writes 50 under 52 shapes, whose jobs hold
+# 12 indexes (624 cases) at most. FAKE_DROP
 # names a job that reports one case less; FAKE_FAIL one whose process fails;
 # FAKE_HANG a job that does not end once it has reported FAKE_HANG_AFTER
 # cases; FAKE_PLAN_HANG a command whose fault-free run does not end;
@@ -27,11 +28,13 @@ mkdir -p "$work/whole"
 cat >"$work/whole/korvexa_sweep_test.sh" <<'FAKE'
 #!/usr/bin/env bash
 t=$'\t'
+wide_shapes() { for ((i = 1; i <= 52; i++)); do printf 'silence@%02X\n' "$i"; done; }
 case "$SWEEP_CASES" in
   names)
     echo "command${t}short${t}-"
     echo "command${t}long${t}-"
     echo "command${t}pair${t}10,18"
+    [ -n "${FAKE_WIDE:-}" ] && echo "command${t}wide${t}10,18"
     exit 0 ;;
   plan*)
     echo "$SWEEP_CASES" >>"$(dirname "$0")/../planned"
@@ -41,6 +44,7 @@ case "$SWEEP_CASES" in
       case "$c" in
         short) echo "plan${t}short${t}30${t}silence,lost" ;;
         pair) echo "plan${t}pair${t}4${t}silence,silence@10,lost@18" ;;
+        wide) echo "plan${t}wide${t}50${t}$(wide_shapes | paste -sd,)" ;;
         long)
           echo "plan${t}long${t}50${t}silence"
           [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
@@ -58,6 +62,7 @@ if [ "$f" = all ]; then
   case "$c" in
     short) f="silence lost" ;;
     pair) f="silence silence@10 lost@18" ;;
+    wide) f=$(wide_shapes | paste -sd' ') ;;
     *) f=silence ;;
   esac
 fi
@@ -91,6 +96,11 @@ check "the held-back shape is named" 0 "held back: long under lost for every req
 check "one command, one shape" 0 "30 of 30 cases" short:lost
 check "one shape aimed at a module" 0 "4 of 4 cases" pair:lost@18
 FAKE_NOHELD=1 check "nothing held back" 0 "nothing found"
+# A command of many shapes: jobs of fewer indexes, each of no more cases
+# than 24 indexes in 26 shapes.
+FAKE_WIDE=1 check "a command of many shapes" 0 "2600 of 2600 cases" wide
+FAKE_WIDE=1 FAKE_DROP="wide:all:12-23" check "a job of a command of many shapes" 2 \
+  "wide:all:12-23 reported 572 of its 624 cases" wide
 FAKE_DROP="long:all:24-47" check "a job that reports a case less" 2 "long:all:24-47 reported 23 of its 24 cases"
 FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:all:24-29"
 # The fault-free run against the car: its finding is reported like any
