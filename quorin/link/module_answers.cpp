@@ -123,13 +123,11 @@ void forgetModules() {
     store().heard = {};
 }
 
-void forgetCodeAnswers() {
+void forgetCodeAnswers(const Modules& cleared) {
     for (ModuleAnswerRecord* r : {&store().kept, &store().heard})
         for (AnswerKind k : {AnswerKind::StoredCodes, AnswerKind::PendingCodes, AnswerKind::ModuleCodes,
-                             AnswerKind::FailureRecords, AnswerKind::FreezeCode, AnswerKind::FreezeFrame}) {
-            r->answered[at(k)].reset();
-            r->complete[at(k)] = false;
-        }
+                             AnswerKind::FailureRecords, AnswerKind::FreezeCode})
+            r->answered[at(k)] &= ~cleared;
 }
 
 }  // namespace quorin::link

@@ -36,7 +36,6 @@ enum class AnswerKind : uint8_t {
     ModuleCodes,     // service $13, to each module
     FailureRecords,  // service $12
     FreezeCode,      // service $02 PID $02: the code that caused the freeze frame
-    FreezeFrame,     // service $02: the freeze frame's bitmap and its PIDs
     Lamp,            // service $01 PID $01
     Bitmap00,        // service $01 support bitmaps
     Bitmap20,
@@ -112,8 +111,9 @@ private:
 
 // A connection begins or ends: everything is forgotten.
 void forgetModules();
-// A clear: what the modules answered for their codes, records and freeze
-// frames is forgotten (what they hold now is another matter).
-void forgetCodeAnswers();
+// A clear the modules `cleared` carried out: what they answered for their
+// codes, records and freeze frames is forgotten (what they hold now is
+// another matter).
+void forgetCodeAnswers(const Modules& cleared);
 
 }  // namespace quorin::link

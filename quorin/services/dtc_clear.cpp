@@ -41,12 +41,41 @@ int32_t clearResult(const PlainRead& r) {
     return r.got == 0 ? 1 : 2;
 }
 
-// A clear the car carried out (result 0) erased what the modules kept:
-// what they answered for their codes, records and freeze frames before it
-// says nothing of what they keep now.
+// A clear the engine module carried out (result 0, a physical clear)
+// erased what it kept: what it answered for its codes, records and freeze
+// frames before says nothing of what it keeps now.
 int32_t cleared(int32_t result) {
-    if (result == 0) link::forgetCodeAnswers();
+    Modules engine;
+    engine.set(kEngineModule);
+    if (result == 0) link::forgetCodeAnswers(engine);
     return result;
+}
+
+// A functional clear: every module that carries it out answers it, and one
+// may refuse it. `first` is the first answer read (`result` its result);
+// the other modules' answers follow it and are read with plain reads while
+// whole frames come. Each module that cleared has erased what it kept, so
+// what it answered for its codes, records and freeze frames before says
+// nothing now; one that refused cleared nothing. A refusal by any module
+// makes the clear refused.
+int32_t everyModulesClear(int32_t result, FrameRead firstRead, const uint8_t* first) {
+    Modules clearedBy;
+    bool refused = false;
+    auto take = [&](FrameRead t, const uint8_t* f) {
+        if (t == FrameRead::Answer) clearedBy.set(f[3]);
+        if (t == FrameRead::Refusal) refused = true;
+    };
+    take(firstRead, first);
+    for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
+        Frame f = {};
+        const PlainRead r = plainRead(f);
+        if (!r.whole()) break;
+        take(r.read, f);
+    }
+    link::forgetCodeAnswers(clearedBy);
+    if (!refused) return result;
+    replyWatch().refused = true;
+    return 2;
 }
 
 }  // namespace
@@ -68,7 +97,7 @@ int32_t ClearDTC() {
     ask(request, Need::Answer);
     link::clock().sleepMs(10);
     const PlainRead first = plainRead(reply);
-    if (first.whole()) return cleared(clearResult(first));
+    if (first.whole()) return everyModulesClear(clearResult(first), first.read, reply);
 
     // No answer or a partial one: wake the vehicle and clear again, twice at
     // most. No port, or one whose device has gone, will answer no attempt.
@@ -84,8 +113,8 @@ int32_t ClearDTC() {
         // Its own answer clears; its refusal clears nothing. Frames of other
         // replies are read past.
         const FrameRead t = readOwn(reply, readLong);
-        if (t == FrameRead::Answer) return cleared(0);
-        if (t == FrameRead::Refusal) return 2;
+        if (t == FrameRead::Answer || t == FrameRead::Refusal)
+            return everyModulesClear(t == FrameRead::Answer ? 0 : 2, t, reply);
     }
     return 1;
 }
