@@ -1,15 +1,18 @@
 // The fault sweep: each command of the program, driven as the user drives it
 // with the real control on the simulated car, once without faults and then
 // once for every request index N of the command and each fault shape (see
-// Fault). After each run one invariant is checked: the window and the model
-// show either the answer of the fault-free run, or the outcome of a command
-// the car did not answer (the lost- or no-communication dialog, the previous
+// Fault; on a car of several modules, each aimed at one of them too: Shape).
+// After each run one invariant is checked: the window and the model show
+// either the answer of the fault-free run, or the outcome of a command the
+// car did not answer (the lost- or no-communication dialog, the previous
 // view kept, not connected, no MIL claim), or, for a refusal or a silent
 // service, what the same car gives that has not what was asked (claiming
 // nothing it has not); a Retry with nothing answering stays not connected,
 // and a Retry with the car back gives the fault-free answer. The fault-free
 // run itself is checked against the simulated car's own truth: the codes it
-// holds in each list, its failure records and freeze frame, its lamp.
+// holds in each list, its failure records and freeze frame, its lamp, the
+// parameters its modules support, each live value's owner's reading, and a
+// recording's passes as playback reads them.
 #pragma once
 
 #include <QString>
@@ -119,7 +122,8 @@ struct CleanRun {
     QStringList events;  // dialogs, messages and modal forms of the act, in order
     std::vector<Problem> problems;  // the fault-free run itself went wrong
     // What it shows that the simulated car does not hold (its codes, their
-    // hints and classes, the freeze frame view, the lamp), but for the parts
+    // hints and classes, the freeze frame view, the lamp, the catalogue, the
+    // live values, a recording), but for the parts
     // held back (CommandSweep::truthHolds), whose problems are in `held`.
     std::vector<Problem> untrue;
     std::vector<Problem> held;
@@ -158,7 +162,8 @@ public:
     };
     std::vector<Hold> holds() const;
     // A part of the fault-free run's check against the car ("stored codes",
-    // "pending codes", "row classes", "lamp", "freeze frame view") held back
+    // "pending codes", "row classes", "lamp", "catalogue", "live values",
+    // "recording", "freeze frame view") held back
     // while a fault it finds is known and not yet mended: its problems go to
     // CleanRun::held. `found`: the fault-free run shows that fault still.
     struct TruthHold {
