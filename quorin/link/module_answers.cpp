@@ -46,10 +46,12 @@ Modules answeredBefore(AnswerKind k) { return store().kept.answered[at(k)]; }
 
 bool everyModuleKnown(AnswerKind k) { return store().kept.complete[at(k)] || store().heard.complete[at(k)]; }
 
-Modules modulesHeard() {
+Modules modulesHeardFunctionally() {
     Modules all;
     for (const ModuleAnswerRecord* r : {&store().kept, &store().heard}) {
-        for (const Modules& m : r->answered) all |= m;
+        for (AnswerKind k : {AnswerKind::StoredCodes, AnswerKind::PendingCodes, AnswerKind::FreezeCode,
+                             AnswerKind::Lamp, AnswerKind::Bitmap00, AnswerKind::Bitmap20, AnswerKind::Bitmap40})
+            all |= r->answered[at(k)];
         for (const auto& [pid, a] : r->pids) all |= a.modules;
         for (const auto& [module, b] : r->bitmaps) all.set(module);
     }

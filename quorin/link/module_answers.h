@@ -75,9 +75,9 @@ bool answeredBefore(AnswerKind k, uint8_t m);
 Modules answeredBefore(AnswerKind k);
 // Whether every module that answers kind `k` is known.
 bool everyModuleKnown(AnswerKind k);
-// The modules that answered anything in the connection or in the exchange
-// under way.
-Modules modulesHeard();
+// The modules that answered or refused a functional request in the
+// connection or in the exchange under way: those that answer such requests.
+Modules modulesHeardFunctionally();
 
 // What the exchange under way hears, kept when it ends answered.
 void noteAnswer(AnswerKind k, uint8_t m);

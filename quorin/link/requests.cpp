@@ -160,7 +160,9 @@ ReplyMatch takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r) {
     if ((!known && !got.ended) || (expected & ~got.spoke()).any()) return ReplyMatch::Neither;
     for (size_t m = 0; m < 256; ++m)
         if (got.spoke().test(m)) noteAnswer(kind, uint8_t(m));
-    if (got.ended && got.spoke().any()) noteEveryModule(kind);
+    // Every module that answers it spoke, unless a module heard in the
+    // connection said nothing (its first answer may have been lost).
+    if (got.ended && got.spoke().any() && (modulesHeardFunctionally() & ~got.spoke()).none()) noteEveryModule(kind);
     if (got.answered.none()) {
         std::memcpy(r, got.frames.front().data(), 15);
         return ReplyMatch::Refuses;
@@ -191,21 +193,29 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r) {
     const bool fromBitmaps = expected.any();
     if (!fromBitmaps && known.complete) expected = known.modules;
     const bool expectedKnown = fromBitmaps || known.complete;
+    const uint64_t discardedBefore = discardedBytes();
     const PidAnswers got = readPidAnswers(
         frame, r, [&](const PidAnswers& g) { return !expectedKnown || (expected & ~g.spoke()).any(); });
+    // Bytes that made no frame, or a frame that replies to nothing asked, may
+    // have been a module's answer: the modules that answer the PID are not
+    // learnt from such a reading, nor its owner.
+    const bool damaged = discardedBytes() != discardedBefore ||
+                         std::any_of(got.read.begin(), got.read.end(), [&](const auto& f) {
+                             return matchReply(frame, f.data()) == ReplyMatch::Neither;
+                         });
+    if (!expectedKnown && damaged) return ReplyMatch::Neither;
     // The owner is chosen once a module answers: the engine module, unless
     // it refused; while it may still answer (its bitmap marks the PID and it
-    // said nothing), none is chosen.
+    // said nothing), none is chosen. The engine module answering it takes it
+    // over from a module chosen while its answer was not heard.
     const bool engineMayAnswer = expected.test(kEngineModule) && !got.spoke().test(kEngineModule);
-    if (known.owner < 0 && !engineMayAnswer) {
-        if (got.answered.test(kEngineModule)) known.owner = kEngineModule;
-        else
-            for (const auto& f : got.frames)
-                if (got.answered.test(f[3])) {
-                    known.owner = f[3];
-                    break;
-                }
-    }
+    if (got.answered.test(kEngineModule)) known.owner = kEngineModule;
+    else if (known.owner < 0 && !engineMayAnswer)
+        for (const auto& f : got.frames)
+            if (got.answered.test(f[3])) {
+                known.owner = f[3];
+                break;
+            }
     if (!expectedKnown && got.ended) {
         known.modules = got.spoke();
         known.complete = true;

@@ -45,25 +45,24 @@ int32_t clearResult(const PlainRead& r) {
 // erased what it kept: what it answered for its codes, records and freeze
 // frames before says nothing of what it keeps now.
 int32_t cleared(int32_t result) {
-    Modules engine;
-    engine.set(kEngineModule);
-    if (result == 0) link::forgetCodeAnswers(engine);
+    if (result == 0) link::forgetCodeAnswers(Modules().set(kEngineModule));
     return result;
 }
 
 // A functional clear: every module that carries it out answers it, and one
 // may refuse it. `first` is the first answer read (`result` its result);
 // the other modules' answers follow it and are read with plain reads while
-// whole frames come. Each module that cleared has erased what it kept, so
-// what it answered for its codes, records and freeze frames before says
-// nothing now; one that refused cleared nothing. A refusal by any module
-// makes the clear refused.
+// whole frames come. A module that cleared has erased what it kept, so what
+// it answered for its codes, records and freeze frames before says nothing
+// now; so may have one whose answer did not come, once any module cleared.
+// Only a module that refused cleared nothing. A refusal by any module makes
+// the clear refused.
 int32_t everyModulesClear(int32_t result, FrameRead firstRead, const uint8_t* first) {
-    Modules clearedBy;
-    bool refused = false;
+    Modules refusedBy;
+    bool clearedAny = false;
     auto take = [&](FrameRead t, const uint8_t* f) {
-        if (t == FrameRead::Answer) clearedBy.set(f[3]);
-        if (t == FrameRead::Refusal) refused = true;
+        if (t == FrameRead::Refusal) refusedBy.set(f[3]);
+        if (t == FrameRead::Answer) clearedAny = true;
     };
     take(firstRead, first);
     for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
@@ -72,8 +71,8 @@ int32_t everyModulesClear(int32_t result, FrameRead firstRead, const uint8_t* fi
         if (!r.whole()) break;
         take(r.read, f);
     }
-    link::forgetCodeAnswers(clearedBy);
-    if (!refused) return result;
+    if (clearedAny) link::forgetCodeAnswers(~refusedBy);
+    if (refusedBy.none()) return result;
     replyWatch().refused = true;
     return 2;
 }

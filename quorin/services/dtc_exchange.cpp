@@ -39,7 +39,7 @@ bool codeList(Codes c) { return c == Codes::Stored || c == Codes::Pending || c =
 bool aModuleLostItsAnswer(const AskedRequest& q) {
     if (!q.everyModule || !q.kind) return false;
     if (((link::answeredBefore(*q.kind) | q.mustAnswer) & ~q.spoke).any()) return true;
-    return q.damaged && ((link::modulesHeard() | q.foreign) & ~q.spoke).any();
+    return q.damaged && ((link::modulesHeardFunctionally() | q.foreign) & ~q.spoke).any();
 }
 
 // Whether a refusal of a request of kind `k` may say that the module lacks
@@ -60,7 +60,12 @@ WatchedService::~WatchedService() {
     bool missing = w.unanswered || w.cut || !w.anyAnswer;
     bool refused = w.refused;
     for (const AskedRequest& q : w.asked) {
-        if (q.kind && q.readToEnd && q.spoke.any() && q.frame[2] == link::kFunctionalTarget)
+        // Read until the car stopped sending, with every module heard in the
+        // connection among those that spoke: no other module answers it. A
+        // module heard that said nothing may have lost its first answer to
+        // it; the next reading reads to its end again.
+        if (q.kind && q.readToEnd && q.spoke.any() && q.frame[2] == link::kFunctionalTarget &&
+            (link::modulesHeardFunctionally() & ~q.spoke).none())
             link::noteEveryModule(*q.kind);
         if (q.need == Need::Optional) {
             // A module that may lack a list says so by silence, or by a
