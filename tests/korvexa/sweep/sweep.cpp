@@ -1941,9 +1941,16 @@ private:
             if (!lacking_) falseClaims(s, g, when, carMilOn);
             return true;
         };
+        // A module's answer that comes late comes after the other modules'
+        // answers to the same request: the codes of one list may then come in
+        // another order, every row and class the fault-free answer's.
+        auto reordered = [&](const QString& g) {
+            return !again && fault_ == Fault::Late && g == QLatin1String("codes") &&
+                   sameRowsInAnyOrder(groupIn(s, g), groupIn(clean_.after, g));
+        };
         for (const QString& g : answerGroups(s, clean_.after, clean_.after))
             if (groupIn(s, g) != groupIn(clean_.after, g) && !asReference(g) && !(!again && blank(groupIn(s, g), g)) &&
-                !(again && inPart(groupIn(s, g), g))) {
+                !(again && inPart(groupIn(s, g), g)) && !reordered(g)) {
                 const auto d = difference(groupIn(s, g), groupIn(clean_.after, g), groupIn(clean_.before, g));
                 add(QStringLiteral("%1: %2 is not the fault-free answer: %3").arg(when, g, d.first), d.second);
             }
@@ -2018,6 +2025,34 @@ private:
                              faultWords()),
                     QStringLiteral("shows %1, fault-free %2").arg(shown.join(QStringLiteral(", ")), want.join(QStringLiteral(", "))));
         }
+    }
+
+    // Whether the code grids and row classes of `shown` are those of `want`
+    // in another order: each grid's rows (a code with its hint), and the
+    // classes, the same as a multiset.
+    static bool sameRowsInAnyOrder(const Snapshot& shown, const Snapshot& want) {
+        auto rowsOf = [](const Snapshot& snap) {
+            std::map<QString, QStringList> out;  // "stored", "pending", "class" -> entries
+            std::map<QString, std::map<int, QStringList>> cells;
+            for (const auto& [k, v] : snap) {
+                const QString key = k.section(QLatin1Char('/'), 1);
+                if (key.startsWith(QLatin1String("class "))) {
+                    out[QStringLiteral("class")] << v;
+                    continue;
+                }
+                const QString grid = key.section(QLatin1Char(' '), 0, 0);
+                const QStringList rc = key.section(QLatin1Char(' '), 1).split(QLatin1Char(','));
+                if (rc.size() == 2) cells[grid][rc[0].toInt()] << rc[1] + QLatin1Char('=') + v;
+            }
+            for (auto& [grid, rows] : cells)
+                for (auto& [row, texts] : rows) {
+                    texts.sort();
+                    out[grid] << texts.join(QLatin1Char('|'));
+                }
+            for (auto& [name, list] : out) list.sort();
+            return out;
+        };
+        return rowsOf(shown) == rowsOf(want);
     }
 
     // Whether `shown` is `whole` with rows left out: each of its texts is
@@ -2993,10 +3028,14 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
     // (Replies of another request or module carry other data: taken as the
     // answer, they show what the fault-free run does not. The other services
     // go on answering when one service is faulty, so how far the command
-    // gets before its dialog is no measure there.)
+    // gets before its dialog is no measure there; nor is it when one
+    // module's replies all echo another request while the other modules
+    // answer: a poll whose replies are invalid reads nothing, as on a car of
+    // one module, where the silence of the module owning it is lost
+    // communication.)
     const Fault silentFromN = aimed ? Fault::Silence : Fault::ToolSilence;
     if (fault == silentFromN || fault == Fault::Lost) silenceAt(fault);
-    if (fault == Fault::WrongEcho)
+    if (fault == Fault::WrongEcho && !aimed)
         check.sameAsSilence(o.first(), silenceAt(silentFromN), QStringLiteral("replies that echo another request"),
                             aimed ? QStringLiteral("the module's silence") : QStringLiteral("silence of the tool"));
     if (fault == Fault::Short || fault == Fault::Noise)
