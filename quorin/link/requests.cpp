@@ -187,7 +187,13 @@ ReplyMatch takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r) {
 // other module's answer is left to be taken for a later poll's. The owner's
 // answer (or refusal) goes to `r`; Neither when the owner said nothing this
 // try, or nobody answered.
-ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r) {
+//
+// `learnt`: the PID's modules were read once already in this request, and
+// the engine module said nothing then. A PID's first reading in which the
+// engine module says nothing while another module answers is read again
+// before the engine module is taken to lack it: its one reply lost must not
+// give its value to another module for the whole connection.
+ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool& learnt) {
     PidAnswerers known = pidAnswerers(pid);
     Modules expected = modulesWithPid(pid);
     const bool fromBitmaps = expected.any();
@@ -204,6 +210,10 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r) {
                              return matchReply(frame, f.data()) == ReplyMatch::Neither;
                          });
     if (!expectedKnown && damaged) return ReplyMatch::Neither;
+    if (!expectedKnown && got.ended && !got.spoke().test(kEngineModule) && got.answered.any() && !learnt) {
+        learnt = true;
+        return ReplyMatch::Neither;
+    }
     // The owner is chosen once a module answers: the engine module, unless
     // it refused; while it may still answer (its bitmap marks the PID and it
     // said nothing), none is chosen. The engine module answering it takes it
@@ -245,6 +255,7 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     // What the modules tell of themselves is kept once the request is answered.
     Lesson lesson;
     spokeNow().reset();
+    bool learnt = false;
     bool valid = false;
     bool lastTimedOut = false;
     for (int t = 0; t < kTries && !valid; ++t) {
@@ -273,7 +284,7 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
         if (family == 3) clock().sleepMs(kFamily3PacingMs);
         ReplyMatch m = lastTimedOut ? ReplyMatch::Neither : matchReply(frame, r);
         if (m != ReplyMatch::Neither) {
-            m = bitmapKind(pid) ? takeBitmaps(pid, frame, r) : takeOwnersAnswer(pid, frame, r);
+            m = bitmapKind(pid) ? takeBitmaps(pid, frame, r) : takeOwnersAnswer(pid, frame, r, learnt);
             // Modules were heard, but not the answer: the try goes by as
             // one not answered.
             if (m == ReplyMatch::Neither) lastTimedOut = true;

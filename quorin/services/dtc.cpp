@@ -6,6 +6,7 @@
 // exchange of dtc_exchange.cpp.
 #include "quorin/services/dtc.h"
 
+#include "quorin/services/dtc_exchange.h"
 #include "quorin/services/methods.h"
 
 namespace quorin::services {
@@ -15,7 +16,10 @@ DtcState& dtcState() {
     return state;
 }
 
-void resetDtcState() { dtcState() = DtcState{}; }
+void resetDtcState() {
+    dtcState() = DtcState{};
+    dtc::replyWatch() = {};
+}
 
 void FrameIn(int32_t DTCFrame) { dtcState().FreezeFrameIndex = DTCFrame; }
 

@@ -53,7 +53,11 @@ bool lacksWhatWasAsked(uint8_t responseCode) {
     return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
 }
 
-WatchedService::WatchedService() { replyWatch() = {}; }
+WatchedService::WatchedService() {
+    link::RequestTrail before = std::move(replyWatch().trail);
+    replyWatch() = {};
+    replyWatch().before = std::move(before);
+}
 
 WatchedService::~WatchedService() {
     const ReplyWatch& w = replyWatch();
@@ -158,6 +162,17 @@ FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*)) {
     return FrameRead::TimedOut;
 }
 
+namespace {
+// Whether `f` answers or refuses a request of the service before this one,
+// or the last service $01 request: a module still sending its late reply,
+// no damaged one.
+bool lateReplyOfEarlierService(const uint8_t* f) {
+    const link::LinkState& ls = link::state();
+    return replyWatch().before.match(f).match != link::ReplyMatch::Neither ||
+           (ls.Mode01Asked && link::matchReply(ls.LastMode01Request.data(), f) != link::ReplyMatch::Neither);
+}
+}  // namespace
+
 ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take) {
     ModuleAnswers got;
     std::bitset<256> ended;
@@ -200,7 +215,8 @@ ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(con
             cutAtBound();
             return done(false);
         }
-        if (t == FrameRead::Other && replyWatch().trail.match(f).match == link::ReplyMatch::Neither) {
+        if (t == FrameRead::Other && replyWatch().trail.match(f).match == link::ReplyMatch::Neither &&
+            !lateReplyOfEarlierService(f)) {
             // A frame of no request: a reply damaged on the way, perhaps a
             // module's answer.
             q().damaged = true;

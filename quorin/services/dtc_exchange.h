@@ -159,6 +159,9 @@ struct ReplyWatch {
     bool anyAnswer = false;   // a request was answered or refused
     bool cut = false;         // a reply that would not stop was cut at its bound
     link::RequestTrail trail;
+    // The requests of the service before this one: a module may still be
+    // sending its late reply to one of them.
+    link::RequestTrail before;
     std::vector<AskedRequest> asked;         // by their index in the trail
     std::optional<ListPlace> recordPlace;    // the place of the failure record under way
 };

@@ -1485,6 +1485,7 @@ TEST(DtcModules, ALiveValueIsOneModules) {
         uint8_t pid;
         float value;
         const char* fault = "";
+        size_t requests = 12;  // one a poll
     } cases[] = {
         {"both, the transmission first", "functional=18,10", true, 0x0D, 40.0f},
         {"both, the engine first", "functional=10,18", true, 0x0D, 40.0f},
@@ -1493,6 +1494,12 @@ TEST(DtcModules, ALiveValueIsOneModules) {
         {"both, without bitmaps, the engine first", "functional=10,18", false, 0x0D, 40.0f},
         {"the transmission's alone", "functional=18,10", true, 0x0A, 100.0f},
         {"the transmission's alone, without bitmaps", "functional=10,18", false, 0x0A, 100.0f},
+        // The engine module's first reply lost, or damaged: asked again
+        // before another module's value is taken for the connection.
+        {"the engine's first reply lost, without bitmaps", "functional=18,10", false, 0x0D, 40.0f,
+         "fault pid 0D silence module=10 times=1", 13},
+        {"the engine's first reply cut short, without bitmaps", "functional=18,10", false, 0x0D, 40.0f,
+         "fault pid 0D short 7 module=10 times=1", 13},
         // An engine module that refuses the PID does not answer it.
         {"the engine refusing it", "functional=10,18", true, 0x0D, 90.0f, "fault pid 0D negative 22 module=10"},
         {"the engine refusing it, without bitmaps", "functional=10,18", false, 0x0D, 90.0f,
@@ -1520,8 +1527,9 @@ TEST(DtcModules, ALiveValueIsOneModules) {
             took.push_back(s.rig.clock.nowMs() - start);
             EXPECT_EQ(value, c.value);
         }
-        // One request a poll, no keep-alive: nothing was asked again.
-        EXPECT_EQ(s.rig.sim.log().size(), 12u);
+        // One request a poll, no keep-alive: nothing was asked again but a
+        // first poll whose engine reply did not come whole.
+        EXPECT_EQ(s.rig.sim.log().size(), c.requests);
         for (size_t i = 1; i < took.size(); ++i) EXPECT_LT(took[i], 100u) << "poll " << i << " waited out a window";
     }
 }
