@@ -42,7 +42,9 @@ case "$SWEEP_CASES" in
     for c in ${list//,/ }; do
       [ "$c" = "${FAKE_PLAN_HANG:-}" ] && exec sleep 30
       case "$c" in
-        short) echo "plan${t}short${t}30${t}silence,lost" ;;
+        short)
+          echo "plan${t}short${t}30${t}silence,lost"
+          for ((i = 0; i < 30; i++)); do printf 'request\tshort\t%d\t01 68 6A F1 01 %02X 00 00 00 00 00 05 00 00 04\n' "$i" "$i"; done ;;
         pair) echo "plan${t}pair${t}4${t}silence,silence@10,lost@18" ;;
         wide) echo "plan${t}wide${t}50${t}$(wide_shapes | paste -sd,)" ;;
         long)
@@ -111,12 +113,14 @@ held back, but found no more: long under truth for lamp (a mended fault): lift t
 122 of 122 cases"
 # A job that does not end (after reporting silence 24-29, lost 24-25): ended
 # at its limit, its unreported cases are findings, the first did not end,
-# the others did not run; each counts as run, and nothing else is found.
+# the others did not run, each with its request; each counts as run, and
+# nothing else is found.
 export KX_SWEEP_JOB_LIMIT=1
 FAKE_HANG="short:all:24-29" FAKE_HANG_AFTER=8 check "a job that does not end" 1 \
 "short  lost  N=26  the case does not end within the limit of its process (1 s)
+e.g. N=26 request 01 68 6A F1 01 1A 00 00 00 00 00 05 00 00 04
 short  lost  N=27-29  not run: its process was ended at its limit (1 s)
-e.g. N=27 request -: while short lost 26 ran
+e.g. N=27 request 01 68 6A F1 01 1B 00 00 00 00 00 05 00 00 04: while short lost 26 ran
 122 of 122 cases
 4 finding(s) in 2 group(s)"
 # A fault-free run that does not end: a finding of its command, which is

@@ -64,7 +64,8 @@ private:
 // COMMAND MODULES" for each command (MODULES: those its shapes may be aimed
 // at, comma-separated, or "-") and runs nothing;
 // "plan" (with :COMMAND,... for some) prints "plan COMMAND R SHAPES" for
-// each command (SHAPES: those FAULT "all" runs), "held COMMAND SHAPE
+// each command (SHAPES: those FAULT "all" runs), "request COMMAND N FRAME"
+// for each request of its fault-free run (the frame in hex), "held COMMAND SHAPE
 // REQUESTS WHY" for each shape held back (under "all" such a case prints
 // "case ... held back" and runs nothing), the problems of its fault-free run
 // as findings (fault "none"; against the car "truth") and "held COMMAND
@@ -117,6 +118,8 @@ public:
                     std::string shapes;
                     for (const Shape& f : sweepOf(c).shapes()) shapes += (shapes.empty() ? "" : ",") + shapeName(f);
                     std::cout << "plan\t" << c << '\t' << clean.requests << '\t' << shapes << std::endl;
+                    for (size_t i = 0; i < clean.frames.size(); ++i)
+                        std::cout << "request\t" << c << '\t' << i << '\t' << hexFrame(clean.frames[i]) << '\n';
                     for (const CommandSweep::Hold& h : sweepOf(c).holds())
                         std::cout << "held\t" << c << '\t' << shapeName(h.shape) << '\t'
                                   << (h.requests.empty() ? "every request" : h.requests) << '\t' << h.why << std::endl;
