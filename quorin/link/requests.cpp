@@ -233,6 +233,10 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool&
         known.modules |= got.spoke();
     }
     if (known.owner >= 0 || known.complete) notePidAnswerers(pid, known);
+    // PID $01 is the lamp request, however it is asked.
+    if (frame[4] == 0x01 && pid == 0x01)
+        for (size_t m = 0; m < 256; ++m)
+            if (got.spoke().test(m)) noteAnswer(AnswerKind::Lamp, uint8_t(m));
     if (known.owner >= 0) {
         const uint8_t* own = got.of(uint8_t(known.owner));
         if (!own) return ReplyMatch::Neither;

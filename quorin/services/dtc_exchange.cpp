@@ -37,6 +37,12 @@ bool codeList(Codes c) { return c == Codes::Stored || c == Codes::Pending || c =
 // it while a damaged frame came, which may have been its answer. A module
 // silent to a kind it never answered lacks it.
 bool aModuleLostItsAnswer(const AskedRequest& q) {
+    // A physical request whose module sent a damaged reply: the module is
+    // there, and its answer lost.
+    const uint8_t asked = q.frame[2];
+    if (asked != link::kFunctionalTarget && !q.command && q.kind && q.damaged && q.foreign.test(asked) &&
+        !q.spoke.test(asked))
+        return true;
     if (!q.everyModule || !q.kind) return false;
     if (((link::answeredBefore(*q.kind) | q.mustAnswer) & ~q.spoke).any()) return true;
     return q.damaged && ((link::modulesHeardFunctionally() | q.foreign) & ~q.spoke).any();
@@ -73,8 +79,10 @@ WatchedService::~WatchedService() {
             link::noteEveryModule(*q.kind);
         if (q.need == Need::Optional) {
             // A module that may lack a list says so by silence, or by a
-            // refusal that says it; one that withholds it is there.
+            // refusal that says it; one that withholds it is there, and so
+            // is one whose reply came damaged.
             if (q.withheld && codeList(q.codes)) refused = true;
+            if (aModuleLostItsAnswer(q)) missing = true;
             continue;
         }
         if (!q.answered && !q.refused) missing = true;

@@ -182,9 +182,10 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             // Each module's count of the codes it stores (the lamp request):
             // a module whose count says it has codes and that says nothing
             // to $03 has lost its answer, even in the connection's first
-            // reading. The count alone is not needed.
+            // reading. A refusal of it is a whole answer; a module that
+            // answered it before and says nothing now has lost its answer.
             const Modules withCodes = askLamp().withCodes;
-            underWay().need = Need::Optional;
+            underWay().need = Need::Reply;
 
             // Stored codes, service $03.
             writeFunctionalList(0x03, 0x00, 0x04, Codes::Stored, AnswerKind::StoredCodes);
@@ -203,7 +204,14 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                 for (uint8_t m : kModuleAddressTable) {
                     writePhysical(m, 0x13, false, physicalNeed(m, AnswerKind::ModuleCodes), Codes::Stored,
                                   AnswerKind::ModuleCodes);
-                    readCodeFrames();
+                    // A module heard in this reading that says nothing is
+                    // asked once more before it is taken to lack them: one
+                    // reply lost must not leave its codes out.
+                    if (readCodeFrames().spoke().none() && m != kEngineModule && moduleKnown(m) &&
+                        !link::answeredBefore(AnswerKind::ModuleCodes, m)) {
+                        writePhysical(m, 0x13, false, Need::Optional, Codes::Stored, AnswerKind::ModuleCodes);
+                        readCodeFrames();
+                    }
                 }
             } else {
                 writePhysical(kEngineModule, 0x13, ls.ProtocolFamily == 2, Need::Answer, Codes::Stored,

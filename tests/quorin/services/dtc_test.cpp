@@ -1563,7 +1563,12 @@ TEST(DtcModules, AModuleLacksWhatItNeverAnswered) {
         Slot vin;
         svc::GetVIN(&vin.v);
     };
+    auto scanned = [](Sim&) {
+        Slot catalogue;
+        quorin::services::GetSupported(&catalogue.v);
+    };
     const Texts enginePending = {"P0128", "P0401", "P0402", "P0403"};
+    const Texts bothStored = {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"};
     const Texts bothPending = {"P0711", "P0128", "P0401", "P0402", "P0403"};
     const Texts engineStored = {"P0301", "P0420", "P0171", "P0174"};
     const std::string noCodes18 = withLines("vehicle family=1 link=plain modules=10,18 functional=18,10",
@@ -1600,6 +1605,22 @@ TEST(DtcModules, AModuleLacksWhatItNeverAnswered) {
          stored, ReplyNone, {}, ReplyNone, {}},
         {"silent to $03 without codes", noCodes18, "fault service 03 silence module=18", "", {}, stored, ReplyAnswered,
          engineStored, ReplyAnswered, engineStored},
+        // The count's request is the lamp request: a module that answered it
+        // before and says nothing to it now has lost its answer.
+        {"silent to the count from the second reading", twoModules("functional=18,10"), "",
+         "fault pid 01 silence module=18", {}, stored, ReplyAnswered, bothStored, ReplyNone, {}},
+        // The lamp request asked by the scan (a live PID) is the lamp's too.
+        {"silent to the lamp after the scan read it", twoModules("functional=18,10"), "",
+         "fault pid 01 silence module=18", scanned, lamp, ReplyAnswered, {"off"}, ReplyNone, {}},
+        // A module heard in the reading whose first reply to its own codes
+        // ($13) is lost is asked once more; one whose reply comes damaged is
+        // there, and has lost its answer.
+        {"a module's first $13 reply lost", twoModules("functional=18,10", "dtc module 18 P0715"),
+         "fault service 13 silence module=18 times=1", "", {}, stored, ReplyAnswered,
+         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174", "P0715"}, ReplyAnswered,
+         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174", "P0715"}},
+        {"a module's $13 reply damaged", twoModules("functional=18,10", "dtc module 18 P0715"),
+         "fault service 13 wrong-echo module=18", "", {}, stored, ReplyNone, {}, ReplyNone, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
