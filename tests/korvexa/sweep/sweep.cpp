@@ -365,6 +365,10 @@ std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const 
         for (size_t i = size_t(n) + 1; i < act.size(); ++i)
             if (reaches(act[i].frame.data(), m) && answerKind(act[i].frame.data()) == answerKind(act[size_t(n)].frame.data()))
                 return {};
+    // The count is told only where the module's lamp request is answered.
+    const AnswerKind lamp{0x01, 0x01};
+    for (size_t i = size_t(std::max(n, 0)); i < act.size(); ++i)
+        if (touched(i) && reaches(act[i].frame.data(), m) && answerKind(act[i].frame.data()) == lamp) tellsCodes = false;
     std::set<AnswerKind> out;
     for (size_t i = size_t(std::max(n, 0)); i < act.size(); ++i) {
         const AnswerKind k = answerKind(act[i].frame.data());
@@ -1525,6 +1529,12 @@ std::vector<Command> makeCommands() {
         out.push_back(readDtcsCommand("read-dtcs-" + car, car));
         out.push_back(clearCommand("clear-" + car, car));
         const kxsim::Scenario s = shipped(car);
+        // A car of several modules: also the connection's first reading,
+        // where no module has answered a list yet (what a module lacks is
+        // then told only by its silence, and its count of stored codes).
+        if (s.functionalModules().size() > 1)
+            out.push_back(troubleCodesCommand("first-read-dtcs-" + car, car, nullptr,
+                                              [] { theform1().ReReadDTC->click(); }, codesAnswer));
         if (keepsFreezeFrame(s)) out.push_back(freezeCommand("freeze-frame-" + car, car, kFreezeHint));
         if (!s.failures.empty()) out.push_back(freezeCommand("failure-record-" + car, car, kRecordHint));
     }
