@@ -1718,6 +1718,10 @@ public:
         : cmd_(c), clean_(clean), fault_(fault), reference_(reference && reference->completed() ? reference : nullptr),
           anyReference_(reference), needed_(needed), lacking_(lacking), aimedRetry_(aimedRetry), aimed_(aimed) {}
     std::vector<Problem> problems;
+    // Aimed at a module, a refusal of a functional list ($03, $07, the
+    // freeze frame code) leaves out that module's codes of it alone (these);
+    // every other module's stay on the page, whatever the reference shows.
+    std::optional<QStringList> refusersCodes;
 
     void add(const QString& what, const QString& detail = {}) { problems.push_back({what, detail}); }
 
@@ -1947,6 +1951,7 @@ private:
                                  (needed_ && g == QLatin1String("codes")
                                       ? codesLeftOutAndSaid(s, g)
                                       : leavesOut(withoutNotWholeLines(groupIn(s, g)), groupIn(clean_.after, g)));
+            if (!again && !onlyRefusersLeftOut(s, g)) return false;
             if (!leftOut && (!ref || groupIn(s, g) != groupIn(ref->end, g))) return false;
             if (!lacking_) falseClaims(s, g, when, carMilOn);
             return true;
@@ -2089,6 +2094,20 @@ private:
             for (const QString& c : shown)
                 if (!left.removeOne(c)) return false;
             if (!left.isEmpty() && !saysNotWhole(s, g, grid)) return false;
+        }
+        return true;
+    }
+
+    // Whether the codes group `g` leaves out of the fault-free lists are
+    // among the refusing module's codes (refusersCodes), each once.
+    bool onlyRefusersLeftOut(const Snapshot& s, const QString& g) const {
+        if (!refusersCodes || g != QLatin1String("codes")) return true;
+        QStringList may = *refusersCodes;
+        for (const QString& grid : {QStringLiteral("stored"), QStringLiteral("pending")}) {
+            QStringList left = codeRows(clean_.after, g, grid);
+            for (const QString& c : codeRows(s, g, grid)) left.removeOne(c);
+            for (const QString& c : left)
+                if (!may.removeOne(c)) return false;
         }
         return true;
     }
@@ -2926,7 +2945,7 @@ bool CommandSweep::applies(const Shape& shape, int n) {
     return shapeApplies(shape.fault, frame);
 }
 
-std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
+std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::function<void(Snapshot&)>& alterEnd) {
     const CleanRun& clean = this->clean();
     if (n < 0 || n >= clean.requests)
         throw std::out_of_range(d->cmd.name + " writes " + std::to_string(clean.requests) + " requests; there is no request " +
@@ -3008,7 +3027,8 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
         }
     }
     std::vector<std::array<uint8_t, 15>> requests;
-    const Outcome o = d->run(shape, n, &requests);
+    Outcome o = d->run(shape, n, &requests);
+    if (alterEnd) alterEnd(o.end);
     // A lasting shape aimed at a module: a Retry while it still is may show
     // what the car gives whose module is so from the act's start.
     const Outcome* aimedRetry = nullptr;
@@ -3019,11 +3039,31 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n) {
     }
     const bool need = needed(frame);
     const bool aimed = shape.module.has_value();
+    // A functional list refused by the module aimed at: its codes of the list
+    // (in the car as the act found it, or as its clear left it).
+    std::optional<QStringList> refusersCodes;
+    if (aimed && fault == Fault::Refused && !physical) {
+        const uint8_t m = *shape.module;
+        refusersCodes.emplace();
+        std::vector<kxsim::Scenario> cars{d->carAtAct};
+        if (d->cmd.clears) cars.push_back(cleared(d->carAtAct));
+        for (const kxsim::Scenario& car : cars) {
+            const kxsim::ModuleData data = car.moduleData(m);
+            const std::vector<uint16_t> none;
+            const std::vector<uint16_t>& codes = frame[4] == 0x03 ? data.stored : frame[4] == 0x07 ? data.pending : none;
+            for (uint16_t c : codes)
+                if (c != 0) *refusersCodes << codeText(c);
+            if (frame[4] == 0x02 && frame[5] == 0x02 && data.freeze && data.freeze->code != 0)
+                *refusersCodes << codeText(data.freeze->code);
+        }
+    }
     Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front().outcome, need,
                   !references.empty() && references.front().lacking, aimedRetry, aimed);
+    check.refusersCodes = refusersCodes;
     check.check(o);
     for (size_t i = 1; i < references.size() && !check.problems.empty(); ++i) {
         Checker other(d->cmd, clean, fault, references[i].outcome, need, references[i].lacking, aimedRetry, aimed);
+        other.refusersCodes = refusersCodes;
         other.check(o);
         if (other.problems.empty()) check.problems.clear();
     }

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -141,8 +142,10 @@ public:
     const CleanRun& clean();
     // One case: the shape injected at request n (0 <= n < R; any other n
     // throws std::out_of_range). A case whose shape does not apply to
-    // request n (applies()) runs nothing and finds nothing.
-    std::vector<Finding> run(const Shape& shape, int n);
+    // request n (applies()) runs nothing and finds nothing. `alterEnd`
+    // changes what the run shows at its end before it is judged (a test's
+    // way of showing what the judge finds).
+    std::vector<Finding> run(const Shape& shape, int n, const std::function<void(Snapshot&)>& alterEnd = {});
     bool applies(const Shape& shape, int n);
     // The modules its shapes may be aimed at: each module of its car that
     // answers functional requests, where several do; none otherwise.

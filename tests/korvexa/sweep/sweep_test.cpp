@@ -258,6 +258,27 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
     }
 }
 
+// Aimed at a module, a refused list may leave out that module's codes
+// alone: a page without another module's code is a finding, even where the
+// car whose module refuses every such list shows the same.
+TEST(SweepJudge, ARefusalLeavesOutTheRefusersCodesAlone) {
+    CommandSweep sweep("read-dtcs-two-modules");
+    const CleanRun& clean = sweep.clean();
+    int n = -1;
+    for (size_t i = 0; i < clean.frames.size() && n < 0; ++i)
+        if (clean.frames[i][2] == 0x6A && clean.frames[i][4] == 0x03) n = int(i);
+    ASSERT_GE(n, 0);
+    const Shape refusedBy18{Fault::Refused, uint8_t(0x18)};
+    EXPECT_EQ(report(sweep.run(refusedBy18, n)), "");
+    // The engine module's P0301 left out with the transmission's codes.
+    const auto withoutP0301 = [](Snapshot& s) {
+        std::erase_if(s, [](const auto& kv) {
+            return kv.first.startsWith(QLatin1String("codes/stored ")) && kv.second.startsWith(QLatin1String("P0301"));
+        });
+    };
+    EXPECT_NE(report(sweep.run(refusedBy18, n, withoutP0301)), "");
+}
+
 // scripts/sweep --help lists the shapes from the sweep's source: it names
 // each shape of kFaults, in order, and no other; then those without a form
 // aimed at one module.
