@@ -2756,6 +2756,13 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
 
 // ---- the sweep --------------------------------------------------------------
 
+namespace {
+// Whether module m's lamp status tells of its stored codes.
+bool tellsCodes(const kxsim::Scenario& car, uint8_t m) {
+    return !car.moduleData(m).stored.empty() && !car.lacks(m, 0x01, 0x01) && !car.lacks(m, 0x03, 0);
+}
+}  // namespace
+
 std::vector<std::string> commandNames() {
     std::vector<std::string> out;
     for (const Command& c : commands()) out.push_back(c.name);
@@ -2941,6 +2948,24 @@ bool CommandSweep::applies(const Shape& shape, int n) {
         if (!aimable(shape.fault) || std::find(modules.begin(), modules.end(), *shape.module) == modules.end() ||
             !reaches(frame.data(), *shape.module))
             return false;
+        // Another address's answer to a functional list in place of the
+        // module's, where the module must answer the list (it replied to it
+        // before in the connection, or its count tells of codes): the
+        // reading is lost, and the stray address is no module of the car at
+        // the Retry. Where the module may lack the list, a stray address is
+        // as any other module of the car.
+        const AnswerKind k = answerKind(frame.data());
+        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) {
+            // The car as request n finds it: after a clear, cleared.
+            const bool afterClear = std::any_of(clean.frames.begin(), clean.frames.begin() + n, [](const auto& f) {
+                return f[4] == 0x04 || f[4] == 0x14;
+            });
+            const bool tells = tellsCodes(afterClear ? cleared(d->carAtAct) : d->carAtAct, *shape.module);
+            return (k.service == 0x03 || k.service == 0x07 || (k.service == 0x02 && k.pid == 0x02)) &&
+                   kindsThatMayLack(d->setUpAsked, d->actAsked, n, *shape.module, tells,
+                                    [n](size_t i) { return i == size_t(n); }, true)
+                       .empty();
+        }
     }
     return shapeApplies(shape.fault, frame);
 }
@@ -2967,11 +2992,7 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
         bool lacking;
     };
     std::vector<Judged> references;
-    // Whether a module's lamp status tells of stored codes.
-    auto tellsCodesOf = [&](uint8_t m) {
-        return !d->carAtAct.moduleData(m).stored.empty() && !d->carAtAct.lacks(m, 0x01, 0x01) &&
-               !d->carAtAct.lacks(m, 0x03, 0);
-    };
+    auto tellsCodesOf = [&](uint8_t m) { return tellsCodes(d->carAtAct, m); };
     auto judgedAgainst = [&](const Reference& ref, bool lacking = false) {
         if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
         references.push_back({&d->references[ref], lacking});
