@@ -69,6 +69,10 @@ ReplyMatch matchVehicle(const uint8_t* q, const uint8_t* r) {
 
 }  // namespace
 
+bool lacksWhatWasAsked(uint8_t responseCode) {
+    return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
+}
+
 ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply) {
     if (reply[0] != 0x01 || reply[14] != 0x04) return ReplyMatch::Neither;
     return isCommand(request) ? matchCommand(request, reply) : matchVehicle(request, reply);

@@ -37,6 +37,11 @@ enum class ReplyMatch {
 //   or a negative reply (0x7F in byte 5) naming the service.
 ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply);
 
+// Whether a refusal's response code (byte 9) says that what was asked is not
+// kept: out of range ($31), or the service or its form not supported ($11,
+// $12).
+bool lacksWhatWasAsked(uint8_t responseCode);
+
 // Which request of a reading a frame read answers or refuses. A reading
 // writes its requests one after the other; a frame of an earlier request's
 // reply can still arrive while a later one is under way (a reply that came

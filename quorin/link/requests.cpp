@@ -190,7 +190,8 @@ ReplyMatch takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r) {
 //
 // `learnt`: the PID's modules were read once already in this request, and
 // the engine module said nothing then. A PID's first reading in which the
-// engine module says nothing while another module answers is read again
+// engine module says nothing while another module answers or refuses it is
+// read again
 // before the engine module is taken to lack it: its one reply lost must not
 // give its value to another module for the whole connection.
 ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool& learnt) {
@@ -200,8 +201,12 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool&
     if (!fromBitmaps && known.complete) expected = known.modules;
     const bool expectedKnown = fromBitmaps || known.complete;
     const uint64_t discardedBefore = discardedBytes();
-    const PidAnswers got = readPidAnswers(
-        frame, r, [&](const PidAnswers& g) { return !expectedKnown || (expected & ~g.spoke()).any(); });
+    // Read on while a module expected has not spoken, and, with no owner yet,
+    // while nobody has answered: a module the bitmaps did not name (its
+    // bitmap's reply lost) may still answer what the others refuse.
+    const PidAnswers got = readPidAnswers(frame, r, [&](const PidAnswers& g) {
+        return !expectedKnown || (expected & ~g.spoke()).any() || (known.owner < 0 && g.answered.none());
+    });
     // Bytes that made no frame, or a frame that replies to nothing asked, may
     // have been a module's answer: the modules that answer the PID are not
     // learnt from such a reading, nor its owner.
@@ -210,7 +215,7 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool&
                              return matchReply(frame, f.data()) == ReplyMatch::Neither;
                          });
     if (!expectedKnown && damaged) return ReplyMatch::Neither;
-    if (!expectedKnown && got.ended && !got.spoke().test(kEngineModule) && got.answered.any() && !learnt) {
+    if (!expectedKnown && got.ended && !got.spoke().test(kEngineModule) && got.spoke().any() && !learnt) {
         learnt = true;
         return ReplyMatch::Neither;
     }
@@ -233,10 +238,12 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool&
         known.modules |= got.spoke();
     }
     if (known.owner >= 0 || known.complete) notePidAnswerers(pid, known);
-    // PID $01 is the lamp request, however it is asked.
+    // PID $01 is the lamp request, however it is asked. A refusal that says
+    // the module lacks it is no answer of its lamp.
     if (frame[4] == 0x01 && pid == 0x01)
         for (size_t m = 0; m < 256; ++m)
-            if (got.spoke().test(m)) noteAnswer(AnswerKind::Lamp, uint8_t(m));
+            if (got.answered.test(m) || (got.refused.test(m) && !lacksWhatWasAsked(got.of(uint8_t(m))[9])))
+                noteAnswer(AnswerKind::Lamp, uint8_t(m));
     if (known.owner >= 0) {
         const uint8_t* own = got.of(uint8_t(known.owner));
         if (!own) return ReplyMatch::Neither;
@@ -246,8 +253,9 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool&
         afterAnswer().assign(at + 1, got.read.end());
         return got.answered.test(size_t(known.owner)) ? ReplyMatch::Answers : ReplyMatch::Refuses;
     }
-    // No owner yet: a refusal, if every module that spoke refused.
-    if (got.refused.none() || got.answered.any()) return ReplyMatch::Neither;
+    // No owner yet: a refusal, if every module that spoke refused and the
+    // engine module, which may answer it, is not still to speak.
+    if (got.refused.none() || got.answered.any() || engineMayAnswer) return ReplyMatch::Neither;
     std::memcpy(r, got.frames.front().data(), 15);
     return ReplyMatch::Refuses;
 }

@@ -55,10 +55,6 @@ bool refusalMaySayLack(AnswerKind k, const uint8_t* frame) {
 }
 }  // namespace
 
-bool lacksWhatWasAsked(uint8_t responseCode) {
-    return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
-}
-
 WatchedService::WatchedService() {
     link::RequestTrail before = std::move(replyWatch().trail);
     replyWatch() = {};

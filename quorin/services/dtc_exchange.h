@@ -313,10 +313,7 @@ struct LampAnswers {
 };
 LampAnswers askLamp();
 
-// Whether a refusal's response code (byte 9) says that what was asked is not
-// kept: out of range ($31), or the service or its form not supported ($11,
-// $12).
-bool lacksWhatWasAsked(uint8_t responseCode);
+using link::lacksWhatWasAsked;
 
 // A vehicle whose VIN has "F" at positions 2 and 8: the generic requests are
 // replaced or left out.

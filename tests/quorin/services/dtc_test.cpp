@@ -1504,12 +1504,19 @@ TEST(DtcModules, ALiveValueIsOneModules) {
         {"the engine refusing it", "functional=10,18", true, 0x0D, 90.0f, "fault pid 0D negative 22 module=10"},
         {"the engine refusing it, without bitmaps", "functional=10,18", false, 0x0D, 90.0f,
          "fault pid 0D negative 22 module=10"},
+        // The other module refusing it as one it lacks while the engine's
+        // reply is lost, or its bitmap was: the engine's value, not a refusal.
+        {"the transmission lacking it, the engine's first reply lost, without bitmaps", "functional=18,10", false, 0x0D,
+         40.0f, "fault pid 0D negative 12 module=18\nfault pid 0D silence module=10 times=1", 13},
+        {"the transmission lacking it, the engine's first bitmap lost", "functional=18,10", true, 0x0D, 40.0f,
+         "fault pid 0D negative 12 module=18\nfault pid 00 silence module=10 times=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         quorin::link::resetVehicleState();
         Sim s(twoModules(c.car, "pid 0D 40\necu 18 pid 0D 90\necu 18 pid 0A 100"));
-        s.rig.sim.apply(c.fault);
+        std::istringstream faults(c.fault);
+        for (std::string line; std::getline(faults, line);) s.rig.sim.apply(line);
         if (c.bitmaps) {
             Slot catalogue;
             quorin::services::GetSupported(&catalogue.v);
@@ -1683,6 +1690,7 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         std::string car;
         int32_t lamp;
         int32_t reply;
+        bool polledFirst = false;  // PID $01 asked by a live poll (or the scan) first
     } cases[] = {
         {"the engine's refused, the transmission's off",
          twoModules("functional=18,10", "mil on\nfault pid 01 negative 22 module=10"), 0, ReplyRefused},
@@ -1699,11 +1707,19 @@ TEST(DtcModules, ARefusalIsNoLamp) {
          twoModules("functional=10,18", "mil on\nfault pid 01 negative 11 module=18"), 128, ReplyAnswered},
         {"the transmission said it lacks it after telling its lamp",
          twoModules("functional=18,10", "fault pid 01 negative 12 module=18 after=1"), 0, ReplyRefused},
+        // Its refusal heard by a poll first: no answer of its lamp either.
+        {"the transmission lacks it, polled first", twoModules("functional=18,10", "ecu 18 lacks 01.01 functional=negative"),
+         0, ReplyAnswered, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         quorin::link::resetVehicleState();
         Sim s(c.car);
+        if (c.polledFirst) {
+            uint8_t reply[15] = {};
+            float value = 0;
+            EXPECT_EQ(quorin::link::RequestMode01(1, 0x01, reply, 0, value), kxcommon::DecodeOk);
+        }
         for (int check = 1; check <= 3; ++check) {
             SCOPED_TRACE(check);
             const int32_t lamp = svc::CheckMIL();
