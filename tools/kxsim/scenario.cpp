@@ -341,8 +341,15 @@ void statement(Scenario& s, const Line& l) {
         if (l.words.size() < 3) l.fail("missing statement after ecu " + l.words[1]);
         if (l.words[2] == "lacks") {
             // SS, or SS.PP for a PID of service $01 or $02; kept by address,
-            // whichever module comes first.
-            l.onlyOptions({});
+            // whichever module comes first. functional=negative: a functional
+            // request for them is refused as not supported, not met with
+            // silence.
+            l.onlyOptions({"functional"});
+            bool said = false;
+            if (auto v = l.opt("functional")) {
+                if (*v == "negative") said = true;
+                else if (*v != "silence") l.fail("functional is negative or silence");
+            }
             if (l.words.size() < 4) l.fail("ecu MM lacks takes one or more SS or SS.PP");
             std::vector<Scenario::Lack>& lacks = s.lacked[m];
             for (size_t i = 3; i < l.words.size(); ++i) {
@@ -354,6 +361,7 @@ void statement(Scenario& s, const Line& l) {
                     if (lack.service != 0x01 && lack.service != 0x02) l.fail("only services 01 and 02 lack a PID, not '" + w + "'");
                     lack.pid = int(hexId(l, w.substr(dot + 1), 0xFF, "PID"));
                 }
+                lack.said = said;
                 lacks.push_back(lack);
             }
             return;
@@ -719,7 +727,16 @@ bool Scenario::lacks(uint8_t module, uint8_t service, uint8_t pid) const {
 
 bool Scenario::lacksService(uint8_t module, uint8_t service) const {
     const auto it = lacked.find(module);
-    return it != lacked.end() && std::find(it->second.begin(), it->second.end(), Lack{service, -1}) != it->second.end();
+    return it != lacked.end() && std::any_of(it->second.begin(), it->second.end(),
+                                             [&](const Lack& l) { return l.service == service && l.pid < 0; });
+}
+
+bool Scenario::saysItLacks(uint8_t module, uint8_t service, uint8_t pid) const {
+    const auto it = lacked.find(module);
+    if (it == lacked.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [&](const Lack& l) {
+        return l.said && l.service == service && (l.pid < 0 || l.pid == pid);
+    });
 }
 
 ModuleData Scenario::moduleData(uint8_t module) const {

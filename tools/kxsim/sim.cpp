@@ -234,9 +234,12 @@ void Simulator::vehicleRequest(const uint8_t* f, uint8_t module, uint64_t now, b
     const bool functional = f[2] == 0x6A;
     if (!functional && !hasModule(module)) return;  // nobody at that address
     if (sc_.lacks(module, service, f[5])) {
-        // What the module lacks: silence to a functional request; sent to
-        // it, a refusal of the service or of the PID.
-        if (!functional) unsupported(f, sc_.lacksService(module, service) ? 0x11 : 0x12, out);
+        // What the module lacks: silence to a functional request (or its
+        // refusal, where the module says so); sent to it, a refusal of the
+        // service or of the PID.
+        const uint8_t code = sc_.lacksService(module, service) ? 0x11 : 0x12;
+        if (!functional) unsupported(f, code, out);
+        else if (sc_.saysItLacks(module, service, f[5])) out.push_back(negativeFor(f, Kind::Vehicle, code, module));
         return;
     }
     // Services $01, $02, $03 and $07 are answered from the module's own

@@ -176,12 +176,14 @@ struct Scenario {
     // first module refuses it (or, `unsupportedSilent`, is silent).
     std::map<uint8_t, ModuleData> ecus;
     // What a module lacks whatever it holds (the scenario's `ecu MM lacks`
-    // lines), any module, the first too: silent to such a functional request,
-    // refusing it when sent to the module (service not supported, or a PID
-    // not supported), or silent with `unsupportedSilent`.
+    // lines), any module, the first too: silent to such a functional request
+    // (or, `said`, refusing it as below), refusing it when sent to the module
+    // (service not supported, or a PID not supported), or silent with
+    // `unsupportedSilent`.
     struct Lack {
         uint8_t service = 0;
-        int pid = -1;  // a PID of service $01 or $02; -1: the whole service
+        int pid = -1;       // a PID of service $01 or $02; -1: the whole service
+        bool said = false;  // a functional request for it refused too (functional=negative)
         bool operator==(const Lack&) const = default;
     };
     std::map<uint8_t, std::vector<Lack>> lacked;
@@ -214,9 +216,11 @@ struct Scenario {
     // parameters but PID $01).
     ModuleData moduleData(uint8_t module) const;
     // Whether `module` lacks the request of `service` (and, for services $01
-    // and $02, of `pid`); and whether it lacks that service whole.
+    // and $02, of `pid`); whether it lacks that service whole; and whether
+    // it refuses a functional request for what it lacks (`said`).
     bool lacks(uint8_t module, uint8_t service, uint8_t pid) const;
     bool lacksService(uint8_t module, uint8_t service) const;
+    bool saysItLacks(uint8_t module, uint8_t service, uint8_t pid) const;
 };
 
 struct ParseError : std::runtime_error {

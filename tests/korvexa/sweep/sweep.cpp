@@ -380,16 +380,18 @@ std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const 
 
 // A request whose refusal, or silence, says nothing of what it asks: the page
 // then claims nothing of it (no shorter list of codes, no lamp). The lists of
-// codes (service $03 and $07; the family 3 code commands $10, $2E, $32 and
-// $33) and the MIL status (PID $01, also through family 3 command $36). Any
-// other request may be refused for what the car has not or does not do (a
-// parameter it does not support, a failure record gone, a module that is not
-// there, a freeze frame it does not keep, a clear it does not carry out), and
-// the answer without it is whole.
+// codes (service $03 and $07; the freeze frame code, service $02 PID $02;
+// the family 3 code commands $10, $2E, $32 and $33) and the MIL status (PID
+// $01, also through family 3 command $36). Any other request may be refused
+// for what the car has not or does not do (a parameter it does not support,
+// a failure record gone, a module that is not there, a freeze frame's
+// parameter it does not keep, a clear it does not carry out), and the answer
+// without it is whole.
 bool needed(const std::array<uint8_t, 15>& frame) {
     const kxsim::RequestKind k = kxsim::requestKind(frame.data());
     if (k.kind == kxsim::RequestKind::Vehicle)
-        return k.code == 0x03 || k.code == 0x07 || (k.code == 0x01 && frame[5] == 0x01);
+        return k.code == 0x03 || k.code == 0x07 || (k.code == 0x01 && frame[5] == 0x01) ||
+               (k.code == 0x02 && frame[5] == 0x02);
     if (k.kind == kxsim::RequestKind::Command)
         return k.code == 0x10 || k.code == 0x2E || k.code == 0x32 || k.code == 0x33 || (k.code == 0x36 && frame[3] == 0x01);
     return false;
@@ -958,10 +960,11 @@ void clickCode(const QString& hint, bool last) {
 // The shipped scenarios other than the default car: each tool variant and
 // vehicle family the simulator has, and the cars whose modules all answer
 // functional requests (two, three, a second module that lacks some
-// answers, modules silent to what they do not hold).
+// answers, modules silent to what they do not hold, a second module that
+// says it lacks the lamp).
 const char* const kOtherCars[] = {"family2",       "family3-plain", "family3-command", "multiprotocol-switch",
                                   "multiprotocol", "kx12",          "two-modules",     "three-modules",
-                                  "lacking-module", "silent-unsupported"};
+                                  "lacking-module", "silent-unsupported", "lamp-lacking"};
 
 const QString kFreezeHint = QStringLiteral("Click For Freeze Frame Data");
 const QString kRecordHint = QStringLiteral("Click For Failure Record");

@@ -130,7 +130,7 @@ const char* const kT07 = "48 6B 18 47 07 20 00 00 00 00";
 
 TEST(KxsimScenario, ShippedScenariosLoad) {
     for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent", "two-modules",
-                             "three-modules", "lacking-module", "silent-unsupported"}) {
+                             "three-modules", "lacking-module", "silent-unsupported", "lamp-lacking"}) {
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(kxsim::loadScenario(kxsim::scenarioPath(name)));
     }
@@ -180,6 +180,7 @@ TEST(KxsimScenario, ErrorsNameTheLine) {
         {"vehicle modules=10,18\necu 18 lacks 01.\n", 2},
         {"vehicle modules=10,18\necu 18 lacks .01\n", 2},
         {"vehicle modules=10,18\necu 18 lacks 07 times=1\n", 2},
+        {"vehicle modules=10,18\necu 18 lacks 07 functional=refused\n", 2},
         {"vehicle modules=10,18\necu 28 lacks 07\n", 2},
     };
     for (const Case& c : cases) {
@@ -640,7 +641,8 @@ TEST(KxsimModules, TheShippedCarsOfSeveralModules) {
 // to such a functional request whatever it holds, and the other module
 // answers; sent to it, the request is refused (a service with $11, a PID
 // with $12), or met with silence where the car is silent for what it lacks.
-// The first module may lack something too; a lacked clear clears nothing.
+// With functional=negative a functional request for it is refused too. The
+// first module may lack something too; a lacked clear clears nothing.
 TEST(KxsimModules, AModuleLacksWhatItIsSaidToLack) {
     const std::string vehicle = "vehicle modules=10,18 functional=18,10";
     const std::string lacks = "ecu 18 lacks 07 01.01 02.02\n";
@@ -666,6 +668,11 @@ TEST(KxsimModules, AModuleLacksWhatItIsSaidToLack) {
         {"ecu 10 lacks 03 04\n", modeFrame(0x03, 0x00), {kT03}},
         {"ecu 10 lacks 03 04\n", physicalFrame(0x10, 0x03), {"6C F1 10 7F 03 00 00 00 11"}},
         {"ecu 10 lacks 03 04\n", kClear, {"48 6B 18 44"}},
+        // functional=negative: a functional request for what it lacks
+        // refused as a physical one is.
+        {"ecu 18 lacks 07 01.01 functional=negative\n", modeFrame(0x01, 0x01), {"48 6B 18 7F 01 01 00 00 12", kE01}},
+        {"ecu 18 lacks 07 01.01 functional=negative\n", modeFrame(0x07, 0x00), {"48 6B 18 7F 07 00 00 00 11", kE07}},
+        {"ecu 18 lacks 07 functional=silence\n", modeFrame(0x07, 0x00), {kE07}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario + " / " + hex(c.request.data() + 1, 5));
