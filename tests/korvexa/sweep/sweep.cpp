@@ -3085,6 +3085,13 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
                   !references.empty() && references.front().lacking, aimedRetry, aimed);
     check.refusersCodes = refusersCodes;
     check.check(o);
+    // A failure record refused for another reason than that the module keeps
+    // no such record (the shape refuses with $22, conditions not correct) is
+    // told, whatever the car that refuses it from the start shows.
+    if (fault == Fault::Refused && d->cmd.viewHint == kRecordHint && physical && frame[4] == 0x12 && o.completed() &&
+        !o.events.join(QLatin1Char('\n')).contains(QLatin1String("Vehicle refused the Freeze Frame or Failure Record request.")))
+        check.add(QStringLiteral("without a dialog: the refused failure record is not told"),
+                  QStringLiteral("events: %1").arg(o.events.join(QStringLiteral("; "))));
     for (size_t i = 1; i < references.size() && !check.problems.empty(); ++i) {
         Checker other(d->cmd, clean, fault, references[i].outcome, need, references[i].lacking, aimedRetry, aimed);
         other.refusersCodes = refusersCodes;
