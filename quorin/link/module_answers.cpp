@@ -1,5 +1,7 @@
 #include "quorin/link/module_answers.h"
 
+#include "quorin/link/reply_match.h"
+
 #include <algorithm>
 
 namespace quorin::link {
@@ -59,6 +61,13 @@ Modules modulesHeardFunctionally() {
 }
 
 void noteAnswer(AnswerKind k, uint8_t m) { store().heard.answered[at(k)].set(m); }
+
+bool noteReply(AnswerKind k, const uint8_t* frame) {
+    const uint8_t m = frame[3];
+    if (k == AnswerKind::Lamp && frame[4] == 0x7F && lacksWhatWasAsked(frame[9]) && !answeredBefore(k, m)) return false;
+    noteAnswer(k, m);
+    return true;
+}
 
 void noteEveryModule(AnswerKind k) { store().heard.complete[at(k)] = true; }
 

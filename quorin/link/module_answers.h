@@ -81,6 +81,12 @@ Modules modulesHeardFunctionally();
 
 // What the exchange under way hears, kept when it ends answered.
 void noteAnswer(AnswerKind k, uint8_t m);
+// A module's reply `frame` (an answer or a refusal, byte 3 its sender) to a
+// request of kind `k`, noted as its answer; but a refusal of the lamp that
+// says the module lacks it ($11, $12, $31), from a module that never
+// answered the lamp in the connection, tells no lamp and is not noted. False
+// for such a refusal: the module lacks the lamp.
+bool noteReply(AnswerKind k, const uint8_t* frame);
 void noteEveryModule(AnswerKind k);
 void noteSupportBitmap(uint8_t module, uint8_t basePid, const uint8_t* bytes);
 void notePidAnswerers(uint8_t pid, const PidAnswerers& a);

@@ -238,12 +238,9 @@ ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool&
         known.modules |= got.spoke();
     }
     if (known.owner >= 0 || known.complete) notePidAnswerers(pid, known);
-    // PID $01 is the lamp request, however it is asked. A refusal that says
-    // the module lacks it is no answer of its lamp.
+    // PID $01 is the lamp request, however it is asked.
     if (frame[4] == 0x01 && pid == 0x01)
-        for (size_t m = 0; m < 256; ++m)
-            if (got.answered.test(m) || (got.refused.test(m) && !lacksWhatWasAsked(got.of(uint8_t(m))[9])))
-                noteAnswer(AnswerKind::Lamp, uint8_t(m));
+        for (const auto& f : got.frames) noteReply(AnswerKind::Lamp, f.data());
     if (known.owner >= 0) {
         const uint8_t* own = got.of(uint8_t(known.owner));
         if (!own) return ReplyMatch::Neither;

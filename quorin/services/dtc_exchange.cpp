@@ -48,11 +48,6 @@ bool aModuleLostItsAnswer(const AskedRequest& q) {
     return q.damaged && ((link::modulesHeardFunctionally() | q.foreign) & ~q.spoke).any();
 }
 
-// Whether a refusal of a request of kind `k` may say that the module lacks
-// it: the lamp's, refused as not supported by a module that never answered it.
-bool refusalMaySayLack(AnswerKind k, const uint8_t* frame) {
-    return k == AnswerKind::Lamp && lacksWhatWasAsked(frame[9]) && !link::answeredBefore(k, frame[3]);
-}
 }  // namespace
 
 WatchedService::WatchedService() {
@@ -139,10 +134,7 @@ FrameRead matchToRequest(const uint8_t* frame) {
     if (!q.command) {
         const uint8_t module = frame[3];
         q.spoke.set(module);
-        if (q.kind) {
-            if (m.match == link::ReplyMatch::Refuses && refusalMaySayLack(*q.kind, frame)) q.lacking.set(module);
-            else link::noteAnswer(*q.kind, module);
-        }
+        if (q.kind && !link::noteReply(*q.kind, frame)) q.lacking.set(module);
     }
     if (m.late) return FrameRead::Other;
     return m.match == link::ReplyMatch::Answers ? FrameRead::Answer : FrameRead::Refusal;
