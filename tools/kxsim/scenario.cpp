@@ -718,12 +718,15 @@ std::vector<uint8_t> Scenario::functionalModules() const {
     return {firstModule()};
 }
 
-bool Scenario::lacks(uint8_t module, uint8_t service, uint8_t pid) const {
+const Scenario::Lack* Scenario::lackOf(uint8_t module, uint8_t service, uint8_t pid) const {
     const auto it = lacked.find(module);
-    if (it == lacked.end()) return false;
-    return std::any_of(it->second.begin(), it->second.end(),
-                       [&](const Lack& l) { return l.service == service && (l.pid < 0 || l.pid == pid); });
+    if (it == lacked.end()) return nullptr;
+    const auto l = std::find_if(it->second.begin(), it->second.end(),
+                                [&](const Lack& x) { return x.service == service && (x.pid < 0 || x.pid == pid); });
+    return l == it->second.end() ? nullptr : &*l;
 }
+
+bool Scenario::lacks(uint8_t module, uint8_t service, uint8_t pid) const { return lackOf(module, service, pid) != nullptr; }
 
 bool Scenario::lacksService(uint8_t module, uint8_t service) const {
     const auto it = lacked.find(module);
@@ -732,11 +735,8 @@ bool Scenario::lacksService(uint8_t module, uint8_t service) const {
 }
 
 bool Scenario::saysItLacks(uint8_t module, uint8_t service, uint8_t pid) const {
-    const auto it = lacked.find(module);
-    if (it == lacked.end()) return false;
-    return std::any_of(it->second.begin(), it->second.end(), [&](const Lack& l) {
-        return l.said && l.service == service && (l.pid < 0 || l.pid == pid);
-    });
+    const Lack* l = lackOf(module, service, pid);
+    return l && l->said;
 }
 
 ModuleData Scenario::moduleData(uint8_t module) const {

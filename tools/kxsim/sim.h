@@ -221,6 +221,10 @@ struct Scenario {
     bool lacks(uint8_t module, uint8_t service, uint8_t pid) const;
     bool lacksService(uint8_t module, uint8_t service) const;
     bool saysItLacks(uint8_t module, uint8_t service, uint8_t pid) const;
+
+private:
+    // The first of `module`'s lacks that covers the request, if any.
+    const Lack* lackOf(uint8_t module, uint8_t service, uint8_t pid) const;
 };
 
 struct ParseError : std::runtime_error {

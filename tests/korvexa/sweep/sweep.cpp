@@ -324,6 +324,27 @@ Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<As
     return out;
 }
 
+// Whether the request clears the codes (service $04, or $14 to a module).
+bool clearsCodes(const uint8_t* f) {
+    const kxsim::RequestKind k = kxsim::requestKind(f);
+    return k.kind == kxsim::RequestKind::Vehicle && (k.code == 0x04 || k.code == 0x14);
+}
+
+// The codes module data `d` gives to the functional list request `f`: its
+// stored codes ($03), pending codes ($07) or freeze frame code (service $02
+// PID $02), zeros left out; none when `f` asks no such list.
+std::optional<std::vector<uint16_t>> listCodes(const kxsim::ModuleData& d, const uint8_t* f) {
+    if (f[2] != 0x6A || kxsim::requestKind(f).kind != kxsim::RequestKind::Vehicle) return std::nullopt;
+    std::vector<uint16_t> out;
+    if (f[4] == 0x03 || f[4] == 0x07) out = f[4] == 0x03 ? d.stored : d.pending;
+    else if (f[4] == 0x02 && f[5] == 0x02) {
+        if (d.freeze) out.push_back(d.freeze->code);
+    } else
+        return std::nullopt;
+    std::erase(out, uint16_t(0));
+    return out;
+}
+
 // A module that answers functional requests may lack a kind of request and
 // say so with silence; one that has replied to it in this connection (an
 // answer or a refusal) and then falls silent has lost an answer. For module
@@ -350,7 +371,7 @@ std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const 
             known.clear();
             return;
         }
-        if ((k.code == 0x04 || k.code == 0x14) && a.answeredBy.count(m))
+        if (clearsCodes(a.frame.data()) && a.answeredBy.count(m))
             std::erase_if(known, [](const AnswerKind& x) {
                 return x.service == 0x02 || x.service == 0x03 || x.service == 0x07 || x.service == 0x12 ||
                        x.service == 0x13;
@@ -404,8 +425,8 @@ bool readsAfterClear(const std::vector<std::array<uint8_t, 15>>& frames) {
     bool cleared = false;
     for (const auto& f : frames) {
         const kxsim::RequestKind k = kxsim::requestKind(f.data());
-        if (k.kind == kxsim::RequestKind::Vehicle && (k.code == 0x04 || k.code == 0x14)) cleared = true;
-        else if (cleared && needed(f) && !(k.kind == kxsim::RequestKind::Vehicle && k.code == 0x01) &&
+        if (clearsCodes(f.data())) cleared = true;
+        else if (cleared && needed(f) && !(k.kind == kxsim::RequestKind::Vehicle && (k.code == 0x01 || k.code == 0x02)) &&
                  !(k.kind == kxsim::RequestKind::Command && k.code == 0x36))
             return true;
     }
@@ -2957,14 +2978,12 @@ bool CommandSweep::applies(const Shape& shape, int n) {
         // reading is lost, and the stray address is no module of the car at
         // the Retry. Where the module may lack the list, a stray address is
         // as any other module of the car.
-        const AnswerKind k = answerKind(frame.data());
         if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) {
             // The car as request n finds it: after a clear, cleared.
-            const bool afterClear = std::any_of(clean.frames.begin(), clean.frames.begin() + n, [](const auto& f) {
-                return f[4] == 0x04 || f[4] == 0x14;
-            });
+            const bool afterClear = std::any_of(clean.frames.begin(), clean.frames.begin() + n,
+                                                [](const auto& f) { return clearsCodes(f.data()); });
             const bool tells = tellsCodes(afterClear ? cleared(d->carAtAct) : d->carAtAct, *shape.module);
-            return (k.service == 0x03 || k.service == 0x07 || (k.service == 0x02 && k.pid == 0x02)) &&
+            return listCodes({}, frame.data()) &&
                    kindsThatMayLack(d->setUpAsked, d->actAsked, n, *shape.module, tells,
                                     [n](size_t i) { return i == size_t(n); }, true)
                        .empty();
@@ -3067,19 +3086,12 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     // (in the car as the act found it, or as its clear left it).
     std::optional<QStringList> refusersCodes;
     if (aimed && fault == Fault::Refused && !physical) {
-        const uint8_t m = *shape.module;
         refusersCodes.emplace();
         std::vector<kxsim::Scenario> cars{d->carAtAct};
         if (d->cmd.clears) cars.push_back(cleared(d->carAtAct));
-        for (const kxsim::Scenario& car : cars) {
-            const kxsim::ModuleData data = car.moduleData(m);
-            const std::vector<uint16_t> none;
-            const std::vector<uint16_t>& codes = frame[4] == 0x03 ? data.stored : frame[4] == 0x07 ? data.pending : none;
-            for (uint16_t c : codes)
-                if (c != 0) *refusersCodes << codeText(c);
-            if (frame[4] == 0x02 && frame[5] == 0x02 && data.freeze && data.freeze->code != 0)
-                *refusersCodes << codeText(data.freeze->code);
-        }
+        for (const kxsim::Scenario& car : cars)
+            for (uint16_t c : listCodes(car.moduleData(*shape.module), frame.data()).value_or(std::vector<uint16_t>{}))
+                *refusersCodes << codeText(c);
     }
     Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front().outcome, need,
                   !references.empty() && references.front().lacking, aimedRetry, aimed);
@@ -3118,7 +3130,7 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     if (fault == silentFromN || fault == Fault::Lost) silenceAt(fault);
     if (fault == Fault::WrongEcho && !aimed)
         check.sameAsSilence(o.first(), silenceAt(silentFromN), QStringLiteral("replies that echo another request"),
-                            aimed ? QStringLiteral("the module's silence") : QStringLiteral("silence of the tool"));
+                            QStringLiteral("silence of the tool"));
     if (fault == Fault::Short || fault == Fault::Noise)
         check.sameAsSilence(o.first(), silenceAt(Fault::Lost),
                             fault == Fault::Short ? QStringLiteral("a short frame for its reply") : QStringLiteral("noise for its reply"),
