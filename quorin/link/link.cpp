@@ -8,7 +8,7 @@
 #include "common/parameters.h"
 #include "quorin/link/call_watch.h"
 #include "quorin/link/result_array.h"
-#include "quorin/link/module_answers.h"
+#include "quorin/link/car_modules.h"
 #include "quorin/link/vehicle_state.h"
 
 namespace quorin::link {
@@ -265,7 +265,19 @@ int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); 
 int ReadFrameMedium(uint8_t* buffer) { return readFrame(buffer, kMediumWindowMs); }
 int ReadFrameLong(uint8_t* buffer) { return readFrame(buffer, kLongWindowMs); }
 
-void WriteFrame(const uint8_t* frame) { port().write(frame, kFrameSize); }
+namespace {
+uint64_t& written() {
+    static uint64_t n = 0;
+    return n;
+}
+}  // namespace
+
+void WriteFrame(const uint8_t* frame) {
+    ++written();
+    port().write(frame, kFrameSize);
+}
+
+uint64_t framesWritten() { return written(); }
 
 int ProbeInterface() {
     kxserial::SerialPort& p = port();
@@ -336,7 +348,7 @@ int16_t SelectedCom(int16_t comport) {
 // The connection ends: another vehicle may be behind the tool next.
 void Disconnect() {
     closePort();
-    forgetModules();
+    carModules().forget();
 }
 
 int32_t GetKorvexa(VARIANT* KorvexaInfo) {
@@ -384,7 +396,7 @@ void PlayBack(int16_t playBack) {
     if (playBack != 1) return;
     state().ProtocolFamily = 0;
     // The connection ends here; the connect back from playback reads no VIN.
-    forgetModules();
+    carModules().forget();
 }
 
 int16_t InitOCX() { return 1; }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,12 +27,10 @@ struct LinkState {
     // MIL status), or -1: a request a scan may ask again to see whether the
     // vehicle still answers the service (ScanWatch, requests.h).
     int16_t AnsweredMode01Pid = -1;
-    // The last service $01 request written on this port (RequestMode01),
-    // and the modules whose reply to it was read: another module may still
-    // send its late reply while the next one is asked.
+    // The last service $01 request written on this port (RequestMode01):
+    // a module may still send its late reply while the next request is asked.
     std::array<uint8_t, kFrameSize> LastMode01Request{};
     bool Mode01Asked = false;
-    std::bitset<256> LastMode01Spoke;
 };
 
 // Process-wide link state.
@@ -65,6 +62,9 @@ int ReadFrameMedium(uint8_t* buffer);
 int ReadFrameLong(uint8_t* buffer);
 // Writes one 15-byte frame to the port.
 void WriteFrame(const uint8_t* frame);
+// The frames written since load: an exchange compares it to see whether
+// anything else was asked meanwhile.
+uint64_t framesWritten();
 // Identification exchange: the protocol family of a valid identification
 // (family and model are then taken), or DecodeNoTool (9) for no interface (no
 // reply, an echo of the request, or any reply that is no identification).

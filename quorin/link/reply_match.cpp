@@ -10,22 +10,25 @@ constexpr uint8_t kNegative = 0x7F;
 
 bool isCommand(const uint8_t* request) { return request[12] == 0x07 && request[13] == 0x08; }
 
-ReplyMatch matchCommand(const uint8_t* q, const uint8_t* r) {
+constexpr std::optional<ModuleReply> kNoReply = std::nullopt;
+
+std::optional<ModuleReply> matchCommand(const uint8_t* q, const uint8_t* r) {
     const uint8_t command = q[1];
-    if (r[1] != command) return ReplyMatch::Neither;
+    const ModuleReply answer = ModuleReply::answered();
+    if (r[1] != command) return kNoReply;
     if (command == 0x36) {
-        if (r[11] == 1) return ReplyMatch::Refuses;
-        if (r[2] != q[2] || r[3] != q[3]) return ReplyMatch::Neither;
-        if (r[5] == 0x41) return ReplyMatch::Answers;
-        return r[5] == kNegative && r[6] == q[2] ? ReplyMatch::Refuses : ReplyMatch::Neither;
+        if (r[11] == 1) return ModuleReply::lacking(0x11);  // the command is not available
+        if (r[2] != q[2] || r[3] != q[3]) return kNoReply;
+        if (r[5] == 0x41) return answer;
+        return r[5] == kNegative && r[6] == q[2] ? std::optional(ModuleReply::refused(0)) : kNoReply;
     }
-    if (r[11] == 2 && r[2] == q[2]) return ReplyMatch::Refuses;
+    if (r[11] == 2 && r[2] == q[2]) return ModuleReply::refused(0);
     switch (command) {
     case 0x14:
     case 0x22:
-    case 0x2A: return r[2] == q[2] ? ReplyMatch::Answers : ReplyMatch::Neither;
-    case 0x28: return r[2] == q[2] && r[3] == q[3] ? ReplyMatch::Answers : ReplyMatch::Neither;
-    default: return ReplyMatch::Answers;
+    case 0x2A: return r[2] == q[2] ? std::optional(answer) : kNoReply;
+    case 0x28: return r[2] == q[2] && r[3] == q[3] ? std::optional(answer) : kNoReply;
+    default: return answer;
     }
 }
 
@@ -44,16 +47,16 @@ int identifierBytes(uint8_t service) {
     }
 }
 
-ReplyMatch matchVehicle(const uint8_t* q, const uint8_t* r) {
+std::optional<ModuleReply> matchVehicle(const uint8_t* q, const uint8_t* r) {
     const uint8_t service = q[4];
-    if (q[2] != kFunctionalTarget && r[3] != q[2]) return ReplyMatch::Neither;  // another module
+    if (q[2] != kFunctionalTarget && r[3] != q[2]) return kNoReply;  // another module
     if (r[4] == kNegative) {
-        if (r[5] != service) return ReplyMatch::Neither;
+        if (r[5] != service) return kNoReply;
         for (int i = 0; i < identifierBytes(service); ++i)
-            if (r[6 + i] != q[5 + i]) return ReplyMatch::Neither;  // the refusal of another PID or record
-        return ReplyMatch::Refuses;
+            if (r[6 + i] != q[5 + i]) return kNoReply;  // the refusal of another PID or record
+        return refusalOf(r[9]);
     }
-    if (r[4] != uint8_t(service + 0x40)) return ReplyMatch::Neither;
+    if (r[4] != uint8_t(service + 0x40)) return kNoReply;
     bool echoes = true;
     switch (service) {
     case 0x01:
@@ -64,17 +67,13 @@ ReplyMatch matchVehicle(const uint8_t* q, const uint8_t* r) {
     case 0x2A: echoes = r[5] == q[6]; break;
     default: break;
     }
-    return echoes ? ReplyMatch::Answers : ReplyMatch::Neither;
+    return echoes ? std::optional(ModuleReply::answered()) : kNoReply;
 }
 
 }  // namespace
 
-bool lacksWhatWasAsked(uint8_t responseCode) {
-    return responseCode == 0x31 || responseCode == 0x11 || responseCode == 0x12;
-}
-
-ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply) {
-    if (reply[0] != 0x01 || reply[14] != 0x04) return ReplyMatch::Neither;
+std::optional<ModuleReply> replyTo(const uint8_t* request, const uint8_t* reply) {
+    if (reply[0] != 0x01 || reply[14] != 0x04) return kNoReply;
     return isCommand(request) ? matchCommand(request, reply) : matchVehicle(request, reply);
 }
 
@@ -86,10 +85,8 @@ int RequestTrail::add(const uint8_t* request) {
 }
 
 RequestTrail::Match RequestTrail::match(const uint8_t* reply) const {
-    for (int i = int(requests_.size()) - 1; i >= 0; --i) {
-        const ReplyMatch m = matchReply(requests_[size_t(i)].data(), reply);
-        if (m != ReplyMatch::Neither) return {m, i, i != int(requests_.size()) - 1};
-    }
+    for (int i = int(requests_.size()) - 1; i >= 0; --i)
+        if (const auto r = replyTo(requests_[size_t(i)].data(), reply)) return {r, i, i != int(requests_.size()) - 1};
     return {};
 }
 

@@ -7,21 +7,20 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "quorin/link/module_reply.h"
 
 namespace quorin::link {
 
 // The target byte (request byte 2) of a functional request: every module.
 constexpr uint8_t kFunctionalTarget = 0x6A;
 
-enum class ReplyMatch {
-    Neither,  // not a reply to this request
-    Answers,  // its positive reply
-    Refuses,  // its refusal: the vehicle answered, without the data asked for
-};
-
-// `request` and `reply` are 15-byte frames. Only a frame with its start and
-// end bytes can answer. What a reply must echo:
+// What `reply` says of `request` (15-byte frames): its answer, its refusal
+// with the response code (Lacking for $11, $12 and $31: what the module has
+// decides the rest, CarModules::judge), or nothing when it is no reply to it.
+// Only a frame with its start and end bytes can answer. What a reply must echo:
 // - a vehicle request: the response service (request service + 0x40) with
 //   the identifier asked for (service $01 and $02 the PID, $12 the record
 //   number and $3C the block in byte 5, $22 the identifier in bytes 5-6, $2A
@@ -34,13 +33,10 @@ enum class ReplyMatch {
 //   and 0x41 in byte 5 ($36). A refusal is the command and the request's
 //   byte 2 with length 2 and nothing after them (as $14 and $22 refuse);
 //   for command $36 the command alone with length 1 (command not available)
-//   or a negative reply (0x7F in byte 5) naming the service.
-ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply);
-
-// Whether a refusal's response code (byte 9) says that what was asked is not
-// kept: out of range ($31), or the service or its form not supported ($11,
-// $12).
-bool lacksWhatWasAsked(uint8_t responseCode);
+//   or a negative reply (0x7F in byte 5) naming the service. A vehicle
+//   refusal's code is its byte 9; a command's refusal has none, but the
+//   command $36 not available, which reads as $11.
+std::optional<ModuleReply> replyTo(const uint8_t* request, const uint8_t* reply);
 
 // Which request of a reading a frame read answers or refuses. A reading
 // writes its requests one after the other; a frame of an earlier request's
@@ -53,9 +49,9 @@ bool lacksWhatWasAsked(uint8_t responseCode);
 class RequestTrail {
 public:
     struct Match {
-        ReplyMatch match = ReplyMatch::Neither;
-        int request = -1;  // the request's index in the trail; -1 with Neither
-        bool late = false;  // an earlier request's, not the one under way
+        std::optional<ModuleReply> reply;  // none: no reply to any request of the trail
+        int request = -1;                  // the request's index in the trail; -1 with none
+        bool late = false;                 // an earlier request's, not the one under way
     };
     // A request written: the one under way from now on. Its index.
     int add(const uint8_t* request);

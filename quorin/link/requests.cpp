@@ -8,7 +8,7 @@
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
-#include "quorin/link/module_answers.h"
+#include "quorin/link/car_modules.h"
 #include "quorin/link/reply_match.h"
 
 namespace quorin::link {
@@ -29,7 +29,6 @@ void send(const uint8_t* frame) {
     WriteFrame(frame);
 }
 
-int32_t negativeResult(const uint8_t* r) { return r[9] == 0x11 ? DecodeNegative11 : DecodeNegative; }
 
 // The exchanges of the primitives: the request sent with its tries, the
 // replies read into the reply buffer `r` and matched to the request
@@ -43,9 +42,9 @@ int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
     for (int t = 0; t < kTries && !valid; ++t) {
         send(frame);
         if (ReadFrameShort(r) != 0) return DecodeNoReply;
-        const ReplyMatch m = matchReply(frame, r);
-        if (m == ReplyMatch::Refuses) return negativeResult(r);
-        valid = m == ReplyMatch::Answers;
+        const std::optional<ModuleReply> reply = replyTo(frame, r);
+        if (reply && !reply->isAnswered()) return decodeResultOf(*reply);
+        valid = reply.has_value();
     }
     if (!valid) return DecodeNotSupported;
     switch (r[11]) {
@@ -57,73 +56,68 @@ int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
     return DecodeOk;
 }
 
-// The frames read after the answer of the last service $01 request.
-std::vector<std::array<uint8_t, 15>>& afterAnswer() {
+// ---- service $01: the car's modules, and the owner of each live value ----
+
+// Frames of a functional request's replies read in one try, beyond which a
+// car that goes on sending is not read further: a frame from each module that
+// may answer, and frames of other replies among them.
+constexpr int kMaxFunctionalFrames = 16;
+
+// The answers of the modules other than its owner to the last service $01
+// request, read with it.
+std::vector<std::array<uint8_t, 15>>& othersAnswers() {
     static std::vector<std::array<uint8_t, 15>> frames;
     return frames;
 }
 
-// The modules whose reply to the request under way was read.
-Modules& spokeNow() {
-    static Modules m;
-    return m;
-}
-
-// Whether `r` is the late answer or refusal of the service $01 request
-// written before `frame` (another one), which other modules answered: from a
-// module whose reply to it was not read then.
-bool lateReplyOfPrevious(const uint8_t* frame, const uint8_t* r) {
-    const LinkState& s = state();
-    return s.Mode01Asked && std::memcmp(s.LastMode01Request.data(), frame, 15) != 0 && s.LastMode01Spoke.any() &&
-           !s.LastMode01Spoke.test(r[3]) && matchReply(s.LastMode01Request.data(), r) != ReplyMatch::Neither;
-}
-
-// The request is the one written last, whose late reply a later one may meet.
+// The request is the one written last: a later exchange may still meet its
+// late replies.
 void askedLast(const uint8_t* frame) {
     std::memcpy(state().LastMode01Request.data(), frame, 15);
     state().Mode01Asked = true;
-    state().LastMode01Spoke = spokeNow();
 }
 
-// Frames of a functional request's answer read in one try, beyond which a
-// car that goes on sending is not read further: a frame from each module
-// that may answer, and frames of other replies among them.
-constexpr int kMaxFunctionalFrames = 16;
+bool isBitmap(uint8_t pid) { return pid == 0x00 || pid == 0x20 || pid == 0x40; }
 
 // What the modules sent for one try of a service $01 request: each module's
-// answer or refusal (its first), in the order they came.
-struct PidAnswers {
-    Modules answered, refused;
-    std::vector<std::array<uint8_t, 15>> frames;  // one a module, in arrival order
-    std::vector<std::array<uint8_t, 15>> read;    // every frame read, in order
-    bool ended = false;  // a read window passed with no frame: the car stopped sending
-    Modules spoke() const { return answered | refused; }
-    const uint8_t* of(uint8_t module) const {
+// reply (its first), and the frame of each that spoke, in the order they
+// came.
+struct TryReplies {
+    std::array<ModuleReply, 256> of{};
+    std::vector<std::array<uint8_t, 15>> frames;
+    bool ended = false;    // a read window passed with no frame: the car stopped sending
+    bool damaged = false;  // bytes that made no frame came meanwhile
+    Modules spoke() const {
+        Modules m;
+        for (const auto& f : frames) m.set(f[3]);
+        return m;
+    }
+    const uint8_t* frameOf(uint8_t module) const {
         for (const auto& f : frames)
             if (f[3] == module) return f.data();
         return nullptr;
     }
 };
 
-// Reads the answers to `frame` after its first frame (in `first`, already
-// read), while `more` says a module is still to speak, or until the car
-// stops sending. Frames that neither answer nor refuse the request (a late
-// reply to another one) are read past.
+// Reads the replies to `frame` after its first frame (in `first`, already
+// read, `discardedBefore` the discarded bytes before it was), while `more`
+// says one is still to come, or until the car stops sending. A frame that is no reply to it (another request's late reply,
+// another PID's echo) is read past; so is a reply from an address outside
+// the car's modules, unless `anyAddress` (the modules are being read).
 template <class More>
-PidAnswers readPidAnswers(const uint8_t* frame, const uint8_t* first, More more) {
-    PidAnswers got;
+TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discardedBefore, bool anyAddress, More more) {
+    TryReplies got;
     auto take = [&](const uint8_t* f) {
+        const std::optional<ModuleReply> reply = replyTo(frame, f);
+        if (!reply || got.frameOf(f[3])) return;
+        if (!anyAddress && !carModules().heardFrom(f[3])) return;
         std::array<uint8_t, 15> copy;
         std::memcpy(copy.data(), f, 15);
-        got.read.push_back(copy);
-        const ReplyMatch m = matchReply(frame, f);
-        if (m == ReplyMatch::Neither || got.spoke().test(f[3])) return;
-        spokeNow().set(f[3]);
-        (m == ReplyMatch::Answers ? got.answered : got.refused).set(f[3]);
+        got.of[f[3]] = *reply;
         got.frames.push_back(copy);
     };
     take(first);
-    for (int frames = 0; frames < kMaxFunctionalFrames && more(got); ++frames) {
+    for (int n = 0; n < kMaxFunctionalFrames && more(got); ++n) {
         uint8_t next[15] = {};
         if (ReadFrameShort(next) != 0) {
             got.ended = true;
@@ -131,183 +125,115 @@ PidAnswers readPidAnswers(const uint8_t* frame, const uint8_t* first, More more)
         }
         take(next);
     }
+    got.damaged = discardedBytes() != discardedBefore;
     return got;
 }
 
-// The modules expected to answer a support bitmap ($00: every module that
-// answered it before, once all of them are known; $20 and $40: those whose
-// previous bitmap announced it, and those that answered it before), and
-// whether they are known.
-Modules bitmapAnswerers(uint8_t pid, AnswerKind kind, bool& known) {
-    known = pid != 0x00 || everyModuleKnown(kind);
-    Modules m = answeredBefore(kind);
-    if (pid != 0x00) m |= modulesWithPid(pid);
-    return m;
-}
-
-// A support bitmap: a PID is supported when any module says so. The try's
-// answers are read until every module expected to answer has spoken, or,
-// while they are not known, until the car stops sending; each module's
-// bitmap is kept, and `r` gets their union. False when a module expected
-// did not answer (silent, or held back by a module that never stops
-// sending): `r` is then no whole answer.
-ReplyMatch takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r) {
-    const AnswerKind kind = *bitmapKind(pid);
-    bool known = false;
-    const Modules expected = bitmapAnswerers(pid, kind, known);
-    const PidAnswers got =
-        readPidAnswers(frame, r, [&](const PidAnswers& g) { return !known || (expected & ~g.spoke()).any(); });
-    if ((!known && !got.ended) || (expected & ~got.spoke()).any()) return ReplyMatch::Neither;
-    for (size_t m = 0; m < 256; ++m)
-        if (got.spoke().test(m)) noteAnswer(kind, uint8_t(m));
-    // Every module that answers it spoke, unless a module heard in the
-    // connection said nothing (its first answer may have been lost).
-    if (got.ended && got.spoke().any() && (modulesHeardFunctionally() & ~got.spoke()).none()) noteEveryModule(kind);
-    if (got.answered.none()) {
-        std::memcpy(r, got.frames.front().data(), 15);
-        return ReplyMatch::Refuses;
-    }
+// A support bitmap ($00, $20, $40): a PID is supported when any module says
+// so, and `r` gets their union. $00 read while the modules are to be read
+// (CarModules::needReading) is read until the car stops sending: every
+// address that answers it is a module. Otherwise the try reads until each
+// module whose bitmap it is has spoken. Silent when a module expected said
+// nothing, or when bytes that made no frame came while the modules were
+// read (they may have been a module's answer): the try is asked again.
+ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore) {
+    CarModules& car = carModules();
+    const bool reading = pid == 0x00 ? car.needReading() : !car.known();
+    const Modules expected = pid == 0x00 ? car.all() : car.withPid(pid);
+    const TryReplies got = readTry(frame, r, discardedBefore, reading, [&](const TryReplies& g) {
+        return reading || (expected & ~g.spoke()).any();
+    });
+    if (got.frames.empty()) return ModuleReply::silent();
+    if (reading ? !got.ended || got.damaged : (expected & ~got.spoke()).any()) return ModuleReply::silent();
+    static constexpr uint8_t kNone[4] = {};
     bool first = true;
     for (const auto& f : got.frames) {
-        if (!got.answered.test(f[3])) continue;
-        noteSupportBitmap(f[3], pid, f.data() + 6);
+        const bool answered = got.of[f[3]].isAnswered();
+        // A module that refuses the bitmap is there, and marks nothing.
+        car.noteBitmap(f[3], pid, answered ? f.data() + 6 : kNone);
+        if (!answered) continue;
         if (first) std::memcpy(r, f.data(), 15);
         else
             for (int i = 6; i <= 9; ++i) r[i] |= f[i];
         first = false;
     }
-    return ReplyMatch::Answers;
+    if (reading && pid == 0x00) car.modulesRead();
+    if (first) {
+        std::memcpy(r, got.frames.front().data(), 15);
+        return got.of[r[3]];
+    }
+    return ModuleReply::answered();
 }
 
-// A live value is one module's for the whole connection: the engine
-// module's where it answers the PID, otherwise the first module's that
-// answers it. The modules that answer a PID are known from their support
-// bitmaps, or, without them, from its first poll, read until the car stops
-// sending; each later poll reads until all of them have spoken, so that no
-// other module's answer is left to be taken for a later poll's. The owner's
-// answer (or refusal) goes to `r`; Neither when the owner said nothing this
-// try, or nobody answered.
-//
-// `learnt`: the PID's modules were read once already in this request, and
-// the engine module said nothing then. A PID's first reading in which the
-// engine module says nothing while another module answers or refuses it is
-// read again
-// before the engine module is taken to lack it: its one reply lost must not
-// give its value to another module for the whole connection.
-ReplyMatch takeOwnersAnswer(uint8_t pid, const uint8_t* frame, uint8_t* r, bool& learnt) {
-    PidAnswerers known = pidAnswerers(pid);
-    Modules expected = modulesWithPid(pid);
-    const bool fromBitmaps = expected.any();
-    if (!fromBitmaps && known.complete) expected = known.modules;
-    const bool expectedKnown = fromBitmaps || known.complete;
-    const uint64_t discardedBefore = discardedBytes();
-    // Read on while a module expected has not spoken, and, with no owner yet,
-    // while nobody has answered: a module the bitmaps did not name (its
-    // bitmap's reply lost) may still answer what the others refuse.
-    const PidAnswers got = readPidAnswers(frame, r, [&](const PidAnswers& g) {
-        return !expectedKnown || (expected & ~g.spoke()).any() || (known.owner < 0 && g.answered.none());
-    });
-    // Bytes that made no frame, or a frame that replies to nothing asked, may
-    // have been a module's answer: the modules that answer the PID are not
-    // learnt from such a reading, nor its owner.
-    const bool damaged = discardedBytes() != discardedBefore ||
-                         std::any_of(got.read.begin(), got.read.end(), [&](const auto& f) {
-                             return matchReply(frame, f.data()) == ReplyMatch::Neither;
-                         });
-    if (!expectedKnown && damaged) return ReplyMatch::Neither;
-    if (!expectedKnown && got.ended && !got.spoke().test(kEngineModule) && got.spoke().any() && !learnt) {
-        learnt = true;
-        return ReplyMatch::Neither;
-    }
-    // The owner is chosen once a module answers: the engine module, unless
-    // it refused; while it may still answer (its bitmap marks the PID and it
-    // said nothing), none is chosen. The engine module answering it takes it
-    // over from a module chosen while its answer was not heard.
-    const bool engineMayAnswer = expected.test(kEngineModule) && !got.spoke().test(kEngineModule);
-    if (got.answered.test(kEngineModule)) known.owner = kEngineModule;
-    else if (known.owner < 0 && !engineMayAnswer)
-        for (const auto& f : got.frames)
-            if (got.answered.test(f[3])) {
-                known.owner = f[3];
-                break;
-            }
-    if (!expectedKnown && got.ended) {
-        known.modules = got.spoke();
-        known.complete = true;
-    } else {
-        known.modules |= got.spoke();
-    }
-    if (known.owner >= 0 || known.complete) notePidAnswerers(pid, known);
+// A live value is its owner's (CarModules::owner), fixed for the
+// connection. The try reads until the owner's answer or refusal, or until
+// the car stops sending; every other frame (another module's reply, a reply
+// that echoes another request, a late one) is read past, and the other
+// modules' answers are kept (otherModulesAnswer). The owner's reply goes to
+// `r`. Silent when the owner said nothing; Damaged when it was not reached
+// within the frames a try reads.
+ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore) {
+    const uint8_t owner = *carModules().owner(pid);
+    const TryReplies got =
+        readTry(frame, r, discardedBefore, false, [&](const TryReplies& g) { return g.of[owner].isSilent(); });
+    for (const auto& f : got.frames)
+        if (f[3] != owner && got.of[f[3]].isAnswered()) othersAnswers().push_back(f);
+    const uint8_t* own = got.frameOf(owner);
+    if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
+    std::memcpy(r, own, 15);
+    ModuleReply reply = got.of[owner];
     // PID $01 is the lamp request, however it is asked.
-    if (frame[4] == 0x01 && pid == 0x01)
-        for (const auto& f : got.frames) noteReply(AnswerKind::Lamp, f.data());
-    if (known.owner >= 0) {
-        const uint8_t* own = got.of(uint8_t(known.owner));
-        if (!own) return ReplyMatch::Neither;
-        std::memcpy(r, own, 15);
-        const auto at = std::find_if(got.read.begin(), got.read.end(),
-                                     [own](const auto& f) { return std::memcmp(f.data(), own, 15) == 0; });
-        afterAnswer().assign(at + 1, got.read.end());
-        return got.answered.test(size_t(known.owner)) ? ReplyMatch::Answers : ReplyMatch::Refuses;
-    }
-    // No owner yet: a refusal, if every module that spoke refused and the
-    // engine module, which may answer it, is not still to speak.
-    if (got.refused.none() || got.answered.any() || engineMayAnswer) return ReplyMatch::Neither;
-    std::memcpy(r, got.frames.front().data(), 15);
-    return ReplyMatch::Refuses;
+    if (frame[4] == 0x01 && pid == 0x01) reply = carModules().judge(AnswerKind::Lamp, owner, reply, Reach::Functional);
+    return reply;
+}
+
+// The request frame of service `service`, PID `pid`, as the family asks it.
+std::array<uint8_t, 15> mode01Frame(uint8_t service, uint8_t pid) {
+    const uint8_t header = state().ProtocolFamily == 2 ? 0x61 : 0x68;
+    return {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
+}
+
+// One try: the request written, its replies read and taken. The buffer is
+// tested also after a time-out; it starts empty for each read so that a cut
+// reply can never combine with the bytes of an earlier frame (such as the
+// keep-alive answer) into something that looks valid. `timedOut`: nothing
+// came.
+ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& timedOut) {
+    const uint8_t pid = frame[5];
+    send(frame.data());
+    othersAnswers().clear();
+    std::memset(r, 0, 15);
+    const uint64_t discardedBefore = discardedBytes();
+    timedOut = ReadFrameShort(r) != 0;
+    if (state().ProtocolFamily == 3) clock().sleepMs(kFamily3PacingMs);
+    if (timedOut) return ModuleReply::silent();
+    return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore)
+                         : takeOwnersReply(pid, frame.data(), r, discardedBefore);
 }
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
-    const uint8_t header = family == 2 ? 0x61 : 0x68;
-    const uint8_t frame[15] = {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
+    // A live value is its owner's: the car's modules are read first.
+    if (!isBitmap(pid) && !readModules()) return DecodeNoReply;
+    const std::array<uint8_t, 15> frame = mode01Frame(service, pid);
     // What the modules tell of themselves is kept once the request is answered.
     Lesson lesson;
-    spokeNow().reset();
-    bool learnt = false;
-    bool valid = false;
-    bool lastTimedOut = false;
-    for (int t = 0; t < kTries && !valid; ++t) {
+    ModuleReply reply;
+    bool timedOut = true;
+    for (int t = 0; t < kTries && !reply.whole(); ++t) {
         if (t == 3 || t == 7) {
             send(kKeepAliveFrame);
             clock().sleepMs(1);
             ReadFrameLong(r);  // the answer is not examined
         }
-        send(frame);
-        afterAnswer().clear();
-        // The buffer is tested also after a time-out; it starts empty for each
-        // read so that a cut reply can never combine with the bytes of an earlier
-        // frame (such as the keep-alive answer) into something that looks valid.
-        std::memset(r, 0, 15);
-        lastTimedOut = ReadFrameShort(r) != 0;
-        // The late answer or refusal of the request before this one (a
-        // module still sending when this one was written) is no reply to
-        // this one, and its reply may follow behind it: it is read past.
-        // Any other frame that is no reply makes the try an invalid one.
-        for (int late = 0; !lastTimedOut && late < kMaxFunctionalFrames && matchReply(frame, r) == ReplyMatch::Neither &&
-                           lateReplyOfPrevious(frame, r);
-             ++late)
-            lastTimedOut = ReadFrameShort(r) != 0;
+        reply = tryMode01(frame, r, timedOut);
         // A port whose device has gone will answer no further try.
-        if (lastTimedOut && portDead()) break;
-        if (family == 3) clock().sleepMs(kFamily3PacingMs);
-        ReplyMatch m = lastTimedOut ? ReplyMatch::Neither : matchReply(frame, r);
-        if (m != ReplyMatch::Neither) {
-            m = bitmapKind(pid) ? takeBitmaps(pid, frame, r) : takeOwnersAnswer(pid, frame, r, learnt);
-            // Modules were heard, but not the answer: the try goes by as
-            // one not answered.
-            if (m == ReplyMatch::Neither) lastTimedOut = true;
-        }
-        if (m == ReplyMatch::Refuses) {
-            askedLast(frame);
-            lesson.keep();
-            return negativeResult(r);
-        }
-        valid = m == ReplyMatch::Answers;
+        if (timedOut && portDead()) break;
     }
-    askedLast(frame);
-    if (!valid) return lastTimedOut ? DecodeNoReply : DecodeNotSupported;
+    askedLast(frame.data());
+    if (!reply.whole()) return timedOut || reply.isSilent() ? DecodeNoReply : DecodeNotSupported;
     lesson.keep();
+    if (!reply.isAnswered()) return decodeResultOf(reply);
     if (family == 3) {
         value = pid == 0x0C ? static_cast<float>(r[6] * 256 + r[7]) : static_cast<float>(r[6]);
         return DecodeOk;
@@ -330,11 +256,11 @@ int32_t requestCommand36(uint8_t service, uint8_t pid, uint8_t* r, float& value)
         if (ReadFrameShort(r) != 0) return DecodeNoReply;
         uint8_t scratch[15] = {};
         ReadFrameShort(scratch);  // a second frame, if any, is discarded
-        const ReplyMatch m = matchReply(frame, r);
-        // Length 1: the command is not available; a negative reply inside
-        // the command's answer refuses the PID.
-        if (m == ReplyMatch::Refuses) return r[11] == 1 ? DecodeNegative11 : DecodeNegative;
-        valid = m == ReplyMatch::Answers;
+        // Length 1: the command is not available ($11); a negative reply
+        // inside the command's answer refuses the PID.
+        const std::optional<ModuleReply> reply = replyTo(frame, r);
+        if (reply && !reply->isAnswered()) return decodeResultOf(*reply);
+        valid = reply.has_value();
     }
     if (!valid) return DecodeNotSupported;
     r[6] = r[7];
@@ -352,9 +278,7 @@ int32_t requestDataPacket(uint8_t packet, uint8_t* r) {
     for (int t = 0; t < kTries; ++t) {
         send(frame);
         if (ReadFrameShort(r) != 0) return DecodeNoReply;
-        const ReplyMatch m = matchReply(frame, r);
-        if (m == ReplyMatch::Refuses) return negativeResult(r);
-        if (m == ReplyMatch::Answers) return DecodeOk;
+        if (const std::optional<ModuleReply> reply = replyTo(frame, r)) return decodeResultOf(*reply);
     }
     return DecodeNotSupported;
 }
@@ -364,9 +288,9 @@ int32_t requestCommandByte(const uint8_t* frame, uint8_t* r, float& first, bool&
     got = false;
     send(frame);
     if (ReadFrameShort(r) != 0) return DecodeNoReply;
-    const ReplyMatch m = matchReply(frame, r);
-    if (m == ReplyMatch::Refuses) return DecodeNegative;
-    if (m != ReplyMatch::Answers) return DecodeNotSupported;
+    const std::optional<ModuleReply> reply = replyTo(frame, r);
+    if (!reply) return DecodeNotSupported;
+    if (!reply->isAnswered()) return DecodeNegative;
     first = static_cast<float>(r[3]);
     got = true;
     return DecodeOk;
@@ -384,7 +308,7 @@ int32_t requestCommand14(uint8_t argument, uint8_t* r, float& value, bool scanMo
         const int firstByte = r[3];
         for (int i = 0; i < kCommand14Rereads; ++i) {
             send(frame);
-            if (ReadFrameShort(r) == 0 && matchReply(frame, r) == ReplyMatch::Answers && r[3] + firstByte == 255)
+            if (ReadFrameShort(r) == 0 && replyTo(frame, r) == ModuleReply::answered() && r[3] + firstByte == 255)
                 return DecodeNegative;
         }
     }
@@ -479,10 +403,39 @@ int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value) {
 
 }  // namespace
 
-bool frameAfterAnswer(size_t i, uint8_t* frame) {
-    if (i >= afterAnswer().size()) return false;
-    std::memcpy(frame, afterAnswer()[i].data(), 15);
-    return true;
+bool readModules() {
+    CarModules& car = carModules();
+    if (!car.needReading()) return true;
+    const std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
+    uint8_t reply[15] = {};
+    bool timedOut = false;
+    tryMode01(frame, reply, timedOut);
+    askedLast(frame.data());
+    return car.known();
+}
+
+ModuleReply otherModulesAnswer(uint8_t* frame) {
+    auto& others = othersAnswers();
+    if (!others.empty()) {
+        std::memcpy(frame, others.front().data(), 15);
+        others.erase(others.begin());
+        return ModuleReply::answered();
+    }
+    const uint8_t* request = state().LastMode01Request.data();
+    const CarModules& car = carModules();
+    const std::optional<uint8_t> owner = car.owner(request[5]);
+    Modules can = car.withPid(request[5]);
+    if (owner) can.reset(*owner);
+    if (car.known() && can.none()) return ModuleReply::lacking();
+    for (int n = 0; n < kMaxFunctionalFrames; ++n) {
+        uint8_t f[15] = {};
+        if (ReadFrameMedium(f) != 0) return ModuleReply::silent();
+        const std::optional<ModuleReply> reply = replyTo(request, f);
+        if (!reply || !reply->isAnswered() || (owner && f[3] == *owner) || !carModules().heardFrom(f[3])) continue;
+        std::memcpy(frame, f, 15);
+        return ModuleReply::answered();
+    }
+    return ModuleReply::damaged();
 }
 
 ScanWatch::ScanWatch() {

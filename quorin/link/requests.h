@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quorin/link/module_reply.h"
+
 namespace quorin::link {
 
 // Reply buffers are the caller's, 15 bytes; after a call they hold the last frame read.
@@ -20,11 +22,23 @@ int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* reply, uint8_t scaleOn
 int32_t RequestFamily3Command14(uint8_t argument, uint8_t* reply, uint8_t scaleOnly, float& value, bool scanMode);
 int32_t RequestFamily3Command22(uint8_t argument, uint8_t* reply, uint8_t scaleOnly, float& value);
 
-// Frame `i` of those the last RequestMode01 read after the answer it took
-// (other modules' answers, frames of other replies), into `frame`: false
-// when it read no such frame. Each module's answer is read with the poll, so
-// that none is left to be taken for a later one's.
-bool frameAfterAnswer(size_t i, uint8_t* frame);
+// A service $01 request's value is its owner's (CarModules::owner): each try
+// reads until the owner has answered or refused, whatever other frames come
+// (other modules' replies, replies that echo another request): they are read
+// past. Before the first request for a value in a connection, and after an
+// address outside the car's modules answered, the modules are read
+// (readModules); a request whose modules cannot be read gets no reply.
+
+// Reads the car's modules when they are to be read (CarModules::needReading):
+// one request for the support bitmap $00, read until the car stops sending.
+// True when the modules are known, from this reading or an earlier one.
+bool readModules();
+
+// The answer to the last RequestMode01 of a module other than its owner
+// whose bitmap marks the PID (a family 3 car's second unit): one read with
+// that request, else the next frame that is one (a window of 0.5 s). Lacking
+// when no other module marks it, Silent when none came.
+ModuleReply otherModulesAnswer(uint8_t* frame);
 
 // The keep-alive frame RequestMode01 sends before its fourth and eighth try.
 extern const uint8_t kKeepAliveFrame[15];

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "quorin/link/module_answers.h"
+#include "quorin/link/car_modules.h"
 
 namespace quorin::link {
 
@@ -25,7 +25,7 @@ char* moduleInfoText() {
 
 void resetVehicleState() {
     vinState() = VinState{};
-    forgetModules();
+    carModules().forget();
     std::memset(moduleInfoText(), 0, kModuleInfoSize);
 }
 

@@ -2,7 +2,7 @@
 // its VIN and how its interface answered (written by the VIN services), and
 // its module information (written by the supported-parameter scan and by the
 // host). Read by the decoders, the enhanced scan lists and the trouble-code
-// services. What each of its modules answered is in module_answers.h.
+// services. Its modules, and what each has, are in car_modules.h.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "quorin/link/car_modules.h"
 #include "quorin/link/link.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/link/requests.h"
@@ -86,15 +87,13 @@ int32_t DecodeFamily3Mode01(ParameterCode code, int32_t units, int32_t& /*failur
         float delivered = raw;
         int32_t r = link::RequestMode01(1, e->pid, reply, 0, delivered);
         if (r != DecodeOk) return r;
-        // A monitor the first control unit does not support may be supported by
-        // a second one, whose answer follows in the next frame (read with the
-        // poll when it came then). A frame that does not answer the same
-        // request is no such answer.
+        // A monitor the owner of PID $01 does not support may be supported by
+        // a second control unit, whose answer to the same request is read
+        // with the poll or follows it. None when no other unit marks the PID.
         if (e->kind == Mode01Kind::Monitor && !monitorSupported(*e, reply)) {
-            if (!link::frameAfterAnswer(0, reply) && link::ReadFrameMedium(reply) != 0) return DecodeNoReply;
-            const uint8_t request[link::kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x01, e->pid, 0, 0,
-                                                       0,    0,    0,    0x05, 0x00, 0x00,   0x04};
-            if (link::matchReply(request, reply) != link::ReplyMatch::Answers) return DecodeNotSupported;
+            const link::ModuleReply other = link::otherModulesAnswer(reply);
+            if (other.isSilent()) return DecodeNoReply;
+            if (!other.isAnswered()) return DecodeNotSupported;
         }
         // Over this link the primitive delivers one byte for every PID but $0C.
         if (e->kind == Mode01Kind::MafFlow) delivered = word67(reply);
@@ -143,9 +142,13 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
     // The bitmap is the one of the last pass that received an answer to the
     // PID $00 request; all bits clear when none did, so that nothing is
     // requested. A frame that does not answer it (a late reply to another
-    // request) is no bitmap.
-    auto answersBitmapRequest = [](const uint8_t* frame) {
-        return link::matchReply(kBitmapRequest, frame) == link::ReplyMatch::Answers;
+    // request) is no bitmap. Each unit that answers it is one of the car's
+    // modules, whose bitmap tells which live values it owns.
+    link::CarModules& car = link::carModules();
+    auto answersBitmapRequest = [&car](const uint8_t* frame) {
+        if (link::replyTo(kBitmapRequest, frame) != link::ModuleReply::answered()) return false;
+        car.noteBitmap(frame[3], 0x00, frame + 6);
+        return true;
     };
     uint8_t bitmap[link::kFrameSize] = {};
     for (uint32_t pass = 0; pass < kBitmapPasses; ++pass) {
@@ -157,7 +160,9 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
             // A second control unit's bitmap, when one answers, is merged in.
             uint8_t second[link::kFrameSize] = {};
             const bool secondCame = link::ReadFrameMedium(second) == 0 && answersBitmapRequest(second);
-            if (answersBitmapRequest(first)) {
+            const bool firstCame = answersBitmapRequest(first);
+            if (firstCame || secondCame) car.modulesRead();
+            if (firstCame) {
                 if (secondCame)
                     for (int i = 6; i <= 11; ++i) first[i] |= second[i];
                 std::memcpy(bitmap, first, sizeof bitmap);

@@ -19,6 +19,7 @@ DtcState& dtcState() {
 void resetDtcState() {
     dtcState() = DtcState{};
     dtc::replyWatch() = {};
+    dtc::takeHeldLamp();
 }
 
 void FrameIn(int32_t DTCFrame) { dtcState().FreezeFrameIndex = DTCFrame; }

@@ -1,7 +1,7 @@
 // Clearing the codes and the MIL, and the MIL's state.
 #include "common/parameters.h"
 #include "quorin/link/link.h"
-#include "quorin/link/module_answers.h"
+#include "quorin/link/car_modules.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/services/dtc.h"
 #include "quorin/services/dtc_exchange.h"
@@ -12,68 +12,73 @@ namespace {
 
 using namespace dtc;
 
-// The MIL request. Every module that answers functional requests tells its
-// own lamp, and the lamp is on when any of them says so. A module that
-// refuses the request has not told its lamp, nor has a module known for it
-// that says nothing: the lamp is then claimed only when another module's is
-// on. Once the modules that answer are known, the reading ends as soon as
-// each has spoken, so that the check after every live pass waits for no
-// window.
+// The MIL request. Every module whose bitmap marks PID $01 tells its own
+// lamp, and the lamp is on when any of them says so. A module that refuses
+// the request has not told its lamp, nor has a module that has the lamp and
+// says nothing: the lamp is then claimed only when another module's is on.
+// The reading ends as soon as each of them has spoken, so that the check
+// after every live pass waits for no window; one that says it lacks the lamp
+// is not waited for again in the connection.
 int32_t askMil() {
     const LampAnswers a = askLamp();
-    AskedRequest& q = underWay();
-    if (a.got.answered.none()) return 0;
+    // No module told its lamp (each refused it, or said it lacks it): the
+    // lamp is not told, as when it is refused.
+    if (a.told.none()) {
+        replyWatch().worsen(ModuleReply::refused(0));
+        return 0;
+    }
     // The vehicle answers service $01 on this link: a later scan knows it.
     link::state().AnsweredMode01Pid = 0x01;
     if (a.lamp != 0) {
-        q.everyModule = false;  // on, whatever the modules that said nothing have
-        return a.lamp;
+        // On, whatever the modules that said nothing have.
+        AskedRequest& q = replyWatch().asked[a.request];
+        q.need = Need::Answer;
+        q.everyModule = false;
     }
-    if ((a.got.refused & ~q.lacking).any()) replyWatch().refused = true;
-    return 0;
+    return a.lamp;
 }
 
 // Result of a clear from its plain read: 0 its own answer (a frame that
 // answers the clear), 2 any other 15 bytes (a malformed frame, its refusal,
 // the reply to another request) or a partial answer, 1 nothing.
 int32_t clearResult(const PlainRead& r) {
-    if (r.whole()) return r.read == FrameRead::Answer ? 0 : 2;
+    if (r.whole()) return r.heard.underWay() && r.heard.reply.isAnswered() ? 0 : 2;
     return r.got == 0 ? 1 : 2;
 }
 
 // A clear the engine module carried out (result 0, a physical clear)
-// erased what it kept: what it answered for its codes, records and freeze
-// frames before says nothing of what it keeps now.
+// erased what it kept: what it had for its codes, records and freeze frames
+// before says nothing of what it keeps now.
 int32_t cleared(int32_t result) {
-    if (result == 0) link::forgetCodeAnswers(Modules().set(kEngineModule));
+    if (result == 0) link::carModules().forgetCodes(Modules().set(kEngineModule));
     return result;
 }
 
 // A functional clear: every module that carries it out answers it, and one
-// may refuse it. `first` is the first answer read (`result` its result);
-// the other modules' answers follow it and are read with plain reads while
-// whole frames come. A module that cleared has erased what it kept, so what
-// it answered for its codes, records and freeze frames before says nothing
-// now; so may have one whose answer did not come, once any module cleared.
-// Only a module that refused cleared nothing. A refusal by any module makes
-// the clear refused.
-int32_t everyModulesClear(int32_t result, FrameRead firstRead, const uint8_t* first) {
+// may refuse it. The first answer has been read (`result` its result); the
+// other modules' answers follow it and are read with plain reads while whole
+// frames come, until each of the car's modules has replied. A module that
+// cleared has erased what it kept, so what it had for its codes, records and
+// freeze frames before says nothing now; so may have one whose answer did
+// not come, once any module cleared. Only a module that refused cleared
+// nothing. A refusal by any module makes the clear refused.
+int32_t everyModulesClear(int32_t result) {
+    const link::CarModules& car = link::carModules();
+    for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
+        if (car.known() && (car.all() & ~underWay().spoke()).none()) break;
+        Frame f = {};
+        if (!plainRead(f).whole()) break;
+    }
     Modules refusedBy;
     bool clearedAny = false;
-    auto take = [&](FrameRead t, const uint8_t* f) {
-        if (t == FrameRead::Refusal) refusedBy.set(f[3]);
-        if (t == FrameRead::Answer) clearedAny = true;
-    };
-    take(firstRead, first);
-    for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
-        Frame f = {};
-        const PlainRead r = plainRead(f);
-        if (!r.whole()) break;
-        take(r.read, f);
+    const AskedRequest& q = underWay();
+    for (size_t m = 0; m < q.replies.size(); ++m) {
+        if (q.replies[m].isAnswered()) clearedAny = true;
+        else if (q.replies[m].spoke()) refusedBy.set(m);
     }
-    if (clearedAny) link::forgetCodeAnswers(~refusedBy);
+    if (clearedAny) link::carModules().forgetCodes(~refusedBy);
     if (refusedBy.none()) return result;
-    replyWatch().refused = true;
+    replyWatch().worsen(ModuleReply::refused(0));
     return 2;
 }
 
@@ -96,7 +101,7 @@ int32_t ClearDTC() {
     ask(request, Need::Answer);
     link::clock().sleepMs(10);
     const PlainRead first = plainRead(reply);
-    if (first.whole()) return everyModulesClear(clearResult(first), first.read, reply);
+    if (first.whole()) return everyModulesClear(clearResult(first));
 
     // No answer or a partial one: wake the vehicle and clear again, twice at
     // most. No port, or one whose device has gone, will answer no attempt.
@@ -111,9 +116,8 @@ int32_t ClearDTC() {
         link::clock().sleepMs(10);
         // Its own answer clears; its refusal clears nothing. Frames of other
         // replies are read past.
-        const FrameRead t = readOwn(reply, readLong);
-        if (t == FrameRead::Answer || t == FrameRead::Refusal)
-            return everyModulesClear(t == FrameRead::Answer ? 0 : 2, t, reply);
+        const Heard h = readOwn(reply, readLong);
+        if (h.underWay()) return everyModulesClear(h.reply.isAnswered() ? 0 : 2);
     }
     return 1;
 }
@@ -128,6 +132,11 @@ int32_t ClearFreezeAndFail() {
 }
 
 int32_t CheckMIL() {
+    // The lamp a reading's count read just now is the reading's lamp.
+    if (const std::optional<HeldLamp> held = takeHeldLamp()) {
+        dtcState().LastReply = held->reply;
+        return held->lamp;
+    }
     WatchedService watched;
     if (ffVin()) return 0;
     // A vehicle the tool reaches on family 1 only, while the tool is switched
@@ -135,7 +144,7 @@ int32_t CheckMIL() {
     // reading asks it, and the tool is switched back.
     const bool switchFamily = link::vinState().VinSwitchedFamily && link::state().ProtocolFamily == 3;
     if (switchFamily) link::SwitchKorvexa(1);
-    const int32_t lamp = askMil();
+    const int32_t lamp = modulesKnown() ? askMil() : 0;
     if (switchFamily) link::SwitchKorvexa(3);
     return lamp;
 }

@@ -1,14 +1,19 @@
 #include "quorin/services/dtc_exchange.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "common/parameters.h"
-#include "quorin/link/module_answers.h"
+#include "quorin/link/car_modules.h"
+#include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
 
 namespace quorin::services::dtc {
 
+using link::CarModules;
+using link::carModules;
+using link::Reach;
 
 bool TakenFrames::take(const uint8_t* f) {
     for (const auto& t : frames_)
@@ -19,33 +24,130 @@ bool TakenFrames::take(const uint8_t* f) {
     return true;
 }
 
+Modules AskedRequest::spoke() const {
+    Modules m;
+    for (size_t a = 0; a < replies.size(); ++a)
+        if (replies[a].spoke()) m.set(a);
+    return m;
+}
+
 ReplyWatch& replyWatch() {
     static ReplyWatch w;
     return w;
 }
 
+void ReplyWatch::worsen(ModuleReply r) {
+    auto rank = [](ModuleReply x) { return x.lost() ? 2 : x.isRefused() ? 1 : 0; };
+    if (rank(r) > rank(outcome)) outcome = r;
+}
+
 AskedRequest& underWay() { return replyWatch().asked.back(); }
 
 namespace {
+
 // A list of codes that each module answers with its own: services $03, $07,
 // $13, and the freeze frame code.
 bool codeList(Codes c) { return c == Codes::Stored || c == Codes::Pending || c == Codes::FreezeCode; }
 
-// Whether a module lost its answer to `q`, a request each module answers
-// with its own: a module silent to it that answered the same kind earlier in
-// the connection (or that had to answer it), or any module heard silent to
-// it while a damaged frame came, which may have been its answer. A module
-// silent to a kind it never answered lacks it.
-bool aModuleLostItsAnswer(const AskedRequest& q) {
+// The module a reply of `q` counts for: its sender, or module 0 for a family
+// 3 command, whose replies name none.
+uint8_t senderOf(const AskedRequest& q, const uint8_t* frame) { return q.command ? 0 : frame[3]; }
+
+// The modules of the car expected to answer functional list `q`: every
+// module, for the lamp those whose bitmap marks PID $01; none known to lack
+// its kind.
+Modules expectedFor(const AskedRequest& q) {
+    const CarModules& car = carModules();
+    const Modules with = *q.kind == AnswerKind::Lamp ? car.withPid(0x01) : car.all();
+    return with & ~car.lacking(*q.kind);
+}
+
+// The request that asked module `m` alone what list `list` asked, or -1.
+int aloneRequest(size_t list, uint8_t m) {
+    const auto& asked = replyWatch().asked;
+    for (size_t i = list + 1; i < asked.size(); ++i)
+        if (asked[i].aloneFor == int(list) && asked[i].frame[2] == m) return int(i);
+    return -1;
+}
+
+// Module `m`'s part of functional list `list`, judged by what it has: its
+// reply to the list, else its reply asked alone.
+ModuleReply judgedPart(size_t list, uint8_t m) {
+    const AskedRequest& q = replyWatch().asked[list];
+    const int alone = q.replies[m].isSilent() ? aloneRequest(list, m) : -1;
+    if (alone < 0) return carModules().judge(*q.kind, m, q.replies[m], Reach::Functional);
+    const AskedRequest& a = replyWatch().asked[size_t(alone)];
+    if (a.damaged && a.replies[m].isSilent()) return ModuleReply::damaged();  // its answer may have been that
+    return carModules().judge(*q.kind, m, a.replies[m], Reach::Alone);
+}
+
+// What functional list `list` came to, module by module: each module of the
+// car that has it (or may) answered, refused, or lacks it; a module that has
+// it and said nothing lost its answer, and no module answering is no answer.
+// A stray address among the replies (an address outside the car's modules)
+// is a lost answer: it may have stood for a module's.
+ModuleReply judgeList(size_t list) {
+    const AskedRequest& q = replyWatch().asked[list];
+    Modules judged = expectedFor(q) | q.spoke();
+    for (size_t i = list + 1; i < replyWatch().asked.size(); ++i) {
+        const AskedRequest& a = replyWatch().asked[i];
+        if (a.aloneFor != int(list)) continue;
+        judged |= a.spoke();
+        if (a.foreign.any()) return ModuleReply::damaged();
+    }
+    if (q.foreign.any()) return ModuleReply::damaged();
+    ModuleReply outcome = ModuleReply::answered();
+    bool anySpoke = false;
+    for (size_t m = 0; m < judged.size(); ++m) {
+        if (!judged.test(m)) continue;
+        const ModuleReply part = judgedPart(list, uint8_t(m));
+        anySpoke = anySpoke || part.spoke();
+        if (part.lost()) return ModuleReply::silent();
+        if (part.isRefused() && !q.refusalWhole) outcome = part;
+    }
+    return anySpoke ? outcome : ModuleReply::silent();
+}
+
+// A physical request's part, judged by what its module has: a lack is
+// whole; silence from a module that has it, or a damaged reply from it (a
+// frame of no request naming it), is a lost answer.
+ModuleReply judgeAlone(const AskedRequest& q) {
+    const uint8_t m = q.frame[2];
+    if (q.damaged && q.foreign.test(m) && !q.replies[m].spoke()) return ModuleReply::damaged();
+    return carModules().judge(*q.kind, m, q.replies[m], Reach::Alone);
+}
+
+// What request `i` came to for the service.
+ModuleReply judgeRequest(size_t i) {
+    const AskedRequest& q = replyWatch().asked[i];
+    if (q.need == Need::Judged) {
+        if (q.everyModule) return judgeList(i);
+        const ModuleReply part = judgeAlone(q);
+        return part.isLacking() ? ModuleReply::answered() : part;
+    }
+    const Modules spoke = q.spoke();
+    bool answered = false, refused = false, withheld = false;
+    for (size_t m = 0; m < spoke.size(); ++m) {
+        if (!spoke.test(m)) continue;
+        const ModuleReply r = q.replies[m];
+        answered = answered || r.isAnswered();
+        refused = refused || !r.isAnswered();
+        withheld = withheld || r.isRefused();
+    }
     // A physical request whose module sent a damaged reply: the module is
     // there, and its answer lost.
-    const uint8_t asked = q.frame[2];
-    if (asked != link::kFunctionalTarget && !q.command && q.kind && q.damaged && q.foreign.test(asked) &&
-        !q.spoke.test(asked))
-        return true;
-    if (!q.everyModule || !q.kind) return false;
-    if (((link::answeredBefore(*q.kind) | q.mustAnswer) & ~q.spoke).any()) return true;
-    return q.damaged && ((link::modulesHeardFunctionally() | q.foreign) & ~q.spoke).any();
+    const uint8_t to = q.frame[2];
+    const bool lostPhysical = to != link::kFunctionalTarget && !q.command && q.kind && q.damaged &&
+                              q.foreign.test(to) && !spoke.test(to);
+    if (q.need == Need::Optional) {
+        // A module that may lack a list says so by silence, or by a refusal
+        // that says it; one that withholds it is there.
+        if (lostPhysical) return ModuleReply::silent();
+        return withheld && codeList(q.codes) ? ModuleReply::refused(0) : ModuleReply::answered();
+    }
+    if (spoke.none() || lostPhysical) return ModuleReply::silent();
+    if (refused && q.need == Need::Answer && (!answered || codeList(q.codes))) return ModuleReply::refused(0);
+    return ModuleReply::answered();
 }
 
 }  // namespace
@@ -57,35 +159,24 @@ WatchedService::WatchedService() {
 }
 
 WatchedService::~WatchedService() {
-    const ReplyWatch& w = replyWatch();
-    bool missing = w.unanswered || w.cut || !w.anyAnswer;
-    bool refused = w.refused;
-    for (const AskedRequest& q : w.asked) {
-        // Read until the car stopped sending, with every module heard in the
-        // connection among those that spoke: no other module answers it. A
-        // module heard that said nothing may have lost its first answer to
-        // it; the next reading reads to its end again.
-        if (q.kind && q.readToEnd && q.spoke.any() && q.frame[2] == link::kFunctionalTarget &&
-            (link::modulesHeardFunctionally() & ~q.spoke).none())
-            link::noteEveryModule(*q.kind);
-        if (q.need == Need::Optional) {
-            // A module that may lack a list says so by silence, or by a
-            // refusal that says it; one that withholds it is there, and so
-            // is one whose reply came damaged.
-            if (q.withheld && codeList(q.codes)) refused = true;
-            if (aModuleLostItsAnswer(q)) missing = true;
-            continue;
-        }
-        if (!q.answered && !q.refused) missing = true;
-        else if (aModuleLostItsAnswer(q)) missing = true;
-        // A list refused by one module while others answered it is not whole.
-        else if (q.refused && q.need == Need::Answer && (!q.answered || codeList(q.codes))) refused = true;
+    ReplyWatch& w = replyWatch();
+    bool anySpoke = false;
+    for (size_t i = 0; i < w.asked.size(); ++i) {
+        anySpoke = anySpoke || w.asked[i].spoke().any();
+        if (w.asked[i].aloneFor < 0) w.worsen(judgeRequest(i));
     }
-    dtcState().LastReply = w.asked.empty() ? kxcommon::ReplyNotAsked
-                           : missing       ? kxcommon::ReplyNone
-                           : refused       ? kxcommon::ReplyRefused
-                                           : kxcommon::ReplyAnswered;
-    if (!missing && !w.asked.empty()) lesson_.keep();
+    if (!w.asked.empty() && !anySpoke) w.worsen(ModuleReply::silent());
+    dtcState().LastReply = w.outcome.lost()     ? kxcommon::ReplyNone
+                           : w.asked.empty()    ? kxcommon::ReplyNotAsked
+                           : w.outcome.isRefused() ? kxcommon::ReplyRefused
+                                                   : kxcommon::ReplyAnswered;
+    if (!w.outcome.lost() && !w.asked.empty()) lesson_.keep();
+}
+
+bool modulesKnown() {
+    if (link::readModules()) return true;
+    leaveUnanswered();
+    return false;
 }
 
 void ask(const uint8_t* frame, Need need, Codes codes, std::optional<AnswerKind> kind) {
@@ -104,58 +195,70 @@ void ask(const uint8_t* frame, Need need, Codes codes, std::optional<AnswerKind>
 
 void askAgain(const uint8_t* frame) { link::WriteFrame(frame); }
 
-bool moduleKnown(uint8_t m) { return m == kEngineModule || link::heardInExchange(m); }
-
-Need physicalNeed(uint8_t m, AnswerKind kind) {
-    return m == kEngineModule || link::answeredBefore(kind, m) ? Need::Answer : Need::Optional;
+bool moduleKnown(uint8_t m) {
+    if (m == kEngineModule || carModules().isModule(m)) return true;
+    for (const AskedRequest& q : replyWatch().asked)
+        if (!q.command && q.replies[m].spoke()) return true;
+    return false;
 }
 
-void leaveUnanswered() { replyWatch().unanswered = true; }
+void leaveUnanswered() { replyWatch().worsen(ModuleReply::silent()); }
 
 void cutAtBound() {
-    replyWatch().cut = true;
+    replyWatch().worsen(ModuleReply::damaged());
     link::port().purge(true, false);
 }
 
-FrameRead matchToRequest(const uint8_t* frame) {
+Heard matchToRequest(const uint8_t* frame) {
     ReplyWatch& w = replyWatch();
+    Heard h;
+    h.frame = true;
+    h.module = frame[3];
     const link::RequestTrail::Match m = w.trail.match(frame);
-    if (m.match == link::ReplyMatch::Neither) return FrameRead::Other;
+    if (!m.reply) {
+        h.reply = ModuleReply::damaged();
+        return h;
+    }
     AskedRequest& q = w.asked[size_t(m.request)];
-    if (m.match == link::ReplyMatch::Answers) {
-        if (m.late && q.codes != Codes::None) takeCodes(q, frame);
-        else if (m.late && !q.answered) leaveUnanswered();
-        q.answered = true;
-    } else {
-        q.refused = true;
-        if (!lacksWhatWasAsked(frame[9])) q.withheld = true;
+    const uint8_t module = senderOf(q, frame);
+    // A functional request answered from an address outside the car's
+    // modules: no module's reply, but damage.
+    if (!q.command && q.frame[2] == link::kFunctionalTarget && !carModules().heardFrom(module)) {
+        q.damaged = true;
+        q.foreign.set(module);
+        h.reply = ModuleReply::damaged();
+        return h;
     }
-    w.anyAnswer = true;
-    if (!q.command) {
-        const uint8_t module = frame[3];
-        q.spoke.set(module);
-        if (q.kind && !link::noteReply(*q.kind, frame)) q.lacking.set(module);
+    ModuleReply& kept = q.replies[module];
+    if (m.reply->isAnswered() && m.late) {
+        // A list's late frame is still its own; any other late answer to a
+        // request no module answered came too late to be read.
+        if (q.codes != Codes::None) takeCodes(q, frame);
+        else if (std::none_of(q.replies.begin(), q.replies.end(), [](ModuleReply r) { return r.isAnswered(); }))
+            w.worsen(ModuleReply::damaged());
     }
-    if (m.late) return FrameRead::Other;
-    return m.match == link::ReplyMatch::Answers ? FrameRead::Answer : FrameRead::Refusal;
+    if (!kept.spoke()) kept = *m.reply;
+    h.request = m.request;
+    h.reply = *m.reply;
+    return h;
 }
 
 namespace {
-FrameRead classifyRead(int readResult, const uint8_t* buffer) {
-    return readResult != 0 ? FrameRead::TimedOut : matchToRequest(buffer);
+Heard classifyRead(int readResult, const uint8_t* buffer) {
+    return readResult != 0 ? Heard{} : matchToRequest(buffer);
 }
 }  // namespace
 
-FrameRead readShort(uint8_t* buffer) { return classifyRead(link::ReadFrameShort(buffer), buffer); }
-FrameRead readLong(uint8_t* buffer) { return classifyRead(link::ReadFrameLong(buffer), buffer); }
+Heard readShort(uint8_t* buffer) { return classifyRead(link::ReadFrameShort(buffer), buffer); }
+Heard readLong(uint8_t* buffer) { return classifyRead(link::ReadFrameLong(buffer), buffer); }
 
-FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*)) {
+Heard readOwn(uint8_t* buffer, Heard (*read)(uint8_t*)) {
     for (int frames = 0; frames < kMaxListFrames; ++frames) {
-        const FrameRead t = read(buffer);
-        if (t != FrameRead::Other) return t;
+        const Heard h = read(buffer);
+        if (h.timedOut() || h.underWay()) return h;
     }
     cutAtBound();
-    return FrameRead::TimedOut;
+    return Heard{};
 }
 
 namespace {
@@ -164,14 +267,12 @@ namespace {
 // no damaged one.
 bool lateReplyOfEarlierService(const uint8_t* f) {
     const link::LinkState& ls = link::state();
-    return replyWatch().before.match(f).match != link::ReplyMatch::Neither ||
-           (ls.Mode01Asked && link::matchReply(ls.LastMode01Request.data(), f) != link::ReplyMatch::Neither);
+    return replyWatch().before.match(f).reply || (ls.Mode01Asked && link::replyTo(ls.LastMode01Request.data(), f));
 }
 }  // namespace
 
-ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take) {
-    ModuleAnswers got;
-    std::bitset<256> ended;
+void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take) {
+    Modules ended;
     std::array<int, 256> frames{};
     bool anyFrame = false;
     bool wokeUp = false;
@@ -182,19 +283,12 @@ ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(con
     auto done = [&](bool toEnd) {
         q().readToEnd = toEnd;
         if (link::discardedBytes() != discardedBefore) q().damaged = true;
-        return got;
     };
+    if (how.waitMs > 0) link::clock().sleepMs(how.waitMs);
     for (int read = 0, total = 0;; ++read) {
         Frame f = {};
-        FrameRead t;
-        if (how.window == AnswerReading::Window::Plain) {
-            const PlainRead r = plainRead(f);
-            if (r.got > 0 && !r.whole()) q().damaged = true;  // bytes that make no frame
-            t = r.read;
-        } else {
-            t = how.window == AnswerReading::Window::LongThenShort && read % 2 == 0 ? readLong(f) : readShort(f);
-        }
-        if (t == FrameRead::TimedOut) {
+        const Heard h = how.window == AnswerReading::Window::LongThenShort && read % 2 == 0 ? readLong(f) : readShort(f);
+        if (h.timedOut()) {
             if (!how.wakeUp || wokeUp || anyFrame) return done(true);
             // Nothing has answered yet: the vehicle may need waking.
             wokeUp = true;
@@ -211,30 +305,51 @@ ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(con
             cutAtBound();
             return done(false);
         }
-        if (t == FrameRead::Other && replyWatch().trail.match(f).match == link::ReplyMatch::Neither &&
-            !lateReplyOfEarlierService(f)) {
+        if (h.request < 0 && !lateReplyOfEarlierService(f)) {
             // A frame of no request: a reply damaged on the way, perhaps a
             // module's answer.
             q().damaged = true;
             q().foreign.set(m);
         }
-        if (t == FrameRead::Refusal) {
-            got.refused.set(m);
-            if (how.refusalEnds) ended.set(m);
-        } else if (t == FrameRead::Answer && !ended.test(m)) {
-            got.answered.set(m);
-            if (!take(f)) ended.set(m);
+        if (h.underWay()) {
+            if (!h.reply.isAnswered()) {
+                if (how.refusalEnds) ended.set(m);
+            } else if (!ended.test(m) && !take(f)) {
+                ended.set(m);
+            }
         }
-        if (how.untilEveryModuleSpoke && q().kind && link::everyModuleKnown(*q().kind) &&
-            (link::answeredBefore(*q().kind) & ~got.spoke()).none())
-            return done(false);
+        if (how.until && (*how.until & ~q().spoke()).none()) return done(false);
     }
+}
+
+void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone, const std::function<void()>& read) {
+    const size_t list = replyWatch().asked.size() - 1;
+    const AnswerKind kind = *replyWatch().asked[list].kind;
+    const Modules expected = expectedFor(replyWatch().asked[list]);
+    for (size_t m = 0; m < expected.size(); ++m) {
+        if (!expected.test(m) || !replyWatch().asked[list].replies[m].isSilent()) continue;
+        if (carModules().presence(kind, uint8_t(m)) != link::Presence::Unknown) continue;
+        writeAlone(uint8_t(m));
+        read();
+    }
+}
+
+void confirmLack(uint8_t m) {
+    if (!carModules().isModule(m)) return;
+    Frame f;
+    functionalFrame(f, 0x01, 0x00, 0x05);
+    f[1] = link::state().ProtocolFamily == 2 ? 0xC4 : 0x6C;
+    f[2] = m;
+    f[12] = 0x0F;
+    ask(f, Need::Reply);
+    Frame reply = {};
+    readOwn(reply, readShort);
 }
 
 PlainRead plainRead(uint8_t* buffer) {
     PlainRead r;
     r.got = link::port().read(buffer, kFrameSize);
-    if (r.whole()) r.read = matchToRequest(buffer);
+    if (r.whole()) r.heard = matchToRequest(buffer);
     return r;
 }
 
@@ -261,6 +376,20 @@ void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes, 
 void writeFunctionalList(uint8_t service, uint8_t pid, uint8_t length, Codes codes, AnswerKind kind) {
     writeFunctional(service, pid, length, codes, kind);
     underWay().everyModule = true;
+    underWay().need = Need::Judged;
+}
+
+void writeAlone(int list, uint8_t module) {
+    const AskedRequest& q = replyWatch().asked[size_t(list)];
+    Frame f;
+    std::memcpy(f, q.frame.data(), kFrameSize);
+    f[1] = link::state().ProtocolFamily == 2 ? 0xC4 : 0x6C;
+    f[2] = module;
+    f[12] = 0x0F;
+    const Codes codes = q.codes;
+    const AnswerKind kind = *q.kind;
+    ask(f, Need::Judged, codes, kind);
+    underWay().aloneFor = list;
 }
 
 namespace {
@@ -291,18 +420,73 @@ void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record) {
 
 LampAnswers askLamp() {
     writeFunctionalList(0x01, 0x01, 0x05, Codes::None, AnswerKind::Lamp);
-    link::clock().sleepMs(10);
-    AnswerReading reading;
-    reading.window = AnswerReading::Window::Plain;
-    reading.untilEveryModuleSpoke = true;
-    reading.moduleBound = kMaxOneFrame;
+    const size_t list = replyWatch().asked.size() - 1;
     LampAnswers a;
-    a.got = readAnswers(reading, [&a](const uint8_t* f) {
+    a.request = list;
+    auto take = [&a](const uint8_t* f) {
         a.lamp |= f[6] & 0x80;
         if (f[6] & 0x7F) a.withCodes.set(f[3]);
         return true;
-    });
+    };
+    AnswerReading reading;
+    reading.until = expectedFor(underWay());
+    reading.moduleBound = kMaxOneFrame;
+    reading.waitMs = 10;
+    readAnswers(reading, take);
+    askSilentModulesAlone([list](uint8_t m) { writeAlone(int(list), m); },
+                          [&] {
+                              const uint8_t m = underWay().frame[2];
+                              AnswerReading alone = reading;
+                              alone.until = Modules().set(m);
+                              readAnswers(alone, take);
+                              if (underWay().spoke().none()) confirmLack(m);
+                          });
+    const Modules judged = expectedFor(replyWatch().asked[list]) | replyWatch().asked[list].spoke();
+    bool lost = false;
+    for (size_t m = 0; m < judged.size(); ++m) {
+        if (!judged.test(m)) continue;
+        const ModuleReply part = judgedPart(list, uint8_t(m));
+        if (part.isAnswered()) a.told.set(m);
+        if (part.isRefused()) a.refused.set(m);
+        lost = lost || part.lost();
+    }
+    a.whole = !lost && (a.told | a.refused).any();
     return a;
+}
+
+namespace {
+struct LampHeld {
+    bool held = false;
+    uint64_t written = 0;  // link::framesWritten() when it was held
+    HeldLamp lamp;
+};
+LampHeld& lampHeld() {
+    static LampHeld h;
+    return h;
+}
+}  // namespace
+
+void holdLamp(const LampAnswers& count) {
+    LampHeld& h = lampHeld();
+    h.held = count.whole;
+    h.lamp.lamp = count.lamp;
+    h.lamp.reply = count.lamp == 0 && (count.refused.any() || count.told.none()) ? kxcommon::ReplyRefused
+                                                                                  : kxcommon::ReplyAnswered;
+    h.written = link::framesWritten();
+}
+
+LampHold::LampHold() : held_(lampHeld().held && lampHeld().written == link::framesWritten()) {}
+
+LampHold::~LampHold() {
+    if (held_) lampHeld().written = link::framesWritten();
+}
+
+std::optional<HeldLamp> takeHeldLamp() {
+    LampHeld& h = lampHeld();
+    const bool fresh = h.held && h.written == link::framesWritten();
+    h.held = false;
+    if (!fresh) return std::nullopt;
+    return h.lamp;
 }
 
 bool ffVin() {

@@ -1,12 +1,12 @@
 // The exchange of the trouble-code services with the vehicle: the request
-// frames, the reads of their replies, and what the vehicle did for each
-// request of the service under way (answered, refused, left unanswered, the
-// codes its answer carried). Shared by the code lists, the failure records,
-// the freeze frame and the clear; not part of the control's interface.
+// frames, the reads of their replies, and what each module did with each
+// request of the service under way (link::ModuleReply), judged by what the
+// connection knows of the car's modules (link::CarModules). Shared by the
+// code lists, the failure records, the freeze frame and the clear; not part
+// of the control's interface.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "common/parameters.h"
+#include "quorin/link/car_modules.h"
 #include "quorin/link/link.h"
-#include "quorin/link/module_answers.h"
+#include "quorin/link/module_reply.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/services/dtc.h"
 
@@ -25,6 +26,7 @@ namespace quorin::services::dtc {
 using link::AnswerKind;
 using link::kEngineModule;
 using link::kFrameSize;
+using link::ModuleReply;
 using link::Modules;
 using Frame = uint8_t[kFrameSize];
 
@@ -66,11 +68,13 @@ private:
     std::vector<std::array<uint8_t, kFrameSize>> frames_;
 };
 
-// Whether a request needs its answer, and what its refusal tells.
+// What the service needs of a request, beside what each module did with it.
 enum class Need {
-    Answer,    // needs its answer; a refusal leaves the service without what it asked for (refused)
-    Reply,     // needs a reply; a refusal is a whole one: what was asked is no longer kept
-    Optional,  // may go unanswered: a module that may not exist, a record it may not keep
+    Answer,    // its answer; a refusal leaves the service without what it asked for (refused)
+    Reply,     // a reply; a refusal is a whole one: what was asked is no longer kept
+    Optional,  // nothing: a module that may not be there, a record it may not keep
+    Judged,    // each module's part as what the module has makes it (CarModules::judge): a lack is
+               // whole, silence from a module that has it is lost, a refusal refuses
 };
 
 // The codes a frame of a list's answer carries.
@@ -112,58 +116,68 @@ struct ListPlace {
 struct AskedRequest {
     std::array<uint8_t, kFrameSize> frame{};
     Need need = Need::Optional;
-    bool command = false;  // a family 3 command: its replies name no module
+    bool command = false;  // a family 3 command: its replies name no module (its reply is module 0's)
     Codes codes = Codes::None;
-    bool answered = false;
-    bool refused = false;
-    // Refused for another reason than that what it asks is not kept: the
-    // module is there and withholds it.
-    bool withheld = false;
-    // What the modules' answers to it are, for what each module answered in
-    // the connection (link::noteAnswer); none for a request whose answers
-    // are not kept so.
+    // The kind of request it is for what each module has (link::CarModules).
     std::optional<AnswerKind> kind;
     // A functional request each module answers with its own (a list, the
-    // freeze frame code, the lamp): a module silent to it that answered the
-    // same kind earlier in the connection, or one in `mustAnswer`, has lost
-    // its answer; so has a module silent to it while a damaged frame came.
+    // freeze frame code, the lamp): each module of the car is judged by its
+    // reply, a module silent to it that never answered its kind is asked
+    // alone, and no module answering is no answer.
     bool everyModule = false;
-    Modules mustAnswer;
-    std::bitset<256> spoke;  // the modules that answered or refused it, late frames too
-    Modules lacking;         // those whose refusal said they lack it (not kept as answers)
+    // A module's refusal of it is a whole answer (the count of stored codes):
+    // it does not refuse the service.
+    bool refusalWhole = false;
+    // A request to one module alone of what functional request `aloneFor`
+    // (its index) asked: its codes are that request's, and its reply is the
+    // module's part of it. -1 for any other request.
+    int aloneFor = -1;
+    // What each module sent it (a late reply too): its answer, its refusal,
+    // or a reply that was cut at its bound (Damaged).
+    std::array<ModuleReply, 256> replies{};
     bool readToEnd = false;  // its answers were read until the car stopped sending
     bool damaged = false;    // bytes that made no frame, or frames of no request, came meanwhile
-    Modules foreign;         // the modules those frames of no request named
+    Modules foreign;         // the addresses those frames of no request named, and stray modules
     ListPlace place;
     // The frames of its answer taken so far, and the codes they gave. The
-    // lists are laid out in the order of the places, whenever each frame came.
+    // lists are laid out in the order of the places, whenever each frame
+    // came. A module's codes come from one request: the functional one or
+    // the one to it alone, whichever brought them first (`codesFrom`).
     TakenFrames taken;
     std::vector<Collected> stored;
     std::vector<PendingCode> pending;
+    std::array<int16_t, 256> codesFrom;
+    AskedRequest() { codesFrom.fill(-1); }
+
+    // The modules that sent a reply (an answer or a refusal).
+    Modules spoke() const;
 };
 
 // What the vehicle does for the service under way, request by request. A
 // frame is the reply of the request it matches (link::RequestTrail): a reply
 // to another request, or one with a wrong echo, answers nothing, and a frame
 // of an earlier request's reply that comes late is that request's, never the
-// one under way. A request that needs an answer and gets none makes the
-// whole service unanswered, and so does a reply that would not stop and was
-// cut at its bound, and the answer of an earlier request that comes too late
-// to be read; a refusal of a request whose data the service needs leaves it
-// answered without that data (refused). A request that a vehicle may leave
-// unanswered does neither. The scan tool's own answers (to the wake-up forms
-// and the protocol switches) are no answer of the vehicle.
+// one under way. At its end (WatchedService) each request is judged: a
+// request the service needs that got nothing, a module that lost its part of
+// a list, a reply that would not stop, or the late answer of a request that
+// was not read leaves the service unanswered; a refusal of a request whose
+// data the service needs leaves it answered without that data (refused). The
+// scan tool's own answers (to the wake-up forms and the protocol switches)
+// are no answer of the vehicle.
 struct ReplyWatch {
-    bool unanswered = false;  // the service is not answered, whatever its requests got
-    bool refused = false;     // the service was refused what it asked, whatever its requests got
-    bool anyAnswer = false;   // a request was answered or refused
-    bool cut = false;         // a reply that would not stop was cut at its bound
+    // What the service came to, whatever its requests got: Silent when a
+    // module stopped answering part way, Damaged when a reply was cut at its
+    // bound or came too late to be read, Refused when a module refused what
+    // the service needs. Answered otherwise.
+    ModuleReply outcome = ModuleReply::answered();
     link::RequestTrail trail;
     // The requests of the service before this one: a module may still be
     // sending its late reply to one of them.
     link::RequestTrail before;
-    std::vector<AskedRequest> asked;         // by their index in the trail
-    std::optional<ListPlace> recordPlace;    // the place of the failure record under way
+    std::vector<AskedRequest> asked;       // by their index in the trail
+    std::optional<ListPlace> recordPlace;  // the place of the failure record under way
+    // The outcome becomes `r` where `r` is worse (lost over refused over answered).
+    void worsen(ModuleReply r);
 };
 ReplyWatch& replyWatch();
 
@@ -171,10 +185,9 @@ ReplyWatch& replyWatch();
 AskedRequest& underWay();
 
 // Watches one service from its start; at its end GetVehicleReply tells what
-// the vehicle did: a request that needed an answer and got none leaves the
-// service unanswered, one whose data was refused leaves it refused.
-// What the modules answered in a service is the connection's once it ends
-// answered or refused; a service left unanswered teaches nothing.
+// the vehicle did. What the service learnt of the modules is the
+// connection's once it ends answered or refused; a service left unanswered
+// teaches nothing.
 class WatchedService {
 public:
     WatchedService();
@@ -186,9 +199,15 @@ private:
     link::Lesson lesson_;
 };
 
+// The car's modules, read before the first functional list of a connection
+// (link::readModules). False, with the service left unanswered, when they
+// cannot be read: a car that does not answer its support bitmap answers no
+// list.
+bool modulesKnown();
+
 // Writes a request to the vehicle; the frames read from now on are matched
 // to it first. `codes`: what a frame of its answer carries; `kind`: the kind
-// of request its answers are kept as.
+// of request it is for what each module has.
 void ask(const uint8_t* frame, Need need, Codes codes = Codes::None, std::optional<AnswerKind> kind = std::nullopt);
 // Writes the request under way once more (after a wake-up): an answer to
 // either writing is its answer.
@@ -196,29 +215,22 @@ void askAgain(const uint8_t* frame);
 
 // How the answers to the request under way are read.
 struct AnswerReading {
-    // The read of each frame: a framed read with the short window, the long
-    // window and the short one in turn (the family 3 pending codes), or a
-    // plain read of 15 bytes with the port's time-outs (the lamp), which
-    // ends the reading when fewer come.
-    enum class Window { Short, LongThenShort, Plain };
+    // The read of each frame: a framed read with the short window, or the
+    // long window and the short one in turn (the family 3 pending codes).
+    enum class Window { Short, LongThenShort };
     Window window = Window::Short;
     // The first time-out before any frame came: the wake-up, and the request
     // written once more.
     bool wakeUp = false;
     // A refusal ends its module's answer (a list); else it is passed over.
     bool refusalEnds = true;
-    // Answers of one frame (the lamp): the reading ends once every module
-    // that answers the request's kind is known and has spoken, without
-    // waiting for the car to stop sending.
-    bool untilEveryModuleSpoke = false;
+    // Answers of one frame (the lamp): the reading ends once each of these
+    // modules has sent its reply, without waiting for the car to stop.
+    std::optional<Modules> until;
     // The frames one module may send; one that sends more would not stop.
     int moduleBound = kMaxListFrames;
-};
-
-// What the modules did for one request.
-struct ModuleAnswers {
-    std::bitset<256> answered, refused;
-    std::bitset<256> spoke() const { return answered | refused; }
+    // A wait between the request and the first read (family 3 stored codes).
+    uint32_t waitMs = 0;
 };
 
 // Reads the answers to the request under way until the car stops sending
@@ -229,18 +241,24 @@ struct ModuleAnswers {
 // module's answer too. Frames of other replies are read past. A module that
 // sends more than the bound would not stop: the reply is cut there
 // (cutAtBound), while a module that stops at the bound has sent a whole
-// answer. The request notes whether it was read to its end, and whether a
-// damaged frame came meanwhile.
-ModuleAnswers readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take);
+// answer.
+void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take);
 
-// A module known to be there: the engine module, or one that answered (or
-// refused) a request earlier in this service.
+// After the window of functional list `q` (the request under way): each
+// module of the car that said nothing to it and never answered its kind in
+// this connection is asked alone (`writeAlone` writes the request to it,
+// `read` reads its answers).
+void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone, const std::function<void()>& read);
+
+// Module `m`, of the car's modules, was silent to a request sent to it
+// alone: it lacks what was asked only while it answers at all. Its support
+// bitmap, which every module answers, is asked alone; silent to that too, it
+// has stopped answering, and the service is not answered.
+void confirmLack(uint8_t m);
+
+// A module known to be there: one of the car's modules, or one that
+// answered (or refused) a request earlier in this service.
 bool moduleKnown(uint8_t m);
-// A physical request of kind `kind` to module `m` needs its answer from the
-// engine module, and from a module that answered that kind earlier in the
-// connection; any other module may lack it (or not be there) and say so by
-// silence.
-Need physicalNeed(uint8_t m, AnswerKind kind);
 // The service is not answered, whatever its requests got: a module stopped
 // answering part way.
 void leaveUnanswered();
@@ -248,12 +266,14 @@ void leaveUnanswered();
 // no whole answer. The rest is purged.
 void cutAtBound();
 
-// What a framed read brought.
-enum class FrameRead {
-    TimedOut,
-    Answer,   // the answer to the request under way
-    Refusal,  // its refusal
-    Other,    // a frame that neither answers nor refuses it
+// A frame read, matched to the requests of the service.
+struct Heard {
+    bool frame = false;  // a frame came (else the window passed)
+    int request = -1;    // the request of the service it replies to; -1 none
+    ModuleReply reply;   // its reply to that request; Damaged for a frame of no request
+    uint8_t module = 0;  // its sender (byte 3)
+    bool underWay() const { return request >= 0 && size_t(request) + 1 == replyWatch().asked.size(); }
+    bool timedOut() const { return !frame; }
 };
 
 // Matches a frame read to the requests of the service, and keeps what it
@@ -261,20 +281,20 @@ enum class FrameRead {
 // codes go to its request. Any other late answer to a request that had none
 // is an answer the service could not read: its data is lost, and the service
 // not answered.
-FrameRead matchToRequest(const uint8_t* frame);
+Heard matchToRequest(const uint8_t* frame);
 // Framed reads of the vehicle's answers (windows 0.2 s and 5 s).
-FrameRead readShort(uint8_t* buffer);
-FrameRead readLong(uint8_t* buffer);
-// Reads until the answer to the request under way, its refusal or a
-// time-out: frames of other replies are read past, as many as a list's
-// answer may bring (a module that goes on sending them is cut at the bound).
-FrameRead readOwn(uint8_t* buffer, FrameRead (*read)(uint8_t*));
+Heard readShort(uint8_t* buffer);
+Heard readLong(uint8_t* buffer);
+// Reads until the reply of the request under way or a time-out: frames of
+// other replies are read past, as many as a list's answer may bring (a
+// module that goes on sending them is cut at the bound).
+Heard readOwn(uint8_t* buffer, Heard (*read)(uint8_t*));
 // One read of 15 bytes with the port's time-outs: the number of bytes that
-// came, and what 15 of them were (TimedOut for fewer). The answers of a clear
-// and of the MIL request are 15 bytes.
+// came, and what 15 of them were (no frame for fewer). The answers of a clear
+// are 15 bytes.
 struct PlainRead {
     size_t got = 0;
-    FrameRead read = FrameRead::TimedOut;
+    Heard heard;
     bool whole() const { return got == size_t(kFrameSize); }
 };
 PlainRead plainRead(uint8_t* buffer);
@@ -293,6 +313,8 @@ void writeFunctional(uint8_t service, uint8_t pid, uint8_t length, Codes codes =
 // A request each module answers with its own (AskedRequest::everyModule):
 // services $03 and $07, the freeze frame code, the lamp.
 void writeFunctionalList(uint8_t service, uint8_t pid, uint8_t length, Codes codes, AnswerKind kind);
+// The same request as functional list `list` (its index), to module `module` alone.
+void writeAlone(int list, uint8_t module);
 // Physical request to module `module`: byte 1 0x6C (0xC4 when `family2Byte`).
 void writePhysical(uint8_t module, uint8_t service, bool family2Byte, Need need, Codes codes = Codes::None,
                    std::optional<AnswerKind> kind = std::nullopt);
@@ -303,24 +325,51 @@ void writeCommand(uint8_t command, Need need, Codes codes);
 void failureRecordFrame(uint8_t* f, uint8_t module, uint8_t record);
 
 // The lamp request (service $01 PID $01): each module's lamp (byte A, bit
-// 7) and whether it stores codes (bits 0-6), read until the car stops
-// sending or, once they are known, until each module that answers it has
-// spoken.
+// 7) and whether it stores codes (bits 0-6). The modules whose bitmap marks
+// PID $01 answer it; a module of them that says nothing and never told its
+// lamp in the connection is asked alone. The reading ends once each of them
+// has sent its reply.
 struct LampAnswers {
-    ModuleAnswers got;
-    int32_t lamp = 0;     // 128 when a module's lamp is on
-    Modules withCodes;    // the modules whose count says they store codes
+    int32_t lamp = 0;   // 128 when a module's lamp is on
+    Modules withCodes;  // the modules whose count says they store codes
+    Modules told;       // the modules that told their lamp
+    Modules refused;    // those that refused to tell it (for another reason than a lack)
+    bool whole = false; // no module that has the lamp lost its answer
+    size_t request = 0; // the lamp request's index among the service's requests
 };
 LampAnswers askLamp();
 
-using link::lacksWhatWasAsked;
+// The lamp of a reading is the one its count read (GetDTCs), and CheckMIL
+// after the reading takes it instead of asking again, while nothing but the
+// reading's own requests has been written since (GetpDTCs keeps it held).
+void holdLamp(const LampAnswers& count);
+// Held over one service: the lamp stays held when it was on entry and the
+// service wrote nothing but its own requests.
+class LampHold {
+public:
+    LampHold();
+    ~LampHold();
+    LampHold(const LampHold&) = delete;
+    LampHold& operator=(const LampHold&) = delete;
+
+private:
+    bool held_;
+};
+// The held lamp (128 on, 0 off) and what GetVehicleReply says of it, taken
+// once: none when nothing was held or other requests were written since.
+struct HeldLamp {
+    int32_t lamp = 0;
+    int32_t reply = kxcommon::ReplyAnswered;
+};
+std::optional<HeldLamp> takeHeldLamp();
 
 // A vehicle whose VIN has "F" at positions 2 and 8: the generic requests are
 // replaced or left out.
 bool ffVin();
 
-// Takes the codes of a frame of q's answer; a copy of a frame taken before
-// is not new and gives none. False when nothing was taken.
+// Takes the codes of frame `f` of request `q`'s answer into the list it
+// belongs to; a copy of a frame taken before is not new and gives none.
+// False when nothing was taken.
 bool takeCodes(AskedRequest& q, const uint8_t* f);
 // A stored entry of request `q`.
 void collect(AskedRequest& q, uint16_t code, uint8_t tag, uint8_t module, const char* classText);

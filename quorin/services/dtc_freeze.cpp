@@ -47,13 +47,15 @@ struct RecordSink {
 
 // Reads until module `m`'s answer to the request under way, or its
 // refusal: the frames of other modules and of other replies are read past.
-FrameRead readModuleAnswer(uint8_t m, uint8_t* reply) {
+// What the module did: Silent when the window passed first.
+ModuleReply readModuleAnswer(uint8_t m, uint8_t* reply) {
     for (int frames = 0; frames < kMaxOneFrame * kMaxModules; ++frames) {
-        const FrameRead t = readLong(reply);
-        if (t == FrameRead::TimedOut || (t != FrameRead::Other && reply[3] == m)) return t;
+        const Heard h = readLong(reply);
+        if (h.timedOut()) return ModuleReply::silent();
+        if (h.underWay() && h.module == m) return h.reply;
     }
     cutAtBound();
-    return FrameRead::TimedOut;
+    return ModuleReply::silent();
 }
 
 // Decodes the value of one freeze frame PID answer.
@@ -80,7 +82,7 @@ void decodeFreezePid(RecordSink& sink, uint8_t pid, uint8_t* reply) {
 
 // A module's answer to the request under way was refused: the view tells
 // the refusal (with the records it gave).
-void refusedBy() { replyWatch().refused = true; }
+void refusedBy() { replyWatch().worsen(ModuleReply::refused(0)); }
 
 // The freeze frame of module `module`, whose code the entry is: the support
 // bitmap of service $02 that the module sends (the other modules' are read
@@ -98,7 +100,7 @@ void readFreezeFrame(RecordSink& sink, uint8_t module) {
     AnswerReading reading;
     reading.wakeUp = true;
     reading.moduleBound = kMaxOneFrame;
-    const ModuleAnswers got = readAnswers(reading, [&bitmap, module](const uint8_t* f) {
+    readAnswers(reading, [&bitmap, module](const uint8_t* f) {
         if (f[3] == module && !bitmap) {
             bitmap.emplace();
             std::memcpy(bitmap->data(), f, kFrameSize);
@@ -106,7 +108,7 @@ void readFreezeFrame(RecordSink& sink, uint8_t module) {
         return false;  // one bitmap a module
     });
     if (!bitmap) {
-        if (got.refused.test(module)) refusedBy();
+        if (underWay().replies[module].spoke()) refusedBy();
         else leaveUnanswered();
         return;
     }
@@ -118,11 +120,11 @@ void readFreezeFrame(RecordSink& sink, uint8_t module) {
         // The bitmap said the module keeps this PID: it needs its answer.
         ask(request, Need::Answer);
         Frame reply = {};
-        const FrameRead t = readModuleAnswer(module, reply);
-        if (t == FrameRead::TimedOut) leaveUnanswered();
-        if (t == FrameRead::Refusal) refusedBy();
+        const ModuleReply got = readModuleAnswer(module, reply);
+        if (got.isSilent()) leaveUnanswered();
+        else if (!got.isAnswered()) refusedBy();
         // Only the module's answer for this PID carries its value; a refusal carries none.
-        if (t == FrameRead::Answer) decodeFreezePid(sink, pid, reply);
+        else decodeFreezePid(sink, pid, reply);
     }
 }
 
@@ -135,16 +137,16 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     failureRecordFrame(request, module, record);
     ask(request, Need::Reply);
     Frame frame = {};
-    const FrameRead first = readOwn(frame, readShort);
-    if (first == FrameRead::Refusal && !lacksWhatWasAsked(frame[9])) refusedBy();
-    if (first != FrameRead::Answer) return;  // the opening frame is not decoded
+    const Heard first = readOwn(frame, readShort);
+    if (first.reply.isRefused()) refusedBy();
+    if (!first.underWay() || !first.reply.isAnswered()) return;  // the opening frame is not decoded
     TakenFrames taken;
     taken.take(frame);
     for (int frames = 0;; ++frames) {
         if (frames == kMaxRecordFrames) return cutAtBound();
-        const FrameRead t = readShort(frame);
-        if (t == FrameRead::TimedOut) return;
-        if (t != FrameRead::Answer) continue;  // no frame of this record
+        const Heard h = readShort(frame);
+        if (h.timedOut()) return;
+        if (!h.underWay() || !h.reply.isAnswered()) continue;  // no frame of this record
         if (frame[6] == 0x00 && frame[7] == 0x02) return;  // the closing frame
         if (!taken.take(frame)) continue;
         const int count = frame[11] - 7;

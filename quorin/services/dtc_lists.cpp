@@ -18,13 +18,23 @@ namespace quorin::services {
 
 namespace dtc {
 
-// Takes the codes of a frame of q's answer; a copy of a frame taken before
-// is not new and gives none. A family 3 command answers in one frame: once
-// it has, a frame that names it is no more of its answer. False when
-// nothing was taken.
-bool takeCodes(AskedRequest& q, const uint8_t* f) {
+// Takes the codes of a frame of q's answer into the list it belongs to (a
+// request to one module alone belongs to the functional list it repeats); a
+// copy of a frame taken before is not new and gives none, and a module's
+// codes come from one request only, the first that brought them. A family 3
+// command answers in one frame: once it has, a frame that names it is no
+// more of its answer. False when nothing was taken.
+bool takeCodes(AskedRequest& asked, const uint8_t* f) {
+    auto& all = replyWatch().asked;
+    const auto index = int16_t(&asked - all.data());
+    AskedRequest& q = asked.aloneFor >= 0 ? all[size_t(asked.aloneFor)] : asked;
     const bool oneFrame = q.codes == Codes::FaultBytes || q.codes == Codes::CodePairs;
     if (oneFrame && q.taken.count() > 0) return false;
+    if (!q.command) {
+        int16_t& from = q.codesFrom[f[3]];
+        if (from >= 0 && from != index) return false;
+        from = index;
+    }
     if (!q.taken.take(f)) return false;
     auto pair = [f](int b) { return uint16_t(f[b] << 8 | f[b + 1]); };
     switch (q.codes) {
@@ -109,18 +119,37 @@ bool carriesCodes(Codes codes, const uint8_t* f) {
 // Reads the answers to the request under way (the freeze frame code, services
 // $03, $07, $13) until the car stops sending, and takes their codes, every
 // module's.
-ModuleAnswers readCodeFrames(const AnswerReading& how = {}) {
-    return readAnswers(how, [](const uint8_t* f) {
+void readCodeFrames(const AnswerReading& how = {}) {
+    readAnswers(how, [](const uint8_t* f) {
         AskedRequest& q = underWay();
         takeCodes(q, f);
         return carriesCodes(q.codes, f);
     });
 }
 
+// A functional list each module answers with its own, written and read; then
+// each module of the car that said nothing to it and never answered its kind
+// is asked alone, and its answer read the same way.
+void readFunctionalList(uint8_t service, uint8_t pid, uint8_t length, Codes codes, AnswerKind kind,
+                        const AnswerReading& how = {}) {
+    writeFunctionalList(service, pid, length, codes, kind);
+    const int list = int(replyWatch().asked.size()) - 1;
+    readCodeFrames(how);
+    AnswerReading alone = how;
+    alone.wakeUp = false;
+    askSilentModulesAlone([list](uint8_t m) { writeAlone(list, m); },
+                          [&alone] {
+                              const uint8_t m = underWay().frame[2];
+                              readCodeFrames(alone);
+                              if (underWay().spoke().none()) confirmLack(m);
+                          });
+}
+
 // Reads the one frame of a family 3 code command's answer and takes its codes.
-void readCommandCodes(FrameRead (*read)(uint8_t*)) {
+void readCommandCodes(Heard (*read)(uint8_t*)) {
     Frame reply = {};
-    if (readOwn(reply, read) == FrameRead::Answer) takeCodes(underWay(), reply);
+    const Heard h = readOwn(reply, read);
+    if (h.underWay() && h.reply.isAnswered()) takeCodes(underWay(), reply);
 }
 
 // Texts of a code list into a fresh ResultArray (listArray).
@@ -164,60 +193,68 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     s.DtcClassText.clear();
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
 
+    // The car's modules answer the functional lists: they are read first.
+    const bool lists = !vin.Family3CommandLink && !ffVin();
+    if (lists && !modulesKnown()) {
+        if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
+        return 0;
+    }
+
     // Failure records of the family 1 modules.
     FailureRecordReading records;
     if (ls.ProtocolFamily == 1 && !vin.VinSwitchedFamily) records.readAll();
 
     if (!vin.Family3CommandLink) {
-        if (!ffVin()) {
+        if (lists) {
             // The code that caused the freeze frame; several modules may answer.
             // The wake-up is for a vehicle that has not answered yet.
-            writeFunctionalList(0x02, 0x02, 0x06, Codes::FreezeCode, AnswerKind::FreezeCode);
             AnswerReading freezeCode;
             freezeCode.wakeUp = true;
             freezeCode.refusalEnds = false;
             freezeCode.moduleBound = kMaxOneFrame;
-            readCodeFrames(freezeCode);
+            readFunctionalList(0x02, 0x02, 0x06, Codes::FreezeCode, AnswerKind::FreezeCode, freezeCode);
 
-            // Each module's count of the codes it stores (the lamp request):
-            // a module whose count says it has codes and that says nothing
-            // to $03 has lost its answer, even in the connection's first
-            // reading. A refusal of it is a whole answer; a module that
-            // answered it before and says nothing now has lost its answer.
-            const Modules withCodes = askLamp().withCodes;
-            underWay().need = Need::Reply;
+            // Each module's count of the codes it stores, and its lamp (the
+            // lamp request): a module whose count says it has codes has the
+            // stored codes, and its silence to $03 is a lost answer, even in
+            // the connection's first reading. A refusal of the count is a
+            // whole answer. The lamp read here is the reading's.
+            const LampAnswers count = askLamp();
+            replyWatch().asked[count.request].refusalWhole = true;
+            for (size_t m = 0; m < count.withCodes.size(); ++m)
+                if (count.withCodes.test(m)) link::carModules().noteHas(AnswerKind::StoredCodes, uint8_t(m));
+            holdLamp(count);
 
             // Stored codes, service $03.
-            writeFunctionalList(0x03, 0x00, 0x04, Codes::Stored, AnswerKind::StoredCodes);
-            underWay().mustAnswer = withCodes;
-            if (ls.ProtocolFamily == 3) link::clock().sleepMs(3000);
-            readCodeFrames();
+            AnswerReading stored;
+            if (ls.ProtocolFamily == 3) stored.waitMs = 3000;
+            readFunctionalList(0x03, 0x00, 0x04, Codes::Stored, AnswerKind::StoredCodes, stored);
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
         if (ls.ProtocolFamily != 3) {
-            // Module stored codes, service $13. The engine module answers,
-            // and so does a module that answered them earlier in the
-            // connection; another address may have no module behind it, or
-            // one that lacks them.
-            if (ls.ProtocolFamily == 1) {
-                for (uint8_t m : kModuleAddressTable) {
-                    writePhysical(m, 0x13, false, physicalNeed(m, AnswerKind::ModuleCodes), Codes::Stored,
-                                  AnswerKind::ModuleCodes);
-                    // A module heard in this reading that says nothing is
-                    // asked once more before it is taken to lack them: one
-                    // reply lost must not leave its codes out.
-                    if (readCodeFrames().spoke().none() && m != kEngineModule && moduleKnown(m) &&
-                        !link::answeredBefore(AnswerKind::ModuleCodes, m)) {
-                        writePhysical(m, 0x13, false, Need::Optional, Codes::Stored, AnswerKind::ModuleCodes);
-                        readCodeFrames();
-                    }
-                }
-            } else {
-                writePhysical(kEngineModule, 0x13, ls.ProtocolFamily == 2, Need::Answer, Codes::Stored,
-                              AnswerKind::ModuleCodes);
+            // Module stored codes, service $13, each module asked alone: it
+            // answers, refuses, or lacks them. A module known to be there
+            // that says nothing and never answered them is asked once more
+            // before it is taken to lack them: one reply lost must not leave
+            // its codes out. Another address may have no module behind it.
+            // Where the car's modules are not read (an FF VIN), the engine
+            // module must answer: a car silent to it has stopped answering.
+            auto askModule = [&](uint8_t m) {
+                const Need need = m == kEngineModule && !link::carModules().known() ? Need::Answer : Need::Judged;
+                writePhysical(m, 0x13, ls.ProtocolFamily == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
                 readCodeFrames();
-            }
+                if (underWay().spoke().none() && moduleKnown(m) &&
+                    link::carModules().presence(AnswerKind::ModuleCodes, m) == link::Presence::Unknown) {
+                    writePhysical(m, 0x13, ls.ProtocolFamily == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
+                    readCodeFrames();
+                    if (underWay().spoke().none()) confirmLack(m);
+                }
+            };
+            if (ls.ProtocolFamily == 1)
+                for (uint8_t m : kModuleAddressTable) askModule(m);
+            else
+                askModule(kEngineModule);
         }
     }
 
@@ -264,24 +301,26 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
     link::LinkState& ls = link::state();
     const link::VinState& vin = link::vinState();
     s.PendingDtcList.clear();
+    // The lamp the reading's count read stays the reading's.
+    const LampHold hold;
+
+    // The car's modules answer the functional lists: they are read first.
+    const bool lists = !vin.Family3CommandLink && (ls.ProtocolFamily == 3 || !ffVin());
+    if (lists && !modulesKnown()) return 0;
 
     if (!vin.Family3CommandLink) {
         if (ls.ProtocolFamily == 3) {
             // The long window and the short one in turn; the wake-up only
             // while nothing has answered.
             clearReceive();
-            writeFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes);
             AnswerReading pending;
             pending.window = AnswerReading::Window::LongThenShort;
             pending.wakeUp = true;
-            readCodeFrames(pending);
+            readFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes, pending);
         }
 
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
-        if (!ffVin()) {
-            writeFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes);
-            readCodeFrames();
-        }
+        if (!ffVin()) readFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes);
     }
 
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);

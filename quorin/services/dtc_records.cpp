@@ -3,124 +3,120 @@
 #include <cstring>
 #include <iterator>
 
-#include "quorin/link/module_answers.h"
+#include "quorin/link/car_modules.h"
 #include "quorin/services/dtc_exchange.h"
 
 namespace quorin::services::dtc {
 
 namespace {
 
-// What CollectDtcFrames got for one failure record.
-enum class RecordReply {
-    Read,      // the record's frames, up to its closing frame unless a read timed out first
-    Refused,   // the module keeps no such record
-    Withheld,  // refused for another reason (conditions not correct, ...): the record may be kept
-    NoReply,   // nothing came
-    Foreign,   // frames came, none of them the record's (replies to other requests, wrong echoes)
-    Cut,       // the frames ran past what a record can hold: cut at the bound
-};
+using link::Presence;
 
-// Whether module `m` answered a failure record request in this connection.
-bool answeredForRecords(uint8_t m) { return link::answeredBefore(AnswerKind::FailureRecords, m); }
+// Whether module `m` has answered for its failure records in this connection.
+bool answeredForRecords(uint8_t m) {
+    return link::carModules().presence(AnswerKind::FailureRecords, m) == Presence::Has;
+}
 
-// CollectDtcFrames for failure record `r` of module `m`; with Read, the last
-// frame of the record read is in `reply` (the closing frame, bytes 6-7 = 00
-// 02, unless a read timed out first). A module keeps as many records as it
-// keeps: the one after its last may go unanswered.
-RecordReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply) {
+// CollectDtcFrames for failure record `r` of module `m`: what the module did
+// with the request. Answered: the record's frames, up to its closing frame
+// unless a read timed out first, the last in `reply` (the closing frame,
+// bytes 6-7 = 00 02). Lacking: refused as not kept. Refused: refused for
+// another reason (conditions not correct, ...), so the record may be kept.
+// Silent: nothing came. Damaged: frames came, none of them the record's
+// (replies to other requests, wrong echoes), or, with `cut`, the frames ran
+// past what a record can hold. A module keeps as many records as it keeps:
+// the one after its last may go unanswered.
+ModuleReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply, bool& cut) {
     Frame request;
     failureRecordFrame(request, m, r);
     ask(request, Need::Optional, Codes::None, AnswerKind::FailureRecords);
     std::memset(reply, 0, kFrameSize);
+    cut = false;
+    auto cutHere = [&cut] {
+        cutAtBound();
+        cut = true;
+        return ModuleReply::damaged();
+    };
     // Frames of other replies before the record's own are read past.
     for (int frames = 0, other = 0;; ++frames) {
-        if (frames == kMaxRecordFrames) {
-            cutAtBound();
-            return RecordReply::Cut;
+        if (frames == kMaxRecordFrames) return cutHere();
+        const Heard h = readShort(reply);
+        if (h.timedOut()) return other > 0 ? ModuleReply::damaged() : ModuleReply::silent();
+        if (!h.underWay()) {
+            ++other;
+            continue;
         }
-        const FrameRead t = readShort(reply);
-        if (t == FrameRead::Refusal) {
-            if (lacksWhatWasAsked(reply[9])) return RecordReply::Refused;
-            // The record is not told, though the module may keep it: the
-            // reading says so, as it says of a refused list.
-            underWay().need = Need::Answer;
-            return RecordReply::Withheld;
-        }
-        if (t == FrameRead::Answer) break;
-        if (t == FrameRead::TimedOut) return other > 0 ? RecordReply::Foreign : RecordReply::NoReply;
-        ++other;
+        // The module replies to record requests: one it keeps no more, or
+        // does not keep, it refuses as not kept ($11, $12, $31: Lacking);
+        // one refused for another reason is not told though it may be kept,
+        // and the reading says so, as it says of a refused list.
+        link::carModules().noteHas(AnswerKind::FailureRecords, m);
+        if (h.reply.isRefused()) underWay().need = Need::Answer;
+        if (!h.reply.isAnswered()) return h.reply;
+        break;
     }
     for (int frames = 0; !(reply[6] == 0x00 && reply[7] == 0x02); ++frames) {
-        if (frames == kMaxRecordFrames) {
-            cutAtBound();
-            return RecordReply::Cut;
-        }
+        if (frames == kMaxRecordFrames) return cutHere();
         Frame next = {};
-        const FrameRead t = readShort(next);
-        if (t == FrameRead::TimedOut) break;
-        if (t == FrameRead::Answer) std::memcpy(reply, next, kFrameSize);
+        const Heard h = readShort(next);
+        if (h.timedOut()) break;
+        if (h.underWay() && h.reply.isAnswered()) std::memcpy(reply, next, kFrameSize);
     }
-    return RecordReply::Read;
+    return ModuleReply::answered();
 }
 
-// How a module's failure records ended.
-enum class RecordsEnd {
-    Refused,        // a record was refused: the module keeps no such record (or withheld it: told)
-    SilentAtFirst,  // record 0 got no reply, asked again if the module is known: no module
-                    // there, or one without failure records
-    Silent,         // a later record got no reply: it keeps no more (or stopped answering: told);
-                    // or all ten were read
-    Other,          // a record cut at its bound, frames of no record, or silence from a module
-                    // that answered for its records before: the reading is not answered
-};
-
 // The failure records of module `i` of the table, from record 0, as far as
-// it keeps them; each record found goes to the list at its place.
-RecordsEnd readModuleRecords(size_t i) {
+// it keeps them; each record found goes to the list at its place. What the
+// module did with them: Answered (every record it keeps read, up to one it
+// does not answer, or all ten), Lacking or Refused (a record refused, as not
+// kept or for another reason: told), Silent (its first record got no reply,
+// asked again if the module is known: no module there, or one without
+// failure records), Damaged (a record cut at its bound, frames of no record,
+// or silence from a module that answered for its records before: the reading
+// is not answered).
+ModuleReply readModuleRecords(size_t i) {
     const uint8_t m = kModuleAddressTable[i];
     ReplyWatch& w = replyWatch();
-    RecordsEnd end = RecordsEnd::Silent;
+    ModuleReply end = ModuleReply::answered();
     for (uint8_t r = 0; r <= 9; ++r) {
         w.recordPlace = ListPlace::record(i, r);
         Frame reply;
-        RecordReply got = collectDtcFrames(m, r, reply);
+        bool cut = false;
+        ModuleReply got = collectDtcFrames(m, r, reply, cut);
         // Asked once more: a record whose reply was lost from a module known
-        // to be there (the engine module, one that answered in this reading,
-        // or one that answered for its records in this connection), and one
-        // that brought frames none of which is its own. One reply lost, or a
-        // frame sent amiss, must not end a module's records.
-        if ((got == RecordReply::NoReply && (moduleKnown(m) || answeredForRecords(m))) || got == RecordReply::Foreign)
-            got = collectDtcFrames(m, r, reply);
+        // to be there (one of the car's modules, one that answered in this
+        // reading, or one that answered for its records in this connection),
+        // and one that brought frames none of which is its own. One reply
+        // lost, or a frame sent amiss, must not end a module's records.
+        const bool foreign = got.isDamaged() && !cut;
+        if ((got.isSilent() && (moduleKnown(m) || answeredForRecords(m))) || foreign)
+            got = collectDtcFrames(m, r, reply, cut);
         // Frames again, none of them the record's: the module has not said
         // it keeps no more records.
-        if (got == RecordReply::Foreign) leaveUnanswered();
+        if (got.isDamaged() && !cut) leaveUnanswered();
         // Still silent to its first record, a module that answered for its
         // records earlier in this connection does not lack them: its answer
         // is lost. Only a module silent to them from its first reading on
         // keeps none.
-        if (got == RecordReply::NoReply && r == 0 && answeredForRecords(m)) {
+        if (got.isSilent() && r == 0 && answeredForRecords(m)) {
             leaveUnanswered();
-            end = RecordsEnd::Other;
+            end = ModuleReply::damaged();
             break;
         }
         // Still no reply after the module gave its record before: it keeps no
         // more records, or it has stopped answering. Asked for that record
         // again, a module that no longer answers with its own record leaves
         // the reading unanswered.
-        if (got == RecordReply::NoReply && r > 0) {
+        if (got.isSilent() && r > 0) {
             Frame previous;
-            const RecordReply again = collectDtcFrames(m, uint8_t(r - 1), previous);
-            if (again == RecordReply::NoReply || again == RecordReply::Foreign) leaveUnanswered();
+            bool previousCut = false;
+            if (collectDtcFrames(m, uint8_t(r - 1), previous, previousCut).lost()) leaveUnanswered();
         }
         // No reply, a refusal, or a record cut off at its bound end the
         // module's records: a module that does not stop after one record
         // would not after the next.
-        if (got != RecordReply::Read) {
-            const bool refused = got == RecordReply::Refused || got == RecordReply::Withheld;
-            end = refused                       ? RecordsEnd::Refused
-                  : got != RecordReply::NoReply ? RecordsEnd::Other
-                  : r == 0                      ? RecordsEnd::SilentAtFirst
-                                                : RecordsEnd::Silent;
+        if (!got.isAnswered()) {
+            end = got.isSilent() && r > 0 ? ModuleReply::answered() : got;
             break;
         }
         if (reply[6] == 0x00 && reply[7] == 0x02 && (reply[8] != 0 || reply[9] != 0))
@@ -134,7 +130,7 @@ RecordsEnd readModuleRecords(size_t i) {
 
 void FailureRecordReading::readAll() {
     for (size_t i = 0; i < std::size(kModuleAddressTable); ++i)
-        if (readModuleRecords(i) == RecordsEnd::SilentAtFirst && !moduleKnown(kModuleAddressTable[i]))
+        if (readModuleRecords(i).isSilent() && !moduleKnown(kModuleAddressTable[i]))
             silentAtFirst_.push_back(i);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/cp1252.h"
@@ -133,19 +134,19 @@ bool ReadModuleInfoFamily3() {
     uint8_t frame[link::kFrameSize] = {0x01, 0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
     // One request; its reply, its refusal, or no reply to it (a time-out, or
     // a frame that answers another request).
-    auto ask = [&frame](uint8_t* reply) {
+    auto ask = [&frame](uint8_t* reply) -> std::optional<link::ModuleReply> {
         link::WriteFrame(frame);
-        if (link::ReadFrameShort(reply) != 0) return link::ReplyMatch::Neither;
-        return link::matchReply(frame, reply);
+        if (link::ReadFrameShort(reply) != 0) return std::nullopt;
+        return link::replyTo(frame, reply);
     };
     for (int i = 1; i < link::kModuleInfoSize; ++i) {
         frame[2] = static_cast<uint8_t>(i);
         uint8_t reply[link::kFrameSize] = {};
-        link::ReplyMatch m = ask(reply);
+        std::optional<link::ModuleReply> m = ask(reply);
         // Each byte decides how the tables read the vehicle: one whose reply
         // was lost is asked once more.
-        if (m == link::ReplyMatch::Neither) m = ask(reply);
-        if (m != link::ReplyMatch::Answers) {
+        if (!m) m = ask(reply);
+        if (m != link::ModuleReply::answered()) {
             // A byte not answered is known of no vehicle: the text holds
             // nothing from here on rather than another reply's byte.
             std::memset(info + i, 0, link::kModuleInfoSize - i);

@@ -1,11 +1,12 @@
 #include "quorin/services/vin.h"
 
 #include <cstring>
+#include <optional>
 
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "quorin/link/link.h"
-#include "quorin/link/module_answers.h"
+#include "quorin/link/car_modules.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/link/result_array.h"
@@ -144,7 +145,7 @@ bool trialTestPasses(uint8_t header, bool family3) {
     link::WriteFrame(request);
     const int got = family3 ? link::ReadFrameLong(reply) : link::ReadFrameShort(reply);
     // The answer to the test request, with the header of the family tried.
-    return got == 0 && link::matchReply(request, reply) == link::ReplyMatch::Answers &&
+    return got == 0 && link::replyTo(request, reply) == link::ModuleReply::answered() &&
            reply[1] + 0x20 == request[1] && reply[2] == request[2] + 1;
 }
 
@@ -201,9 +202,9 @@ int SendVinRequest(const uint8_t* request, uint8_t* reply) {
         // character, which goes into the VIN, or its refusal, which ends the
         // tries. A reply to another request is no answer. A command $28
         // reply without a character (byte 4 zero) holds none of the VIN.
-        const link::ReplyMatch m = link::matchReply(request, reply);
-        if (m == link::ReplyMatch::Refuses) return 2;
-        if (m == link::ReplyMatch::Answers && (!family3 || reply[4] != 0)) return 0;
+        const std::optional<link::ModuleReply> r = link::replyTo(request, reply);
+        if (r && !r->isAnswered()) return 2;
+        if (r && (!family3 || reply[4] != 0)) return 0;
     }
     return got == 0 ? 1 : 2;
 }
@@ -256,7 +257,7 @@ int32_t GetVIN(VARIANT* VINnumber) {
     // hold for the vehicle now behind the interface, which may be another.
     vs.Family3CommandLink = false;
     vs.VinSwitchedFamily = false;
-    link::forgetModules();
+    link::carModules().forget();
 
     if (ls.InterfaceModelCode == kMultiProtocolModel && DetectProtocolByTrial() == kxcommon::DecodeNoFamily) {
         link::discardResultArray(array);

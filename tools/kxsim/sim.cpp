@@ -183,6 +183,13 @@ static std::vector<uint8_t> pidList(const std::map<uint8_t, ValueSpec>& pids) {
     return l;
 }
 
+// What a module lacks of a service it does not mark in that service's
+// support bitmaps, as a sound module does not.
+static std::vector<uint8_t> withoutLacked(const Scenario& sc, uint8_t module, uint8_t service, std::vector<uint8_t> pids) {
+    std::erase_if(pids, [&](uint8_t p) { return sc.lacks(module, service, p); });
+    return pids;
+}
+
 // A clear clears the module's own codes, freeze frame and lamp, and, as
 // ever, the car's module code lists, failure records and family 3 code
 // lists, but for the lists and records of a module that does not carry out
@@ -273,7 +280,7 @@ void Simulator::vehicleRequest(const uint8_t* f, uint8_t module, uint64_t now, b
             // Another module answers the bitmaps after $00 only when its
             // previous bitmap says it has them.
             if (own && pid != 0x00 && (pids.empty() || pids.rbegin()->first <= pid)) return lacks(0x12);
-            data = bitmap(pidList(pids), pid);
+            data = bitmap(withoutLacked(sc_, module, 0x01, pidList(pids)), pid);
         } else if (pid == 0x01) {
             const auto& stored = own ? other->stored : sc_.stored;
             uint8_t n = uint8_t(std::min<size_t>(stored.size(), 0x7F));
@@ -295,7 +302,7 @@ void Simulator::vehicleRequest(const uint8_t* f, uint8_t module, uint64_t now, b
             std::vector<uint8_t> kept{0x02};
             if (freeze)
                 for (const auto& [p, v] : freeze->pids) kept.push_back(p);
-            data = bitmap(kept, 0);
+            data = bitmap(withoutLacked(sc_, module, 0x02, kept), 0);
         } else if (pid == 0x02) {
             // No freeze frame: code 0000.
             uint16_t c = freeze ? freeze->code : 0;

@@ -449,13 +449,13 @@ const TwoModuleCar kTwoModuleCars[] = {
      "MIL ON"},
     {"the transmission refusing the pending codes before the engine's",
      {},
-     "fault service 07 negative 11 module=18",
+     "fault service 07 negative 22 module=18",
      kTwoModulesStored,
      {"P0128", "P0401", "P0402", "P0403", "Vehicle Refused Pending Trouble Code Request"},
      "MIL ON"},
     {"the transmission refusing the pending codes after them",
      {kFirst},
-     "fault service 07 negative 11 module=18",
+     "fault service 07 negative 22 module=18",
      {"P0301", "P0700", "P0301", "P0700", "P0301", "P0420", "P0171", "P0174", "P0700", "P0715", "P0507", "P0700",
       "P0715"},
      {"P0128", "P0401", "P0402", "P0403", "Vehicle Refused Pending Trouble Code Request"},
@@ -626,7 +626,8 @@ TEST_F(ModulesLiveTest, ARefusalIsNoLamp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        connectToTwoModules("fault pid 01 negative 22 module=10", c.edits);
+        connectToTwoModules("", c.edits);
+        rig->sim.apply("fault pid 01 negative 22 module=10");
         form1& f = theform1();
         f.ReReadDTC->click();
         EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);

@@ -71,11 +71,11 @@ protected:
     }
 };
 
-// Every reply echoes another PID from some pass on: the lost-communication
-// dialog comes as it does for silence, after the item's poll and its two
-// retries on a page of one item, after a round of every item on a page of
-// more (each poll of the car's generic parameters is ten tries). Retry with the
-// car answering again resumes the page, its values current.
+// Every reply echoes another PID from some pass on: a reply that echoes
+// another PID is none, and the lost-communication dialog comes as it does
+// for silence, after the first item's poll and its two retries (each poll of
+// the car's generic parameters is ten tries). Retry with the car answering
+// again resumes the page, its values current.
 TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
     struct Case {
         const char* what;
@@ -91,14 +91,14 @@ TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
              addTableRow(2, 1, kCoolant);
              addTableRow(2, 2, kVehicleSpeed);
          },
-         {{kPidRpm, 20}, {kPidCoolant, 10}, {kPidSpeed, 10}}},
+         {{kPidRpm, 30}, {kPidCoolant, 0}, {kPidSpeed, 0}}},
         {"a gauge page of two readouts", 2,
          [this] {
              addGaugeSlot(0, kEngineSpeed);
              addGaugeSlot(1, kCoolant);
          },
-         {{kPidRpm, 20}, {kPidCoolant, 10}}},
-        {"a graph of two axes", 3, [] { placeGraph({kEngineSpeed, kCoolant}); }, {{kPidRpm, 20}, {kPidCoolant, 10}}},
+         {{kPidRpm, 30}, {kPidCoolant, 0}}},
+        {"a graph of two axes", 3, [] { placeGraph({kEngineSpeed, kCoolant}); }, {{kPidRpm, 30}, {kPidCoolant, 0}}},
     };
     form1& f = theform1();
     int page = 0;
@@ -161,8 +161,9 @@ TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
     }
 }
 
-// Two items of three stop answering validly, for many passes: the third
-// still reads, so the car is not lost; the two stay greyed.
+// Two items of three stop answering with a value (the car refuses them),
+// for many passes: the third still reads, so the car is not lost; the two
+// stay greyed.
 TEST_F(InvalidRepliesTest, ItemsThatStopAnsweringAmongOthersThatReadStayGreyed) {
     form1& f = theform1();
     addTableRow(0, 0, kEngineSpeed);
@@ -174,8 +175,8 @@ TEST_F(InvalidRepliesTest, ItemsThatStopAnsweringAmongOthersThatReadStayGreyed) 
         seen = cyclecnt;
         ++passes;
         if (passes == 2) {
-            rig->sim.apply("fault pid 0C wrong-echo");
-            rig->sim.apply("fault pid 05 wrong-echo");
+            rig->sim.apply("fault pid 0C negative 22");
+            rig->sim.apply("fault pid 05 negative 22");
         }
         if (passes == 30) f.SSTab1->setTab(0);
     };

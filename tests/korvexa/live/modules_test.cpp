@@ -93,8 +93,8 @@ class OneModulesValueTest : public ModulesLiveTest, public ::testing::WithParamI
 // The engine module says 40 km/h, the transmission (answering first) 90: the
 // table row, the gauge, the graph and the log hold the engine's value at
 // every pass, whether the connect read the support bitmaps (a scan) or not
-// (a remembered configuration, where the PID's first poll finds its
-// modules). Nothing is asked twice, and no keep-alive is sent.
+// (a remembered configuration, where they are read before the first poll).
+// Nothing is asked twice, and no keep-alive is sent.
 TEST_P(OneModulesValueTest, EveryPageShowsTheEnginesValue) {
     useCar({{"pid 0D ramp 0 100 period=20", "pid 0D 40"}, {"ecu 18 pid 0D ramp 0 100 period=20", "ecu 18 pid 0D 90"}});
     if (GetParam()) connectRemembered();
@@ -122,10 +122,12 @@ TEST_P(OneModulesValueTest, EveryPageShowsTheEnginesValue) {
     logRecorder().close();
     EXPECT_EQ(rows, QStringList{QStringLiteral("25 MPH")});
     // Each poll asked once: after the loop's first reading of the first
-    // row, as on a car of one module, the two rows' PIDs in turn.
+    // row, as on a car of one module, the two rows' PIDs in turn. Connected
+    // without a scan, the support bitmaps are read before the first poll.
     const std::string table = pidSequence();
-    ASSERT_EQ(table.substr(0, 9), "0D 0D 0C ");
-    EXPECT_EQ(table.find("0D 0D", 3), std::string::npos) << table;
+    const std::string first = GetParam() ? "00 0D 0D 0C " : "0D 0D 0C ";
+    ASSERT_EQ(table.substr(0, first.size()), first);
+    EXPECT_EQ(table.find("0D 0D", first.size() - 6), std::string::npos) << table;
     EXPECT_EQ(table.find("0C 0C"), std::string::npos) << table;
     QFile log(path);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -16,6 +16,7 @@
 #include "platform/serial/clock.h"
 #include "platform/serial/test_port.h"
 #include "quorin/link/link.h"
+#include "quorin/link/requests.h"
 
 namespace kxtest {
 
@@ -41,6 +42,9 @@ public:
     std::map<uint8_t, uint8_t> mode01Negative;  // PID -> response code of a 7F reply
     std::map<uint16_t, Bytes> mode22;           // PID -> data bytes (families 1 and 2)
     std::map<uint8_t, Bytes> packets;           // data packet -> data from byte 6
+    // Answers the support bitmap (PID $00), unless mode01 gives it, with the
+    // lamp (PID $01) and the PIDs of mode01: a real module answers it.
+    bool answersBitmap = true;
     // Sees every request first; returns true when it answered (or chose silence).
     std::function<bool(kxserial::TestPort&, const Bytes&)> custom;
 
@@ -67,6 +71,13 @@ public:
                 return;
             }
             auto d = mode01.find(pid);
+            if (d == mode01.end() && pid == 0x00 && answersBitmap) {
+                Bytes bitmap = {0x48, 0x6B, 0x10, 0x41, 0x00, 0x80, 0, 0, 0};
+                for (const auto& [q, data] : mode01)
+                    if (q >= 0x01 && q <= 0x20) bitmap[5 + (q - 1) / 8] |= uint8_t(0x80 >> ((q - 1) % 8));
+                p.arrive(replyFrame(bitmap), at);
+                return;
+            }
             if (d == mode01.end()) return;  // silence
             Bytes msg = {0x48, 0x6B, 0x10, 0x41, pid};
             msg.insert(msg.end(), d->second.begin(), d->second.end());
@@ -104,10 +115,13 @@ protected:
         connect();
     }
 
-    // Finds the tool on the selected port; the family the vehicle reports is the link's.
+    // Finds the tool on the selected port; the family the vehicle reports is
+    // the link's. The car's modules are read, as a connection reads them
+    // before its first poll.
     void connect() {
         quorin::link::SelectedCom(1);
         ASSERT_EQ(quorin::link::SetComPort(), vehicle.family);
+        quorin::link::readModules();
         writeMark = port->writes().size();
     }
 

@@ -1,6 +1,7 @@
 // The one rule that matches a frame to the request it answers or refuses.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,19 @@ namespace {
 
 using kxtest::Bytes;
 using kxtest::replyFrame;
-using quorin::link::matchReply;
-using quorin::link::ReplyMatch;
+using quorin::link::ModuleReply;
+
+// What a frame is to a request, as the tables below name it.
+enum class ReplyMatch { Neither, Answers, Refuses };
+
+ReplyMatch kindOf(const std::optional<ModuleReply>& r) {
+    if (!r) return ReplyMatch::Neither;
+    return r->isAnswered() ? ReplyMatch::Answers : ReplyMatch::Refuses;
+}
+
+ReplyMatch matchReply(const uint8_t* request, const uint8_t* reply) {
+    return kindOf(quorin::link::replyTo(request, reply));
+}
 
 // A request frame from its bytes 1 to 13 (start and end bytes added).
 Bytes request(const Bytes& middle) {
@@ -168,12 +180,36 @@ TEST(ReplyMatch, AFrameOfAReadingBelongsToTheRequestItMatches) {
     };
     for (const auto& c : cases) {
         const RequestTrail::Match m = trail.match(c.reply.data());
-        EXPECT_EQ(m.match, c.match) << c.what;
+        EXPECT_EQ(kindOf(m.reply), c.match) << c.what;
         EXPECT_EQ(m.request, c.request) << c.what;
         EXPECT_EQ(m.late, c.late) << c.what;
     }
     trail.clear();
-    EXPECT_EQ(trail.match(storedCodes.data()).match, ReplyMatch::Neither) << "a new reading";
+    EXPECT_EQ(kindOf(trail.match(storedCodes.data()).reply), ReplyMatch::Neither) << "a new reading";
+}
+
+// A refusal carries its response code: $11, $12 and $31 say the module
+// lacks what was asked, any other code refuses what it has; a family 3
+// command not available reads as $11.
+TEST(ReplyMatch, ARefusalSaysWhetherTheModuleLacksIt) {
+    const Bytes pid0C = vehicle({0x68, 0x6A, 0xF1}, 0x01, {0x0C}, 5);
+    const Bytes cmd36 = command(0x36, 0x01, 0x0C, 4);
+    const struct {
+        Bytes request;
+        Bytes reply;
+        ModuleReply want;
+    } cases[] = {
+        {pid0C, replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x01, 0x0C, 0, 0, 0x11}), ModuleReply::lacking(0x11)},
+        {pid0C, replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x01, 0x0C, 0, 0, 0x12}), ModuleReply::lacking(0x12)},
+        {pid0C, replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x01, 0x0C, 0, 0, 0x31}), ModuleReply::lacking(0x31)},
+        {pid0C, replyFrame({0x48, 0x6B, 0x10, 0x7F, 0x01, 0x0C, 0, 0, 0x22}), ModuleReply::refused(0x22)},
+        {cmd36, replyFrame({0x36}), ModuleReply::lacking(0x11)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ModuleReply> got = quorin::link::replyTo(c.request.data(), c.reply.data());
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, c.want) << int(c.reply[9]);
+    }
 }
 
 }  // namespace

@@ -181,14 +181,17 @@ TEST_F(RequestTest, Mode01KeepAliveBeforeFourthAndEighthTryOnly) {
     EXPECT_EQ(sent()[3], Bytes(kKeepAliveFrame, kKeepAliveFrame + 15));
 }
 
-TEST_F(RequestTest, Mode01InvalidRepliesGiveTwoAndNegativeEndsAtOnce) {
-    // Every reply names another PID: ten tries, no time-out at the end: 2.
+TEST_F(RequestTest, Mode01InvalidRepliesAreNoneAndNegativeEndsAtOnce) {
+    // Every reply names another PID: each is read past, and each try waits
+    // its window for the answer, ten tries: no reply (1).
     vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
         if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
         p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, uint8_t(w[5] + 1), 0x10}), p.clock().nowMs() + 10);
         return true;
     };
-    EXPECT_EQ(RequestMode01(1, 0x0D, reply, 0, value), 2);
+    const uint64_t start = clock->nowMs();
+    EXPECT_EQ(RequestMode01(1, 0x0D, reply, 0, value), 1);
+    EXPECT_GE(clock->nowMs() - start, 10 * 200u);
     size_t requests = 0;
     for (const Bytes& f : sent()) requests += !isKeepAlive(f);
     EXPECT_EQ(requests, 10u);
@@ -202,13 +205,10 @@ TEST_F(RequestTest, Mode01InvalidRepliesGiveTwoAndNegativeEndsAtOnce) {
     EXPECT_EQ(sent().size(), 2u);
 }
 
-// The late refusal of the poll before (from a module that had not replied
-// when that poll took its answer) comes before this poll's answer: it is
-// read past, and the answer taken, without the request written again. A
-// reply naming the poll before from the module that answered it then is an
-// invalid reply, as any other that names another PID: the request is
-// written again.
-TEST_F(RequestTest, Mode01ReadsPastThePreviousPollsLateReply) {
+// A poll waits for the owner's reply alone: a late refusal of the poll
+// before, from whatever address, or a reply that names the poll before, is
+// read past, and the answer taken without the request written again.
+TEST_F(RequestTest, Mode01ReadsPastWhatIsNotItsOwnersReply) {
     for (const uint8_t late : {uint8_t(0x18), uint8_t(0x10)}) {
         SCOPED_TRACE(int(late));
         vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
@@ -220,17 +220,14 @@ TEST_F(RequestTest, Mode01ReadsPastThePreviousPollsLateReply) {
         vehicle.custom = [late = late](kxserial::TestPort& p, const Bytes& w) {
             if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
             p.arrive(replyFrame({0x48, 0x6B, late, 0x7F, 0x01, 0x0A, 0x00, 0x00, 0x12}), p.clock().nowMs() + 5);
+            p.arrive(replyFrame({0x48, 0x6B, late, 0x41, 0x0A, 0x44}), p.clock().nowMs() + 10);
             p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, w[5], 0x33}), p.clock().nowMs() + 15);
             return true;
         };
         mark();
         EXPECT_EQ(RequestMode01(1, 0x0D, reply, 0, value), 0);
         EXPECT_EQ(value, 51.0f);
-        if (late == 0x18) {
-            EXPECT_EQ(sent().size(), 1u);
-        } else {
-            EXPECT_GT(sent().size(), 1u);
-        }
+        EXPECT_EQ(sent().size(), 1u);
         clock->advance(1000);
     }
 }

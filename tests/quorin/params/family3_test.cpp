@@ -12,6 +12,7 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
+#include "quorin/link/car_modules.h"
 #include "quorin/link/link.h"
 #include "quorin/params/family3.h"
 #include "quorin/params/records.h"
@@ -185,27 +186,37 @@ protected:
     }
     int32_t fail = 0;
 
-    // Answers the PID $01 request with one frame per control unit, data A to
-    // D; the frames after the first name PID `laterPid`.
+    // Answers the PID $01 request with one frame per control unit (10, 18,
+    // ...), data A to D; the frames after the first name PID `laterPid`.
+    // Each unit marks PID $01 in its support bitmap, and the car's units are
+    // read anew.
     void monitorReplies(std::vector<Bytes> units, uint8_t laterPid = 0x01) {
         vehicle.custom = [units, laterPid](kxserial::TestPort& p, const Bytes& w) {
-            if (!(w[1] == 0x68 && w[4] == 0x01 && w[5] == 0x01 && w[12] == 0x00)) return false;
+            if (!(w[1] == 0x68 && w[4] == 0x01 && (w[5] == 0x01 || w[5] == 0x00) && w[12] == 0x00)) return false;
             uint64_t at = p.clock().nowMs() + 20;
             uint8_t address = 0x10;
             for (const Bytes& d : units) {
-                Bytes msg = {0x48, 0x6B, address, 0x41, address == 0x10 ? uint8_t(0x01) : laterPid};
-                msg.insert(msg.end(), d.begin(), d.end());
+                Bytes msg = {0x48, 0x6B, address, 0x41};
+                if (w[5] == 0x00) msg.insert(msg.end(), {0x00, 0x80, 0x00, 0x00, 0x00});
+                else msg.push_back(address == 0x10 ? uint8_t(0x01) : laterPid);
+                if (w[5] == 0x01) msg.insert(msg.end(), d.begin(), d.end());
                 p.arrive(kxtest::replyFrame(msg), at);
                 at += 8;
                 address += 8;
             }
             return true;
         };
+        quorin::link::carModules().forget();
+        clock->advance(1000);
+        quorin::link::readModules();
+        clock->advance(1000);
     }
 };
 
-// A monitor the first unit does not support is looked for in a second unit's
-// frame, and its record is built from the frame that passed.
+// A monitor the engine unit does not support is looked for in a second
+// unit's answer, and its record is built from the frame that passed. A unit
+// whose reply names another PID has not answered; a car of one unit has no
+// second answer to wait for.
 TEST_F(Family3Mode01Test, MonitorOfASecondControlUnit) {
     struct Case {
         const char* what;
@@ -217,12 +228,12 @@ TEST_F(Family3Mode01Test, MonitorOfASecondControlUnit) {
     };
     const Case cases[] = {
         {"second unit supports it", {{0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x80}}, 0, "Incomplete", "      128"},
-        // The next frame answers another request: no second unit's answer.
-        {"the next frame names another PID", {{0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x80}}, 2, nullptr, nullptr,
+        // The next frame answers another request: the second unit said nothing.
+        {"the next frame names another PID", {{0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x80, 0x80}}, 1, nullptr, nullptr,
          0x05},
         {"first unit supports it", {{0x00, 0x00, 0x80, 0x00}, {0x00, 0x00, 0x80, 0x80}}, 0, "Complete", "        0"},
         {"no unit supports it", {{0x00, 0x00, 0x00, 0x80}, {0x00, 0x00, 0x7F, 0x80}}, 2, nullptr, nullptr},
-        {"single unit without it", {{0x00, 0x00, 0x00, 0x80}}, 1, nullptr, nullptr},
+        {"single unit without it", {{0x00, 0x00, 0x00, 0x80}}, 2, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,6 +250,8 @@ TEST_F(Family3Mode01Test, MonitorOfASecondControlUnit) {
         }
         if (c.result == 1) {
             EXPECT_GE(clock->nowMs() - start, 500u);
+        } else {
+            EXPECT_LT(clock->nowMs() - start, 200u) << "no window waited for";
         }
         clock->advance(1000);  // let every frame of this case arrive before the next one purges
     }
@@ -382,6 +395,7 @@ TEST(Family3Scan, PlainLinkAppendsWhatTheCarHas) {
 // Two control units answer the bitmap request: their bitmaps are merged. A
 // vehicle that never answers gives an empty bitmap: no entry is requested.
 TEST_F(Family3Mode01Test, PlainScanMergesTwoUnitsAndRequestsNothingWithoutABitmap) {
+    vehicle.answersBitmap = false;
     {
         ScanTarget t;
         paramState().RecordWriteIndex = 0;
@@ -395,9 +409,14 @@ TEST_F(Family3Mode01Test, PlainScanMergesTwoUnitsAndRequestsNothingWithoutABitma
     mark();
     vehicle.mode01[0x0C] = {0x1F, 0x40};
     vehicle.mode01[0x0D] = {0x32};
+    // Unit 10 has $0C, unit 18 $0D, whose value is unit 18's.
     vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
-        if (!(w[1] == 0x68 && w[4] == 0x01 && w[5] == 0x00 && w[12] == 0x00)) return false;
+        if (!(w[1] == 0x68 && w[4] == 0x01 && (w[5] == 0x00 || w[5] == 0x0D) && w[12] == 0x00)) return false;
         const uint64_t at = p.clock().nowMs() + 20;
+        if (w[5] == 0x0D) {
+            p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x18, 0x41, 0x0D, 0x32}), at);
+            return true;
+        }
         p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x10, 0x41, 0x00, 0x00, 0x10, 0x00, 0x00}), at);      // $0C
         p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x18, 0x41, 0x00, 0x00, 0x08, 0x00, 0x00}), at + 8);  // $0D
         return true;

@@ -190,6 +190,7 @@ TEST_F(Mode01Test, BitmapDecidesDuringScanMode) {
 
     // A silent PID $00 ends the probe with its result.
     vehicle.mode01.erase(0x00);
+    vehicle.answersBitmap = false;
     EXPECT_EQ(decode(0x01100004, 0, 1, 0), 1);
 }
 

@@ -21,6 +21,7 @@
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
 #include "quorin/services/dtc.h"
+#include "quorin/services/dtc_exchange.h"
 #include "quorin/services/methods.h"
 #include "quorin/services/supported.h"
 #include "quorin/services/vin.h"
@@ -156,6 +157,18 @@ std::string scenarioWith(const std::string& lines) {
 // A family 1 vehicle with one module (0x10) that holds nothing unless told.
 std::string family1(const std::string& lines) { return withLines("vehicle family=1 link=plain modules=10", lines); }
 
+// Answers the support bitmap (PID $00) from each of `modules`, the car's
+// modules, each marking the lamp (PID $01). True when `w` was that request.
+bool answerBitmap(kxserial::TestPort& p, const Bytes& w, std::initializer_list<uint8_t> modules) {
+    if (!(w[4] == 0x01 && w[5] == 0x00 && w[12] == 0x00)) return false;
+    uint64_t at = p.clock().nowMs() + 5;
+    for (uint8_t m : modules) {
+        p.arrive(kxtest::replyFrame({0x48, 0x6B, m, 0x41, 0x00, 0x80, 0x00, 0x00, 0x00}), at);
+        at += 5;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- code texts
 
 TEST(DtcText, SaeFormOfTheCodeBytes) {
@@ -230,6 +243,7 @@ TEST(DtcGetDTCs, EveryModuleAnsweringTheFreezeCodeAddsIt) {
     FramePort t;
     t.vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
         const uint64_t at = p.clock().nowMs() + 10;
+        if (answerBitmap(p, w, {0x10, 0x18})) return true;
         if (w[4] == 0x02 && w[5] == 0x02 && w[12] == 0x00) {
             p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x10, 0x42, 0x02, 0x00, 0x03, 0x00}), at);
             p.arrive(kxtest::replyFrame({0x48, 0x6B, 0x18, 0x7F, 0x02, 0x02, 0x00, 0x12}), at + 10);
@@ -373,7 +387,8 @@ TEST(DtcGetDTCs, SilentVehicle) {
     Slot classes;
     EXPECT_EQ(svc::GetDTCs(&classes.v), 0);
     EXPECT_TRUE(classes.untouched());
-    EXPECT_EQ(s.wakeUps(), 1u);  // once, for the freeze frame code
+    // Its modules cannot be read (no support bitmap): no list is asked.
+    EXPECT_EQ(s.wakeUps(), 0u);
     Slot codes;
     svc::GetAndDisplayDTC(&codes.v);
     const Texts t = codes.texts();
@@ -776,7 +791,9 @@ TEST(DtcVehicleReply, TellsAnAnswerFromSilence) {
          ReplyAnswered},
         {"codes, a module gone silent", scenarioWith("fault service 13 silence after=19"),
          [](Sim& s) { s.readStored(); }, stored, 8, ReplyNone},
-        {"codes, the engine module silent to $13", scenarioWith("fault service 13 silence"), {}, stored, 8, ReplyNone},
+        // The engine module silent to $13 from the start, asked twice, lacks it.
+        {"codes, the engine module silent to $13", scenarioWith("fault service 13 silence"), {}, stored, 8,
+         ReplyAnswered},
         {"codes, no module keeps failure records", scenarioWith("fault service 12 silence"), {}, stored, 6,
          ReplyAnswered},
         {"codes, another service's reply", scenarioWith("fault service 03 wrong-echo"), {}, stored, 5, ReplyNone},
@@ -836,7 +853,12 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
         {"stored codes refused", "default", {}, "fault service 03 negative 22", stored, 5, ReplyRefused},
         {"pending codes refused", "default", {}, "fault service 07 negative 22", pending, 0, ReplyRefused},
         {"freeze frame code refused", "default", {}, "fault pid 02 negative 22", stored, 8, ReplyRefused},
-        {"engine module's codes refused", "default", {}, "fault service 13 negative 11", stored, 8, ReplyRefused},
+        {"engine module's codes refused", "default", {}, "fault service 13 negative 22 times=1", stored, 8,
+         ReplyRefused},
+        // $11, $12 and $31 say the module lacks what was asked, the engine
+        // module as any other: a whole answer.
+        {"codes the engine module lacks", "default", {}, "fault service 13 negative 11 times=1", stored, 8,
+         ReplyAnswered},
         // Module 0x18 is there, and withholds its codes; saying it lacks
         // them is a whole answer.
         {"codes of a module refused", "default", {}, "fault service 13 negative 22 after=1", stored, 9, ReplyRefused},
@@ -859,8 +881,13 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
         // A negative reply to another service, then nothing: no answer.
         {"stored codes, another service refused", "default", {},
          "fault service 03 negative 22\nfault service 03 wrong-echo", stored, 5, ReplyNone},
+        // Every module silent to $13 lacks it: the refusal stands.
         {"stored codes refused, module codes silent", "default", {},
-         "fault service 03 negative 22\nfault service 13 silence", stored, 4, ReplyNone},
+         "fault service 03 negative 22\nfault service 13 silence", stored, 4, ReplyRefused},
+        // ... but not one that answered $13 before, as the engine module did
+        // in the reading before.
+        {"stored codes refused, module codes gone silent", "default", read,
+         "fault service 03 negative 22\nfault service 13 silence", stored, 3, ReplyNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -883,10 +910,19 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
 TEST(DtcVehicleReply, AFaultAtAnyRequestIsNoAnswerOrChangesNothing) {
     using kxcommon::ReplyAnswered;
     using kxcommon::ReplyNone;
+    // The stored codes and, when they are answered, the pending ones: the
+    // reading as the program makes it (a module silent to a list it never
+    // answered may lack it, but a car that has fallen silent answers no
+    // reading).
     auto codes = [](Sim& s) {
         const auto r = s.readStored();
         Texts t = r.classes;
         t.insert(t.end(), r.codes.begin(), r.codes.end());
+        if (svc::GetVehicleReply() != kxcommon::ReplyAnswered || quorin::link::vinState().Family3CommandLink ||
+            quorin::services::dtc::ffVin())
+            return t;
+        const Texts p = s.readPending();
+        t.insert(t.end(), p.begin(), p.end());
         return t;
     };
     auto pending = [](Sim& s) { return s.readPending(); };
@@ -1303,10 +1339,13 @@ TEST(DtcModules, EveryModulesCodes) {
          {"P0301", "P0420", "P0171", "P0700", "P0715", "P0174"}, ReplyAnswered,
          {"P0128", "P0401", "P0402", "P0711", "P0403"}, ReplyAnswered},
         {"transmission refusing $07 before the engine's codes",
-         twoModules("functional=18,10", "fault service 07 negative 11 module=18"),
+         twoModules("functional=18,10", "fault service 07 negative 22 module=18"),
          {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}, ReplyAnswered, enginePending, ReplyRefused},
-        {"transmission refusing $07 after them", twoModules("functional=10,18", "fault service 07 negative 11 module=18"),
+        {"transmission refusing $07 after them", twoModules("functional=10,18", "fault service 07 negative 22 module=18"),
          {"P0301", "P0420", "P0171", "P0174", "P0700", "P0715"}, ReplyAnswered, enginePending, ReplyRefused},
+        // A refusal that says the module lacks the list is a whole answer.
+        {"transmission saying it lacks $07", twoModules("functional=18,10", "fault service 07 negative 11 module=18"),
+         {"P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}, ReplyAnswered, enginePending, ReplyAnswered},
         {"a module without codes",
          withLines("vehicle family=1 link=plain modules=10,18 functional=18,10",
                    "dtc stored P0301 P0420 P0171 P0174\ndtc pending P0128 P0401 P0402 P0403"),
@@ -1470,44 +1509,46 @@ TEST(DtcModules, ABitmapWithoutEveryModulesIsAskedAgain) {
         }
 }
 
-// A live value is one module's: the engine module's where it answers the
-// PID, whichever module answers first, else the first module's that answers
-// it. The other modules' answers are read with each poll and dropped, so
-// that none is taken for a later poll's, with the support bitmaps read or
-// without them (a connect through a remembered configuration): then the
-// PID's first poll reads until the car stops sending, and no later one waits
-// for more than its modules.
+// A live value is one module's, from the support bitmaps: the engine
+// module's where its bitmap marks the PID, whichever module answers first,
+// else the lowest module's that marks it. The other modules' answers are
+// read past; a poll waits for the owner alone (no window), and the owner's
+// refusal is the poll's, never another module's value. Without a catalogue
+// scan (a connect through a remembered configuration) the bitmaps are read
+// before the first poll: one request more.
 TEST(DtcModules, ALiveValueIsOneModules) {
     const struct {
         const char* what;
         const char* car;
-        bool bitmaps;
+        bool scan;
         uint8_t pid;
         float value;
         const char* fault = "";
         size_t requests = 12;  // one a poll
+        int32_t result = kxcommon::DecodeOk;
     } cases[] = {
         {"both, the transmission first", "functional=18,10", true, 0x0D, 40.0f},
         {"both, the engine first", "functional=10,18", true, 0x0D, 40.0f},
         {"both, interleaved", "functional=18,10 interleave=yes", true, 0x0D, 40.0f},
-        {"both, without bitmaps", "functional=18,10", false, 0x0D, 40.0f},
-        {"both, without bitmaps, the engine first", "functional=10,18", false, 0x0D, 40.0f},
+        {"both, without a scan", "functional=18,10", false, 0x0D, 40.0f, "", 13},
+        {"both, without a scan, the engine first", "functional=10,18", false, 0x0D, 40.0f, "", 13},
         {"the transmission's alone", "functional=18,10", true, 0x0A, 100.0f},
-        {"the transmission's alone, without bitmaps", "functional=10,18", false, 0x0A, 100.0f},
-        // The engine module's first reply lost, or damaged: asked again
-        // before another module's value is taken for the connection.
-        {"the engine's first reply lost, without bitmaps", "functional=18,10", false, 0x0D, 40.0f,
-         "fault pid 0D silence module=10 times=1", 13},
-        {"the engine's first reply cut short, without bitmaps", "functional=18,10", false, 0x0D, 40.0f,
-         "fault pid 0D short 7 module=10 times=1", 13},
-        // An engine module that refuses the PID does not answer it.
-        {"the engine refusing it", "functional=10,18", true, 0x0D, 90.0f, "fault pid 0D negative 22 module=10"},
-        {"the engine refusing it, without bitmaps", "functional=10,18", false, 0x0D, 90.0f,
-         "fault pid 0D negative 22 module=10"},
+        {"the transmission's alone, without a scan", "functional=10,18", false, 0x0A, 100.0f, "", 13},
+        // The engine module's first reply lost, or damaged: asked again, and
+        // never another module's value.
+        {"the engine's first reply lost", "functional=18,10", false, 0x0D, 40.0f,
+         "fault pid 0D silence module=10 times=1", 14},
+        {"the engine's first reply cut short", "functional=18,10", false, 0x0D, 40.0f,
+         "fault pid 0D short 7 module=10 times=1", 14},
+        // The engine module's refusal is the poll's.
+        {"the engine refusing it", "functional=10,18", true, 0x0D, 0, "fault pid 0D negative 22 module=10", 12,
+         kxcommon::DecodeNegative},
+        {"the engine refusing it, without a scan", "functional=10,18", false, 0x0D, 0,
+         "fault pid 0D negative 22 module=10", 13, kxcommon::DecodeNegative},
         // The other module refusing it as one it lacks while the engine's
-        // reply is lost, or its bitmap was: the engine's value, not a refusal.
-        {"the transmission lacking it, the engine's first reply lost, without bitmaps", "functional=18,10", false, 0x0D,
-         40.0f, "fault pid 0D negative 12 module=18\nfault pid 0D silence module=10 times=1", 13},
+        // reply is lost, or its bitmap was: the engine's value.
+        {"the transmission lacking it, the engine's first reply lost", "functional=18,10", false, 0x0D, 40.0f,
+         "fault pid 0D negative 12 module=18\nfault pid 0D silence module=10 times=1", 14},
         {"the transmission lacking it, the engine's first bitmap lost", "functional=18,10", true, 0x0D, 40.0f,
          "fault pid 0D negative 12 module=18\nfault pid 00 silence module=10 times=1"},
     };
@@ -1517,7 +1558,7 @@ TEST(DtcModules, ALiveValueIsOneModules) {
         Sim s(twoModules(c.car, "pid 0D 40\necu 18 pid 0D 90\necu 18 pid 0A 100"));
         std::istringstream faults(c.fault);
         for (std::string line; std::getline(faults, line);) s.rig.sim.apply(line);
-        if (c.bitmaps) {
+        if (c.scan) {
             Slot catalogue;
             quorin::services::GetSupported(&catalogue.v);
         }
@@ -1530,12 +1571,14 @@ TEST(DtcModules, ALiveValueIsOneModules) {
             float value = 0;
             quorin::link::RequestMode01(1, c.pid == 0x0D ? 0x0A : 0x0D, reply, 0, value);
             const uint64_t start = s.rig.clock.nowMs();
-            ASSERT_EQ(quorin::link::RequestMode01(1, c.pid, reply, 0, value), kxcommon::DecodeOk);
+            ASSERT_EQ(quorin::link::RequestMode01(1, c.pid, reply, 0, value), c.result);
             took.push_back(s.rig.clock.nowMs() - start);
-            EXPECT_EQ(value, c.value);
+            if (c.result == kxcommon::DecodeOk) {
+                EXPECT_EQ(value, c.value);
+            }
         }
-        // One request a poll, no keep-alive: nothing was asked again but a
-        // first poll whose engine reply did not come whole.
+        // One request a poll, no keep-alive: nothing was asked again but the
+        // bitmaps and a poll whose engine reply did not come whole.
         EXPECT_EQ(s.rig.sim.log().size(), c.requests);
         for (size_t i = 1; i < took.size(); ++i) EXPECT_LT(took[i], 100u) << "poll " << i << " waited out a window";
     }
@@ -1857,9 +1900,9 @@ TEST(DtcEndless, AReplyThatDoesNotStopIsNoAnswer) {
         int recordRequests;  // requests of module 0x10's failure records with the fault; -1 unchecked
     } cases[] = {
         // The opening frame over and over: module 0x10's first record is cut
-        // off and ends its records.
+        // off and ends its records (the support bitmap, asked first, came whole).
         {"failure records and every other request", family1(records + "freeze P0300\ndtc stored P0171"),
-         "fault all endless", stored, 1},
+         "fault all endless after=1", stored, 1},
         {"freeze frame code", family1("freeze P0301"), "fault pid 02 endless", stored, -1},
         // One frame holds both codes: the reply looks whole, but does not stop.
         {"stored codes", family1("dtc stored P0301 P0420"), "fault service 03 endless", stored, -1},
@@ -1904,6 +1947,7 @@ TEST(DtcRepeatedFrames, ACopyOfAFrameIsNoNewCode) {
     const Bytes stored = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x43, 0x01, 0x71, 0x04, 0x20, 0x00, 0x00});
     t.vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
         const uint64_t at = p.clock().nowMs() + 10;
+        if (answerBitmap(p, w, {0x10, 0x18})) return true;
         if (w[4] == 0x02 && w[5] == 0x02 && w[12] == 0x00) {
             // Module 0x10 twice, module 0x18 with the same code once.
             p.arrive(freeze10, at);

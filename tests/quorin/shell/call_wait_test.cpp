@@ -59,7 +59,9 @@ protected:
 }  // namespace
 
 TEST_F(ControlWaitTest, ACallWaitingForASilentCarIsToldFromTheCueUntilItReturns) {
-    use("silent");
+    // A car that answers its support bitmap, silent to the value polled.
+    use("default");
+    rig->sim.apply("fault pid 0C silence");
     HRESULT hr = E_FAIL;
     ASSERT_EQ(control.callInt(quorin_ids::DISPID_SetComPort, {}, &hr) & 0xFF, 1);
     ASSERT_EQ(hr, S_OK);

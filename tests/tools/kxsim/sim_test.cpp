@@ -655,9 +655,11 @@ TEST(KxsimModules, AModuleLacksWhatItIsSaidToLack) {
         {lacks, modeFrame(0x07, 0x00), {kE07}},
         {lacks, modeFrame(0x01, 0x01), {kE01}},
         {lacks, freezeFrame(0x02), {kE02}},
-        // What it does not lack: another PID of the same services, another service.
-        {lacks, modeFrame(0x01, 0x00), {kT00, kE00}},
-        {lacks, freezeFrame(0x00), {"48 6B 18 42 00 00 40 08 00 00", "48 6B 10 42 00 00 40 10 00 00"}},
+        // What it does not lack: another PID of the same services, another
+        // service. Its support bitmaps leave out what it lacks (PID $01 of
+        // service $01, PID $02 of service $02), as a sound module's do.
+        {lacks, modeFrame(0x01, 0x00), {"48 6B 18 41 00 00 08 00 02", kE00}},
+        {lacks, freezeFrame(0x00), {"48 6B 18 42 00 00 00 08 00 00", "48 6B 10 42 00 00 40 10 00 00"}},
         {lacks, modeFrame(0x03, 0x00), {kT03, kE03a, kE03b}},
         {lacks, physicalFrame(0x18, 0x03), {"6C F1 18 43 07 00 07 15 00 00"}},
         // Sent to it: refused, or silent where the car is silent for what it lacks.

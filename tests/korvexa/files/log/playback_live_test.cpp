@@ -152,13 +152,14 @@ TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealti
     f.unconnected_DblClick();
     EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
     EXPECT_FALSE(PlaybackMode);
-    // Only the link's own probe went out, one request of the car's first
-    // parameter in the catalogue (that the car answers), and the
+    // Only the link's own probe went out, the car's support bitmap (its
+    // modules, read before its first parameter is asked), one request of the
+    // car's first parameter in the catalogue (that the car answers), and the
     // identification that finds the tool still there before the connect
     // completes.
     EXPECT_EQ(rig->sim.countService(0x09), 0u);
-    EXPECT_EQ(pidSequence(), "01 ");
-    EXPECT_LE(rig->sim.log().size(), 3u);
+    EXPECT_EQ(pidSequence(), "00 01 ");
+    EXPECT_LE(rig->sim.log().size(), 4u);
     EXPECT_EQ(tableitems[0][0][0], QString::number(kEngineSpeed));
     EXPECT_EQ(tableitems[1][0][0], QString::number(kCoolant));
 }

@@ -1,0 +1,166 @@
+#include "quorin/link/car_modules.h"
+
+#include <algorithm>
+
+#include "common/parameters.h"
+
+namespace quorin::link {
+
+namespace {
+
+size_t at(AnswerKind k) { return size_t(k); }
+
+// The lowest-addressed module of `m`.
+std::optional<uint8_t> lowest(const Modules& m) {
+    for (size_t a = 0; a < m.size(); ++a)
+        if (m.test(a)) return uint8_t(a);
+    return std::nullopt;
+}
+
+constexpr AnswerKind kCodeKinds[] = {AnswerKind::StoredCodes, AnswerKind::PendingCodes, AnswerKind::ModuleCodes,
+                                     AnswerKind::FailureRecords, AnswerKind::FreezeCode};
+
+}  // namespace
+
+int32_t decodeResultOf(ModuleReply r) {
+    using namespace kxcommon;
+    switch (r.kind()) {
+    case ModuleReply::Kind::Answered: return DecodeOk;
+    case ModuleReply::Kind::Silent: return DecodeNoReply;
+    case ModuleReply::Kind::Damaged: return DecodeNotSupported;
+    case ModuleReply::Kind::Refused:
+    case ModuleReply::Kind::Lacking: return r.code() == 0x11 ? DecodeNegative11 : DecodeNegative;
+    }
+    return DecodeNotSupported;
+}
+
+CarModules& carModules() {
+    static CarModules c;
+    return c;
+}
+
+bool CarModules::known() const { return read_; }
+
+bool CarModules::needReading() const { return !read_ || doubtful_; }
+
+Modules CarModules::all() const { return modules_; }
+
+bool CarModules::isModule(uint8_t m) const { return modules_.test(m); }
+
+void CarModules::noteBitmap(uint8_t module, uint8_t basePid, const uint8_t* bytes) {
+    if (basePid != 0x00 && basePid != 0x20 && basePid != 0x40) return;
+    if (basePid == 0x00) modules_.set(module);
+    std::array<uint8_t, 12>& b = bitmaps_[module];
+    std::copy(bytes, bytes + 4, b.begin() + basePid / 8);
+}
+
+void CarModules::modulesRead() {
+    read_ = true;
+    doubtful_ = false;
+}
+
+Modules CarModules::withPid(uint8_t pid) const {
+    Modules with;
+    if (pid < 0x01 || pid > 0x60) return with;
+    const int bit = pid - 1;
+    for (const auto& [module, b] : bitmaps_)
+        if (modules_.test(module) && ((b[size_t(bit / 8)] >> (7 - bit % 8)) & 1)) with.set(module);
+    return with;
+}
+
+std::optional<uint8_t> CarModules::owner(uint8_t pid) const {
+    if (!read_ || modules_.none()) return std::nullopt;
+    const Modules with = withPid(pid);
+    if (with.test(kEngineModule)) return kEngineModule;
+    if (with.any()) return lowest(with);
+    if (modules_.test(kEngineModule)) return kEngineModule;
+    return lowest(modules_);
+}
+
+bool CarModules::heardFrom(uint8_t m) {
+    if (!read_ || modules_.test(m)) return true;
+    doubtful_ = true;
+    return false;
+}
+
+Presence CarModules::presence(AnswerKind k, uint8_t m) const {
+    const Presence now = heard_.of[at(k)][m];
+    return now != Presence::Unknown ? now : kept_.of[at(k)][m];
+}
+
+Modules CarModules::having(AnswerKind k) const {
+    Modules h;
+    for (size_t m = 0; m < 256; ++m)
+        if (presence(k, uint8_t(m)) == Presence::Has) h.set(m);
+    return h;
+}
+
+Modules CarModules::lacking(AnswerKind k) const {
+    Modules l;
+    for (size_t m = 0; m < 256; ++m)
+        if (presence(k, uint8_t(m)) == Presence::Lacks) l.set(m);
+    return l;
+}
+
+void CarModules::note(AnswerKind k, uint8_t m, Presence p) { heard_.of[at(k)][m] = p; }
+
+void CarModules::noteHas(AnswerKind k, uint8_t m) { note(k, m, Presence::Has); }
+
+ModuleReply CarModules::judge(AnswerKind k, uint8_t m, ModuleReply heard, Reach reach) {
+    const Presence p = presence(k, m);
+    switch (heard.kind()) {
+    case ModuleReply::Kind::Answered:
+        note(k, m, Presence::Has);
+        return heard;
+    case ModuleReply::Kind::Refused:
+    case ModuleReply::Kind::Lacking:
+        if (heard.code() == 0) break;  // a lack already judged from silence
+        if (lacksCode(heard.code()) && p != Presence::Has) {
+            note(k, m, Presence::Lacks);
+            return ModuleReply::lacking(heard.code());
+        }
+        note(k, m, Presence::Has);
+        return ModuleReply::refused(heard.code());
+    case ModuleReply::Kind::Damaged: return heard;
+    case ModuleReply::Kind::Silent: break;
+    }
+    if (p == Presence::Has) return ModuleReply::silent();
+    if (p == Presence::Lacks) return ModuleReply::lacking();
+    if (reach == Reach::Functional) return ModuleReply::silent();
+    note(k, m, Presence::Lacks);
+    return ModuleReply::lacking();
+}
+
+void CarModules::forget() {
+    const int depth = depth_;  // the exchanges open stay open
+    *this = CarModules{};
+    depth_ = depth;
+}
+
+void CarModules::forgetCodes(const Modules& cleared) {
+    for (Kinds* r : {&kept_, &heard_})
+        for (AnswerKind k : kCodeKinds)
+            for (size_t m = 0; m < 256; ++m)
+                if (cleared.test(m) && r->of[at(k)][m] == Presence::Has) r->of[at(k)][m] = Presence::Unknown;
+}
+
+Lesson::Lesson() : outermost_(carModules().depth_++ == 0) {
+    if (outermost_) carModules().heard_ = {};
+}
+
+Lesson::~Lesson() {
+    CarModules& c = carModules();
+    --c.depth_;
+    if (outermost_) c.heard_ = {};
+}
+
+void Lesson::keep() {
+    if (!outermost_) return;
+    CarModules& c = carModules();
+    for (size_t k = 0; k < c.kept_.of.size(); ++k)
+        for (size_t m = 0; m < 256; ++m)
+            if (c.heard_.of[k][m] != Presence::Unknown) c.kept_.of[k][m] = c.heard_.of[k][m];
+    c.heard_ = {};
+}
+
+}  // namespace quorin::link

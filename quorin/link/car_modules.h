@@ -1,0 +1,150 @@
+// The car's modules, known for the connection: the one record of which
+// modules the car has, which of them owns each live value, and what each
+// module has or lacks, with the rules that judge a module's reply by it.
+//
+// The modules are the addresses that answer the support bitmap of service
+// $01 (PID $00): a real module must answer it. They are read once per
+// connection, at the catalogue scan or before the first command that needs
+// them (readModules, requests.h). An address outside them is no module: its
+// frames are damage, and they make the modules be read again at the next
+// need, so that a module whose bitmap reply was lost joins then.
+//
+// What a module has or lacks is learnt kind by kind from its replies: an
+// answer, or a refusal for another reason than a lack, says it has that
+// kind; a refusal with $11, $12 or $31 from a module that never answered
+// it, or its silence when asked alone, says it lacks it. What an exchange
+// learns is kept only when the exchange ends answered (Lesson::keep): a
+// reading the vehicle left unanswered teaches nothing. A connection begins
+// with the VIN search and ends with Disconnect or the switch to playback,
+// which forget everything; a clear forgets what the modules that carried it
+// out had for their codes, records and freeze frames.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "quorin/link/module_reply.h"
+
+namespace quorin::link {
+
+// The engine module's address: the module every car has, the one the family
+// 1 and 2 physical requests go to even when nothing else is asked
+// physically, and the owner of each live value it supports.
+constexpr uint8_t kEngineModule = 0x10;
+
+using Modules = std::bitset<256>;
+
+// The kinds of request a module has or lacks.
+enum class AnswerKind : uint8_t {
+    StoredCodes,     // service $03
+    PendingCodes,    // service $07
+    ModuleCodes,     // service $13, to each module
+    FailureRecords,  // service $12
+    FreezeCode,      // service $02 PID $02: the code that caused the freeze frame
+    Lamp,            // service $01 PID $01: the lamp and the count of stored codes
+    Count
+};
+
+// What a module is known to do with a kind of request in this connection.
+enum class Presence : uint8_t { Unknown, Has, Lacks };
+
+// How a request reached the module.
+enum class Reach : uint8_t {
+    Functional,  // one request to every module: a module silent to it may lack it
+    Alone,       // sent to it alone: it answers, refuses, or lacks it
+};
+
+class CarModules {
+public:
+    // ---- the modules and their bitmaps ----
+    // The modules were read in this connection.
+    bool known() const;
+    // They are to be read (again) before a command that needs them: not
+    // read yet, or an address outside them has answered since.
+    bool needReading() const;
+    Modules all() const;
+    bool isModule(uint8_t m) const;
+    // A module's support bitmap `basePid` ($00, $20, $40: four bytes of PIDs
+    // base+1 to base+$20) as it answered it. A module that answers $00 joins
+    // the car; one that answers a later bitmap is one already.
+    void noteBitmap(uint8_t module, uint8_t basePid, const uint8_t* bytes);
+    // The bitmap request $00 was read whole: the modules are known until an
+    // address outside them answers.
+    void modulesRead();
+    // The modules whose bitmaps mark `pid` (a service $01 PID, bitmaps
+    // included: $20 is marked by the last bit of $00).
+    Modules withPid(uint8_t pid) const;
+    // The module a live value of `pid` is taken from: the engine module
+    // where its bitmap marks the PID, else the lowest-addressed module whose
+    // bitmap does; a PID no bitmap marks is the engine module's (else the
+    // lowest module's), which refuses it or is silent as a car of one module
+    // is. None while the modules are not known.
+    std::optional<uint8_t> owner(uint8_t pid) const;
+    // A frame that answers or refuses a request came from `m`: an address
+    // outside the modules is no module, and the modules are read again at
+    // the next need. False for such an address.
+    bool heardFrom(uint8_t m);
+
+    // ---- what each module has ----
+    Presence presence(AnswerKind k, uint8_t m) const;
+    Modules having(AnswerKind k) const;
+    Modules lacking(AnswerKind k) const;
+    // Notes that `m` has kind `k` (its count of stored codes says it has
+    // codes, so it has the stored codes).
+    void noteHas(AnswerKind k, uint8_t m);
+    // What module `m`'s reply `heard` to a request of kind `k` tells, and
+    // noted: an answer says it has the kind; a refusal with $11, $12 or $31
+    // from a module that never answered it says it lacks it (else it is a
+    // refusal of what it has); silence from a module that has it is a lost
+    // answer (Silent), from one known to lack it its lack, and from one of
+    // which nothing is known a lack when asked alone (Silent when the request
+    // was functional: it is to be asked alone).
+    ModuleReply judge(AnswerKind k, uint8_t m, ModuleReply heard, Reach reach);
+
+    // ---- the connection ----
+    // A connection begins or ends: everything is forgotten.
+    void forget();
+    // A clear that the modules `cleared` carried out: what they had for
+    // their codes, records and freeze frames says nothing of what they keep
+    // now. What they lack stays lacked.
+    void forgetCodes(const Modules& cleared);
+
+private:
+    friend class Lesson;
+    struct Kinds {
+        std::array<std::array<Presence, 256>, size_t(AnswerKind::Count)> of{};
+    };
+    void note(AnswerKind k, uint8_t m, Presence p);
+
+    Modules modules_;
+    std::map<uint8_t, std::array<uint8_t, 12>> bitmaps_;  // PIDs $01 to $60, four bytes a bitmap
+    bool read_ = false;
+    bool doubtful_ = false;
+    Kinds kept_;   // the connection's
+    Kinds heard_;  // the exchange under way's (Unknown: nothing new)
+    int depth_ = 0;
+};
+
+// The connection's record.
+CarModules& carModules();
+
+// One exchange with the vehicle (a trouble-code service, a poll): what it
+// learns of the modules is dropped when it ends, unless kept. Exchanges
+// inside another are part of it.
+class Lesson {
+public:
+    Lesson();
+    ~Lesson();
+    Lesson(const Lesson&) = delete;
+    Lesson& operator=(const Lesson&) = delete;
+    // The exchange was answered: what it learnt is the connection's.
+    void keep();
+
+private:
+    bool outermost_;
+};
+
+}  // namespace quorin::link
