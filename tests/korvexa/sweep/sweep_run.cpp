@@ -1,0 +1,791 @@
+// One run of a command of the fault sweep (the program, the control and the
+// simulated car, with a fault at request N or none), and the sweep of a
+// command: its fault-free run, its cases and how each is judged.
+#include "tests/korvexa/sweep/sweep_internal.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+#include "korvexa/files/log/form20.h"
+#include "korvexa/forms/form1.h"
+#include "korvexa/forms/form16.h"
+#include "korvexa/forms/form21.h"
+#include "korvexa/forms/trouble_forms.h"
+#include "korvexa/live/live_loops.h"
+#include "korvexa/model/connection_state.h"
+#include "korvexa/model/live_state.h"
+#include "platform/controls/sstab.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/ui_services.h"
+#include "quorin/shell/module.h"
+#include "tests/support/live_fixture.h"
+
+namespace kxsweep {
+
+using namespace korvexa;
+
+namespace {
+
+const char* connectionName(Connection c) {
+    switch (c) {
+        case Connection::None: return "none";
+        case Connection::Connecting: return "connecting";
+        case Connection::Connected: return "connected";
+        case Connection::Lost: return "lost";
+    }
+    return "?";
+}
+
+}  // namespace
+
+bool reaches(const uint8_t* request, uint8_t m) {
+    return kxsim::requestKind(request).kind == kxsim::RequestKind::Vehicle && (request[2] == 0x6A || request[2] == m);
+}
+
+AnswerKind answerKind(const uint8_t* request) {
+    return {request[4], request[4] == 0x01 || request[4] == 0x02 ? int(request[5]) : -1};
+}
+
+namespace {
+
+// A module may lack a service and say so with silence; one that has replied
+// to the service in this connection (an answer or a refusal) and then falls
+// silent has lost an answer. For a physical request's service silent from
+// request n on: whether a module replied to it in the set-up on the act's
+// connection (`setUp`: then no car lacks it from the act's start), and,
+// once a module has replied to it, the modules asked for it from n on that
+// had not replied to it before n, in the set-up or the act: the car whose
+// modules lack it. Neither for any other request.
+struct Lacking {
+    bool repliedInSetUp = false;
+    std::vector<uint8_t> modules;
+};
+Lacking modulesThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n) {
+    Lacking out;
+    if (n < 0 || size_t(n) >= act.size()) return out;
+    const auto& at = act[size_t(n)].frame;
+    const kxsim::RequestKind kind = kxsim::requestKind(at.data());
+    if (kind.kind != kxsim::RequestKind::Vehicle || at[2] == 0x6A) return out;
+    auto ofService = [&](const Asked& a) { return kxsim::requestKind(a.frame.data()) == kind && a.frame[2] != 0x6A; };
+    std::set<uint8_t> replied;
+    for (const Asked& a : setUp)
+        if (ofService(a) && a.replied) replied.insert(a.frame[2]);
+    out.repliedInSetUp = !replied.empty();
+    for (size_t i = 0; i < size_t(n); ++i)
+        if (ofService(act[i]) && act[i].replied) replied.insert(act[i].frame[2]);
+    if (replied.empty()) return out;  // the car without the service
+    std::set<uint8_t> from;
+    for (size_t i = size_t(n); i < act.size(); ++i)
+        if (ofService(act[i]) && !replied.count(act[i].frame[2])) from.insert(act[i].frame[2]);
+    out.modules.assign(from.begin(), from.end());
+    return out;
+}
+
+// Whether the request clears the codes (service $04, or $14 to a module).
+bool clearsCodes(const uint8_t* f) {
+    const kxsim::RequestKind k = kxsim::requestKind(f);
+    return k.kind == kxsim::RequestKind::Vehicle && (k.code == 0x04 || k.code == 0x14);
+}
+
+// The codes module data `d` gives to the functional list request `f`: its
+// stored codes ($03), pending codes ($07) or freeze frame code (service $02
+// PID $02), zeros left out; none when `f` asks no such list.
+std::optional<std::vector<uint16_t>> listCodes(const kxsim::ModuleData& d, const uint8_t* f) {
+    if (f[2] != 0x6A || kxsim::requestKind(f).kind != kxsim::RequestKind::Vehicle) return std::nullopt;
+    std::vector<uint16_t> out;
+    if (f[4] == 0x03 || f[4] == 0x07) out = f[4] == 0x03 ? d.stored : d.pending;
+    else if (f[4] == 0x02 && f[5] == 0x02) {
+        if (d.freeze) out.push_back(d.freeze->code);
+    } else
+        return std::nullopt;
+    std::erase(out, uint16_t(0));
+    return out;
+}
+
+// A module that answers functional requests may lack a kind of request and
+// say so with silence; one that has replied to it in this connection (an
+// answer or a refusal) and then falls silent has lost an answer. For module
+// m silent from request n on to the requests `touched` (their indexes in
+// the act): the kinds of request (answerKind) of those that reach it that
+// it had not replied to before n, the set-up's requests counted on the
+// act's connection: the car whose module lacks them. A VIN search forgets
+// what the modules replied (a connection begins), and a VIN that does not
+// come whole is as none (a car without one); a clear the module answered
+// forgets what it replied for codes, records and freeze frames. A module
+// whose lamp status tells of stored codes (`tellsCodes`) does not lack them.
+// Silent to request n alone (`once`), it lacks nothing it is asked again
+// after n, which it then answers; but a live PID (service $01 but the lamp
+// and the support bitmaps) is one module's for the whole connection, the
+// one its first poll heard.
+std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n,
+                                         uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched,
+                                         bool once = false) {
+    std::set<AnswerKind> known;
+    auto learn = [&](const Asked& a) {
+        const kxsim::RequestKind k = kxsim::requestKind(a.frame.data());
+        if (k.kind != kxsim::RequestKind::Vehicle) return;
+        if (k.code == 0x3C) {
+            known.clear();
+            return;
+        }
+        if (clearsCodes(a.frame.data()) && a.answeredBy.count(m))
+            std::erase_if(known, [](const AnswerKind& x) {
+                return x.service == 0x02 || x.service == 0x03 || x.service == 0x07 || x.service == 0x12 ||
+                       x.service == 0x13;
+            });
+        if (reaches(a.frame.data(), m) && a.repliedBy.count(m)) known.insert(answerKind(a.frame.data()));
+    };
+    for (const Asked& a : setUp) learn(a);
+    for (size_t i = 0; i < size_t(n) && i < act.size(); ++i) learn(act[i]);
+    const AnswerKind atN = n >= 0 && size_t(n) < act.size() ? answerKind(act[size_t(n)].frame.data()) : AnswerKind{};
+    const bool livePid = atN.service == 0x01 && atN.pid != 0x00 && atN.pid != 0x01 && atN.pid != 0x20 && atN.pid != 0x40;
+    if (once && !livePid && n >= 0 && size_t(n) < act.size())
+        for (size_t i = size_t(n) + 1; i < act.size(); ++i)
+            if (reaches(act[i].frame.data(), m) && answerKind(act[i].frame.data()) == answerKind(act[size_t(n)].frame.data()))
+                return {};
+    // The count is told only where the module's lamp request is answered.
+    const AnswerKind lamp{0x01, 0x01};
+    for (size_t i = size_t(std::max(n, 0)); i < act.size(); ++i)
+        if (touched(i) && reaches(act[i].frame.data(), m) && answerKind(act[i].frame.data()) == lamp) tellsCodes = false;
+    std::set<AnswerKind> out;
+    for (size_t i = size_t(std::max(n, 0)); i < act.size(); ++i) {
+        const AnswerKind k = answerKind(act[i].frame.data());
+        if (touched(i) && reaches(act[i].frame.data(), m) && !known.count(k) && !(tellsCodes && k.service == 0x03))
+            out.insert(k);
+    }
+    return {out.begin(), out.end()};
+}
+
+// A request whose refusal, or silence, says nothing of what it asks: the page
+// then claims nothing of it (no shorter list of codes, no lamp). The lists of
+// codes (service $03 and $07; the freeze frame code, service $02 PID $02;
+// the family 3 code commands $10, $2E, $32 and $33) and the MIL status (PID
+// $01, also through family 3 command $36). Any other request may be refused
+// for what the car has not or does not do (a parameter it does not support,
+// a failure record gone, a module that is not there, a freeze frame's
+// parameter it does not keep, a clear it does not carry out), and the answer
+// without it is whole.
+bool needed(const std::array<uint8_t, 15>& frame) {
+    const kxsim::RequestKind k = kxsim::requestKind(frame.data());
+    if (k.kind == kxsim::RequestKind::Vehicle)
+        return k.code == 0x03 || k.code == 0x07 || (k.code == 0x01 && frame[5] == 0x01) ||
+               (k.code == 0x02 && frame[5] == 0x02);
+    if (k.kind == kxsim::RequestKind::Command)
+        return k.code == 0x10 || k.code == 0x2E || k.code == 0x32 || k.code == 0x33 || (k.code == 0x36 && frame[3] == 0x01);
+    return false;
+}
+
+// Whether the requests clear the codes (service $04 or $14) and then read a
+// list of them (service $03 or $07, a family 3 code command): a clear's
+// answer is the reading after it.
+bool readsAfterClear(const std::vector<std::array<uint8_t, 15>>& frames) {
+    bool cleared = false;
+    for (const auto& f : frames) {
+        const kxsim::RequestKind k = kxsim::requestKind(f.data());
+        if (clearsCodes(f.data())) cleared = true;
+        else if (cleared && needed(f) && !(k.kind == kxsim::RequestKind::Vehicle && (k.code == 0x01 || k.code == 0x02)) &&
+                 !(k.kind == kxsim::RequestKind::Command && k.code == 0x36))
+            return true;
+    }
+    return false;
+}
+
+// Whether the shape can be applied to this request: a frame for the scan
+// tool itself has no refusal, and no echo (its answer names the tool's
+// family, which a tool that switches families may change), and only a
+// physical vehicle request (to one module) can be answered by another
+// module.
+bool shapeApplies(Fault f, const std::array<uint8_t, 15>& frame) {
+    const kxsim::RequestKind k = kxsim::requestKind(frame.data());
+    if (f == Fault::OtherModule) return k.kind == kxsim::RequestKind::Vehicle && frame[2] != 0x6A;
+    if (f == Fault::Refused || f == Fault::ServiceEcho)
+        return k.kind == kxsim::RequestKind::Vehicle || k.kind == kxsim::RequestKind::Command;
+    return true;
+}
+
+}  // namespace
+
+void Run::begin() {
+    quorin::shell::resetModuleState();
+    SetUp();
+    plugIn(cmd.switchCar ? "default" : cmd.scenario);
+    kxsim::attach(rig->port, rig->sim, [this](const uint8_t* frame) { return beforeAnswer(frame); });
+    ui->whileOpen = [this](kx::UiCallKind kind) {
+        if (kind != kx::UiCallKind::ShowModal) return;
+        // The form's own call: the form may have made others since (its
+        // activation).
+        const auto& calls = ui->calls();
+        for (auto c = calls.rbegin(); c != calls.rend(); ++c)
+            if (c->kind == kx::UiCallKind::ShowModal) return onModal(c->text);
+    };
+    onYield = [this] { yielded(); };
+}
+
+void Run::end() {
+    onYield = nullptr;
+    if (ui) ui->whileOpen = nullptr;
+    TearDown();
+    quorin::shell::resetModuleState();
+}
+
+void Run::plugIn(const std::string& scenario) {
+    rig->sim.load(kxsim::loadScenario(kxsim::scenarioPath(scenario)));
+    // The car answers alike whatever ran before: a one-time fault of the
+    // scenario (the default car's refusal of a failure record) would make
+    // a Retry's answer depend on how many requests the faulted run
+    // wrote. What the car always does stays.
+    std::erase_if(rig->sim.scenario().faults, [](const kxsim::Fault& f) { return f.times >= 0; });
+    for (const std::string& s : cmd.car) rig->sim.apply(s);
+}
+
+void Run::act(std::optional<Shape> f, int n, std::optional<Reference> ref) {
+    if (cmd.switchCar) plugIn(cmd.scenario);
+    fault = f;
+    faultAt = n;
+    reference = ref;
+    faultsBefore = rig->sim.scenario().faults.size();
+    vehicleBefore = rig->sim.scenario().vehiclePresent;
+    callsBefore = ui->calls().size();
+    dialogs.clear();  // the set-up's are told as its problems
+    actStartMs = rig->clock.nowMs();
+    // The car's moving values stay as they are now for the act: a reading
+    // that a fault delays reads what the fault-free run read.
+    rig->sim.holdValues(actStartMs);
+    heldAtMs = actStartMs;
+    carAtAct = rig->sim.scenario();
+    logAtAct = rig->sim.log().size();
+    acting = true;
+    counting = true;
+    passMark = cmd.passes ? cmd.passes() : 0;
+    passesEnded = 0;
+    dialogsAtMark = 0;
+    cmd.act(*this);
+    counting = false;
+    acting = false;
+    rig->sim.holdValues(std::nullopt);
+}
+
+Snapshot Run::snapshot() {
+    Snapshot s;
+    form1& f = theform1();
+    s[QStringLiteral("look/state")] = QString::fromLatin1(connectionName(connection));
+    s[QStringLiteral("look/caption")] = f.lblyesno->text();
+    const bool green = kx::Visible(f.connected) || kx::Visible(f.connected2);
+    const bool red = kx::Visible(f.unconnected);
+    s[QStringLiteral("look/indicator")] = green && red ? QStringLiteral("green and red")
+                                          : green      ? QStringLiteral("green")
+                                          : red        ? QStringLiteral("red")
+                                                       : QStringLiteral("none");
+    s[QStringLiteral("look/button")] = f.cmdConnect->text();
+    s[QStringLiteral("look/menu")] = f.mnuConnected->text();
+    s[QStringLiteral("mil/reading")] = milReading == MilReading::Current ? QStringLiteral("current")
+                                       : milReading == MilReading::Stale ? QStringLiteral("not current")
+                                                                         : QStringLiteral("none");
+    s[QStringLiteral("mil/lamp")] = f.EngineLight->text();
+    s[QStringLiteral("end/wait box")] =
+        kx::isLoaded<Form15>() && theForm15().Visible() ? QStringLiteral("shown") : QStringLiteral("hidden");
+    s[QStringLiteral("end/pointer")] =
+        ui->mousePointer() == kx::vbDefault ? QStringLiteral("normal") : QStringLiteral("hourglass");
+    s[QStringLiteral("end/live loop")] = liveLoopRunning() ? QStringLiteral("running") : QStringLiteral("stopped");
+    s[QStringLiteral("end/link")] = VehicleExchange::busy() ? QStringLiteral("held") : QStringLiteral("free");
+    // The main tab (a live page's act leaves it itself, on the Status
+    // tab, whose identification of the tool ends the command).
+    if (!cmd.passes) s[QStringLiteral("tab/main")] = QString::number(f.SSTab1->Tab());
+    else {
+        s[QStringLiteral("tool/model")] = f.lblModelNum->text();
+        s[QStringLiteral("tool/firmware")] = f.Label28->text();
+    }
+    cmd.answer(*this, s);
+    // The run's own folder is not part of what is shown.
+    for (auto& [key, text] : s) {
+        text.replace(home.path(), QStringLiteral("~"));
+        text.replace(home.path().toUpper(), QStringLiteral("~"));
+    }
+    return s;
+}
+
+QStringList Run::events() const {
+    QStringList out;
+    size_t dialog = 0;
+    const auto& calls = ui->calls();
+    for (size_t i = callsBefore; i < calls.size(); ++i) {
+        const kx::UiCall& c = calls[i];
+        if (c.kind == kx::UiCallKind::ShowModal) {
+            if (c.text == QLatin1String("Form21"))
+                out << QStringLiteral("dialog \"%1\"").arg(dialog < dialogs.size() ? dialogs[dialog++].reason : QString());
+            else
+                out << QStringLiteral("form %1").arg(c.text);
+        } else if (c.kind == kx::UiCallKind::MsgBox) {
+            out << QStringLiteral("message \"%1: %2\"").arg(c.title, c.text);
+        }
+    }
+    for (QString& e : out) e.replace(home.path(), QStringLiteral("~")).replace(home.path().toUpper(), QStringLiteral("~"));
+    return out;
+}
+
+void Run::carBack() {
+    fault.reset();
+    faultyService.reset();
+    rig->sim.scenario().faults.resize(faultsBefore);
+    rig->sim.scenario().vehiclePresent = vehicleBefore;
+    rig->port.plugIn();
+}
+
+// Each request of the act is counted and shown here before the car
+// answers it; the fault comes in at request faultAt.
+bool Run::beforeAnswer(const uint8_t* frame) {
+    if (!counting) return true;
+    const int index = int(requests.size());
+    requests.emplace_back();
+    std::copy(frame, frame + 15, requests.back().begin());
+    if (reference && !reference->lacking.empty()) {
+        for (uint8_t m : reference->lackedBy(frame)) touch(Fault::ServiceSilence, m);
+    } else if (reference && reference->touches(frame)) {
+        touch(reference->fault, reference->aim);
+    }
+    if (fault && index == faultAt) {
+        // Aimed at a module: that module's answers alone, from here on
+        // for a lasting shape.
+        const std::string aimed = aimOption(fault->module);
+        switch (fault->fault) {
+            case Fault::Silence:
+                if (fault->module) rig->sim.apply("fault all silence" + aimed);
+                else rig->sim.scenario().vehiclePresent = false;
+                break;
+            case Fault::ToolSilence: rig->sim.apply("fault all silence"); break;
+            case Fault::WrongEcho: rig->sim.apply("fault all wrong-echo" + aimed); break;
+            case Fault::Closed: rig->port.hangUp(); return false;
+            case Fault::ServiceSilence:
+            case Fault::ServiceEcho: faultyService = kxsim::requestKind(frame); break;
+            case Fault::Lost:
+            case Fault::Refused:
+            case Fault::Short:
+            case Fault::Noise:
+            case Fault::Endless:
+            case Fault::OtherModule:
+            case Fault::Late: touch(fault->fault, fault->module); break;
+        }
+    }
+    if (fault && faultyService && kxsim::requestKind(frame) == *faultyService &&
+        (!fault->module || reaches(frame, *fault->module)))
+        touch(fault->fault, fault->module);
+    return true;
+}
+
+// " module=MM" for a fault aimed at module MM, else nothing.
+std::string Run::aimOption(std::optional<uint8_t> module) {
+    if (!module) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, " module=%02X", unsigned(*module));
+    return text;
+}
+
+// The reply to the request about to be answered, alone, as the shape
+// has it (aimed at a module: that module's frames of it).
+void Run::touch(Fault f, std::optional<uint8_t> module) {
+    const std::string once = " times=1" + aimOption(module);
+    switch (f) {
+        case Fault::Lost:
+        case Fault::ServiceSilence: rig->sim.apply("fault all silence" + once); break;
+        case Fault::ServiceEcho: rig->sim.apply("fault all wrong-echo" + once); break;
+        case Fault::Refused: rig->sim.apply("fault all negative 22" + once); break;
+        case Fault::Short: rig->sim.apply("fault all short" + once); break;
+        case Fault::Endless: rig->sim.apply("fault all endless" + once); break;
+        case Fault::OtherModule: rig->sim.apply("fault all other-module" + once); break;
+        case Fault::Late: rig->sim.apply("fault all late" + once); break;
+        case Fault::Noise:
+            // Noise bytes as many as the frame's, the frame's own none.
+            rig->sim.apply("fault all short 0" + once);
+            rig->sim.apply("fault all noise 15" + once);
+            break;
+        default: break;
+    }
+}
+
+void Run::onModal(const QString& form) {
+    if (form == QLatin1String("Form21")) return onDialog();
+    if (form == QLatin1String("form2")) return theform2().yesclear->click();        // Yes, clear
+    if (form == QLatin1String("Form16")) return theForm16().Cancel->click();        // Connect Without Using VIN
+    if (form == QLatin1String("Form20")) return theForm20().Command1->click();      // Yes, play the log
+}
+
+// The lost- or no-communication dialog: what it shows is noted. The
+// first is left with Retry while nothing answers, the second with Retry
+// once the car is back; any other (and any in the set-up or the
+// fault-free run) with Play Back Mode, which ends the chain.
+void Run::onDialog() {
+    Form21& d = theForm21();
+    QStringList before = events();
+    before.removeLast();  // this dialog
+    dialogs.push_back({d.Label1->text(), snapshot(), before, theform1().SSTab1->Tab()});
+    if (!acting) {
+        setUpProblems.push_back({QStringLiteral("the set-up shows the dialog \"%1\"").arg(d.Label1->text()), {}});
+        d.cmdplayback->click();
+        return;
+    }
+    const size_t carBackAt = fault && lasts(fault->fault) ? 2 : 1;
+    if (fault && dialogs.size() < carBackAt) {
+        d.cmdRetry->click();
+    } else if (fault && dialogs.size() == carBackAt) {
+        carBack();
+        d.cmdRetry->click();
+    } else {
+        d.cmdplayback->click();
+    }
+}
+
+void Run::yielded() {
+    if (!acting) return;
+    // A live page is left once a pass has ended without a dialog in it
+    // (or the user's steps at the pass ends are done).
+    if (cmd.passes) {
+        if (dialogs.size() != dialogsAtMark) {
+            dialogsAtMark = dialogs.size();
+            passMark = cmd.passes();
+            passesEnded = 0;
+        } else if (cmd.passes() != passMark) {
+            passMark = cmd.passes();
+            ++passesEnded;
+            if ((!cmd.step || cmd.step(*this, passesEnded)) && theform1().SSTab1->Tab() != 0)
+                theform1().SSTab1->setTab(0);
+        }
+    }
+    if (!timedOut && rig->clock.nowMs() - actStartMs > 20 * 60 * 1000) {
+        timedOut = true;
+        kx::End();
+    }
+}
+
+// ---- the sweep --------------------------------------------------------------
+
+namespace {
+
+// Whether module m's lamp status tells of its stored codes.
+bool tellsCodes(const kxsim::Scenario& car, uint8_t m) {
+    return !car.moduleData(m).stored.empty() && !car.lacks(m, 0x01, 0x01) && !car.lacks(m, 0x03, 0);
+}
+
+}  // namespace
+
+Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<std::array<uint8_t, 15>>* requests,
+                                std::optional<Reference> reference) {
+    Outcome o;
+    Run r(cmd);
+    r.begin();
+    cmd.setUp(r);
+    o.before = r.snapshot();
+    r.act(fault, n, reference);
+    o.end = r.snapshot();
+    if (!fault && !reference) {
+        const std::vector<kxsim::LogEntry>& log = r.rig->sim.log();
+        // The set-up's requests count on the act's connection only: an
+        // act that connects, or reads without a connection, opens its own.
+        const bool sameConnection =
+            !cmd.connects && at(o.before, QStringLiteral("look/state")) == QLatin1String("connected");
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (i < r.logAtAct && !sameConnection) continue;
+            Asked a{log[i].request, !log[i].replies.empty(), {}, {}};
+            for (const kxsim::Reply& reply : log[i].replies)
+                if (reply.bytes.size() == 15 && reply.bytes[0] == 0x01) {
+                    a.repliedBy.insert(reply.bytes[3]);
+                    if (reply.bytes[4] != 0x7F) a.answeredBy.insert(reply.bytes[3]);
+                }
+            (i < r.logAtAct ? setUpAsked : actAsked).push_back(std::move(a));
+        }
+        untrue = againstTheCar(cmd, o.end, r.carAtAct, r.heldAtMs);
+        carAtAct = r.carAtAct;
+        heldAtMs = r.heldAtMs;
+    }
+    o.carMilOn = lampOn(r.rig->sim.scenario());
+    o.events = r.events();
+    o.dialogs = r.dialogs;
+    o.timedOut = r.timedOut;
+    o.setUpProblems = r.setUpProblems;
+    if (requests) *requests = r.requests;
+    if (std::getenv("SWEEP_VERBOSE")) {
+        if (reference && !reference->lacking.empty())
+            for (const auto& [m, kinds] : reference->lacking)
+                std::fprintf(stderr, "run module %02X silent to %zu kinds of request\n", unsigned(m), kinds.size());
+        else if (reference)
+            std::fprintf(stderr, "run %s of every request like %s\n",
+                         shapeName({reference->fault, reference->aim}).c_str(), hexFrame(reference->frame).c_str());
+        else if (fault)
+            std::fprintf(stderr, "run %s at %d\n", shapeName(*fault).c_str(), n);
+        else
+            std::fprintf(stderr, "run fault-free\n");
+        for (const Dialog& d : o.dialogs) {
+            std::fprintf(stderr, "dialog %s\n", qPrintable(d.reason));
+            for (const auto& [k, v] : d.shown) std::fprintf(stderr, "   %s = %s\n", qPrintable(k), qPrintable(v));
+        }
+        for (const auto& [k, v] : o.end) std::fprintf(stderr, "end %s = %s\n", qPrintable(k), qPrintable(v));
+        for (const QString& e : o.events) std::fprintf(stderr, "event %s\n", qPrintable(e));
+        for (const auto& e : r.rig->sim.log())
+            std::fprintf(stderr, "   %s -> %zu replies\n", hexFrame(e.request).c_str(), e.replies.size());
+    }
+    r.end();
+    return o;
+}
+
+CommandSweep::CommandSweep(const std::string& command)
+    : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}, {}, 0}) {}
+CommandSweep::~CommandSweep() = default;
+
+const CleanRun& CommandSweep::clean() {
+    if (d->clean) return *d->clean;
+    CleanRun c;
+    const Outcome o = d->run(std::nullopt, -1, &c.frames);
+    c.before = o.before;
+    c.after = o.end;
+    c.events = o.events;
+    c.requests = int(c.frames.size());
+    c.problems = o.setUpProblems;
+    for (const Dialog& dialog : o.dialogs)
+        c.problems.push_back({QStringLiteral("the fault-free run shows the dialog \"%1\"").arg(dialog.reason), {}});
+    if (o.timedOut) c.problems.push_back({QStringLiteral("the fault-free run does not end"), {}});
+    if (c.requests == 0) c.problems.push_back({QStringLiteral("the fault-free run writes no request"), {}});
+    if (d->cmd.clears && !readsAfterClear(c.frames))
+        c.problems.push_back({QStringLiteral("the fault-free run reads no codes after its clear"), {}});
+    // Against the car: each problem of a part held back goes with the holds.
+    for (const Untrue& u : d->untrue) {
+        const bool held = std::any_of(d->cmd.truthHeld.begin(), d->cmd.truthHeld.end(),
+                                      [&](const TruthHold& h) { return h.part == u.part; });
+        (held ? c.held : c.untrue).push_back(u.problem);
+    }
+    d->clean = std::move(c);
+    return *d->clean;
+}
+
+std::vector<int> CommandSweep::sample(const Shape& shape) {
+    const int n = clean().requests;
+    const std::vector<Shape> all = shapes();
+    const int at = int(std::find(all.begin(), all.end(), shape) - all.begin());
+    const int count = int(all.size());
+    std::set<int> s;
+    for (int i : {0, n * (at + 1) / (count + 1), n - 1})
+        if (i >= 0 && i < n) s.insert(i);
+    return {s.begin(), s.end()};
+}
+
+std::vector<uint8_t> CommandSweep::aims() const {
+    // The car of the act: the command's scenario as its statements change it.
+    kxsim::Scenario car = shipped(d->cmd.scenario);
+    for (const std::string& statement : d->cmd.car) kxsim::applyStatement(car, statement);
+    const std::vector<uint8_t> modules = car.functionalModules();
+    return modules.size() > 1 ? modules : std::vector<uint8_t>{};
+}
+
+std::vector<Shape> CommandSweep::shapes() const {
+    std::vector<Shape> all;
+    for (Fault f : kFaults) all.push_back({f, std::nullopt});
+    for (uint8_t m : aims())
+        for (Fault f : kFaults)
+            if (aimable(f)) all.push_back({f, m});
+    std::vector<Shape> out;
+    for (const Shape& s : all)
+        if (std::none_of(d->cmd.held.begin(), d->cmd.held.end(), [&](const Command::Hold& h) { return h.shape == s && !h.kind; }))
+            out.push_back(s);
+    return out;
+}
+
+std::vector<CommandSweep::Hold> CommandSweep::holds() const {
+    std::vector<Hold> out;
+    for (const Command::Hold& h : d->cmd.held) out.push_back({h.shape, h.kind ? kindName(*h.kind) : std::string(), h.why});
+    return out;
+}
+
+std::optional<std::string> CommandSweep::heldBack(const Shape& shape, int n) {
+    const CleanRun& clean = this->clean();
+    for (const Command::Hold& h : d->cmd.held)
+        if (h.shape == shape &&
+            (!h.kind || (n >= 0 && n < clean.requests && kxsim::requestKind(clean.frames[size_t(n)].data()) == *h.kind)))
+            return h.why;
+    return std::nullopt;
+}
+
+bool CommandSweep::applies(const Shape& shape, int n) {
+    const CleanRun& clean = this->clean();
+    if (n < 0 || n >= clean.requests) return false;
+    const auto& frame = clean.frames[size_t(n)];
+    if (shape.module) {
+        const std::vector<uint8_t> modules = aims();
+        if (!aimable(shape.fault) || std::find(modules.begin(), modules.end(), *shape.module) == modules.end() ||
+            !reaches(frame.data(), *shape.module))
+            return false;
+        // Another address's answer to a functional list in place of the
+        // module's, where the module must answer the list (it replied to it
+        // before in the connection, or its count tells of codes): the
+        // reading is lost, and the stray address is no module of the car at
+        // the Retry. Where the module may lack the list, a stray address is
+        // as any other module of the car.
+        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) {
+            // The car as request n finds it: after a clear, cleared.
+            const bool afterClear = std::any_of(clean.frames.begin(), clean.frames.begin() + n,
+                                                [](const auto& f) { return clearsCodes(f.data()); });
+            const bool tells = tellsCodes(afterClear ? cleared(d->carAtAct) : d->carAtAct, *shape.module);
+            return listCodes({}, frame.data()) &&
+                   kindsThatMayLack(d->setUpAsked, d->actAsked, n, *shape.module, tells,
+                                    [n](size_t i) { return i == size_t(n); }, true)
+                       .empty();
+        }
+    }
+    return shapeApplies(shape.fault, frame);
+}
+
+std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::function<void(Snapshot&)>& alterEnd) {
+    const CleanRun& clean = this->clean();
+    if (n < 0 || n >= clean.requests)
+        throw std::out_of_range(d->cmd.name + " writes " + std::to_string(clean.requests) + " requests; there is no request " +
+                                std::to_string(n));
+    if (!applies(shape, n)) return {};
+    const Fault fault = shape.fault;
+    const auto& frame = clean.frames[size_t(n)];
+    // A refusal, or a service silent or with wrong echoes, is judged against
+    // the car that has not what the request asks; a silent service also
+    // against the car whose modules asked for it from N on lack it. The run
+    // shows what one of them gives. Aimed at a module: a refusal against
+    // the car whose module refuses each like request; anything else that
+    // leaves the module's answers out (its silence, wrong echoes, a frame
+    // cut or drowned, or come late or from another module) against the car
+    // whose module lacks the kinds of request it had not replied to before
+    // N, where it falls silent.
+    struct Judged {
+        const Outcome* outcome;
+        bool lacking;
+    };
+    std::vector<Judged> references;
+    auto tellsCodesOf = [&](uint8_t m) { return tellsCodes(d->carAtAct, m); };
+    auto judgedAgainst = [&](const Reference& ref, bool lacking = false) {
+        if (!d->references.count(ref)) d->references[ref] = d->run(std::nullopt, -1, nullptr, ref);
+        references.push_back({&d->references[ref], lacking});
+    };
+    // A request sent to one module is that module's alone: aimed at it, the
+    // shape is judged as it is unaimed, and against the car whose module
+    // lacks what it had not replied to.
+    const bool physical = frame[2] != 0x6A;
+    if (shape.module) {
+        const uint8_t m = *shape.module;
+        if (fault == Fault::Refused) {
+            if (!physical) judgedAgainst({fault, frame, {}, m, {}});
+        } else {
+            const kxsim::RequestKind service = kxsim::requestKind(frame.data());
+            std::function<bool(size_t)> touched = [n](size_t i) { return i == size_t(n); };
+            if (lasts(fault)) touched = [](size_t) { return true; };
+            else if (fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
+                touched = [&](size_t i) { return kxsim::requestKind(d->actAsked[i].frame.data()) == service; };
+            const bool once = !lasts(fault) && fault != Fault::ServiceSilence && fault != Fault::ServiceEcho;
+            std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m), touched, once);
+            if (!kinds.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
+        }
+    }
+    // An answer that does not stop, or a refusal, to a functional request of
+    // a car of several modules, is its first sender's alone (its first frame
+    // over and over, or its refusal): the others fall silent to it, and may
+    // lack it as above.
+    if (!shape.module && (fault == Fault::Endless || fault == Fault::Refused) && !physical && !aims().empty()) {
+        const Asked& asked = d->actAsked[size_t(n)];
+        std::optional<uint8_t> first;
+        ModuleLacks lacking;
+        for (uint8_t m : d->carAtAct.functionalModules()) {
+            if (!asked.repliedBy.count(m)) continue;
+            if (!first) {
+                first = m;
+                continue;
+            }
+            std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m),
+                                                             [n](size_t i) { return i == size_t(n); }, true);
+            if (!kinds.empty()) lacking.push_back({m, std::move(kinds)});
+        }
+        if (!lacking.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, std::move(lacking)}, true);
+    }
+    if (!shape.module || physical) {
+        if (fault == Fault::Refused || fault == Fault::ServiceEcho) judgedAgainst({fault, frame, {}, std::nullopt, {}});
+        if (fault == Fault::ServiceSilence) {
+            // The car without the service from the act's start, unless a
+            // module replied to it in the set-up on the act's connection; and
+            // the car whose modules that had not replied to it before n lack it.
+            Lacking lacking = modulesThatMayLack(d->setUpAsked, d->actAsked, n);
+            if (!lacking.repliedInSetUp) judgedAgainst({fault, frame, {}, std::nullopt, {}});
+            if (!lacking.modules.empty()) judgedAgainst({fault, frame, std::move(lacking.modules), std::nullopt, {}});
+        }
+    }
+    std::vector<std::array<uint8_t, 15>> requests;
+    Outcome o = d->run(shape, n, &requests);
+    if (alterEnd) alterEnd(o.end);
+    // A lasting shape aimed at a module: a Retry while it still is may show
+    // what the car gives whose module is so from the act's start.
+    const Outcome* aimedRetry = nullptr;
+    if (shape.module && lasts(fault)) {
+        auto& s = d->fromTheStart[shape];
+        if (!s) s = n == 0 ? o : d->run(shape, 0, nullptr);
+        aimedRetry = &*s;
+    }
+    const bool need = needed(frame);
+    const bool aimed = shape.module.has_value();
+    // A functional list refused by the module aimed at: its codes of the list
+    // (in the car as the act found it, or as its clear left it).
+    std::optional<QStringList> refusersCodes;
+    if (aimed && fault == Fault::Refused && !physical) {
+        refusersCodes.emplace();
+        std::vector<kxsim::Scenario> cars{d->carAtAct};
+        if (d->cmd.clears) cars.push_back(cleared(d->carAtAct));
+        for (const kxsim::Scenario& car : cars)
+            for (uint16_t c : listCodes(car.moduleData(*shape.module), frame.data()).value_or(std::vector<uint16_t>{}))
+                *refusersCodes << codeText(c);
+    }
+    Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front().outcome, need,
+                  !references.empty() && references.front().lacking, aimedRetry, aimed);
+    check.refusersCodes = refusersCodes;
+    check.check(o);
+    // A failure record refused for another reason than that the module keeps
+    // no such record (the shape refuses with $22, conditions not correct) is
+    // told, whatever the car that refuses it from the start shows.
+    if (fault == Fault::Refused && d->cmd.viewHint == kRecordHint && physical && frame[4] == 0x12 && o.completed() &&
+        !o.events.join(QLatin1Char('\n')).contains(QLatin1String("Vehicle refused the Freeze Frame or Failure Record request.")))
+        check.add(QStringLiteral("without a dialog: the refused failure record is not told"),
+                  QStringLiteral("events: %1").arg(o.events.join(QStringLiteral("; "))));
+    for (size_t i = 1; i < references.size() && !check.problems.empty(); ++i) {
+        Checker other(d->cmd, clean, fault, references[i].outcome, need, references[i].lacking, aimedRetry, aimed);
+        other.refusersCodes = refusersCodes;
+        other.check(o);
+        if (other.problems.empty()) check.problems.clear();
+    }
+    // Invalid replies answer no more than none does: aimed at a module, no
+    // more than that module's silence.
+    auto silenceAt = [&](Fault silent) -> const Snapshot& {
+        const Shape quiet{silent, shape.module};
+        auto& s = d->silence[{quiet, n}];
+        if (s.empty()) s = quiet == shape ? o.first() : d->run(quiet, n, nullptr).first();
+        return s;
+    };
+    // (Replies of another request or module carry other data: taken as the
+    // answer, they show what the fault-free run does not. The other services
+    // go on answering when one service is faulty, so how far the command
+    // gets before its dialog is no measure there; nor is it when one
+    // module's replies all echo another request while the other modules
+    // answer: a poll whose replies are invalid reads nothing, as on a car of
+    // one module, where the silence of the module owning it is lost
+    // communication.)
+    const Fault silentFromN = aimed ? Fault::Silence : Fault::ToolSilence;
+    if (fault == silentFromN || fault == Fault::Lost) silenceAt(fault);
+    if (fault == Fault::WrongEcho && !aimed)
+        check.sameAsSilence(o.first(), silenceAt(silentFromN), QStringLiteral("replies that echo another request"),
+                            QStringLiteral("silence of the tool"));
+    if (fault == Fault::Short || fault == Fault::Noise)
+        check.sameAsSilence(o.first(), silenceAt(Fault::Lost),
+                            fault == Fault::Short ? QStringLiteral("a short frame for its reply") : QStringLiteral("noise for its reply"),
+                            QStringLiteral("the reply lost"));
+    const std::string frameText = n < int(requests.size()) ? hexFrame(requests[size_t(n)]) : hexFrame(frame);
+    std::vector<Finding> out;
+    for (const Problem& p : check.problems) out.push_back({d->cmd.name, shape, n, frameText, p});
+    return out;
+}
+
+}  // namespace kxsweep
