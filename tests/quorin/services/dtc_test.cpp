@@ -1734,6 +1734,7 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         int32_t lamp;
         int32_t reply;
         bool polledFirst = false;  // PID $01 asked by a live poll (or the scan) first
+        bool toldFirst = false;    // the module tells its lamp at the first check; lamp and reply are the later ones
     } cases[] = {
         {"the engine's refused, the transmission's off",
          twoModules("functional=18,10", "mil on\nfault pid 01 negative 22 module=10"), 0, ReplyRefused},
@@ -1749,7 +1750,7 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         {"the transmission lacks it, the engine's on",
          twoModules("functional=10,18", "mil on\nfault pid 01 negative 11 module=18"), 128, ReplyAnswered},
         {"the transmission said it lacks it after telling its lamp",
-         twoModules("functional=18,10", "fault pid 01 negative 12 module=18 after=1"), 0, ReplyRefused},
+         twoModules("functional=18,10", "fault pid 01 negative 12 module=18 after=1"), 0, ReplyRefused, false, true},
         // Its refusal heard by a poll first: no answer of its lamp either.
         {"the transmission lacks it, polled first", twoModules("functional=18,10", "ecu 18 lacks 01.01 functional=negative"),
          0, ReplyAnswered, true},
@@ -1766,7 +1767,11 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         for (int check = 1; check <= 3; ++check) {
             SCOPED_TRACE(check);
             const int32_t lamp = svc::CheckMIL();
-            if (check == 1 && std::string(c.what).find("after") != std::string::npos) continue;
+            if (check == 1 && c.toldFirst) {
+                EXPECT_EQ(lamp, 0);
+                EXPECT_EQ(svc::GetVehicleReply(), ReplyAnswered);
+                continue;
+            }
             EXPECT_EQ(lamp, c.lamp);
             EXPECT_EQ(svc::GetVehicleReply(), c.reply);
         }
