@@ -556,7 +556,9 @@ TEST(DtcGetpDTCs, NegativeReplyAddsNothing) {
 // The default car's freeze frame: one record per PID of the decoder's table.
 TEST(DtcFreezeFrame, DefaultCar) {
     Sim s("default");
-    ASSERT_EQ(s.readStored().classes[3], "1");  // entry 3: the freeze frame's code
+    const auto r = s.readStored();
+    ASSERT_GT(r.classes.size(), 3u);
+    ASSERT_EQ(r.classes[3], "1");  // entry 3: the freeze frame's code
     const auto f = s.freezeFrame(3);
     ASSERT_TRUE(f.written);
     ASSERT_EQ(f.names.size(), 10u);
@@ -1434,24 +1436,33 @@ TEST(DtcModules, TheLampOfEveryModule) {
 // the frame of the module that sent it, its PIDs and its values, whichever
 // module's bitmap comes first.
 TEST(DtcModules, EachModulesFreezeFrame) {
-    for (const char* order : {"functional=18,10", "functional=10,18", "functional=10,18 interleave=yes"}) {
-        SCOPED_TRACE(order);
+    const struct {
+        const char* order;
+        int transmission;  // the row of the transmission's code P0700
+    } cases[] = {
+        {"functional=18,10", 0},
+        {"functional=10,18", 1},
+        {"functional=10,18 interleave=yes", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
         quorin::link::resetVehicleState();
         svc::resetDtcState();
-        Sim s(twoModules(order, "freeze P0301 05=170 0D=64\necu 18 freeze P0700 0D=40 0A=100"));
+        Sim s(twoModules(c.order, "freeze P0301 05=170 0D=64\necu 18 freeze P0700 0D=40 0A=100"));
         const auto r = s.readStored();
-        const bool engineFirst = std::string(order).find("10,18") != std::string::npos;
-        const int transmission = engineFirst ? 1 : 0;
-        EXPECT_EQ(r.codes[size_t(transmission)], "P0700");
-        EXPECT_EQ(r.codes[size_t(1 - transmission)], "P0301");
+        ASSERT_GE(r.codes.size(), 2u);
+        EXPECT_EQ(r.codes[size_t(c.transmission)], "P0700");
+        EXPECT_EQ(r.codes[size_t(1 - c.transmission)], "P0301");
         EXPECT_EQ(head(r.classes, 2), (Texts{"1", "1"}));
-        const auto f18 = s.freezeFrame(transmission);
+        const auto f18 = s.freezeFrame(c.transmission);
         EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
         EXPECT_EQ(f18.names, (Texts{"Fuel Pressure", "Vehicle Speed"}));
+        ASSERT_EQ(f18.values.size(), 2u);
         EXPECT_EQ(f18.values[1], " 25");  // 40 km/h
-        const auto f10 = s.freezeFrame(1 - transmission);
+        const auto f10 = s.freezeFrame(1 - c.transmission);
         EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
         EXPECT_EQ(f10.names, (Texts{"Engine Coolant Temp", "Vehicle Speed"}));
+        ASSERT_EQ(f10.values.size(), 2u);
         EXPECT_EQ(f10.values[1], " 40");  // 64 km/h
     }
 }
@@ -1988,6 +1999,7 @@ TEST(DtcDispatch, MethodsReachTheServices) {
     EXPECT_EQ(m::GetDTCs(a).value, 9);
     a[0].ref = &codes.v;
     EXPECT_EQ(m::GetAndDisplayDTC(a).hr, S_OK);
+    ASSERT_GT(codes.texts().size(), 5u);
     EXPECT_EQ(codes.texts()[5], "P0420");
     a[0].i = 2;
     m::FrameIn(a);
