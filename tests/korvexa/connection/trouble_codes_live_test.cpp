@@ -23,6 +23,7 @@
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/sstab.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/vberror.h"
 #include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
 
@@ -683,16 +684,20 @@ TEST_F(ModulesLiveTest, AFreezeFrameIsOneModules) {
 }
 
 // The view of a failure record the car refuses for another reason than that
-// it is gone tells the refusal; a record gone shows the "nothing decoded" box
-// as before.
+// it is gone tells the refusal; a record gone ($31) decodes nothing and shows
+// the error box of the view, as before. Neither opens the view or the
+// lost-communication dialog, and the car stays connected.
 TEST_F(TroubleCodesLiveTest, AViewedRecordRefusedIsTold) {
     connectAndRead();
     const struct {
         const char* fault;
-        const char* message;
+        QString title;
+        QString text;
     } cases[] = {
-        {"fault service 12 negative 22", "Vehicle refused the Freeze Frame or Failure Record request."},
-        {"fault service 12 negative 31", nullptr},
+        {"fault service 12 negative 22", QStringLiteral("Freeze Frame or Failure Record"),
+         QStringLiteral("Vehicle refused the Freeze Frame or Failure Record request.")},
+        {"fault service 12 negative 31", kx::kErrorTitle,
+         kx::standardErrorText(QStringLiteral("103 - "), 13, QStringLiteral("Type mismatch"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -701,12 +706,11 @@ TEST_F(TroubleCodesLiveTest, AViewedRecordRefusedIsTold) {
         ui->clear();
         clickStoredRow(0);
         EXPECT_FALSE(kx::isLoaded<Form21>());
+        EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0) << "the view is not shown";
         ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 1);
-        if (c.message) {
-            EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, c.message);
-        } else {
-            EXPECT_NE(ui->last(kx::UiCallKind::MsgBox).text, "Vehicle refused the Freeze Frame or Failure Record request.");
-        }
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).title, c.title);
+        EXPECT_EQ(ui->last(kx::UiCallKind::MsgBox).text, c.text);
+        EXPECT_TRUE(vehicleConnected());
     }
 }
 
