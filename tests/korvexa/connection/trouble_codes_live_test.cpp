@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(Cars, TwoModulesLiveTest, ::testing::Range(0, int(std::
 
 // The car of two modules (the transmission module first, the lamp on in the
 // engine module), with `more` lines, connected and on the Trouble Codes page.
-class ModulesLiveTest : public TroubleCodesLiveTest {
+class TwoModulesTroubleCodesTest : public TroubleCodesLiveTest {
 protected:
     void connectToTwoModules(const std::string& more, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
         std::string text = scenarioText("two-modules");
@@ -546,7 +546,7 @@ protected:
 // silent to a functional request it does not support: the transmission
 // without pending codes, or without the lamp (the engine's lamp off), is
 // read every time without the dialog.
-TEST_F(ModulesLiveTest, AModuleSilentToWhatItLacksIsReadWithoutIt) {
+TEST_F(TwoModulesTroubleCodesTest, AModuleSilentToWhatItLacksIsReadWithoutIt) {
     const struct {
         const char* what;
         std::string more;
@@ -577,7 +577,7 @@ TEST_F(ModulesLiveTest, AModuleSilentToWhatItLacksIsReadWithoutIt) {
 // A car silent for what it does not hold, with a failure record in each
 // module: read, cleared, read again. The clear erased the records; that the
 // modules answered for them before says nothing now.
-TEST_F(ModulesLiveTest, ReadClearReadOnACarSilentForWhatItLacks) {
+TEST_F(TwoModulesTroubleCodesTest, ReadClearReadOnACarSilentForWhatItLacks) {
     connectToTwoModules("", {{"functional=18,10 interleave=no\n", "functional=18,10 interleave=no unsupported=silence\n"}});
     form1& f = theform1();
     f.ReReadDTC->click();
@@ -597,7 +597,7 @@ TEST_F(ModulesLiveTest, ReadClearReadOnACarSilentForWhatItLacks) {
 // A reading that ends in the dialog teaches nothing: an answer from another
 // address once (in place of the engine module's stored codes) leaves that
 // reading unanswered, and the Retry reads the car whole.
-TEST_F(ModulesLiveTest, RetryAfterAStrayAnswerReadsTheCar) {
+TEST_F(TwoModulesTroubleCodesTest, RetryAfterAStrayAnswerReadsTheCar) {
     connectToTwoModules("fault service 03 other-module times=1 module=10");
     form1& f = theform1();
     int dialogs = 0;
@@ -615,7 +615,7 @@ TEST_F(ModulesLiveTest, RetryAfterAStrayAnswerReadsTheCar) {
 // A module that refuses the lamp request has not told its lamp: the engine
 // module (its lamp on) refusing while the transmission says off is "MIL ?",
 // in either order; the transmission's lamp on is "MIL ON".
-TEST_F(ModulesLiveTest, ARefusalIsNoLamp) {
+TEST_F(TwoModulesTroubleCodesTest, ARefusalIsNoLamp) {
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> edits;
@@ -641,7 +641,7 @@ TEST_F(ModulesLiveTest, ARefusalIsNoLamp) {
 // transmission's) shows the transmission's frame only, that of P0301 the
 // engine's. The engine module silent to the freeze frame code it answered
 // in the reading before is lost communication, not a shorter list.
-TEST_F(ModulesLiveTest, AFreezeFrameIsOneModules) {
+TEST_F(TwoModulesTroubleCodesTest, AFreezeFrameIsOneModules) {
     connectToTwoModules("");
     form1& f = theform1();
     f.ReReadDTC->click();

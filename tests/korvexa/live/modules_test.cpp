@@ -35,7 +35,7 @@ using namespace korvexa;
 
 const QString kTwoModulesVin = QStringLiteral("1G1ZT52875F204631");
 
-class ModulesLiveTest : public LiveTest {
+class TwoModulesLivePagesTest : public LiveTest {
 protected:
     // The car of two modules (the transmission module answering first) with
     // `edits` made to its scenario, before the program starts.
@@ -88,7 +88,7 @@ protected:
     }
 };
 
-class OneModulesValueTest : public ModulesLiveTest, public ::testing::WithParamInterface<bool> {};
+class OneModulesValueTest : public TwoModulesLivePagesTest, public ::testing::WithParamInterface<bool> {};
 
 // The engine module says 40 km/h, the transmission (answering first) 90: the
 // table row, the gauge, the graph and the log hold the engine's value at
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(ScanOrRemembered, OneModulesValueTest, ::testing::Bool(
 // never answered lacks it (the engine's lamp off is "MIL OFF"); the engine
 // module (its lamp on) refusing it while the transmission's is off tells no
 // lamp ("MIL ?").
-TEST_F(ModulesLiveTest, TheLampAfterAGaugePassIsWhatTheModulesTold) {
+TEST_F(TwoModulesLivePagesTest, TheLampAfterAGaugePassIsWhatTheModulesTold) {
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> edits;
