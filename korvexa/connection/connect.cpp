@@ -186,15 +186,18 @@ private:
     // The scratch configuration brings the catalogue of the vehicle connected
     // before the log was played, but nothing the vehicle says now: it is asked
     // for the first of its own parameters there, as the live pages will ask
-    // it. A vehicle that does not answer (or a catalogue with nothing to ask)
-    // is not connected.
+    // it. A catalogue with none of them (empty, or computed parameters only)
+    // has the vehicle asked what every car answers, as a connect without a
+    // VIN asks it: its support bitmap and lamp (CheckMIL). A vehicle that does
+    // not answer is not connected.
     static bool vehicleAnswers(const std::vector<uint32_t>& catalogue) {
         for (uint32_t code : catalogue) {
             if (!isVehicleParameter(QString::number(code))) continue;
             return kxcommon::isVehicleAnswer(
                 quorinClient().decode(kxcommon::UnitsEnglish, int32_t(code), false, 0).result);
         }
-        return false;
+        quorinClient().CheckMIL();
+        return quorinClient().GetVehicleReply() != kxcommon::ReplyNone;
     }
 
     // The connect ends without the vehicle, whatever ended it: the wait box

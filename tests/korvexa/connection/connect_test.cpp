@@ -677,21 +677,21 @@ TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
         if (c.dispid == DISPID_EngOrMet && c.args.size() == 4 && c.args[2].i == 0) asked.push_back(c.args[1].i);
     EXPECT_EQ(asked, std::vector<int32_t>{16842757});
 
-    // A scratch configuration without a catalogue: nothing can be asked of
-    // the vehicle, so nothing is connected.
+    // A scratch configuration without a catalogue: the vehicle is asked what
+    // every car answers (its support bitmap and lamp, CheckMIL), and the
+    // connect completes.
     f.connected_DblClick();
     for (auto& row : supportedarr)
         for (auto& c : row) c.clear();
     ASSERT_TRUE(saveConfigFile(scratch));
     f.CFGfile = scratch;
     quorin.clearCalls();
-    ui->modalActions.push_back({"Form21", [](QWidget*) {}});
     f.mnuConnected->trigger();
-    EXPECT_FALSE(vehicleConnected());
-    EXPECT_EQ(quorin.count(DISPID_GetM22Data), 0);
+    EXPECT_TRUE(vehicleConnected());
     EXPECT_EQ(quorin.count(DISPID_GetVIN), 0);
-    ASSERT_EQ(modalShowings("Form21"), 1);
-    EXPECT_EQ(theForm21().Label1->text(), "No Communication With Vehicle");
+    EXPECT_EQ(quorin.count(DISPID_GetSupported), 0);
+    EXPECT_EQ(modalShowings("Form21"), 0);
+    EXPECT_EQ(quorin.count(DISPID_CheckMIL), 1);
 
     // A run-time error in this path carries step 0.
     f.connected_DblClick();
@@ -703,30 +703,60 @@ TEST_F(ConnectTest, ScratchConfigurationSkipsVinAndScan) {
     EXPECT_FALSE(kx::Visible(f.connected));
 }
 
-// Back from playback, the vehicle asked for a parameter of its catalogue:
-// an answer (a reading or a negative reply) connects it, no answer (or no
-// reply that answers the request) connects nothing.
+// Back from playback, the vehicle asked for a parameter of its catalogue, or,
+// when the catalogue holds none of its own, for what every car answers (its
+// support bitmap and lamp, CheckMIL): an answer (a reading or a negative
+// reply; for CheckMIL any reply but none) connects it, no answer (or no reply
+// that answers the request) connects nothing.
 TEST_F(ConnectTest, ScratchConfigurationConnectsOnlyAVehicleThatAnswers) {
     form1& f = theform1();
-    f.CFGfile = kx::programFolder() + "/file0001.swp";
-    supportedarr[0][0] = QStringLiteral("16842757");
-    ASSERT_TRUE(saveConfigFile(f.CFGfile));
+    const QString scratch = kx::programFolder() + "/file0001.swp";
+    const struct {
+        const char* what;
+        std::vector<int32_t> catalogue;
+        bool parameter;  // a parameter of the car is asked (else CheckMIL)
+    } catalogues[] = {
+        {"a parameter of the car", {16842757}, true},
+        {"no catalogue", {}, false},
+        {"computed parameters only", {kxcommon::CodeEnginePower, kxcommon::CodeCurrentTime}, false},
+    };
     struct Case {
-        int32_t result;
+        int32_t result;  // of GetM22Data, or of GetVehicleReply after CheckMIL
         bool connects;
     };
-    for (const Case c : {Case{0, true}, Case{3, true}, Case{4, true}, Case{1, false}, Case{2, false}}) {
-        SCOPED_TRACE(c.result);
+    for (const auto& k : catalogues) {
+        SCOPED_TRACE(k.what);
         if (vehicleConnected()) f.connected_DblClick();
-        f.CFGfile = kx::programFolder() + "/file0001.swp";
-        ui->clear();
-        quorin.setResult(DISPID_GetM22Data, c.result);
-        if (!c.connects) ui->modalActions.push_back({"Form21", [](QWidget*) {}});
-        f.mnuConnected->trigger();
-        EXPECT_EQ(vehicleConnected(), c.connects);
-        EXPECT_EQ(f.lblyesno->text(), c.connects ? "YES" : "NO");
-        EXPECT_EQ(modalShowings("Form21"), c.connects ? 0 : 1);
-        EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+        for (auto& row : supportedarr)
+            for (auto& c : row) c.clear();
+        for (size_t r = 0; r < k.catalogue.size(); ++r) supportedarr[r][0] = QString::number(k.catalogue[r]);
+        ASSERT_TRUE(saveConfigFile(scratch));
+        const std::vector<Case> cases =
+            k.parameter ? std::vector<Case>{{0, true}, {3, true}, {4, true}, {1, false}, {2, false}}
+                        : std::vector<Case>{{kxcommon::ReplyAnswered, true},
+                                            {kxcommon::ReplyRefused, true},
+                                            {kxcommon::ReplyNone, false}};
+        for (const Case c : cases) {
+            SCOPED_TRACE(c.result);
+            if (vehicleConnected()) f.connected_DblClick();
+            f.CFGfile = scratch;
+            ui->clear();
+            quorin.clearCalls();
+            quorin.setResult(k.parameter ? DISPID_GetM22Data : DISPID_GetVehicleReply, c.result);
+            if (!c.connects) ui->modalActions.push_back({"Form21", [](QWidget*) {}});
+            f.mnuConnected->trigger();
+            EXPECT_EQ(vehicleConnected(), c.connects);
+            EXPECT_EQ(f.lblyesno->text(), c.connects ? "YES" : "NO");
+            EXPECT_EQ(modalShowings("Form21"), c.connects ? 0 : 1);
+            EXPECT_EQ(ui->mousePointer(), kx::vbDefault);
+            std::vector<int32_t> asked;
+            for (const auto& call : quorin.calls())
+                if (call.dispid == DISPID_EngOrMet && call.args.size() == 4 && call.args[2].i == 0)
+                    asked.push_back(call.args[1].i);
+            EXPECT_EQ(asked, k.parameter ? k.catalogue : std::vector<int32_t>{});
+            EXPECT_EQ(quorin.count(DISPID_CheckMIL), k.parameter ? 0 : 1);
+            quorin.setResult(DISPID_GetVehicleReply, kxcommon::ReplyAnswered);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "korvexa/files/config/config_io.h"
 #include "korvexa/files/log/form20.h"
+#include "korvexa/forms/form21.h"
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/files/log/playback.h"
@@ -162,6 +163,83 @@ TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealti
     EXPECT_LE(rig->sim.log().size(), 4u);
     EXPECT_EQ(tableitems[0][0][0], QString::number(kEngineSpeed));
     EXPECT_EQ(tableitems[1][0][0], QString::number(kCoolant));
+}
+
+// Connected through a remembered configuration whose catalogue is empty, a
+// log recorded on a live table, opened with Yes to the switch to playback:
+// the next connect has no parameter of the catalogue to ask the car, and asks
+// it what every car answers: its support bitmap of service $01 (PID $00),
+// and its lamp (CheckMIL).
+// The car answers, so it is connected; a car that has fallen silent since is
+// not, and Retry connects it once it answers again.
+TEST_F(PlaybackLiveTest, BackFromPlaybackWithNoCatalogueTheCarIsAskedItsSupportBitmap) {
+    const QString vin = QStringLiteral("1G1JC5444R7252367");  // the default car's
+    startProgram();
+    form1& f = theform1();
+    writeStateFile({QStringLiteral("Version 1.11"), QString(), writeCarConfiguration(vin, {}), vin});
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    ASSERT_EQ(supportedarr[0][0], QString()) << "the remembered catalogue is empty";
+    addTableRow(0, 0, kEngineSpeed);
+
+    // A recording of table page 0, then Open Log File For Playback, Yes.
+    const QString path = logDir.filePath(QStringLiteral("drive.kxl"));
+    f.LOGfile = path;
+    f.LOGPath = path;
+    FileNum = 1;
+    ASSERT_TRUE(logRecorder().open(path));
+    ASSERT_TRUE(logRecorder().writeHeader(configSectionBytes()));
+    f.LOGGING = true;
+    LOGcount = false;
+    int passes = 0;
+    int seen = cyclecnt;
+    bool switched = false;
+    onYield = [&] {
+        if (cyclecnt == seen) return;
+        seen = cyclecnt;
+        if (++passes == 4 && !switched) {
+            switched = true;
+            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+            ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
+            f.mnuOpenLOG_Click();
+        }
+        if (passes > 20) haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    ASSERT_TRUE(switched);
+    ASSERT_TRUE(PlaybackMode);
+    ASSERT_EQ(f.CFGfile, scratchConfigPath());
+
+    // F8: the car is asked its support bitmap and lamp, answers, and is connected.
+    rig->sim.clearLog();
+    ui->clear();
+    f.mnuConnected->trigger();
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_FALSE(PlaybackMode);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0) << "no lost-communication dialog";
+    EXPECT_EQ(rig->sim.countService(0x09), 0u);
+    EXPECT_EQ(pidSequence(), "00 01 ");
+    EXPECT_EQ(tableitems[0][0][0], QString::number(kEngineSpeed));
+
+    // Back to playback, and the car silent: no answer, nothing connected;
+    // Retry, with the car answering again, connects it.
+    f.mnuConnected->trigger();
+    ASSERT_FALSE(vehicleConnected());
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuOpenLOG_Click();
+    ASSERT_TRUE(PlaybackMode);
+    ASSERT_EQ(f.CFGfile, scratchConfigPath());
+    rig->sim.apply("fault all silence");
+    std::vector<QString> reasons;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reasons.push_back(theForm21().Label1->text());
+        rig->sim.scenario().faults.clear();
+        theForm21().cmdRetry->click();
+    }});
+    f.mnuConnected->trigger();
+    EXPECT_EQ(reasons, std::vector<QString>{QStringLiteral("No Communication With Vehicle")});
+    EXPECT_TRUE(vehicleConnected());
 }
 
 // A log with a header and no entry (its recording ended before a pass did),
