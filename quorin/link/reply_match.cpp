@@ -85,9 +85,21 @@ int RequestTrail::add(const uint8_t* request) {
 }
 
 RequestTrail::Match RequestTrail::match(const uint8_t* reply) const {
-    for (int i = int(requests_.size()) - 1; i >= 0; --i)
-        if (const auto r = replyTo(requests_[size_t(i)].data(), reply)) return {r, i, i != int(requests_.size()) - 1};
-    return {};
+    // A reply whose header is a functional one (its target the functional
+    // target plus one) answers a functional request before a physical one
+    // that asks the same: a module's late answer to a list, come while it is
+    // asked the list alone, is the list's.
+    const bool functionalHeader = reply[2] == uint8_t(kFunctionalTarget + 1);
+    Match physical;
+    for (int i = int(requests_.size()) - 1; i >= 0; --i) {
+        const uint8_t* q = requests_[size_t(i)].data();
+        const auto r = replyTo(q, reply);
+        if (!r) continue;
+        const Match m{r, i, i != int(requests_.size()) - 1};
+        if (!functionalHeader || isCommand(q) || q[2] == kFunctionalTarget) return m;
+        if (!physical.reply) physical = m;
+    }
+    return physical;
 }
 
 }  // namespace quorin::link

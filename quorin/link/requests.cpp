@@ -134,9 +134,10 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
 // (CarModules::needReading) is read until the car stops sending: every
 // address that answers it is a module. Otherwise the try reads until each
 // module whose bitmap it is has spoken. Silent when a module expected said
-// nothing, or when bytes that made no frame came while the modules were
-// read (they may have been a module's answer): the try is asked again.
-ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore) {
+// nothing or refused, or when bytes that made no frame came while the
+// modules were read (they may have been a module's answer), or when the
+// engine module said nothing to their reading: the try is asked again.
+ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore, bool engineExpected) {
     CarModules& car = carModules();
     const bool reading = pid == 0x00 ? car.needReading() : !car.known();
     const Modules expected = pid == 0x00 ? car.all() : car.withPid(pid);
@@ -145,23 +146,23 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
     });
     if (got.frames.empty()) return ModuleReply::silent();
     if (reading ? !got.ended || got.damaged : (expected & ~got.spoke()).any()) return ModuleReply::silent();
-    static constexpr uint8_t kNone[4] = {};
+    // Every car has its engine module: a reading of the modules without it
+    // has lost its reply, and is asked again (a car without one is taken as
+    // it answers from the third try on).
+    if (reading && engineExpected && !got.frameOf(kEngineModule)) return ModuleReply::silent();
+    // A module answers its bitmap: one that refuses it has not told what it
+    // marks, and the try is asked again.
+    for (const auto& f : got.frames)
+        if (!got.of[f[3]].isAnswered()) return ModuleReply::silent();
     bool first = true;
     for (const auto& f : got.frames) {
-        const bool answered = got.of[f[3]].isAnswered();
-        // A module that refuses the bitmap is there, and marks nothing.
-        car.noteBitmap(f[3], pid, answered ? f.data() + 6 : kNone);
-        if (!answered) continue;
+        car.noteBitmap(f[3], pid, f.data() + 6);
         if (first) std::memcpy(r, f.data(), 15);
         else
             for (int i = 6; i <= 9; ++i) r[i] |= f[i];
         first = false;
     }
     if (reading && pid == 0x00) car.modulesRead();
-    if (first) {
-        std::memcpy(r, got.frames.front().data(), 15);
-        return got.of[r[3]];
-    }
     return ModuleReply::answered();
 }
 
@@ -198,7 +199,7 @@ std::array<uint8_t, 15> mode01Frame(uint8_t service, uint8_t pid) {
 // reply can never combine with the bytes of an earlier frame (such as the
 // keep-alive answer) into something that looks valid. `timedOut`: nothing
 // came.
-ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& timedOut) {
+ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& timedOut, int tryNumber) {
     const uint8_t pid = frame[5];
     send(frame.data());
     othersAnswers().clear();
@@ -207,7 +208,7 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     timedOut = ReadFrameShort(r) != 0;
     if (state().ProtocolFamily == 3) clock().sleepMs(kFamily3PacingMs);
     if (timedOut) return ModuleReply::silent();
-    return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore)
+    return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore, tryNumber < 2)
                          : takeOwnersReply(pid, frame.data(), r, discardedBefore);
 }
 
@@ -226,7 +227,7 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
             clock().sleepMs(1);
             ReadFrameLong(r);  // the answer is not examined
         }
-        reply = tryMode01(frame, r, timedOut);
+        reply = tryMode01(frame, r, timedOut, t);
         // A port whose device has gone will answer no further try.
         if (timedOut && portDead()) break;
     }
@@ -409,7 +410,9 @@ bool readModules() {
     const std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
     uint8_t reply[15] = {};
     bool timedOut = false;
-    tryMode01(frame, reply, timedOut);
+    // A reading without the engine module is asked once more.
+    for (int t = 0; t < 2 && car.needReading(); ++t)
+        if (tryMode01(frame, reply, timedOut, t + 1).isSilent() && (timedOut || portDead())) break;
     askedLast(frame.data());
     return car.known();
 }

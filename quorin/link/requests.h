@@ -30,7 +30,8 @@ int32_t RequestFamily3Command22(uint8_t argument, uint8_t* reply, uint8_t scaleO
 // (readModules); a request whose modules cannot be read gets no reply.
 
 // Reads the car's modules when they are to be read (CarModules::needReading):
-// one request for the support bitmap $00, read until the car stops sending.
+// a request for the support bitmap $00, read until the car stops sending,
+// written once more when the engine module said nothing to it.
 // True when the modules are known, from this reading or an earlier one.
 bool readModules();
 
