@@ -20,6 +20,8 @@ namespace korvexa {
 namespace {
 
 const QString kTitle = QStringLiteral("Freeze Frame or Failure Record");
+// The line after the records of a view whose module refused one of them.
+const QString kFreezeRefused = QStringLiteral("Vehicle Refused Freeze Frame Request");
 
 // Reads the records of stored row r and shows them.
 void viewRow(int r) {
@@ -40,6 +42,7 @@ void viewRow(int r) {
         return;
     }
     ResultList data;
+    bool refused = false;
     {
         VehicleExchange exchange;
         if (!exchange.owns()) return;
@@ -55,8 +58,10 @@ void viewRow(int r) {
         }
         // A refusal that left nothing to show is an answer without data: it
         // says nothing of what is stored, and the last view stays as it was.
-        // Records the car did give (one parameter refused) are shown.
-        if (reply == kxcommon::ReplyRefused && data.size() == 0) {
+        // Records the car did give (one parameter refused) are shown, and the
+        // refusal told after them, as a list tells a refused request.
+        refused = reply == kxcommon::ReplyRefused;
+        if (refused && data.size() == 0) {
             kx::ui().msgBox(QStringLiteral("Vehicle refused the Freeze Frame or Failure Record request."),
                             kx::vbOKOnly, kTitle);
             return;
@@ -87,6 +92,7 @@ void viewRow(int r) {
     }
     for (long long j = rows; j < list->Rows(); ++j)
         for (int c = 0; c < list->Cols(); ++c) list->setTextMatrix(int(j), c, QString());
+    if (refused && rows < list->Rows()) list->setTextMatrix(int(rows), 0, kFreezeRefused);
     // The new view shows from its first record, wherever the last was scrolled.
     list->setTopRow(0);
     view.Label2->setText(grid->TextMatrix(r, 0));

@@ -683,6 +683,29 @@ TEST_F(TwoModulesTroubleCodesTest, AFreezeFrameIsOneModules) {
     EXPECT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
 }
 
+// A parameter of a freeze frame that its module refuses is told after the
+// records the module gave, as a list tells a refused request: the view of
+// P0700 (the transmission's) with its vehicle speed refused shows its fuel
+// pressure, then the refusal.
+TEST_F(TwoModulesTroubleCodesTest, ARefusedFreezeFrameParameterIsTold) {
+    connectToTwoModules("");
+    form1& f = theform1();
+    f.ReReadDTC->click();
+    ASSERT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+    rig->sim.apply("fault pid 0D negative 22 module=18");
+    QStringList shown;
+    ui->modalActions.push_back({"Form14", [&](QWidget*) {
+        kx::MSHFlexGrid* g = theForm14().MSHFlexGrid1;
+        for (int r = 0; r < g->Rows(); ++r)
+            if (!g->TextMatrix(r, 0).isEmpty()) shown << g->TextMatrix(r, 0);
+        theForm14().Command1->click();
+    }});
+    clickStoredRow(2);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Fuel Pressure"), QStringLiteral("Vehicle Refused Freeze Frame Request")}));
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_TRUE(vehicleConnected());
+}
+
 // The view of a failure record the car refuses for another reason than that
 // it is gone tells the refusal; a record gone ($31) decodes nothing and shows
 // the error box of the view, as before. Neither opens the view or the
