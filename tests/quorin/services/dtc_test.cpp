@@ -740,6 +740,24 @@ TEST(DtcMil, ByteSixBitSeven) {
     }
 }
 
+// A lamp answer whose bytes come in two parts, the second after a read of
+// 15 bytes would have given up on the first: still the module's whole
+// answer, its lamp told.
+TEST(DtcMil, AnAnswerThatComesInTwoPartsIsWhole) {
+    FramePort t;
+    const Bytes answer = kxtest::replyFrame({0x48, 0x6B, 0x10, 0x41, 0x01, 0x83, 0x07, 0x65, 0x00});
+    t.vehicle.custom = [&](kxserial::TestPort& p, const Bytes& w) {
+        if (w[4] != 0x01 || w[5] != 0x01 || w[12] != 0x00) return false;
+        const uint64_t now = p.clock().nowMs();
+        p.arrive(Bytes(answer.begin(), answer.begin() + 7), now + 5);
+        p.arrive(Bytes(answer.begin() + 7, answer.end()), now + 190);
+        return true;
+    };
+    ASSERT_EQ(t.connect(), 1);
+    EXPECT_EQ(svc::CheckMIL(), 128);
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+}
+
 // ---------------------------------------------------------------- what the vehicle did
 
 // GetVehicleReply tells what the services' results cannot: a vehicle that
