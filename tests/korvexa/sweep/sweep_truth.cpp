@@ -349,12 +349,12 @@ void Checker::compare(const Snapshot& s, const QString& when, bool again, bool c
         if (!lacking_) falseClaims(s, g, when, carMilOn);
         return true;
     };
-    // A module's answer that comes late comes after the other modules'
-    // answers to the same request: the codes of one list may then come in
-    // another order, every row and class the fault-free answer's.
+    // A module's answer that comes late, or that it gives asked alone
+    // after its reply to a functional list was lost, comes after the other
+    // modules' answers to the same request: the codes of one list may then
+    // come in another order, every row and class the fault-free answer's.
     auto reordered = [&](const QString& g) {
-        return !again && fault_ == Fault::Late && g == QLatin1String("codes") &&
-               sameRowsInAnyOrder(groupIn(s, g), groupIn(clean_.after, g));
+        return !again && g == QLatin1String("codes") && sameRowsInAnyOrder(groupIn(s, g), groupIn(clean_.after, g));
     };
     for (const QString& g : answerGroups(s, clean_.after, clean_.after))
         if (groupIn(s, g) != groupIn(clean_.after, g) && !asReference(g) && !(!again && blank(groupIn(s, g), g)) &&
