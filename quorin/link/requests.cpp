@@ -212,6 +212,11 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
                          : takeOwnersReply(pid, frame.data(), r, discardedBefore);
 }
 
+// A module whose bitmap marks a PID said nothing to it, however often it
+// was asked: while a scan runs, the vehicle has stopped answering part way
+// (ScanWatch), and its catalogue would be cut short.
+void lostMarkedAnswer();
+
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
     // A live value is its owner's: the car's modules are read first.
@@ -232,7 +237,10 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
         if (timedOut && portDead()) break;
     }
     askedLast(frame.data());
-    if (!reply.whole()) return timedOut || reply.isSilent() ? DecodeNoReply : DecodeNotSupported;
+    if (!reply.whole()) {
+        if (!isBitmap(pid) && carModules().withPid(pid).any()) lostMarkedAnswer();
+        return timedOut || reply.isSilent() ? DecodeNoReply : DecodeNotSupported;
+    }
     lesson.keep();
     if (!reply.isAnswered()) return decodeResultOf(reply);
     if (family == 3) {
@@ -349,6 +357,10 @@ struct Watch {
 };
 Watch watch;
 
+void lostMarkedAnswer() {
+    if (watch.active && !watch.asking) watch.stopped = true;
+}
+
 // Whether a primitive's request that got no reply is asked once more. Service
 // $01 tries ten times, through time-outs, by itself.
 enum class OnSilence { AskAgain, Accept };
@@ -430,15 +442,21 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
     Modules can = car.withPid(request[5]);
     if (owner) can.reset(*owner);
     if (car.known() && can.none()) return ModuleReply::lacking();
-    for (int n = 0; n < kMaxFunctionalFrames; ++n) {
-        uint8_t f[15] = {};
-        if (ReadFrameMedium(f) != 0) return ModuleReply::silent();
-        const std::optional<ModuleReply> reply = replyTo(request, f);
-        if (!reply || !reply->isAnswered() || (owner && f[3] == *owner) || !carModules().heardFrom(f[3])) continue;
-        std::memcpy(frame, f, 15);
-        return ModuleReply::answered();
+    // Its reply lost, the request is asked once more for it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) send(request);
+        for (int n = 0; n < kMaxFunctionalFrames; ++n) {
+            uint8_t f[15] = {};
+            if (ReadFrameMedium(f) != 0) break;
+            const std::optional<ModuleReply> reply = replyTo(request, f);
+            if (!reply || !reply->isAnswered() || (owner && f[3] == *owner) || !carModules().heardFrom(f[3])) continue;
+            std::memcpy(frame, f, 15);
+            return ModuleReply::answered();
+        }
+        if (portDead()) break;
     }
-    return ModuleReply::damaged();
+    if (can.any()) lostMarkedAnswer();
+    return ModuleReply::silent();
 }
 
 ScanWatch::ScanWatch() {

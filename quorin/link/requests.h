@@ -37,8 +37,9 @@ bool readModules();
 
 // The answer to the last RequestMode01 of a module other than its owner
 // whose bitmap marks the PID (a family 3 car's second unit): one read with
-// that request, else the next frame that is one (a window of 0.5 s). Lacking
-// when no other module marks it, Silent when none came.
+// that request, else the next frame that is one (a window of 0.5 s), the
+// request written once more when none came. Lacking when no other module
+// marks it, Silent when none came.
 ModuleReply otherModulesAnswer(uint8_t* frame);
 
 // The keep-alive frame RequestMode01 sends before its fourth and eighth try.
@@ -60,7 +61,8 @@ extern const uint8_t kKeepAliveFrame[15];
 // that goes unanswered; at the end of the scan each witness is asked again,
 // the scan's last. A vehicle that does not answer a witness has stopped: from
 // then on the primitives send nothing more in this scan and report no reply,
-// so that the scan ends at once.
+// so that the scan ends at once. So has one whose module leaves a service
+// $01 PID its support bitmap marks unanswered: the module has stopped.
 class ScanWatch {
 public:
     ScanWatch();

@@ -139,9 +139,9 @@ int32_t DecodeFamily3Command36(ParameterCode code, int32_t units, int32_t& /*fai
 
 int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
     ParamState& st = paramState();
-    // The bitmap is the one of the last pass that received an answer to the
-    // PID $00 request; all bits clear when none did, so that nothing is
-    // requested. A frame that does not answer it (a late reply to another
+    // The bitmap is each unit's of the last pass in which it answered the
+    // PID $00 request, merged; all bits clear when none did, so that nothing
+    // is requested. A frame that does not answer it (a late reply to another
     // request) is no bitmap. Each unit that answers it is one of the car's
     // modules, whose bitmap tells which live values it owns.
     link::CarModules& car = link::carModules();
@@ -151,6 +151,7 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
         return true;
     };
     uint8_t bitmap[link::kFrameSize] = {};
+    bool answered = false;
     for (uint32_t pass = 0; pass < kBitmapPasses; ++pass) {
         link::port().purge(true, false);
         st.ScanMode = true;
@@ -161,7 +162,10 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
             uint8_t second[link::kFrameSize] = {};
             const bool secondCame = link::ReadFrameMedium(second) == 0 && answersBitmapRequest(second);
             const bool firstCame = answersBitmapRequest(first);
-            if (firstCame || secondCame) car.modulesRead();
+            if (firstCame || secondCame) {
+                car.modulesRead();
+                answered = true;
+            }
             if (firstCame) {
                 if (secondCame)
                     for (int i = 6; i <= 11; ++i) first[i] |= second[i];
@@ -175,6 +179,9 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
             link::clock().sleepMs(kKeepAliveWaitMs);
         }
     }
+    // A unit whose reply to a later pass was lost keeps its bitmap.
+    for (uint8_t pid = 0x01; answered && pid <= 0x20; ++pid)
+        if (car.withPid(pid).any()) bitmap[6 + (pid - 1) / 8] |= uint8_t(0x80 >> ((pid - 1) % 8));
     for (uint32_t field : kMode01ScanOrder) {
         int32_t fail = 0;
         const ParameterCode code = static_cast<ParameterCode>((kPlainCodes << 20) | field);

@@ -1385,7 +1385,7 @@ TEST_F(FreezeFrameTest, ASilentFreezeFrameIsLostAndRetryShowsIt) {
 // A freeze frame or failure record the car refuses is an answer without
 // data: no lost communication, no error box and no claim that nothing is
 // stored; the last view stays as it was. Records the car gave before
-// refusing a parameter are shown.
+// refusing a parameter are shown, the refusal told after them.
 TEST_F(FreezeFrameTest, ARefusedRecordSaysSoAndKeepsTheLastView) {
     struct Case {
         const char* what;
@@ -1417,7 +1417,8 @@ TEST_F(FreezeFrameTest, ARefusedRecordSaysSoAndKeepsTheLastView) {
         EXPECT_TRUE(vehicleConnected());
         EXPECT_FALSE(freezeFrameRetry.has_value());
         EXPECT_EQ(view()->TextMatrix(1, 0), c.row1);
-        EXPECT_EQ(view()->TextMatrix(2, 0), c.records == 0 ? "Load 2" : "");
+        EXPECT_EQ(view()->TextMatrix(2, 0), c.records == 0 ? "Load 2" : "Vehicle Refused Freeze Frame Request");
+        EXPECT_EQ(view()->TextMatrix(3, 0), "");
     }
 }
 

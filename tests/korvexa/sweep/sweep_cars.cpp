@@ -311,10 +311,10 @@ void clickCode(const QString& hint, bool last) {
 // vehicle family the simulator has, and the cars whose modules all answer
 // functional requests (two, three, a second module that lacks some
 // answers, modules silent to what they do not hold, a second module that
-// says it lacks the lamp).
-const char* const kOtherCars[] = {"family2",       "family3-plain", "family3-command", "multiprotocol-switch",
-                                  "multiprotocol", "kx12",          "two-modules",     "three-modules",
-                                  "lacking-module", "silent-unsupported", "lamp-lacking"};
+// says it lacks the lamp, a family 3 car of two units).
+const char* const kOtherCars[] = {"family2",        "family3-plain",      "family3-command", "multiprotocol-switch",
+                                  "multiprotocol",  "kx12",               "two-modules",     "three-modules",
+                                  "lacking-module", "silent-unsupported", "lamp-lacking",    "family3-two-units"};
 
 // One pass of the loop of main tab `tab`, then back to the Status tab; time
 // moves on, so that the act's values differ from these.

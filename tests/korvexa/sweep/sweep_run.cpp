@@ -513,7 +513,11 @@ Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<s
     if (std::getenv("SWEEP_VERBOSE")) {
         if (reference && !reference->lacking.empty())
             for (const auto& [m, kinds] : reference->lacking)
-                std::fprintf(stderr, "run module %02X silent to %zu kinds of request\n", unsigned(m), kinds.size());
+            {
+                std::fprintf(stderr, "run module %02X silent to %zu kinds of request:", unsigned(m), kinds.size());
+                for (const AnswerKind& k : kinds) std::fprintf(stderr, " %02X.%02X", k.service, k.pid);
+                std::fprintf(stderr, "\n");
+            }
         else if (reference)
             std::fprintf(stderr, "run %s of every request like %s\n",
                          shapeName({reference->fault, reference->aim}).c_str(), hexFrame(reference->frame).c_str());

@@ -856,17 +856,18 @@ std::vector<ViewRecord> viewOf(const Entry& e, const kxsim::Scenario& s) {
 // does. The family 3 command link gives the first module's parameters, its
 // engine speed through a command of its own; a family other than 1 has no
 // fuel system test; a VIN with "F" at positions 2 and 8 is not scanned.
-// The module of `modules` (in the order of their answers) that owns a
-// service $01 PID: the engine module (10) where it supports it (its support
-// bitmap has it, and it does not lack it or the bitmap), else the first
-// that does.
+// The module of `modules` that owns a service $01 PID: the engine module
+// (10) where it supports it (its support bitmap has it, and it does not
+// lack it or the bitmap), else the lowest-addressed that does.
 std::optional<uint8_t> pidOwner(const kxsim::Scenario& s, const std::vector<uint8_t>& modules, uint8_t pid) {
     auto supports = [&](uint8_t m) {
         if (s.lacks(m, 0x01, 0x00) || s.lacks(m, 0x01, pid)) return false;
         return pid == 0x01 || s.moduleData(m).pids.count(pid) > 0;
     };
     if (std::find(modules.begin(), modules.end(), 0x10) != modules.end() && supports(0x10)) return 0x10;
-    for (uint8_t m : modules)
+    std::vector<uint8_t> byAddress = modules;
+    std::sort(byAddress.begin(), byAddress.end());
+    for (uint8_t m : byAddress)
         if (supports(m)) return m;
     return std::nullopt;
 }
@@ -887,8 +888,16 @@ QStringList scannedRows(const kxsim::Scenario& s, bool commandLink, bool ffVin) 
         const std::optional<uint8_t> m = owner(e->pid);
         if (!m) continue;
         const kxsim::ModuleData d = s.moduleData(*m);
-        if (e->kind == params::Mode01Kind::Monitor && !((d.monitors[size_t(e->supportedByte - 7)] >> e->supportedBit) & 1))
-            continue;
+        auto monitorOf = [&](uint8_t module) {
+            return (s.moduleData(module).monitors[size_t(e->supportedByte - 7)] >> e->supportedBit) & 1;
+        };
+        // On the family 3 plain link a monitor the owner of PID $01 lacks
+        // may be another unit's.
+        bool monitor = e->kind != params::Mode01Kind::Monitor || monitorOf(*m);
+        if (!monitor && !commandLink && s.vehicleFamily == 3)
+            for (uint8_t other : modules)
+                if (other != *m && pidOwner(s, {other}, 0x01) && monitorOf(other)) monitor = true;
+        if (!monitor) continue;
         if (e->kind == params::Mode01Kind::FuelSystem2) {
             // Its byte B: a value of one byte is sent with B zero.
             const auto it = d.pids.find(0x03);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -426,6 +428,40 @@ TEST_F(Family3Mode01Test, PlainScanMergesTwoUnitsAndRequestsNothingWithoutABitma
     EXPECT_EQ(ScanFamily3Mode01(t.array, &t.target), 0);
     ASSERT_TRUE(t.written());
     expectRecords(t.texts(), 0, {{kPlainSpeed, "Engine Speed", "2000.0"}, {0x2310000D, "Vehicle Speed", " 31"}});
+}
+
+// A family 3 car of two units whose comprehensive component monitor is the
+// second unit's alone (the engine unit's monitors 00 00 00): the catalogue
+// lists it, and a poll of it on a connection without a scan decodes it,
+// whichever unit answers first.
+TEST(Family3Scan, AMonitorOfTheSecondUnitWhicheverAnswersFirst) {
+    std::ifstream in(kxsim::scenarioPath("family3-two-units"));
+    const std::string car((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(car.find("functional=18,10"), std::string::npos);
+    for (const char* order : {"functional=18,10", "functional=10,18"}) {
+        SCOPED_TRACE(order);
+        std::string text = car;
+        text.replace(text.find("functional=18,10"), 16, order);
+        {
+            SimLink l(text);
+            ScanTarget t;
+            paramState().RecordWriteIndex = 0;
+            EXPECT_EQ(ScanFamily3Mode01(t.array, &t.target), 0);
+            ASSERT_TRUE(t.written());
+            const Texts all = t.texts();
+            EXPECT_EQ(all[0], std::to_string(0x23100001));
+            EXPECT_EQ(all[2], "Comprehensive Comp");
+            EXPECT_EQ(all[4], "Complete");
+        }
+        {
+            SimLink l(text);
+            const auto p = l.poll(0x23100001, kxcommon::UnitsEnglish);
+            EXPECT_EQ(p.result, 0);
+            ASSERT_EQ(p.record.size(), 6u);
+            EXPECT_EQ(p.record[2], "Comprehensive Comp");
+            EXPECT_EQ(p.record[4], "Complete");
+        }
+    }
 }
 
 // The command $36 scan: "Comprehensive Comp" first, then the other entries

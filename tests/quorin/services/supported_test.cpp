@@ -309,6 +309,7 @@ TEST_F(SupportedVehicle, TooFewDecodesOnTheFirstConnectionGiveNine) {
 // builds without the vehicle.
 TEST_F(SupportedVehicle, SilentCarGivesOnlyTheCurrentTime) {
     vehicle.mode01.clear();
+    vehicle.answersBitmap = false;
     auto& c = supportedScanCalls();
     c.DecodeFamily1Mode22 = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
     c.DecodeFamily1DataPacket = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
@@ -322,6 +323,7 @@ TEST_F(SupportedVehicle, SilentCarGivesOnlyTheCurrentTime) {
 // without recorded codes and the time is that of the poll's raw value.
 TEST_F(SupportedVehicle, ComputedScanTakesThePendingScaleOnlyPoll) {
     vehicle.mode01.clear();
+    vehicle.answersBitmap = false;
     auto& c = supportedScanCalls();
     c.DecodeFamily1Mode22 = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
     c.DecodeFamily1DataPacket = [](kxcommon::ParameterCode, int32_t, int32_t&, uint8_t, float) { return 1; };
