@@ -82,6 +82,19 @@ public:
             if (line == "kxsim: the car is silent" || line == "kxsim: the car answers again") return true;
         return false;
     }
+    // SIGUSR2: the pacing at the wire speed is turned on, or off. True once
+    // the program has said that it took the signal (its new pacing in `paced`).
+    bool togglePace(bool* paced = nullptr) {
+        if (pid_ <= 0) return false;
+        kill(pid_, SIGUSR2);
+        std::string line;
+        while (readLine(line)) {
+            if (line != "kxsim: paced at the wire speed" && line != "kxsim: unpaced") continue;
+            if (paced) *paced = line == "kxsim: paced at the wire speed";
+            return true;
+        }
+        return false;
+    }
 
     // Ends the program; its wait status, -1 when it was not running.
     int stop() {
