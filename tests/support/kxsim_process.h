@@ -72,6 +72,21 @@ public:
     // at least).
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }
+    // What it has said since the last read here, without waiting (also kept
+    // in output()). A benchmark that runs it --verbose reads its frames so,
+    // often enough that the pipe never fills and holds the program up.
+    std::string readAvailable() {
+        std::string got;
+        char buf[4096];
+        pollfd p{out_, POLLIN, 0};
+        while (out_ >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        output_ += got;
+        return got;
+    }
     // SIGUSR1: the car falls silent, or answers again. True once the program
     // has said that it took the signal.
     bool toggleSilence() {
