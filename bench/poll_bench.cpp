@@ -207,7 +207,13 @@ bool setUp(Bench& b) {
         return false;
     }
 
+    // The connection's first poll reads the car's modules (their support
+    // bitmaps) before it asks: the polls after it make one exchange each.
     Record record;
+    if (poll(b.control.get(), kUnitsEnglish, kEngineSpeed, 0, 0, record) != 0) {
+        std::fprintf(stderr, "poll_bench: the first live poll gave no record\n");
+        return false;
+    }
     b.rig.sim.clearLog();
     if (poll(b.control.get(), kUnitsEnglish, kEngineSpeed, 0, 0, record) != 0 || b.rig.sim.log().size() != 1) {
         std::fprintf(stderr, "poll_bench: the live poll did not make one exchange with a record\n");

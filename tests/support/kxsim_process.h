@@ -72,6 +72,21 @@ public:
     // at least).
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }
+    // What it has said since the last read here, without waiting (also kept
+    // in output()). A benchmark that runs it --verbose reads its frames so,
+    // often enough that the pipe never fills and holds the program up.
+    std::string readAvailable() {
+        std::string got;
+        char buf[4096];
+        pollfd p{out_, POLLIN, 0};
+        while (out_ >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        output_ += got;
+        return got;
+    }
     // SIGUSR1: the car falls silent, or answers again. True once the program
     // has said that it took the signal.
     bool toggleSilence() {
@@ -80,6 +95,19 @@ public:
         std::string line;
         while (readLine(line))
             if (line == "kxsim: the car is silent" || line == "kxsim: the car answers again") return true;
+        return false;
+    }
+    // SIGUSR2: the pacing at the wire speed is turned on, or off. True once
+    // the program has said that it took the signal (its new pacing in `paced`).
+    bool togglePace(bool* paced = nullptr) {
+        if (pid_ <= 0) return false;
+        kill(pid_, SIGUSR2);
+        std::string line;
+        while (readLine(line)) {
+            if (line != "kxsim: paced at the wire speed" && line != "kxsim: unpaced") continue;
+            if (paced) *paced = line == "kxsim: paced at the wire speed";
+            return true;
+        }
         return false;
     }
 

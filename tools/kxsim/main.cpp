@@ -1,7 +1,9 @@
 // kxsim: serves a scenario's scan tool and vehicle on a pseudo-terminal in
 // real time. Prints the slave's path and then its process id, answers until
 // SIGINT or SIGTERM. SIGUSR1 makes the car fall silent (the scan tool still
-// answers), and the next SIGUSR1 makes it answer again.
+// answers), and the next SIGUSR1 makes it answer again. SIGUSR2 turns the
+// pacing on or off (a benchmark connects at full speed and times its loop
+// paced).
 //
 //   kxsim [--link PATH] [--pace] [--verbose] SCENARIO
 //
@@ -39,9 +41,11 @@ namespace {
 
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t silenceToggles = 0;
+volatile sig_atomic_t paceToggles = 0;
 
 void onSignal(int) { stopRequested = 1; }
 void onSilence(int) { silenceToggles = silenceToggles + 1; }
+void onPace(int) { paceToggles = paceToggles + 1; }
 
 // Microseconds since the start.
 uint64_t nowUs() {
@@ -181,6 +185,10 @@ int main(int argc, char** argv) {
     su.sa_handler = onSilence;
     sigemptyset(&su.sa_mask);
     sigaction(SIGUSR1, &su, nullptr);
+    struct sigaction sp {};
+    sp.sa_handler = onPace;
+    sigemptyset(&sp.sa_mask);
+    sigaction(SIGUSR2, &sp, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     std::printf("%s\n", slavePath.c_str());
@@ -195,6 +203,7 @@ int main(int argc, char** argv) {
     uint64_t inFree = 0;   // when the last byte towards the tool is through (pacing)
     uint64_t outFree = 0;  // when the last byte towards the host is through (pacing)
     sig_atomic_t togglesSeen = 0;
+    sig_atomic_t paceTogglesSeen = 0;
     const bool vehicleAtStart = sim.scenario().vehiclePresent;
     bool silent = false;
     while (!stopRequested) {
@@ -203,6 +212,11 @@ int main(int argc, char** argv) {
             silent = !silent;
             sim.scenario().vehiclePresent = silent ? false : vehicleAtStart;
             std::fprintf(stderr, silent ? "kxsim: the car is silent\n" : "kxsim: the car answers again\n");
+        }
+        if (paceToggles != paceTogglesSeen) {
+            paceTogglesSeen = paceToggles;
+            pace = !pace;
+            std::fprintf(stderr, pace ? "kxsim: paced at the wire speed\n" : "kxsim: unpaced\n");
         }
         uint64_t now = nowUs();
         int64_t timeoutUs = 200000;

@@ -101,6 +101,42 @@ TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
     }
 }
 
+// SIGUSR2 turns the pacing on, and off again: a benchmark connects at full
+// speed and then times its loop paced.
+TEST(KxsimProgram, PacesOnSignal) {
+    const std::string link = kxtest::testFolder("kxsim") / "COM1";
+    kxtest::KxsimProcess sim(link, "default");
+    ASSERT_TRUE(sim.ready()) << sim.output();
+    setenv("QUORIN_COM1", link.c_str(), 1);
+    kxserial::PosixPortOpener opener;
+    auto port = opener.open("COM1:");
+    ASSERT_NE(port, nullptr);
+    kxserial::PortTimeouts t;
+    t.readTotalTimeoutConstant = 300;
+    t.readTotalTimeoutMultiplier = 4;
+    ASSERT_TRUE(port->setTimeouts(t));
+    const uint8_t ident[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x80, 0x00, 0x04};
+    auto exchange = [&] {
+        uint8_t reply[15] = {};
+        return port->write(ident, 15) == 15u && port->read(reply, 15) == 15u && reply[14] == 0x04;
+    };
+    ASSERT_TRUE(exchange());
+
+    bool paced = false;
+    ASSERT_TRUE(sim.togglePace(&paced)) << sim.output();
+    EXPECT_TRUE(paced);
+    // Paced: a request and a reply of 15 bytes each take at least 2 x 7.8 ms.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(exchange());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(ms.count(), 5 * 15);
+
+    ASSERT_TRUE(sim.togglePace(&paced)) << sim.output();
+    EXPECT_FALSE(paced);
+    EXPECT_TRUE(exchange());
+    port->close();
+}
+
 // A simulator ended without the chance to remove its link (SIGKILL) leaves
 // the link behind, but it leads nowhere: not to its pseudo-terminal's number,
 // which the next pseudo-terminal opened on the machine takes (here ours), so
