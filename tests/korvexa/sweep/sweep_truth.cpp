@@ -918,43 +918,61 @@ QStringList scannedRows(const kxsim::Scenario& s, bool commandLink, bool ffVin) 
     return out;
 }
 
-// The text a live page shows for the reading of item `code` from the car
-// with its values held at `heldMs`: the answer of the module that owns the
-// item's PID (pidOwner), through the control's decoder, in English units;
-// none for an item that is no service $01 value or that no module answers.
+// The text a live page shows for item `v` from the car with its values
+// held at `heldMs`: the reading in the answer of the module that owns the
+// item's PID (pidOwner; a PID no module's bitmap marks is the engine
+// module's), through the control's decoder, in English units, for every
+// kind of service $01 item (values, monitors, status rows). Nothing ("")
+// where that module refuses the PID, sends no answer, or its answer does not
+// hold the item (a monitor it does not support: on the family 3 plain link
+// the other unit's answer where that unit supports it). None for an item of
+// no service $01 entry (enhanced items, family 3 commands: their values are
+// checked against the fault-free run only).
 std::optional<QString> ownedValue(const kxsim::Scenario& car, uint64_t heldMs, const Command::LiveValue& v) {
     namespace params = quorin::params;
-    const params::Mode01Entry* e = params::findMode01Entry(v.code);
-    if (!e || (e->kind != params::Mode01Kind::Value && e->kind != params::Mode01Kind::EngineSpeed &&
-               e->kind != params::Mode01Kind::MafFlow))
-        return std::nullopt;
-    const std::optional<uint8_t> owner = pidOwner(car, car.functionalModules(), e->pid);
-    if (!owner) return std::nullopt;
+    // A generic item of family 1 or 2 (0x011), or of the family 3 plain link (0x231).
+    const uint32_t transport = uint32_t(v.code) >> 20;
+    const params::Mode01Entry* e =
+        transport == 0x011 || transport == 0x231 ? params::findMode01Field(uint32_t(v.code) & 0xFFFFF) : nullptr;
+    if (!e) return std::nullopt;
+    const std::vector<uint8_t> modules = car.functionalModules();
+    const uint8_t owner = pidOwner(car, modules, e->pid).value_or(car.firstModule());
     kxsim::Scenario quiet = car;
-    quiet.faults.clear();
+    quiet.faults.erase(std::remove_if(quiet.faults.begin(), quiet.faults.end(), [](const kxsim::Fault& f) { return f.times >= 0; }),
+                       quiet.faults.end());
     kxsim::Simulator sim(std::move(quiet));
     sim.holdValues(heldMs);
     const uint8_t request[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, e->pid, 0, 0, 0, 0, 0, 0x05, 0, 0, 0x04};
+    std::map<uint8_t, std::vector<uint8_t>> answers;  // module -> its answer (a refusal left out)
     for (const kxsim::Reply& reply : sim.answer(request, heldMs)) {
         const std::vector<uint8_t>& f = reply.bytes;
-        if (f.size() != 15 || f[3] != *owner || f[4] != 0x41) continue;
+        if (f.size() == 15 && f[4] == 0x41 && f[5] == e->pid && !answers.count(f[3])) answers[f[3]] = f;
+    }
+    auto reading = [&](const std::vector<uint8_t>& f, float& raw) {
         // The request delivers A, or A and B as one number for the two-byte
         // flow rate.
         const float delivered = e->kind == params::Mode01Kind::MafFlow ? float(256 * f[6] + f[7]) : float(f[6]);
-        float raw = 0;
-        if (params::mode01RawFromReply(*e, f.data(), 0, delivered, raw) != kxcommon::DecodeOk) return std::nullopt;
-        params::fillMode01Record(*e, v.code, kxcommon::UnitsEnglish, raw);
-        auto text = [](kxcommon::RecordField field) {
-            const std::string_view t = params::recordText(field);
-            return QString::fromLatin1(t.data(), qsizetype(t.size()));
-        };
-        const QString value = text(kxcommon::RecValue), unit = text(kxcommon::RecUnit);
-        if (v.page == Command::LiveValue::Graph) return value;
-        if (unit == QLatin1String(".")) return v.page == Command::LiveValue::Table ? value.trimmed() : value;
-        return v.page == Command::LiveValue::Table ? value.trimmed() + QLatin1Char(' ') + unit.trimmed()
-                                                   : value.trimmed() + unit;
-    }
-    return std::nullopt;
+        return params::mode01RawFromReply(*e, f.data(), 0, delivered, raw) == kxcommon::DecodeOk;
+    };
+    float raw = 0;
+    bool read = answers.count(owner) && reading(answers[owner], raw);
+    if (!read && answers.count(owner) && e->kind == params::Mode01Kind::Monitor && car.vehicleFamily == 3 && !car.commandLink)
+        for (uint8_t other : modules)
+            if (other != owner && answers.count(other) && reading(answers[other], raw)) {
+                read = true;
+                break;
+            }
+    if (!read) return QString();
+    params::fillMode01Record(*e, v.code, kxcommon::UnitsEnglish, raw);
+    auto text = [](kxcommon::RecordField field) {
+        const std::string_view t = params::recordText(field);
+        return QString::fromLatin1(t.data(), qsizetype(t.size()));
+    };
+    const QString value = text(kxcommon::RecValue), unit = text(kxcommon::RecUnit);
+    if (v.page == Command::LiveValue::Graph) return value;
+    if (unit == QLatin1String(".")) return v.page == Command::LiveValue::Table ? value.trimmed() : value;
+    return v.page == Command::LiveValue::Table ? value.trimmed() + QLatin1Char(' ') + unit.trimmed()
+                                               : value.trimmed() + unit;
 }
 
 // The catalogue's rows of the scan's service $01 parameters (codes of the
@@ -1123,7 +1141,8 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
                                                       ? QStringLiteral("; ") + at(s, QStringLiteral("playback/fault"))
                                                       : QString())}});
     }
-    // Each live value its owner's reading of the car as the act held it.
+    // Each live value its owner's reading of the car as the act held it
+    // (nothing where the owner refuses it or its answer does not hold it).
     for (const Command::LiveValue& v : cmd.liveValues)
         if (const std::optional<QString> want = ownedValue(car, heldMs, v); want && at(s, v.key) != *want)
             out.push_back({"live values", {QStringLiteral("a live value is not its owner's reading"),
