@@ -133,6 +133,35 @@ const Remembered kTwoModulesRemembered = {QStringLiteral("1G1ZT52875F204631"),
                                            {kFuelPressure, "Fuel Pressure", "psig"},
                                            {kxtest::kLoad, "Calculated Load Value", "%"}}};
 
+// The other cars whose modules all answer functional requests, each with a
+// configuration of its parameters: a PID another module than the engine
+// owns, a monitor, a status row (the first fuel system).
+constexpr int32_t kComprehensive = 0x01100001;  // a monitor: a field of PID $01
+constexpr int32_t kFuelSystem1 = 0x01100003;    // a status row
+constexpr int32_t kManifoldPressure = 0x0110000B;
+const Remembered kThreeModulesRemembered = {QStringLiteral("2G1WF52E1Y9213578"),
+                                            {{kxtest::kEngineSpeed, "Engine Speed", "RPM"},
+                                             {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
+                                             {kFuelPressure, "Fuel Pressure", "psig"},
+                                             {kManifoldPressure, "Intake Manifold Pressure", "inHg"},
+                                             {kComprehensive, "Comprehensive Comp", "."},
+                                             {kFuelSystem1, "Fuel System 1", "."}}};
+const Remembered kLackingModuleRemembered = {QStringLiteral("1G1YY22G265104382"),
+                                             {{kxtest::kEngineSpeed, "Engine Speed", "RPM"},
+                                              {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
+                                              {kFuelPressure, "Fuel Pressure", "psig"},
+                                              {kxtest::kLoad, "Calculated Load Value", "%"},
+                                              {kComprehensive, "Comprehensive Comp", "."},
+                                              {kFuelSystem1, "Fuel System 1", "."}}};
+// The family 3 plain link's code of a generic service $01 item.
+constexpr int32_t family3(int32_t code) { return int32_t(0x23100000u | (uint32_t(code) & 0xFFFFFu)); }
+const Remembered kFamily3TwoUnitsRemembered = {QString(),
+                                               {{family3(kxtest::kEngineSpeed), "Engine Speed", "RPM"},
+                                                {family3(kxtest::kVehicleSpeed), "Vehicle Speed", "MPH"},
+                                                {family3(kFuelPressure), "Fuel Pressure", "psig"},
+                                                {family3(kComprehensive), "Comprehensive Comp", "."},
+                                                {family3(kFuelSystem1), "Fuel System 1", "."}}};
+
 // A configuration of the car with a catalogue of its own, named by the
 // state file: the first connect of the run loads it instead of a scan.
 void rememberConfiguration(Run& r, const Remembered& car = kRemembered) {
@@ -828,6 +857,51 @@ std::vector<Command> makeCommands() {
                                                            {"ecu 18 pid 0D ramp 110 160 period=13",
                                                             "ecu 18 pid 0A ramp 60 90 period=17"});
         }
+    }
+    // The other cars whose modules all answer, on each live page, connected
+    // with their scan and through a remembered configuration, the act's pass
+    // the connection's first either way (a PID's first poll; with the
+    // remembered configuration also the modules' reading): a PID another
+    // module owns, a monitor (a field of PID $01; the second unit's on the
+    // family 3 car, whose engine supports none), a status row, and a row its
+    // owner refuses at every poll (the page shows no value for it, not
+    // another module's).
+    {
+        struct LiveCar {
+            const char* car;
+            const Remembered* remembered;
+            const char* refusal;  // the owner's refusal of every poll of one PID
+            std::vector<int32_t> table, gauge;
+            std::vector<CatalogueRow> axes;
+        };
+        const CatalogueRow speed{kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"};
+        const CatalogueRow fuel{kFuelPressure, "Fuel Pressure", "psig"};
+        const CatalogueRow manifold{kManifoldPressure, "Intake Manifold Pressure", "inHg"};
+        const LiveCar cars[] = {
+            {"three-modules", &kThreeModulesRemembered, "fault pid 0D negative 22 module=10",
+             {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kFuelPressure, kManifoldPressure, kComprehensive, kFuelSystem1},
+             {kxtest::kVehicleSpeed, kManifoldPressure, kComprehensive, kFuelPressure},
+             {manifold, speed}},
+            {"lacking-module", &kLackingModuleRemembered, "fault pid 0A negative 22 module=18",
+             {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kFuelPressure, kxtest::kLoad, kComprehensive, kFuelSystem1},
+             {kxtest::kVehicleSpeed, kFuelPressure, kComprehensive, kxtest::kEngineSpeed},
+             {speed, fuel}},
+            {"family3-two-units", &kFamily3TwoUnitsRemembered, "fault pid 0D negative 22 module=10",
+             {family3(kxtest::kEngineSpeed), family3(kxtest::kVehicleSpeed), family3(kFuelPressure),
+              family3(kComprehensive), family3(kFuelSystem1)},
+             {family3(kxtest::kEngineSpeed), family3(kxtest::kVehicleSpeed), family3(kFuelPressure), family3(kComprehensive)},
+             {{family3(kFuelPressure), "Fuel Pressure", "psig"}, {family3(kxtest::kVehicleSpeed), "Vehicle Speed", "MPH"}}},
+        };
+        for (const LiveCar& c : cars)
+            for (const auto& [prefix, how] :
+                 {std::pair{"", LiveSetUp{.scan = true, .passBefore = false}},
+                  std::pair{"remembered-", LiveSetUp{.remembered = c.remembered, .passBefore = false}}}) {
+                const std::string suffix = std::string("-pass-") + c.car;
+                out.push_back(tablePass(prefix + std::string("table") + suffix, c.car, c.table, how));
+                out.push_back(gaugePass(prefix + std::string("gauge") + suffix, c.car, c.gauge, how));
+                out.push_back(graphPass(prefix + std::string("graph") + suffix, c.car, c.axes, how));
+                for (int i = 0; i < 3; ++i) out[out.size() - 1 - size_t(i)].car.push_back(c.refusal);
+            }
     }
     {
         // Connected with an item on a table page, a log opened for playback
