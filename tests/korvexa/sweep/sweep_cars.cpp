@@ -312,11 +312,11 @@ void setFreeze(kxsim::Scenario& now, const kxsim::Scenario& car) {
     for (uint8_t m : modules) ownAnswers(now, m).freeze = car.moduleData(m).freeze;
 }
 
-// Whether any module of the car that answers functional requests tells a
-// freeze frame code.
-bool keepsFreezeFrame(const kxsim::Scenario& s) {
+// How many modules of the car that answer functional requests tell a
+// freeze frame code: the rows of freeze frames a reading lists.
+int freezeFrames(const kxsim::Scenario& s) {
     const std::vector<ModuleHolds> m = functionalAnswers(s);
-    return std::any_of(m.begin(), m.end(), [](const ModuleHolds& x) { return x.freeze && x.freeze->code != 0; });
+    return int(std::count_if(m.begin(), m.end(), [](const ModuleHolds& x) { return x.freeze && x.freeze->code != 0; }));
 }
 
 }  // namespace
@@ -325,14 +325,15 @@ bool lampOn(const kxsim::Scenario& s) { return carLamp(s).value_or(false); }
 
 namespace {
 
-// A click on the stored code whose hint starts with `hint` (the last such
-// row, or the first).
-void clickCode(const QString& hint, bool last) {
+// A click on the stored code whose hint starts with `hint`: the row-th such
+// row from the first (0: the first), or the last for -1.
+void clickCode(const QString& hint, int which) {
     kx::MSHFlexGrid* g = theform1().MSHFlexGrid2[0];
-    int row = -1;
+    std::vector<int> rows;
     for (int r = 0; r < g->Rows(); ++r)
-        if (g->TextMatrix(r, 1).startsWith(hint) && (row < 0 || last)) row = r;
-    if (row < 0) return;
+        if (g->TextMatrix(r, 1).startsWith(hint)) rows.push_back(r);
+    if (rows.empty() || which >= int(rows.size())) return;
+    const int row = which < 0 ? rows.back() : rows[size_t(which)];
     g->press(1, 0, 200, (row + 0.5) * (g->RowHeight(0) + 14));
 }
 
@@ -581,21 +582,24 @@ Command clearCommand(std::string name, std::string scenario) {
     return c;
 }
 
-// A click on the code with the freeze frame (`hint` kFreezeHint) or on the
-// last one with a failure record (kRecordHint) of the car of `scenario`,
-// over the view of its freeze frame with more parameters.
-Command freezeCommand(std::string name, std::string scenario, QString hint) {
+// A click on a code with a freeze frame (`hint` kFreezeHint: the row-th
+// such row, each module's its own) or on the last one with a failure record
+// (kRecordHint) of the car of `scenario`, over the view of its first freeze
+// frame with more parameters.
+Command freezeCommand(std::string name, std::string scenario, QString hint, int row = 0) {
+    if (hint == kRecordHint) row = -1;
     Command c = troubleCodesCommand(
         std::move(name), scenario,
         [scenario](Run& r) {
             theform1().ReReadDTC->click();
             longerFreeze(r.rig->sim.scenario());
-            clickCode(kFreezeHint, false);
+            clickCode(kFreezeHint, 0);
             setFreeze(r.rig->sim.scenario(), shipped(scenario));
         },
-        [hint] { clickCode(hint, hint == kRecordHint); }, freezeAnswer);
+        [hint, row] { clickCode(hint, row); }, freezeAnswer);
     c.partial.clear();
     c.viewHint = hint;
+    c.viewRow = row;
     return c;
 }
 
@@ -959,7 +963,12 @@ std::vector<Command> makeCommands() {
         if (s.functionalModules().size() > 1)
             out.push_back(troubleCodesCommand("first-read-dtcs-" + car, car, nullptr,
                                               [] { theform1().ReReadDTC->click(); }, codesAnswer));
-        if (keepsFreezeFrame(s)) out.push_back(freezeCommand("freeze-frame-" + car, car, kFreezeHint));
+        // Each module's freeze frame row: the first, and on a car whose
+        // modules keep several, each other one.
+        const int frames = freezeFrames(s);
+        for (int row = 0; row < frames; ++row)
+            out.push_back(freezeCommand("freeze-frame-" + (row ? std::to_string(row + 1) + "-" : std::string()) + car,
+                                        car, kFreezeHint, row));
         if (!s.failures.empty()) out.push_back(freezeCommand("failure-record-" + car, car, kRecordHint));
     }
     return out;

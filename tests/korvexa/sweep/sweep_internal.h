@@ -80,6 +80,9 @@ struct Command {
     // the freeze frame's, the last with a failure record's): the view shows
     // that entry's records.
     QString viewHint;
+    // Which row of that hint it clicks: 0 the first, 1 the second, ...; -1
+    // the last.
+    int viewRow = 0;
     // Parts of the check against the car held back while a fault they find
     // is known and not yet mended (CommandSweep::TruthHold).
     std::vector<CommandSweep::TruthHold> truthHeld;

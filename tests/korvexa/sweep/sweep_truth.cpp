@@ -1152,18 +1152,26 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
     // row's.
     if (!cmd.viewHint.isEmpty() && s.count(QStringLiteral("freeze/code"))) {
         const std::vector<Entry> entries = t.stored.entries();
-        const QString shownCode = at(s, QStringLiteral("freeze/code")).section(QLatin1Char(' '), 0, 0);
         std::optional<Entry> clicked;
         for (const Entry& e : entries)
             if (e.hint.startsWith(cmd.viewHint) && (!clicked || cmd.viewHint == kRecordHint)) clicked = e;
-        // Where the modules' freeze frame codes come in no defined order, the
-        // entry clicked is the one whose code the view names.
-        if (cmd.viewHint == kFreezeHint)
-            for (const Entry& e : entries)
-                if (e.hint.startsWith(kFreezeHint) && e.text == shownCode) {
-                    clicked = e;
-                    break;
-                }
+        // A freeze frame row: the entry whose code the row clicked (the
+        // viewRow-th with the hint on the page, whose grid is checked against
+        // the car above) lists, each module's freeze frame its own; where
+        // the modules' codes come in no defined order, that row's code.
+        if (cmd.viewHint == kFreezeHint) {
+            clicked.reset();
+            QStringList rowCodes;
+            for (const auto& [row, cells] : gridRows(s, QStringLiteral("stored")))
+                if (cells[1].startsWith(kFreezeHint)) rowCodes << cells[0].section(QLatin1Char(' '), 0, 0);
+            const qsizetype k = cmd.viewRow < 0 ? rowCodes.size() - 1 : cmd.viewRow;
+            if (k >= 0 && k < rowCodes.size())
+                for (const Entry& e : entries)
+                    if (e.hint.startsWith(kFreezeHint) && e.text == rowCodes[k]) {
+                        clicked = e;
+                        break;
+                    }
+        }
         std::vector<ViewRecord> shown, shownGrid, want;
         if (clicked) want = viewOf(*clicked, car);
         for (int j = 0; j < 100; ++j) {
