@@ -217,6 +217,9 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
         {"read-dtcs", lampUnclaimed, {"lamp"}},
         {"gauge-pass", lampUnclaimed, {"lamp"}},
         {"table-pass", lampUnclaimed, {}},  // a table pass does not ask for the lamp
+        // A lamp label left empty after a connect claims nothing, and says nothing either.
+        {"connect", [](Snapshot&) {}, {}},
+        {"connect", [](Snapshot& s) { s[QStringLiteral("mil/lamp")] = QString(); }, {"lamp"}},
         {"connect-lacking-module", [](Snapshot&) {}, {}},
         {"connect-lacking-module",
          [](Snapshot& s) {
@@ -229,6 +232,19 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
         {"remembered-table-pass-two-modules",
          [](Snapshot& s) { s[QStringLiteral("value/table row 1")] = QStringLiteral("75 MPH"); }, {"live values"}},
         {"graph-pass-two-modules", [](Snapshot& s) { s[QStringLiteral("value/graph axis 1")] = QStringLiteral("99.9"); },
+         {"live values"}},
+        // The row its owner (the engine module) refuses, shown with another
+        // module's answer; a monitor, a status row; on the family 3 car the
+        // monitor only the second unit supports, left without its value.
+        {"table-pass-three-modules", [](Snapshot&) {}, {}},
+        {"table-pass-three-modules", [](Snapshot& s) { s[QStringLiteral("value/table row 1")] = QStringLiteral("21 MPH"); },
+         {"live values"}},
+        {"table-pass-three-modules", [](Snapshot& s) { s[QStringLiteral("value/table row 4")] = QStringLiteral("Incomplete"); },
+         {"live values"}},
+        {"table-pass-three-modules", [](Snapshot& s) { s[QStringLiteral("value/table row 5")] = QStringLiteral("OL"); },
+         {"live values"}},
+        {"remembered-gauge-pass-family3-two-units", [](Snapshot&) {}, {}},
+        {"remembered-gauge-pass-family3-two-units", [](Snapshot& s) { s[QStringLiteral("value/gauge slot 3")] = QString(); },
          {"live values"}},
         // A log of a page whose first item comes again in its pass, read
         // by playback as passes of its first two items.

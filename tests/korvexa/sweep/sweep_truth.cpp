@@ -131,6 +131,14 @@ void Checker::check(const Outcome& o) {
             QStringLiteral("%1: %2 against %3").arg(k, quoted(at(o.before, k)), quoted(at(clean_.before, k))));
     }
     if (o.timedOut) add(QStringLiteral("the command does not end (20 minutes)"));
+    // The lamp's label says MIL ON, MIL OFF or MIL ? (no claim) at every
+    // moment: an empty label is no answer of any kind (after a connect
+    // above all, whose connection the label is part of).
+    for (const Dialog& d : o.dialogs)
+        if (at(d.shown, QStringLiteral("mil/lamp")).isEmpty())
+            add(QStringLiteral("at a dialog: the lamp's label is empty"), milText(d.shown));
+    if (at(o.end, QStringLiteral("mil/lamp")).isEmpty())
+        add(QStringLiteral("at the end: the lamp's label is empty"), milText(o.end));
     if (o.dialogs.empty()) {
         complete(o.end, o.events, o.carMilOn);
         return;
@@ -1087,6 +1095,10 @@ std::vector<Untrue> againstTheCar(const Command& cmd, const Snapshot& s, const k
     if (cmd.showsLamp && t.mil && at(s, QStringLiteral("mil/reading")) != QLatin1String("current"))
         out.push_back({"lamp", {QStringLiteral("the MIL is not claimed where the car tells its lamp"),
                                 QStringLiteral("%1; the car's lamp is %2").arg(milText(s), *t.mil ? QLatin1String("on") : QLatin1String("off"))}});
+    // A label that claims nothing says so ("MIL ?"): an empty one (after a
+    // connect above all) is no answer.
+    if (at(s, QStringLiteral("mil/lamp")).isEmpty())
+        out.push_back({"lamp", {QStringLiteral("the lamp's label is empty"), milText(s)}});
     if (at(s, QStringLiteral("mil/reading")) == QLatin1String("current")) {
         const QString lamp = at(s, QStringLiteral("mil/lamp"));
         if (!t.mil)
