@@ -121,6 +121,15 @@ struct CleanRun {
     Snapshot before;   // after the set-up, before the act
     Snapshot after;    // after the act
     QStringList events;  // dialogs, messages and modal forms of the act, in order
+    uint64_t actMs = 0;  // the act's virtual time
+    // On a car of several modules: the act's requests and virtual time on
+    // its one-module counterpart (the car with its first module alone
+    // answering functional requests), and the bound of each.
+    struct Cost {
+        int requests = 0, counterpartRequests = 0, boundRequests = 0;
+        uint64_t ms = 0, counterpartMs = 0, boundMs = 0;
+    };
+    std::optional<Cost> cost;
     std::vector<Problem> problems;  // the fault-free run itself went wrong
     // What it shows that the simulated car does not hold (its codes, their
     // hints and classes, the freeze frame view, the lamp, the catalogue, the

@@ -213,6 +213,10 @@ public:
     std::vector<Dialog> dialogs;
     std::vector<Problem> setUpProblems;
     bool timedOut = false;
+    // The car with its first module alone answering functional requests
+    // (the one-module counterpart of a car of several, for the costs).
+    bool oneModule = false;
+    uint64_t actMs = 0;        // the act's virtual time
     kxsim::Scenario carAtAct;  // the car as the act found it
     size_t logAtAct = 0;       // the car's log entries before the act
     uint64_t heldAtMs = 0;     // the time the car's moving values are held at during the act
@@ -294,6 +298,7 @@ struct Outcome {
     const Snapshot& first() const { return dialogs.empty() ? end : dialogs.front().shown; }
     bool completed() const { return dialogs.empty() && !timedOut; }
     bool carMilOn = false;  // the car's lamp when the act ended
+    uint64_t actMs = 0;     // the act's virtual time
 };
 
 // The invariant, for one run of a command. Each problem's `what` stays the
@@ -403,7 +408,9 @@ struct CommandSweep::Impl {
     // One run: the set-up, then the act with the fault (none: the
     // fault-free run) at request n, or with the reference's shape.
     Outcome run(std::optional<Shape> fault, int n, std::vector<std::array<uint8_t, 15>>* requests,
-                std::optional<Reference> reference = std::nullopt);
+                std::optional<Reference> reference = std::nullopt, bool oneModule = false);
+    // What the fault-free run costs against its bound: each problem.
+    std::vector<Problem> costs(CleanRun& c);
 };
 
 }  // namespace kxsweep

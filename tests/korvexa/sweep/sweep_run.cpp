@@ -244,6 +244,10 @@ void Run::plugIn(const std::string& scenario) {
     // wrote. What the car always does stays.
     std::erase_if(rig->sim.scenario().faults, [](const kxsim::Fault& f) { return f.times >= 0; });
     for (const std::string& s : cmd.car) rig->sim.apply(s);
+    if (oneModule && scenario == cmd.scenario) {
+        kxsim::Scenario& car = rig->sim.scenario();
+        car.functional = {car.firstModule()};
+    }
 }
 
 void Run::act(std::optional<Shape> f, int n, std::optional<Reference> ref) {
@@ -268,6 +272,7 @@ void Run::act(std::optional<Shape> f, int n, std::optional<Reference> ref) {
     passesEnded = 0;
     dialogsAtMark = 0;
     cmd.act(*this);
+    actMs = rig->clock.nowMs() - actStartMs;
     counting = false;
     acting = false;
     rig->sim.holdValues(std::nullopt);
@@ -476,15 +481,17 @@ bool tellsCodes(const kxsim::Scenario& car, uint8_t m) {
 }  // namespace
 
 Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<std::array<uint8_t, 15>>* requests,
-                                std::optional<Reference> reference) {
+                                std::optional<Reference> reference, bool oneModule) {
     Outcome o;
     Run r(cmd);
+    r.oneModule = oneModule;
     r.begin();
     cmd.setUp(r);
     o.before = r.snapshot();
     r.act(fault, n, reference);
     o.end = r.snapshot();
-    if (!fault && !reference) {
+    o.actMs = r.actMs;
+    if (!fault && !reference && !oneModule) {
         const std::vector<kxsim::LogEntry>& log = r.rig->sim.log();
         // The set-up's requests count on the act's connection only: an
         // act that connects, or reads without a connection, opens its own.
@@ -532,7 +539,12 @@ Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<s
         for (const auto& [k, v] : o.end) std::fprintf(stderr, "end %s = %s\n", qPrintable(k), qPrintable(v));
         for (const QString& e : o.events) std::fprintf(stderr, "event %s\n", qPrintable(e));
         for (const auto& e : r.rig->sim.log())
-            std::fprintf(stderr, "   %s -> %zu replies\n", hexFrame(e.request).c_str(), e.replies.size());
+        {
+            std::fprintf(stderr, "   %8llu %s -> %zu replies", (unsigned long long)e.atMs, hexFrame(e.request).c_str(), e.replies.size());
+            for (const kxsim::Reply& reply : e.replies)
+                std::fprintf(stderr, " [+%u %02X]", reply.delayMs, reply.bytes.size() > 3 ? unsigned(reply.bytes[3]) : 0u);
+            std::fprintf(stderr, "\n");
+        }
     }
     r.end();
     return o;
@@ -549,6 +561,7 @@ const CleanRun& CommandSweep::clean() {
     c.before = o.before;
     c.after = o.end;
     c.events = o.events;
+    c.actMs = o.actMs;
     c.requests = int(c.frames.size());
     c.problems = o.setUpProblems;
     for (const Dialog& dialog : o.dialogs)
@@ -557,6 +570,9 @@ const CleanRun& CommandSweep::clean() {
     if (c.requests == 0) c.problems.push_back({QStringLiteral("the fault-free run writes no request"), {}});
     if (d->cmd.clears && !readsAfterClear(c.frames))
         c.problems.push_back({QStringLiteral("the fault-free run reads no codes after its clear"), {}});
+    // Its costs against their bound are a part of the check ("cost").
+    if (c.problems.empty())
+        for (Problem& p : d->costs(c)) d->untrue.push_back({"cost", std::move(p)});
     // Against the car: each problem of a part held back goes with the holds.
     for (const Untrue& u : d->untrue) {
         const bool held = std::any_of(d->cmd.truthHeld.begin(), d->cmd.truthHeld.end(),
@@ -565,6 +581,98 @@ const CleanRun& CommandSweep::clean() {
     }
     d->clean = std::move(c);
     return *d->clean;
+}
+
+std::vector<Problem> CommandSweep::Impl::costs(CleanRun& c) {
+    std::vector<Problem> out;
+    const std::vector<std::array<uint8_t, 15>>& frames = c.frames;
+    auto pidOf = [](const std::array<uint8_t, 15>& f) -> int {
+        const kxsim::RequestKind k = kxsim::requestKind(f.data());
+        return k.kind == kxsim::RequestKind::Vehicle && f[4] == 0x01 ? int(f[5]) : -1;
+    };
+    auto bitmap = [](int pid) { return pid >= 0 && pid % 0x20 == 0; };
+    // A live pass: no keep-alive frame, and each item of the page asked once
+    // a pass (requests per shown value 1.0): the act's service $01 requests
+    // but the support bitmaps come in rounds of the page's items in order,
+    // each round closed by the lamp check where the page asks for it.
+    if (cmd.passes) {
+        int keepAlive = 0;
+        for (const auto& f : frames)
+            if (kxsim::requestKind(f.data()).kind == kxsim::RequestKind::KeepAlive) ++keepAlive;
+        if (keepAlive)
+            out.push_back({QStringLiteral("the live pass sends keep-alive frames"),
+                           QStringLiteral("%1 keep-alive frames in %2 requests").arg(keepAlive).arg(frames.size())});
+        std::vector<int> round;
+        bool generic = !cmd.liveValues.empty();
+        for (const Command::LiveValue& v : cmd.liveValues) {
+            const uint32_t transport = uint32_t(v.code) >> 20;
+            if (transport != 0x011 && transport != 0x231) generic = false;
+            round.push_back(int(uint32_t(v.code) & 0xFF));
+        }
+        if (cmd.showsLamp) round.push_back(0x01);
+        if (generic) {
+            std::vector<int> polls;
+            for (const auto& f : frames)
+                if (const int pid = pidOf(f); pid >= 0 && !bitmap(pid)) polls.push_back(pid);
+            bool rounds = polls.size() >= round.size();
+            for (size_t i = 0; i < polls.size() && rounds; ++i) rounds = polls[i] == round[i % round.size()];
+            if (!rounds) {
+                QStringList asked, want;
+                for (int p : polls) asked << QString::asprintf("%02X", p);
+                for (int p : round) want << QString::asprintf("%02X", p);
+                const size_t values = cmd.liveValues.size() * std::max<size_t>(1, polls.size() / round.size());
+                out.push_back({QStringLiteral("the live pass asks more than once a value"),
+                               QStringLiteral("%1 requests per shown value: PIDs %2; a pass: %3")
+                                   .arg(double(polls.size() - (cmd.showsLamp ? polls.size() / round.size() : 0)) / double(values), 0, 'f', 2)
+                                   .arg(asked.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')))});
+            }
+        }
+    }
+    // A car of several modules: the act's requests and time against its
+    // one-module counterpart's, plus what reading the modules and asking a
+    // module alone may add.
+    // The bound: the counterpart's requests plus E, its time plus a window
+    // (kShortWindowMs, 200 ms) for each of the E and 25 ms for each frame
+    // another module may send to each request (read past, or part of the
+    // answer). E: for a command that reads the code lists, the modules'
+    // reading asked once more, and for each module but the first, two
+    // requests (asked alone, and its support bitmap alone) for each kind
+    // it lacks (kxsim's `ecu MM lacks`), at least one kind; for any other
+    // command one request for each module but the first. A freeze frame
+    // view reads one module's frame, whose counterpart has another: its
+    // records are checked against the car instead.
+    const kxsim::Scenario car = carAtAct;
+    const std::vector<uint8_t> modules = car.functionalModules();
+    if (modules.size() > 1 && cmd.viewHint.isEmpty()) {
+        std::vector<std::array<uint8_t, 15>> alone;
+        const Outcome one = run(std::nullopt, -1, &alone, std::nullopt, true);
+        int extra = int(modules.size()) - 1;
+        if (cmd.showsCodes) {
+            extra = 1;
+            for (uint8_t m : modules)
+                if (m != car.firstModule()) {
+                    const auto it = car.lacked.find(m);
+                    extra += 2 * std::max<int>(1, it == car.lacked.end() ? 0 : int(it->second.size()));
+                }
+        }
+        CleanRun::Cost k;
+        k.requests = c.requests;
+        k.ms = c.actMs;
+        k.counterpartRequests = int(alone.size());
+        k.counterpartMs = one.actMs;
+        k.boundRequests = k.counterpartRequests + extra;
+        k.boundMs = k.counterpartMs + 200 * uint64_t(extra) + 25 * uint64_t(modules.size() - 1) * uint64_t(c.requests);
+        c.cost = k;
+        // A counterpart that does not complete (its page holds no value
+        // the first module answers) bounds nothing: its requests per value
+        // above still do.
+        if (one.completed() && (k.requests > k.boundRequests || k.ms > k.boundMs))
+            out.push_back({QStringLiteral("the command costs more than its bound"),
+                           QStringLiteral("%1 requests in %2 ms; the one-module counterpart %3 in %4 ms; the bound %5 in %6 ms")
+                               .arg(k.requests).arg(k.ms).arg(k.counterpartRequests).arg(k.counterpartMs)
+                               .arg(k.boundRequests).arg(k.boundMs)});
+    }
+    return out;
 }
 
 std::vector<int> CommandSweep::sample(const Shape& shape) {

@@ -120,6 +120,10 @@ public:
                     std::cout << "plan\t" << c << '\t' << clean.requests << '\t' << shapes << std::endl;
                     for (size_t i = 0; i < clean.frames.size(); ++i)
                         std::cout << "request\t" << c << '\t' << i << '\t' << hexFrame(clean.frames[i]) << '\n';
+                    if (clean.cost)
+                        std::cout << "cost\t" << c << '\t' << clean.cost->requests << '\t' << clean.cost->ms << '\t'
+                                  << clean.cost->counterpartRequests << '\t' << clean.cost->counterpartMs << '\t'
+                                  << clean.cost->boundRequests << '\t' << clean.cost->boundMs << '\n';
                     for (const CommandSweep::Hold& h : sweepOf(c).holds())
                         std::cout << "held\t" << c << '\t' << shapeName(h.shape) << '\t'
                                   << (h.requests.empty() ? "every request" : h.requests) << '\t' << h.why << std::endl;
