@@ -15,7 +15,8 @@ sweep=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/whole"
-# Three commands: "short" writes 30 requests swept under two shapes, "long"
+# Three commands: "short" writes 30 requests swept under two shapes (lost
+# applying at indexes 0-9 and 20-29 alone: the others are planned out), "long"
 # writes 50 under one (another held back, unless FAKE_NOHELD), "pair" (a car
 # of modules 10 and 18) writes 4 under three, two of them aimed at a
 # module; with FAKE_WIDE, "wide" writes 50 under 52 shapes, whose jobs hold
@@ -44,11 +45,19 @@ case "$SWEEP_CASES" in
       case "$c" in
         short)
           echo "plan${t}short${t}30${t}silence,lost"
+          echo "applies${t}short${t}silence${t}0-29"
+          echo "applies${t}short${t}lost${t}0-9,20-29"
           for ((i = 0; i < 30; i++)); do printf 'request\tshort\t%d\t01 68 6A F1 01 %02X 00 00 00 00 00 05 00 00 04\n' "$i" "$i"; done ;;
-        pair) echo "plan${t}pair${t}4${t}silence,silence@10,lost@18" ;;
-        wide) echo "plan${t}wide${t}50${t}$(wide_shapes | paste -sd,)" ;;
+        pair)
+          echo "plan${t}pair${t}4${t}silence,silence@10,lost@18"
+          for s in silence silence@10 lost@18; do echo "applies${t}pair${t}$s${t}0-3"; done ;;
+        wide)
+          echo "plan${t}wide${t}50${t}$(wide_shapes | paste -sd,)"
+          for s in $(wide_shapes); do echo "applies${t}wide${t}$s${t}0-49"; done ;;
         long)
           echo "plan${t}long${t}50${t}silence"
+          echo "applies${t}long${t}silence${t}0-49"
+          echo "applies${t}long${t}lost${t}0-49"
           [ -z "${FAKE_NOHELD:-}" ] && echo "held${t}long${t}lost${t}every request${t}a known fault"
           if [ -n "${FAKE_UNTRUE:-}" ]; then
             echo "lift${t}long${t}truth${t}lamp${t}a mended fault"
@@ -73,6 +82,7 @@ a=${n%-*}; b=${n#*-}
 reported=0
 for s in $f; do
   for ((i = a; i <= b; i++)); do
+    [ "$c $s" = "short lost" ] && [ "$i" -ge 10 ] && [ "$i" -le 19 ] && continue
     if [ "$SWEEP_CASES" = "${FAKE_HANG:-}" ] && [ "$reported" -ge "${FAKE_HANG_AFTER:-0}" ]; then exec sleep 30; fi
     echo "case${t}$c${t}$s${t}$i"
     reported=$((reported + 1))
@@ -93,9 +103,11 @@ check() {  # WHAT WANT_EXIT WANT_TEXT ARGS...  (each line of WANT_TEXT must be p
     echo "ok   $what"
   fi
 }
-check "every case reports" 0 "122 of 122 cases" 
+check "every case reports" 0 "112 of 112 cases"
+check "cases planned out are counted apart" 0 "(10 planned out: their shape changes nothing at their request)"
 check "the held-back shape is named" 0 "held back: long under lost for every request (a known fault)"
-check "one command, one shape" 0 "30 of 30 cases" short:lost
+check "one command, one shape" 0 "20 of 20 cases" short:lost
+check "one index where the shape changes nothing" 0 "0 of 0 cases" short:lost:12
 check "one shape aimed at a module" 0 "4 of 4 cases" pair:lost@18
 FAKE_NOHELD=1 check "nothing held back" 0 "nothing found"
 # A command of many shapes: jobs of fewer indexes, each of no more cases
@@ -110,7 +122,7 @@ FAKE_FAIL="short:all:24-29" check "a job whose process fails" 2 "failed: short:a
 FAKE_UNTRUE=1 check "a fault-free run unlike the car" 1 \
 "long  truth  N=-  the pending codes are not the car's
 held back, but found no more: long under truth for lamp (a mended fault): lift the hold
-122 of 122 cases"
+112 of 112 cases"
 # A job that does not end (after reporting silence 24-29, lost 24-25): ended
 # at its limit, its unreported cases are findings, the first did not end,
 # the others did not run, each with its request; each counts as run, and
@@ -121,7 +133,7 @@ FAKE_HANG="short:all:24-29" FAKE_HANG_AFTER=8 check "a job that does not end" 1 
 e.g. N=26 request 01 68 6A F1 01 1A 00 00 00 00 00 05 00 00 04
 short  lost  N=27-29  not run: its process was ended at its limit (1 s)
 e.g. N=27 request 01 68 6A F1 01 1B 00 00 00 00 00 05 00 00 04: while short lost 26 ran
-122 of 122 cases
+112 of 112 cases
 4 finding(s) in 2 group(s)"
 # A fault-free run that does not end: a finding of its command, which is
 # not swept; the commands after it are still planned and swept.
@@ -154,6 +166,7 @@ refused "an unknown command" "other: no command is named other (the commands: sh
 refused "an unknown command with a shape" "no command is named other" other:silence:2
 refused "an unknown shape aimed at a module" "no fault shape is named 'bogus'" pair:bogus@18
 refused "a shape with no aimed form" "pair:tool-silence@18: tool-silence has no form aimed at one module" pair:tool-silence@18
+refused "a shape aimed only, not aimed" "pair:slow-300: slow-300 is aimed at one module only (FAULT@MM)" pair:slow-300
 refused "a module of one digit" "MM in FAULT@MM is a module's address, two hexadecimal digits (0-9, A-F), not '1'" pair:lost@1:2
 refused "a module in small letters" "not '1a'" pair:lost@1a
 refused "no module after @" "not ''" pair:lost@

@@ -48,16 +48,29 @@ namespace kxsweep {
 // its length, or does not stop (its first frame over and over until the next
 // request), or comes from another module (a physical vehicle request only:
 // for any other the case has nothing to run), or comes late (after the next
-// request is written). Their first dialog is left with Retry with the car
-// back.
+// request is written). N refused with a code that says the module lacks what
+// was asked ($11, $12, $31: a vehicle request the control judges by what a
+// module has, services $01, $02, $03, $04, $07, $12, $13 and $14). Aimed at
+// one module only: that module's answer to a functional list ($03, $07,
+// the freeze frame code) comes 300, 600 or 1,200 ms late (slow). Their first
+// dialog is left with Retry with the car back. A case whose shape would
+// change nothing at N (no frame to touch, a request that does not reach
+// the module aimed at) is no case: the plan leaves it out.
 enum class Fault {
     Silence, ToolSilence, WrongEcho, Closed, Lost, ServiceSilence, ServiceEcho, Refused, Short, Noise, Endless,
-    OtherModule, Late
+    OtherModule, Late, Refused11, Refused12, Refused31, Slow300, Slow600, Slow1200
 };
 constexpr Fault kFaults[] = {Fault::Silence,     Fault::ToolSilence, Fault::WrongEcho, Fault::Closed,
                              Fault::Lost,        Fault::ServiceSilence, Fault::ServiceEcho, Fault::Refused,
                              Fault::Short,       Fault::Noise,       Fault::Endless,   Fault::OtherModule,
-                             Fault::Late};
+                             Fault::Late,        Fault::Refused11,   Fault::Refused12, Fault::Refused31,
+                             Fault::Slow300,     Fault::Slow600,     Fault::Slow1200};
+// A refusal: with $22 (Refused) or a code that says the module lacks it.
+bool refusal(Fault f);
+// The response code of a refusal shape.
+uint8_t refusalCode(Fault f);
+// A module's answer that comes late by this many ms (a slow shape), or 0.
+uint32_t slowMs(Fault f);
 bool lasts(Fault f);
 // "silence", "tool-silence", "wrong-echo", "closed", "lost", "service-silence",
 // "service-echo", "refused", "short", "noise", "endless", "other-module", "late".
@@ -73,6 +86,8 @@ std::optional<Fault> faultNamed(const std::string& name);
 // applies at N only when request N reaches the module (sent to it, or
 // functional).
 bool aimable(Fault f);
+// Shapes that have their aimed form alone (slow).
+bool aimedOnly(Fault f);
 
 // A shape: a fault, at every module or aimed at one.
 struct Shape {
@@ -150,12 +165,16 @@ public:
     ~CommandSweep();
     const CleanRun& clean();
     // One case: the shape injected at request n (0 <= n < R; any other n
-    // throws std::out_of_range). A case whose shape does not apply to
-    // request n (applies()) runs nothing and finds nothing. `alterEnd`
+    // throws std::out_of_range). A shape that does not apply to request n
+    // (applies(): it would change nothing there) runs nothing and finds
+    // nothing: it is no case, and the plan leaves it out. `alterEnd`
     // changes what the run shows at its end before it is judged (a test's
     // way of showing what the judge finds).
     std::vector<Finding> run(const Shape& shape, int n, const std::function<void(Snapshot&)>& alterEnd = {});
     bool applies(const Shape& shape, int n);
+    // The request indexes where the shape applies, as ranges ("0-3,7"), or
+    // "-" for none.
+    std::string appliesAt(const Shape& shape);
     // The modules its shapes may be aimed at: each module of its car that
     // answers functional requests, where several do; none otherwise.
     std::vector<uint8_t> aims() const;
@@ -190,8 +209,9 @@ public:
     std::vector<std::pair<std::string, Problem>> untrueIn(const Snapshot& shown);
     // The fault a case is held back for, if it is.
     std::optional<std::string> heldBack(const Shape& shape, int n);
-    // The request indexes of the short sample for a shape: the first, the
-    // last and one between, another for each shape.
+    // The request indexes of the short sample for a shape, among those
+    // where it applies: the first, the last and one between, another for
+    // each shape.
     std::vector<int> sample(const Shape& shape);
 
 private:

@@ -59,9 +59,39 @@ std::string faultName(Fault f) {
         case Fault::Endless: return "endless";
         case Fault::OtherModule: return "other-module";
         case Fault::Late: return "late";
+        case Fault::Refused11: return "refused-11";
+        case Fault::Refused12: return "refused-12";
+        case Fault::Refused31: return "refused-31";
+        case Fault::Slow300: return "slow-300";
+        case Fault::Slow600: return "slow-600";
+        case Fault::Slow1200: return "slow-1200";
     }
     return "?";
 }
+
+bool refusal(Fault f) {
+    return f == Fault::Refused || f == Fault::Refused11 || f == Fault::Refused12 || f == Fault::Refused31;
+}
+
+uint8_t refusalCode(Fault f) {
+    switch (f) {
+        case Fault::Refused11: return 0x11;
+        case Fault::Refused12: return 0x12;
+        case Fault::Refused31: return 0x31;
+        default: return 0x22;
+    }
+}
+
+uint32_t slowMs(Fault f) {
+    switch (f) {
+        case Fault::Slow300: return 300;
+        case Fault::Slow600: return 600;
+        case Fault::Slow1200: return 1200;
+        default: return 0;
+    }
+}
+
+bool aimedOnly(Fault f) { return slowMs(f) > 0; }
 
 bool lasts(Fault f) {
     return f == Fault::Silence || f == Fault::ToolSilence || f == Fault::WrongEcho || f == Fault::Closed;
@@ -92,7 +122,7 @@ std::optional<Shape> shapeNamed(const std::string& name) {
     const size_t at = name.find('@');
     const std::optional<Fault> f = faultNamed(name.substr(0, at));
     if (!f) return std::nullopt;
-    if (at == std::string::npos) return Shape{*f, std::nullopt};
+    if (at == std::string::npos) return aimedOnly(*f) ? std::nullopt : std::optional<Shape>(Shape{*f, std::nullopt});
     const std::string m = name.substr(at + 1);
     if (!aimable(*f) || m.size() != 2 || !std::all_of(m.begin(), m.end(), [](char c) {
             return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -540,14 +570,15 @@ Command connectCommand(std::string name, std::string scenario, std::vector<std::
 // does not connect; the lamp may claim nothing where its poll went
 // unanswered.
 Command troubleCodesCommand(std::string name, std::string scenario, std::function<void(Run&)> setUp,
-                            std::function<void()> act, std::function<void(Run&, Snapshot&)> answer) {
+                            std::function<void()> act, std::function<void(Run&, Snapshot&)> answer,
+                            const Remembered* remembered = nullptr) {
     Command c;
     c.name = std::move(name);
     c.scenario = std::move(scenario);
     c.retryConnects = false;
-    const bool remembered = c.scenario == "default";
+    if (!remembered && c.scenario == "default") remembered = &kRemembered;
     c.setUp = [setUp, remembered](Run& r) {
-        if (remembered) connected(r);
+        if (remembered) connected(r, *remembered);
         else connectedByScan(r);
         theform1().SSTab1->setTab(4);
         if (setUp) setUp(r);
@@ -963,6 +994,14 @@ std::vector<Command> makeCommands() {
         if (s.functionalModules().size() > 1)
             out.push_back(troubleCodesCommand("first-read-dtcs-" + car, car, nullptr,
                                               [] { theform1().ReReadDTC->click(); }, codesAnswer));
+        // The same through a remembered configuration: the connect reads no
+        // support bitmap, and the reading reads the car's modules first.
+        for (const auto& [named, remembered] : {std::pair{"two-modules", &kTwoModulesRemembered},
+                                                std::pair{"three-modules", &kThreeModulesRemembered},
+                                                std::pair{"lacking-module", &kLackingModuleRemembered}})
+            if (car == named)
+                out.push_back(troubleCodesCommand("remembered-first-read-dtcs-" + car, car, nullptr,
+                                                  [] { theform1().ReReadDTC->click(); }, codesAnswer, remembered));
         // Each module's freeze frame row: the first, and on a car whose
         // modules keep several, each other one.
         const int frames = freezeFrames(s);

@@ -203,12 +203,40 @@ bool readsAfterClear(const std::vector<std::array<uint8_t, 15>>& frames) {
 // family, which a tool that switches families may change), and only a
 // physical vehicle request (to one module) can be answered by another
 // module.
+// A refusal that says the module lacks what was asked applies to the vehicle
+// requests the control judges by what a module has (services $01, $02, $03,
+// $04, $07, $12, $13, $14); any other refusal (an enhanced parameter, a data
+// packet, a VIN block) means what $22 means there. A slow answer is one
+// module's, aimed alone.
 bool shapeApplies(Fault f, const std::array<uint8_t, 15>& frame) {
     const kxsim::RequestKind k = kxsim::requestKind(frame.data());
     if (f == Fault::OtherModule) return k.kind == kxsim::RequestKind::Vehicle && frame[2] != 0x6A;
     if (f == Fault::Refused || f == Fault::ServiceEcho)
         return k.kind == kxsim::RequestKind::Vehicle || k.kind == kxsim::RequestKind::Command;
+    if (refusal(f)) {
+        static const std::set<uint8_t> judged = {0x01, 0x02, 0x03, 0x04, 0x07, 0x12, 0x13, 0x14};
+        return k.kind == kxsim::RequestKind::Vehicle && judged.count(frame[4]) > 0;
+    }
+    if (aimedOnly(f)) return false;
     return true;
+}
+
+// Shapes that touch the reply to N alone, and so change nothing where N
+// gets no frame (from the module aimed at).
+bool touchesReplyOnly(Fault f) {
+    return f == Fault::Lost || f == Fault::Short || f == Fault::Noise || f == Fault::Endless || f == Fault::OtherModule ||
+           f == Fault::Late || slowMs(f) > 0;
+}
+
+// A functional list: $03, $07 or the freeze frame code.
+bool functionalList(const uint8_t* f) {
+    return f[2] == 0x6A && kxsim::requestKind(f).kind == kxsim::RequestKind::Vehicle &&
+           (f[4] == 0x03 || f[4] == 0x07 || (f[4] == 0x02 && f[5] == 0x02));
+}
+
+// A support bitmap (service $01 PID $00, $20, ...): the modules' reading.
+bool supportBitmap(const uint8_t* f) {
+    return kxsim::requestKind(f).kind == kxsim::RequestKind::Vehicle && f[4] == 0x01 && f[5] % 0x20 == 0;
 }
 
 }  // namespace
@@ -376,7 +404,13 @@ bool Run::beforeAnswer(const uint8_t* frame) {
             case Fault::Noise:
             case Fault::Endless:
             case Fault::OtherModule:
-            case Fault::Late: touch(fault->fault, fault->module); break;
+            case Fault::Late:
+            case Fault::Refused11:
+            case Fault::Refused12:
+            case Fault::Refused31:
+            case Fault::Slow300:
+            case Fault::Slow600:
+            case Fault::Slow1200: touch(fault->fault, fault->module); break;
         }
     }
     if (fault && faultyService && kxsim::requestKind(frame) == *faultyService &&
@@ -401,7 +435,18 @@ void Run::touch(Fault f, std::optional<uint8_t> module) {
         case Fault::Lost:
         case Fault::ServiceSilence: rig->sim.apply("fault all silence" + once); break;
         case Fault::ServiceEcho: rig->sim.apply("fault all wrong-echo" + once); break;
-        case Fault::Refused: rig->sim.apply("fault all negative 22" + once); break;
+        case Fault::Refused:
+        case Fault::Refused11:
+        case Fault::Refused12:
+        case Fault::Refused31: {
+            char code[8];
+            std::snprintf(code, sizeof code, "%02X", unsigned(refusalCode(f)));
+            rig->sim.apply("fault all negative " + std::string(code) + once);
+            break;
+        }
+        case Fault::Slow300:
+        case Fault::Slow600:
+        case Fault::Slow1200: rig->sim.apply("fault all delay " + std::to_string(slowMs(f)) + once); break;
         case Fault::Short: rig->sim.apply("fault all short" + once); break;
         case Fault::Endless: rig->sim.apply("fault all endless" + once); break;
         case Fault::OtherModule: rig->sim.apply("fault all other-module" + once); break;
@@ -676,14 +721,30 @@ std::vector<Problem> CommandSweep::Impl::costs(CleanRun& c) {
 }
 
 std::vector<int> CommandSweep::sample(const Shape& shape) {
-    const int n = clean().requests;
+    std::vector<int> where;
+    for (int i = 0; i < clean().requests; ++i)
+        if (applies(shape, i)) where.push_back(i);
+    const int n = int(where.size());
     const std::vector<Shape> all = shapes();
     const int at = int(std::find(all.begin(), all.end(), shape) - all.begin());
     const int count = int(all.size());
     std::set<int> s;
     for (int i : {0, n * (at + 1) / (count + 1), n - 1})
-        if (i >= 0 && i < n) s.insert(i);
+        if (i >= 0 && i < n) s.insert(where[size_t(i)]);
     return {s.begin(), s.end()};
+}
+
+std::string CommandSweep::appliesAt(const Shape& shape) {
+    std::string out;
+    const int r = clean().requests;
+    for (int i = 0; i < r; ++i) {
+        if (!applies(shape, i)) continue;
+        int j = i;
+        while (j + 1 < r && applies(shape, j + 1)) ++j;
+        out += (out.empty() ? "" : ",") + std::to_string(i) + (j > i ? "-" + std::to_string(j) : "");
+        i = j;
+    }
+    return out.empty() ? "-" : out;
 }
 
 std::vector<uint8_t> CommandSweep::aims() const {
@@ -696,7 +757,8 @@ std::vector<uint8_t> CommandSweep::aims() const {
 
 std::vector<Shape> CommandSweep::shapes() const {
     std::vector<Shape> all;
-    for (Fault f : kFaults) all.push_back({f, std::nullopt});
+    for (Fault f : kFaults)
+        if (!aimedOnly(f)) all.push_back({f, std::nullopt});
     for (uint8_t m : aims())
         for (Fault f : kFaults)
             if (aimable(f)) all.push_back({f, m});
@@ -731,22 +793,21 @@ bool CommandSweep::applies(const Shape& shape, int n) {
         if (!aimable(shape.fault) || std::find(modules.begin(), modules.end(), *shape.module) == modules.end() ||
             !reaches(frame.data(), *shape.module))
             return false;
-        // Another address's answer to a functional list in place of the
-        // module's, where the module must answer the list (it replied to it
-        // before in the connection, or its count tells of codes): the
+        // A shape that touches the module's reply to N alone changes nothing
+        // where it sends none.
+        if (touchesReplyOnly(shape.fault) && size_t(n) < d->actAsked.size() &&
+            !d->actAsked[size_t(n)].repliedBy.count(*shape.module))
+            return false;
+        // Another address's answer to a functional request in place of the
+        // module's (the modules' reading aside, where a stray address that
+        // answers is taken for a module: a known limit): in a reading, the
         // reading is lost, and the stray address is no module of the car at
-        // the Retry. Where the module may lack the list, a stray address is
-        // as any other module of the car.
-        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) {
-            // The car as request n finds it: after a clear, cleared.
-            const bool afterClear = std::any_of(clean.frames.begin(), clean.frames.begin() + n,
-                                                [](const auto& f) { return clearsCodes(f.data()); });
-            const bool tells = tellsCodes(afterClear ? cleared(d->carAtAct) : d->carAtAct, *shape.module);
-            return listCodes({}, frame.data()) &&
-                   kindsThatMayLack(d->setUpAsked, d->actAsked, n, *shape.module, tells,
-                                    [n](size_t i) { return i == size_t(n); }, true)
-                       .empty();
-        }
+        // the Retry; in a poll, it is read past.
+        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) return !supportBitmap(frame.data());
+        // A slow answer to a functional list.
+        if (aimedOnly(shape.fault)) return functionalList(frame.data());
+    } else if (touchesReplyOnly(shape.fault) && size_t(n) < d->actAsked.size() && !d->actAsked[size_t(n)].replied) {
+        return false;
     }
     return shapeApplies(shape.fault, frame);
 }
@@ -782,10 +843,24 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     // shape is judged as it is unaimed, and against the car whose module
     // lacks what it had not replied to.
     const bool physical = frame[2] != 0x6A;
+    // A refusal by module m: with $22, against the car whose module refuses
+    // each like request from the act's start; with a code that says it
+    // lacks what was asked, the same where m had replied to that kind before
+    // N in the connection (or its count tells of the codes asked: it has
+    // them, and the refusal must be told as one), else against the car whose
+    // module refuses so from the act's start, which lacks it: whole without.
+    auto refusedBy = [&](uint8_t m, std::optional<uint8_t> aim) {
+        if (fault == Fault::Refused) return judgedAgainst({fault, frame, {}, aim, {}});
+        const bool told = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m),
+                                           [n](size_t i) { return i == size_t(n); })
+                              .empty();
+        if (told) judgedAgainst({Fault::Refused, frame, {}, aim, {}});
+        else judgedAgainst({fault, frame, {}, aim, {}}, true);
+    };
     if (shape.module) {
         const uint8_t m = *shape.module;
-        if (fault == Fault::Refused) {
-            if (!physical) judgedAgainst({fault, frame, {}, m, {}});
+        if (refusal(fault)) {
+            if (!physical) refusedBy(m, m);
         } else {
             const kxsim::RequestKind service = kxsim::requestKind(frame.data());
             std::function<bool(size_t)> touched = [n](size_t i) { return i == size_t(n); };
@@ -794,14 +869,21 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
                 touched = [&](size_t i) { return kxsim::requestKind(d->actAsked[i].frame.data()) == service; };
             const bool once = !lasts(fault) && fault != Fault::ServiceSilence && fault != Fault::ServiceEcho;
             std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m), touched, once);
-            if (!kinds.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
+            // A module's answer to a functional list that comes late or
+            // slow shows that it has the list, and so does another address's
+            // frame in its place (a stray in a reading makes it lost): never
+            // judged against a car whose module lacks it.
+            const bool hasIt = functionalList(frame.data()) &&
+                               (fault == Fault::Late || fault == Fault::OtherModule || slowMs(fault) > 0);
+            if (!kinds.empty() && !hasIt)
+                judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
         }
     }
     // An answer that does not stop, or a refusal, to a functional request of
     // a car of several modules, is its first sender's alone (its first frame
     // over and over, or its refusal): the others fall silent to it, and may
     // lack it as above.
-    if (!shape.module && (fault == Fault::Endless || fault == Fault::Refused) && !physical && !aims().empty()) {
+    if (!shape.module && (fault == Fault::Endless || refusal(fault)) && !physical && !aims().empty()) {
         const Asked& asked = d->actAsked[size_t(n)];
         std::optional<uint8_t> first;
         ModuleLacks lacking;
@@ -818,7 +900,17 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
         if (!lacking.empty()) judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, std::move(lacking)}, true);
     }
     if (!shape.module || physical) {
-        if (fault == Fault::Refused || fault == Fault::ServiceEcho) judgedAgainst({fault, frame, {}, std::nullopt, {}});
+        if (fault == Fault::ServiceEcho) judgedAgainst({fault, frame, {}, std::nullopt, {}});
+        if (refusal(fault)) {
+            // The refusing module: the one the request is sent to, or the
+            // first that replies to a functional one.
+            std::optional<uint8_t> first;
+            if (physical) first = frame[2];
+            else
+                for (uint8_t m : d->carAtAct.functionalModules())
+                    if (!first && d->actAsked[size_t(n)].repliedBy.count(m)) first = m;
+            refusedBy(first.value_or(d->carAtAct.firstModule()), std::nullopt);
+        }
         if (fault == Fault::ServiceSilence) {
             // The car without the service from the act's start, unless a
             // module replied to it in the set-up on the act's connection; and
@@ -844,7 +936,7 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     // A functional list refused by the module aimed at: its codes of the list
     // (in the car as the act found it, or as its clear left it).
     std::optional<QStringList> refusersCodes;
-    if (aimed && fault == Fault::Refused && !physical) {
+    if (aimed && refusal(fault) && !physical) {
         refusersCodes.emplace();
         std::vector<kxsim::Scenario> cars{d->carAtAct};
         if (d->cmd.clears) cars.push_back(cleared(d->carAtAct));
@@ -890,7 +982,11 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     if (fault == Fault::WrongEcho && !aimed)
         check.sameAsSilence(o.first(), silenceAt(silentFromN), QStringLiteral("replies that echo another request"),
                             QStringLiteral("silence of the tool"));
-    if (fault == Fault::Short || fault == Fault::Noise)
+    // (At a support bitmap, the modules' reading, a damaged frame makes the
+    // reading no whole one, asked again, where a lost one does not: a
+    // module whose reply to it is lost is no module of the car until the
+    // next reading, a known limit. There the two are not compared.)
+    if ((fault == Fault::Short || fault == Fault::Noise) && !supportBitmap(frame.data()))
         check.sameAsSilence(o.first(), silenceAt(Fault::Lost),
                             fault == Fault::Short ? QStringLiteral("a short frame for its reply") : QStringLiteral("noise for its reply"),
                             QStringLiteral("the reply lost"));

@@ -65,7 +65,10 @@ private:
 // at, comma-separated, or "-") and runs nothing;
 // "plan" (with :COMMAND,... for some) prints "plan COMMAND R SHAPES" for
 // each command (SHAPES: those FAULT "all" runs), "request COMMAND N FRAME"
-// for each request of its fault-free run (the frame in hex), "held COMMAND SHAPE
+// for each request of its fault-free run (the frame in hex), "applies COMMAND
+// SHAPE NS" for each of its shapes (NS: the request indexes where the shape
+// changes something, as ranges "0-3,7", or "-": the cases of the shape;
+// any other index runs nothing and is no case), "held COMMAND SHAPE
 // REQUESTS WHY" for each shape held back (under "all" such a case prints
 // "case ... held back" and runs nothing), the problems of its fault-free run
 // as findings (fault "none"; against the car "truth") and "held COMMAND
@@ -73,9 +76,9 @@ private:
 // ..." when it finds nothing now); "show:COMMAND" prints the fault-free run
 // (its requests, what it shows before and after the act, its events, its
 // problems against the car, held back or not). Each case prints "case
-// COMMAND FAULT N" once run (with "does not apply" when its shape has
-// nothing to do at N), and its findings before it as "finding" and
-// Finding::line().
+// COMMAND FAULT N" once run, and its findings before it as "finding" and
+// Finding::line(); an index where the shape changes nothing is skipped
+// without a line.
 // SWEEP_VERBOSE=1 prints what each run shows at each dialog and at its end,
 // and the requests the car got.
 class SweepWhole : public ::testing::Test {
@@ -124,6 +127,13 @@ public:
                         std::cout << "cost\t" << c << '\t' << clean.cost->requests << '\t' << clean.cost->ms << '\t'
                                   << clean.cost->counterpartRequests << '\t' << clean.cost->counterpartMs << '\t'
                                   << clean.cost->boundRequests << '\t' << clean.cost->boundMs << '\n';
+                    // Where each shape applies, those held back for every request too
+                    // (they run when named).
+                    std::vector<Shape> all = sweepOf(c).shapes();
+                    for (const CommandSweep::Hold& h : sweepOf(c).holds())
+                        if (std::find(all.begin(), all.end(), h.shape) == all.end()) all.push_back(h.shape);
+                    for (const Shape& f : all)
+                        std::cout << "applies\t" << c << '\t' << shapeName(f) << '\t' << sweepOf(c).appliesAt(f) << '\n';
                     for (const CommandSweep::Hold& h : sweepOf(c).holds())
                         std::cout << "held\t" << c << '\t' << shapeName(h.shape) << '\t'
                                   << (h.requests.empty() ? "every request" : h.requests) << '\t' << h.why << std::endl;
@@ -180,13 +190,14 @@ public:
             const bool skipHeld = parts[1] == "all";
             for (const Shape& f : faults)
                 for (int n = from; n <= to; ++n) {
+                    // A shape that changes nothing at n is no case.
+                    if (!sweep.applies(f, n)) continue;
                     if (skipHeld && sweep.heldBack(f, n)) {
                         std::cout << "case\t" << parts[0] << '\t' << shapeName(f) << '\t' << n << "\theld back" << std::endl;
                         continue;
                     }
                     for (const Finding& finding : sweep.run(f, n)) std::cout << "finding\t" << finding.line() << '\n';
-                    std::cout << "case\t" << parts[0] << '\t' << shapeName(f) << '\t' << n
-                              << (sweep.applies(f, n) ? "" : "\tdoes not apply") << std::endl;
+                    std::cout << "case\t" << parts[0] << '\t' << shapeName(f) << '\t' << n << std::endl;
                 }
         }
     }
@@ -301,7 +312,7 @@ TEST(SweepJudge, ARefusalLeavesOutTheRefusersCodesAlone) {
 
 // scripts/sweep --help lists the shapes from the sweep's source: it names
 // each shape of kFaults, in order, and no other; then those without a form
-// aimed at one module.
+// aimed at one module; then those aimed at one module only.
 TEST(SweepScript, HelpNamesEachShape) {
     FILE* help = popen("'" KX_SOURCE_DIR "/scripts/sweep' --help", "r");
     ASSERT_NE(help, nullptr);
@@ -309,24 +320,29 @@ TEST(SweepScript, HelpNamesEachShape) {
     char buf[512];
     for (size_t n; (n = fread(buf, 1, sizeof buf, help)) > 0;) text.append(buf, n);
     ASSERT_EQ(pclose(help), 0) << text;
-    const std::string heading = "The fault shapes (FAULT):", unaimed = "Without a form aimed at one module (FAULT@MM):";
-    const size_t at = text.find(heading), atUnaimed = text.find(unaimed);
+    const std::string heading = "The fault shapes (FAULT):", unaimed = "Without a form aimed at one module (FAULT@MM):",
+                      onlyAimed = "Aimed at one module only (FAULT@MM alone):";
+    const size_t at = text.find(heading), atUnaimed = text.find(unaimed), atOnlyAimed = text.find(onlyAimed);
     ASSERT_NE(at, std::string::npos) << text;
     ASSERT_NE(atUnaimed, std::string::npos) << text;
+    ASSERT_NE(atOnlyAimed, std::string::npos) << text;
     ASSERT_LT(at, atUnaimed) << text;
+    ASSERT_LT(atUnaimed, atOnlyAimed) << text;
     auto words = [](const std::string& part) {
         std::istringstream listed(part);
         std::vector<std::string> out;
         for (std::string w; listed >> w;) out.push_back(w);
         return out;
     };
-    std::vector<std::string> want, wantUnaimed;
+    std::vector<std::string> want, wantUnaimed, wantOnlyAimed;
     for (Fault f : kFaults) {
         want.push_back(faultName(f));
         if (!aimable(f)) wantUnaimed.push_back(faultName(f));
+        if (aimedOnly(f)) wantOnlyAimed.push_back(faultName(f));
     }
     EXPECT_EQ(words(text.substr(at + heading.size(), atUnaimed - at - heading.size())), want) << text;
-    EXPECT_EQ(words(text.substr(atUnaimed + unaimed.size())), wantUnaimed) << text;
+    EXPECT_EQ(words(text.substr(atUnaimed + unaimed.size(), atOnlyAimed - atUnaimed - unaimed.size())), wantUnaimed) << text;
+    EXPECT_EQ(words(text.substr(atOnlyAimed + onlyAimed.size())), wantOnlyAimed) << text;
 }
 
 // A shape's name, aimed at a module or not, names it again; names of other
@@ -334,13 +350,15 @@ TEST(SweepScript, HelpNamesEachShape) {
 TEST(SweepShapes, NamesAndTheirForms) {
     for (Fault f : kFaults) {
         const Shape every{f, std::nullopt};
-        EXPECT_EQ(shapeNamed(shapeName(every)), every);
+        EXPECT_EQ(shapeNamed(shapeName(every)), aimedOnly(f) ? std::nullopt : std::optional<Shape>(every));
         const Shape aimed{f, 0x1A};
         EXPECT_EQ(shapeNamed(shapeName(aimed)), aimable(f) ? std::optional<Shape>(aimed) : std::nullopt) << shapeName(aimed);
     }
     EXPECT_EQ(shapeName({Fault::ServiceSilence, 0x18}), "service-silence@18");
+    EXPECT_EQ(shapeNamed("refused-31@18"), std::optional<Shape>(Shape{Fault::Refused31, uint8_t(0x18)}));
+    EXPECT_EQ(shapeNamed("slow-600@18"), std::optional<Shape>(Shape{Fault::Slow600, uint8_t(0x18)}));
     for (const char* name : {"silence@", "silence@1", "silence@181", "silence@1a", "silence@G0", "bogus@18", "@18",
-                             "tool-silence@18", "closed@10", "silence@18@10"})
+                             "tool-silence@18", "closed@10", "silence@18@10", "slow-300", "refused-22"})
         EXPECT_EQ(shapeNamed(name), std::nullopt) << name;
 }
 

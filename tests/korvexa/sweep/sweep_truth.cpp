@@ -348,7 +348,7 @@ void Checker::compare(const Snapshot& s, const QString& when, bool again, bool c
         // A refusal of what the car may not have may leave it out, and
         // the page may say that the car refused; the codes of a refused
         // list only with a line that says so.
-        const bool leftOut = !again && fault_ == Fault::Refused && !special(g) &&
+        const bool leftOut = !again && refusal(fault_) && !special(g) &&
                              (needed_ && g == QLatin1String("codes")
                                   ? codesLeftOutAndSaid(s, g)
                                   : leavesOut(withoutNotWholeLines(groupIn(s, g)), groupIn(clean_.after, g)));
@@ -550,7 +550,7 @@ QStringList Checker::codeRows(const Snapshot& s, const QString& g, const QString
 }
 
 QString Checker::faultWords() const {
-    return fault_ == Fault::Refused       ? QStringLiteral("refusal")
+    return refusal(fault_)                ? QStringLiteral("refusal")
            : fault_ == Fault::ServiceEcho ? QStringLiteral("service with wrong echoes")
                                           : QStringLiteral("silent service");
 }
