@@ -44,10 +44,10 @@ namespace kxsweep {
 // request: its service has no wrong echoes, and the case has nothing to
 // run); N is refused (a negative reply naming its service, or the family
 // 3 command's refusal; a frame for the tool itself has no refusal, and the
-// case has nothing to run); the reply to N comes cut short, or as noise of
+// case is none); the reply to N comes cut short, or as noise of
 // its length, or does not stop (its first frame over and over until the next
 // request), or comes from another module (a physical vehicle request only:
-// for any other the case has nothing to run), or comes late (after the next
+// for any other the case is none), or comes late (after the next
 // request is written). N refused with a code that says the module lacks what
 // was asked ($11, $12, $31: a vehicle request the control judges by what a
 // module has, services $01, $02, $03, $04, $07, $12, $13 and $14). Aimed at

@@ -900,7 +900,9 @@ std::vector<Command> makeCommands() {
     // module owns, a monitor (a field of PID $01; the second unit's on the
     // family 3 car, whose engine supports none), a status row, and a row its
     // owner refuses at every poll (the page shows no value for it, not
-    // another module's).
+    // another module's; on the graph of the three-modules car two PIDs of
+    // two other modules instead, so that one module's silence leaves an
+    // axis read).
     {
         struct LiveCar {
             const char* car;
@@ -916,7 +918,7 @@ std::vector<Command> makeCommands() {
             {"three-modules", &kThreeModulesRemembered, "fault pid 0D negative 22 module=10",
              {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kFuelPressure, kManifoldPressure, kComprehensive, kFuelSystem1},
              {kxtest::kVehicleSpeed, kManifoldPressure, kComprehensive, kFuelPressure},
-             {manifold, speed}},
+             {manifold, fuel}},
             {"lacking-module", &kLackingModuleRemembered, "fault pid 0A negative 22 module=18",
              {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kFuelPressure, kxtest::kLoad, kComprehensive, kFuelSystem1},
              {kxtest::kVehicleSpeed, kFuelPressure, kComprehensive, kxtest::kEngineSpeed},

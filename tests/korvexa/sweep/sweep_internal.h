@@ -319,6 +319,11 @@ public:
         : cmd_(c), clean_(clean), fault_(fault), reference_(reference && reference->completed() ? reference : nullptr),
           anyReference_(reference), needed_(needed), lacking_(lacking), aimedRetry_(aimedRetry), aimed_(aimed) {}
     std::vector<Problem> problems;
+    // A shape aimed at a module at the modules' reading (a support bitmap of
+    // the act): the module is no module of the car until a stray frame of
+    // its brings the next reading (a known limit), and the Retry with the
+    // car back may leave its values not read again in that pass.
+    bool atModulesReading = false;
     // Aimed at a module, a refusal of a functional list ($03, $07, the
     // freeze frame code) leaves out that module's codes of it alone (these);
     // every other module's stay on the page, whatever the reference shows.

@@ -665,10 +665,16 @@ std::vector<Problem> CommandSweep::Impl::costs(CleanRun& c) {
                 QStringList asked, want;
                 for (int p : polls) asked << QString::asprintf("%02X", p);
                 for (int p : round) want << QString::asprintf("%02X", p);
-                const size_t values = cmd.liveValues.size() * std::max<size_t>(1, polls.size() / round.size());
+                // The passes: each run of the first item's polls begins one.
+                size_t passes = 0;
+                for (size_t i = 0; i < polls.size(); ++i)
+                    if (polls[i] == round.front() && (i == 0 || polls[i - 1] != round.front())) ++passes;
+                passes = std::max<size_t>(passes, 1);
+                const size_t values = cmd.liveValues.size() * passes;
+                const size_t itemPolls = polls.size() - (cmd.showsLamp ? std::min(passes, polls.size()) : 0);
                 out.push_back({QStringLiteral("the live pass asks more than once a value"),
                                QStringLiteral("%1 requests per shown value: PIDs %2; a pass: %3")
-                                   .arg(double(polls.size() - (cmd.showsLamp ? polls.size() / round.size() : 0)) / double(values), 0, 'f', 2)
+                                   .arg(double(itemPolls) / double(values), 0, 'f', 2)
                                    .arg(asked.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')))});
             }
         }
@@ -947,6 +953,7 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front().outcome, need,
                   !references.empty() && references.front().lacking, aimedRetry, aimed);
     check.refusersCodes = refusersCodes;
+    check.atModulesReading = aimed && supportBitmap(frame.data());
     check.check(o);
     // A failure record refused for another reason than that the module keeps
     // no such record (the shape refuses with $22, conditions not correct) is
@@ -958,6 +965,7 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     for (size_t i = 1; i < references.size() && !check.problems.empty(); ++i) {
         Checker other(d->cmd, clean, fault, references[i].outcome, need, references[i].lacking, aimedRetry, aimed);
         other.refusersCodes = refusersCodes;
+        other.atModulesReading = check.atModulesReading;
         other.check(o);
         if (other.problems.empty()) check.problems.clear();
     }

@@ -566,7 +566,7 @@ void Checker::answeredAgain(const Outcome& o) {
     consistentLook(o.end, when);
     const bool noPageOnShow = cmd_.passes && o.dialogs.back().tab == 0;
     compare(o.end, when, !noPageOnShow);
-    if (noPageOnShow) partialValues(o.end, when);
+    if (noPageOnShow || atModulesReading) partialValues(o.end, when);
     else
         for (const QString& k : keysOf(o.end, clean_.after))
             if (groupOf(k) == QLatin1String("value") && masked(at(o.end, k)) != masked(at(clean_.after, k)))
