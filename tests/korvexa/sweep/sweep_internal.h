@@ -322,7 +322,8 @@ public:
     // A shape aimed at a module at the modules' reading (a support bitmap of
     // the act): the module is no module of the car until a stray frame of
     // its brings the next reading (a known limit), and the Retry with the
-    // car back may leave its values not read again in that pass.
+    // car back may leave its values not read again in that pass, or be lost
+    // once more (to the module's stray frames, which bring the next reading).
     bool atModulesReading = false;
     // Aimed at a module, a refusal of a functional list ($03, $07, the
     // freeze frame code) leaves out that module's codes of it alone (these);

@@ -194,9 +194,19 @@ void Checker::check(const Outcome& o) {
         carBack = 2;
     }
     if (o.dialogs.size() >= carBack) {
-        for (size_t i = carBack; i < o.dialogs.size(); ++i)
-            add(QStringLiteral("Retry with the car back: the dialog says %1").arg(quoted(o.dialogs[i].reason)));
-        if (o.dialogs.size() == carBack) answeredAgain(o);
+        // Aimed at the modules' reading, the reading with the car back may
+        // be lost once more: the module is no module of the car, and its
+        // stray frames bring the next reading of the modules (a known
+        // limit). That dialog shows what a command the car did not answer
+        // shows.
+        if (atModulesReading && o.dialogs.size() == carBack + 1 &&
+            (o.dialogs[carBack].reason == kLost || o.dialogs[carBack].reason == kNoCommunication)) {
+            notAnswered(o.dialogs[carBack].shown, QStringLiteral("Retry with the car back, the module no module yet"));
+        } else {
+            for (size_t i = carBack; i < o.dialogs.size(); ++i)
+                add(QStringLiteral("Retry with the car back: the dialog says %1").arg(quoted(o.dialogs[i].reason)));
+            if (o.dialogs.size() == carBack) answeredAgain(o);
+        }
     }
     // Whatever the dialogs led to, the command ends with the wait box
     // gone, the pointer normal, no loop running and the link free.
