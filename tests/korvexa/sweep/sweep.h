@@ -207,11 +207,14 @@ public:
     // fault-free run's act found it does not hold: each problem with the
     // part of the check it is of ("stored codes", "lamp", "catalogue", ...).
     std::vector<std::pair<std::string, Problem>> untrueIn(const Snapshot& shown);
+    // A live pass's requests (its act's, as CleanRun::frames) against one
+    // request per shown value and no keep-alive frame: each problem.
+    std::vector<Problem> passCosts(const std::vector<std::array<uint8_t, 15>>& frames);
     // The fault a case is held back for, if it is.
     std::optional<std::string> heldBack(const Shape& shape, int n);
     // The request indexes of the short sample for a shape, among those
     // where it applies: the first, the last and one between, another for
-    // each shape.
+    // each shape; an aimed shape at the one between alone.
     std::vector<int> sample(const Shape& shape);
 
 private:

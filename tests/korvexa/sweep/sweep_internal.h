@@ -417,6 +417,8 @@ struct CommandSweep::Impl {
                 std::optional<Reference> reference = std::nullopt, bool oneModule = false);
     // What the fault-free run costs against its bound: each problem.
     std::vector<Problem> costs(CleanRun& c);
+    static std::vector<Problem> passCosts(const Command& cmd, const std::vector<std::array<uint8_t, 15>>& frames);
+    void bound(CleanRun& c, std::vector<Problem>& out);
 };
 
 }  // namespace kxsweep

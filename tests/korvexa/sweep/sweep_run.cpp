@@ -629,8 +629,17 @@ const CleanRun& CommandSweep::clean() {
 }
 
 std::vector<Problem> CommandSweep::Impl::costs(CleanRun& c) {
+    std::vector<Problem> out = passCosts(cmd, c.frames);
+    bound(c, out);
+    return out;
+}
+
+std::vector<Problem> CommandSweep::passCosts(const std::vector<std::array<uint8_t, 15>>& frames) {
+    return Impl::passCosts(d->cmd, frames);
+}
+
+std::vector<Problem> CommandSweep::Impl::passCosts(const Command& cmd, const std::vector<std::array<uint8_t, 15>>& frames) {
     std::vector<Problem> out;
-    const std::vector<std::array<uint8_t, 15>>& frames = c.frames;
     auto pidOf = [](const std::array<uint8_t, 15>& f) -> int {
         const kxsim::RequestKind k = kxsim::requestKind(f.data());
         return k.kind == kxsim::RequestKind::Vehicle && f[4] == 0x01 ? int(f[5]) : -1;
@@ -679,6 +688,10 @@ std::vector<Problem> CommandSweep::Impl::costs(CleanRun& c) {
             }
         }
     }
+    return out;
+}
+
+void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
     // A car of several modules: the act's requests and time against its
     // one-module counterpart's, plus what reading the modules and asking a
     // module alone may add.
@@ -723,7 +736,6 @@ std::vector<Problem> CommandSweep::Impl::costs(CleanRun& c) {
                                .arg(k.requests).arg(k.ms).arg(k.counterpartRequests).arg(k.counterpartMs)
                                .arg(k.boundRequests).arg(k.boundMs)});
     }
-    return out;
 }
 
 std::vector<int> CommandSweep::sample(const Shape& shape) {
@@ -734,8 +746,11 @@ std::vector<int> CommandSweep::sample(const Shape& shape) {
     const std::vector<Shape> all = shapes();
     const int at = int(std::find(all.begin(), all.end(), shape) - all.begin());
     const int count = int(all.size());
+    // An aimed shape (a car of several modules has many) at the one between
+    // alone, each at another index.
+    const int between = n * (at + 1) / (count + 1);
     std::set<int> s;
-    for (int i : {0, n * (at + 1) / (count + 1), n - 1})
+    for (int i : shape.module ? std::initializer_list<int>{between} : std::initializer_list<int>{0, between, n - 1})
         if (i >= 0 && i < n) s.insert(where[size_t(i)]);
     return {s.begin(), s.end()};
 }

@@ -1,8 +1,8 @@
 // The fault sweep's short sample, one test case per command: every shape at
-// the first and the last request of the command and one between, another
-// for each shape. The whole sweep (every request) runs from scripts/sweep,
-// which sets SWEEP_CASES for the one SweepWhole case registered then,
-// instead of the samples.
+// the first and the last request where it applies and one between, another
+// for each shape (an aimed shape at the one between alone). The whole sweep
+// (every request) runs from scripts/sweep, which sets SWEEP_CASES for the
+// one SweepWhole case registered then, instead of the samples.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -286,6 +286,31 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
         std::vector<std::string> parts;
         for (const auto& [part, problem] : sweep.untrueIn(shown)) parts.push_back(part);
         EXPECT_EQ(parts, c.parts);
+    }
+}
+
+// A live pass asks each item once a pass and sends no keep-alive frame:
+// a poll asked twice, or a keep-alive frame among the polls, is a finding;
+// the fault-free pass is none, the lamp check closing each pass of a gauge
+// page and the modules' reading of a remembered configuration aside.
+TEST(SweepCosts, OneRequestPerShownValue) {
+    for (const char* command : {"table-pass", "gauge-pass-three-modules", "remembered-graph-pass-lacking-module"}) {
+        SCOPED_TRACE(command);
+        CommandSweep sweep(command);
+        std::vector<std::array<uint8_t, 15>> frames = sweep.clean().frames;
+        EXPECT_TRUE(sweep.passCosts(frames).empty());
+        size_t poll = 0;
+        while (poll < frames.size() && (frames[poll][4] != 0x01 || frames[poll][5] % 0x20 == 0)) ++poll;
+        ASSERT_LT(poll, frames.size());
+        std::vector<std::array<uint8_t, 15>> twice = frames;
+        twice.insert(twice.begin() + long(poll), frames[poll]);
+        EXPECT_EQ(sweep.passCosts(twice).size(), 1u);
+        std::vector<std::array<uint8_t, 15>> keepAlive = frames;
+        keepAlive.insert(keepAlive.begin() + long(poll) + 1,
+                         std::array<uint8_t, 15>{0x01, 0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x40, 0, 0x04});
+        const std::vector<Problem> p = sweep.passCosts(keepAlive);
+        ASSERT_FALSE(p.empty());
+        EXPECT_TRUE(p.front().what.contains(QStringLiteral("keep-alive"))) << p.front().what.toStdString();
     }
 }
 
