@@ -101,9 +101,10 @@ struct TryReplies {
 
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
-// says one is still to come, or until the car stops sending. A frame that is no reply to it (another request's late reply,
-// another PID's echo) is read past; so is a reply from an address outside
-// the car's modules, unless `anyAddress` (the modules are being read).
+// says one is still to come, or until the car stops sending. A frame that is
+// no reply to it (another request's late reply, another PID's echo) is read
+// past; so is a reply from an address outside the car's modules, unless
+// `anyAddress` (the modules are being read).
 template <class More>
 TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discardedBefore, bool anyAddress, More more) {
     TryReplies got;
