@@ -57,6 +57,8 @@ void CarModules::noteBitmap(uint8_t module, uint8_t basePid, const uint8_t* byte
 void CarModules::modulesRead() {
     read_ = true;
     doubtful_ = false;
+    checked_ |= strays_ & ~modules_;
+    strays_.reset();
 }
 
 Modules CarModules::withPid(uint8_t pid) const {
@@ -79,7 +81,8 @@ std::optional<uint8_t> CarModules::owner(uint8_t pid) const {
 
 bool CarModules::heardFrom(uint8_t m) {
     if (!read_ || modules_.test(m)) return true;
-    doubtful_ = true;
+    strays_.set(m);
+    if (!checked_.test(m)) doubtful_ = true;
     return false;
 }
 

@@ -85,7 +85,9 @@ public:
     std::optional<uint8_t> owner(uint8_t pid) const;
     // A frame that answers or refuses a request came from `m`: an address
     // outside the modules is no module, and the modules are read again at
-    // the next need. False for such an address.
+    // the next need (once for each such address: one that stays outside
+    // them after that reading is a stray, however often it is heard). False
+    // for such an address.
     bool heardFrom(uint8_t m);
 
     // ---- what each module has ----
@@ -120,6 +122,8 @@ private:
     void note(AnswerKind k, uint8_t m, Presence p);
 
     Modules modules_;
+    Modules strays_;    // addresses outside the modules heard since they were last read
+    Modules checked_;   // addresses outside them when they were read again for them
     std::map<uint8_t, std::array<uint8_t, 12>> bitmaps_;  // PIDs $01 to $60, four bytes a bitmap
     bool read_ = false;
     bool doubtful_ = false;

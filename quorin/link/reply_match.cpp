@@ -49,7 +49,7 @@ int identifierBytes(uint8_t service) {
 
 std::optional<ModuleReply> matchVehicle(const uint8_t* q, const uint8_t* r) {
     const uint8_t service = q[4];
-    if (q[2] != kFunctionalTarget && r[3] != q[2]) return kNoReply;  // another module
+    if (q[2] != kFunctionalTarget && senderOf(r) != q[2]) return kNoReply;  // another module
     if (r[4] == kNegative) {
         if (r[5] != service) return kNoReply;
         for (int i = 0; i < identifierBytes(service); ++i)

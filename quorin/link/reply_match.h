@@ -38,6 +38,9 @@ constexpr uint8_t kFunctionalTarget = 0x6A;
 //   command $36 not available, which reads as $11.
 std::optional<ModuleReply> replyTo(const uint8_t* request, const uint8_t* reply);
 
+// The module a vehicle reply comes from (its byte 3).
+constexpr uint8_t senderOf(const uint8_t* reply) { return reply[3]; }
+
 // Which request of a reading a frame read answers or refuses. A reading
 // writes its requests one after the other; a frame of an earlier request's
 // reply can still arrive while a later one is under way (a reply that came

@@ -89,31 +89,33 @@ struct TryReplies {
     bool damaged = false;  // bytes that made no frame came meanwhile
     Modules spoke() const {
         Modules m;
-        for (const auto& f : frames) m.set(f[3]);
+        for (const auto& f : frames) m.set(senderOf(f.data()));
         return m;
     }
     const uint8_t* frameOf(uint8_t module) const {
         for (const auto& f : frames)
-            if (f[3] == module) return f.data();
+            if (senderOf(f.data()) == module) return f.data();
         return nullptr;
     }
 };
 
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
-// says one is still to come, or until the car stops sending. A frame that is no reply to it (another request's late reply,
-// another PID's echo) is read past; so is a reply from an address outside
-// the car's modules, unless `anyAddress` (the modules are being read).
+// says one is still to come, or until the car stops sending. A frame that is
+// no reply to it (another request's late reply, another PID's echo) is read
+// past; so is a reply from an address outside the car's modules, unless
+// `anyAddress` (the modules are being read).
 template <class More>
 TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discardedBefore, bool anyAddress, More more) {
     TryReplies got;
     auto take = [&](const uint8_t* f) {
         const std::optional<ModuleReply> reply = replyTo(frame, f);
-        if (!reply || got.frameOf(f[3])) return;
-        if (!anyAddress && !carModules().heardFrom(f[3])) return;
+        const uint8_t m = senderOf(f);
+        if (!reply || got.frameOf(m)) return;
+        if (!anyAddress && !carModules().heardFrom(m)) return;
         std::array<uint8_t, 15> copy;
         std::memcpy(copy.data(), f, 15);
-        got.of[f[3]] = *reply;
+        got.of[m] = *reply;
         got.frames.push_back(copy);
     };
     take(first);
@@ -153,10 +155,10 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
     // A module answers its bitmap: one that refuses it has not told what it
     // marks, and the try is asked again.
     for (const auto& f : got.frames)
-        if (!got.of[f[3]].isAnswered()) return ModuleReply::silent();
+        if (!got.of[senderOf(f.data())].isAnswered()) return ModuleReply::silent();
     bool first = true;
     for (const auto& f : got.frames) {
-        car.noteBitmap(f[3], pid, f.data() + 6);
+        car.noteBitmap(senderOf(f.data()), pid, f.data() + 6);
         if (first) std::memcpy(r, f.data(), 15);
         else
             for (int i = 6; i <= 9; ++i) r[i] |= f[i];
@@ -178,7 +180,7 @@ ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint6
     const TryReplies got =
         readTry(frame, r, discardedBefore, false, [&](const TryReplies& g) { return g.of[owner].isSilent(); });
     for (const auto& f : got.frames)
-        if (f[3] != owner && got.of[f[3]].isAnswered()) othersAnswers().push_back(f);
+        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].isAnswered()) othersAnswers().push_back(f);
     const uint8_t* own = got.frameOf(owner);
     if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
     std::memcpy(r, own, 15);
@@ -449,7 +451,8 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
             uint8_t f[15] = {};
             if (ReadFrameMedium(f) != 0) break;
             const std::optional<ModuleReply> reply = replyTo(request, f);
-            if (!reply || !reply->isAnswered() || (owner && f[3] == *owner) || !carModules().heardFrom(f[3])) continue;
+            if (!reply || !reply->isAnswered() || (owner && senderOf(f) == *owner) || !carModules().heardFrom(senderOf(f)))
+                continue;
             std::memcpy(frame, f, 15);
             return ModuleReply::answered();
         }

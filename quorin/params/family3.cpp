@@ -147,7 +147,7 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
     link::CarModules& car = link::carModules();
     auto answersBitmapRequest = [&car](const uint8_t* frame) {
         if (link::replyTo(kBitmapRequest, frame) != link::ModuleReply::answered()) return false;
-        car.noteBitmap(frame[3], 0x00, frame + 6);
+        car.noteBitmap(link::senderOf(frame), 0x00, frame + 6);
         return true;
     };
     uint8_t bitmap[link::kFrameSize] = {};

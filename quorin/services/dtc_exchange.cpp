@@ -51,7 +51,7 @@ bool codeList(Codes c) { return c == Codes::Stored || c == Codes::Pending || c =
 
 // The module a reply of `q` counts for: its sender, or module 0 for a family
 // 3 command, whose replies name none.
-uint8_t senderOf(const AskedRequest& q, const uint8_t* frame) { return q.command ? 0 : frame[3]; }
+uint8_t senderOf(const AskedRequest& q, const uint8_t* frame) { return q.command ? 0 : link::senderOf(frame); }
 
 // The modules of the car expected to answer functional list `q`: every
 // module, for the lamp those whose bitmap marks PID $01; none known to lack
@@ -213,7 +213,7 @@ Heard matchToRequest(const uint8_t* frame) {
     ReplyWatch& w = replyWatch();
     Heard h;
     h.frame = true;
-    h.module = frame[3];
+    h.module = link::senderOf(frame);
     const link::RequestTrail::Match m = w.trail.match(frame);
     if (!m.reply) {
         h.reply = ModuleReply::damaged();
@@ -300,7 +300,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
             continue;
         }
         anyFrame = true;
-        const uint8_t m = f[3];
+        const uint8_t m = link::senderOf(f);
         if (++frames[m] > how.moduleBound || ++total > how.moduleBound * kMaxModules) {
             cutAtBound();
             return done(false);
@@ -425,7 +425,7 @@ LampAnswers askLamp() {
     a.request = list;
     auto take = [&a](const uint8_t* f) {
         a.lamp |= f[6] & 0x80;
-        if (f[6] & 0x7F) a.withCodes.set(f[3]);
+        if (f[6] & 0x7F) a.withCodes.set(link::senderOf(f));
         return true;
     };
     AnswerReading reading;

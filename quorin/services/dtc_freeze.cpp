@@ -101,7 +101,7 @@ void readFreezeFrame(RecordSink& sink, uint8_t module) {
     reading.wakeUp = true;
     reading.moduleBound = kMaxOneFrame;
     readAnswers(reading, [&bitmap, module](const uint8_t* f) {
-        if (f[3] == module && !bitmap) {
+        if (link::senderOf(f) == module && !bitmap) {
             bitmap.emplace();
             std::memcpy(bitmap->data(), f, kFrameSize);
         }

@@ -31,7 +31,7 @@ bool takeCodes(AskedRequest& asked, const uint8_t* f) {
     const bool oneFrame = q.codes == Codes::FaultBytes || q.codes == Codes::CodePairs;
     if (oneFrame && q.taken.count() > 0) return false;
     if (!q.command) {
-        int16_t& from = q.codesFrom[f[3]];
+        int16_t& from = q.codesFrom[link::senderOf(f)];
         if (from >= 0 && from != index) return false;
         from = index;
     }
@@ -41,7 +41,7 @@ bool takeCodes(AskedRequest& asked, const uint8_t* f) {
     case Codes::None: break;
     case Codes::FreezeCode:
         // The entry names the module that sent it: its freeze frame is that module's.
-        if (pair(7) != 0) collect(q, pair(7), kTagFreezeFrameCode, f[3], "1");
+        if (pair(7) != 0) collect(q, pair(7), kTagFreezeFrameCode, link::senderOf(f), "1");
         break;
     case Codes::Stored:
         for (int b = 5; b <= 9; b += 2)
@@ -49,7 +49,7 @@ bool takeCodes(AskedRequest& asked, const uint8_t* f) {
         break;
     case Codes::Pending:
         for (int b = 5; b <= 9; b += 2)
-            if (pair(b) != 0) q.pending.push_back({pair(b), f[3]});
+            if (pair(b) != 0) q.pending.push_back({pair(b), link::senderOf(f)});
         break;
     case Codes::FaultBytes:
         // Single bytes from byte 2, up to 0xFE or 0xFD; length 1 carries none.

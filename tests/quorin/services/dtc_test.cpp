@@ -1580,6 +1580,10 @@ TEST(DtcModules, ALiveValueIsOneModules) {
          "fault pid 0D negative 12 module=18\nfault pid 0D silence module=10 times=1", 14},
         {"the transmission lacking it, the engine's first bitmap lost", "functional=18,10", true, 0x0D, 40.0f,
          "fault pid 0D negative 12 module=18\nfault pid 00 silence module=10 times=1"},
+        // Another address answering in the transmission's place, for good:
+        // the modules are read again once for it, and it stays no module.
+        {"a stray address for good", "functional=18,10", false, 0x0D, 40.0f, "fault pid 0D other-module module=18",
+         14},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
