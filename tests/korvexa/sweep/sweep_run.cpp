@@ -749,8 +749,11 @@ std::vector<int> CommandSweep::sample(const Shape& shape) {
     // An aimed shape (a car of several modules has many) at the one between
     // alone, each at another index.
     const int between = n * (at + 1) / (count + 1);
+    // A vector, not a braced list in the conditional: that list's array
+    // ends with the conditional, before the loop reads it.
+    const std::vector<int> picks = shape.module ? std::vector<int>{between} : std::vector<int>{0, between, n - 1};
     std::set<int> s;
-    for (int i : shape.module ? std::initializer_list<int>{between} : std::initializer_list<int>{0, between, n - 1})
+    for (int i : picks)
         if (i >= 0 && i < n) s.insert(where[size_t(i)]);
     return {s.begin(), s.end()};
 }
