@@ -310,11 +310,11 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
 
     if (!vin.Family3CommandLink) {
         if (ls.ProtocolFamily == 3) {
-            // The long window and the short one in turn; the wake-up only
-            // while nothing has answered.
+            // The long window for the first frame, the short one after it;
+            // the wake-up only while nothing has answered.
             clearReceive();
             AnswerReading pending;
-            pending.window = AnswerReading::Window::LongThenShort;
+            pending.window = AnswerReading::Window::LongFirst;
             pending.wakeUp = true;
             readFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes, pending);
         }

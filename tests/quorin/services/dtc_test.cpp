@@ -544,6 +544,41 @@ TEST(DtcGetpDTCs, Family3AsksTwice) {
     EXPECT_EQ(s.wakeUps(), 0u);
 }
 
+// Family 3 waits the long window for the car to begin its answer to the
+// pending codes, and no longer: once a frame has come, the answer is over at
+// the short window after the last, whichever unit sent it and however many
+// frames came. A car slow to begin is read without a wake-up.
+TEST(DtcGetpDTCs, Family3WaitsTheLongWindowForTheFirstFrameOnly) {
+    const char* plain = "vehicle family=3 link=plain";
+    const struct {
+        const char* what;
+        std::string car;
+        uint32_t firstFrameMs;  // after the request
+        Texts codes;
+    } cases[] = {
+        {"two units, a frame each", "family3-two-units", 5, {"P0442"}},
+        {"one unit, two frames", withLines(plain, "dtc pending P0442 P0443 P0444 P0445", kTool3), 5,
+         {"P0442", "P0443", "P0444", "P0445"}},
+        {"one unit slow to begin", withLines(plain, "dtc pending P0442\nfault service 07 delay 2000 times=1", kTool3),
+         2005, {"P0442"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        Sim s(c.car);
+        EXPECT_EQ(s.readPending(), c.codes);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(s.wakeUps(), 0u);
+        // The first request's reading: from its writing to the second's.
+        std::vector<uint64_t> written;
+        for (const kxsim::LogEntry& e : s.rig.sim.log())
+            if (kxsim::requestKind(e.request.data()) == kxsim::RequestKind{kxsim::RequestKind::Vehicle, 0x07})
+                written.push_back(e.atMs);
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_LT(written[1] - written[0], c.firstFrameMs + 400) << "a window waited out after the answer";
+    }
+}
+
 TEST(DtcGetpDTCs, NegativeReplyAddsNothing) {
     Sim s(family1("dtc pending P0171\nfault service 07 negative 11"));
     int32_t n = -1;
