@@ -1070,10 +1070,6 @@ void holdBack(std::vector<Command>& commands) {
         holdTruth(commands, c, "cost",
                   "the pass under way when the recording stops is asked again from its first item "
                   "(0C 0D | 0C 0D | 0C | 0C 0D): more than one request per shown value");
-    for (const char* c : {"read-dtcs-family3-two-units", "first-read-dtcs-family3-two-units", "clear-family3-two-units"})
-        holdTruth(commands, c, "cost",
-                  "a reading of the family 3 car of two units waits some 5 s (the long window) after its lamp "
-                  "check, which only the engine unit answers: twice its one-unit counterpart's time");
 }
 
 }  // namespace
