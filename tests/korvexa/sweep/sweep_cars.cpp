@@ -1036,36 +1036,6 @@ std::vector<Command> makeCommands() {
 // The shapes and the parts of the check each command's sweep leaves out for
 // now, with holdShapes and holdTruth.
 void holdBack(std::vector<Command>& commands) {
-    // A failure record refused with $11, $12 or $31 by a module that gave
-    // its records in this connection's reading: the control takes it for a
-    // record no longer kept (a whole answer with nothing in it) where it
-    // must tell the refusal, and the page, given no result, shows the
-    // error box "103 - 13 Type mismatch".
-    const kxsim::RequestKind records{kxsim::RequestKind::Vehicle, 0x12};
-    for (const auto& [command, module] : {std::pair{"failure-record", 0}, std::pair{"failure-record-kx12", 0},
-                                          std::pair{"failure-record-two-modules", 0x18},
-                                          std::pair{"failure-record-three-modules", 0x28},
-                                          std::pair{"failure-record-lacking-module", 0x18},
-                                          std::pair{"failure-record-silent-unsupported", 0x18}})
-        for (Fault f : {Fault::Refused11, Fault::Refused12, Fault::Refused31}) {
-            std::initializer_list<Shape> shapes = {Shape{f, std::nullopt}};
-            holdShapes(commands, command, shapes, records,
-                       "a failure record refused with a lack code by a module that gave its records before is "
-                       "taken for one not kept, and the page shows the error box 103 - 13 Type mismatch");
-            if (module)
-                holdShapes(commands, command, {Shape{f, uint8_t(module)}}, records,
-                           "a failure record refused with a lack code by a module that gave its records before is "
-                           "taken for one not kept, and the page shows the error box 103 - 13 Type mismatch");
-        }
-    // The lamp refused with $11, $12 or $31 in the first reading by a module
-    // that answered PID $01 at the scan (its lamp in that answer): taken for
-    // a module that lacks the lamp, whose lamp the others' then claims (MIL
-    // OFF while the car's lamp, module $18's, is on).
-    for (Fault f : {Fault::Refused11, Fault::Refused12, Fault::Refused31})
-        holdShapes(commands, "first-read-dtcs-three-modules", {Shape{f, uint8_t(0x18)}},
-                   kxsim::RequestKind{kxsim::RequestKind::Vehicle, 0x01},
-                   "a lamp lack refusal from a module that answered PID $01 at the scan is taken for a lack: "
-                   "MIL OFF is claimed while that module's lamp is on");
     for (const char* c : {"recorded-table-pass", "recorded-repeated-table-pass"})
         holdTruth(commands, c, "cost",
                   "the pass under way when the recording stops is asked again from its first item "

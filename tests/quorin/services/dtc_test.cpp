@@ -925,11 +925,16 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
         {"clear refused", "default", {}, "fault service 04 negative 22", clear, 2, ReplyRefused},
         {"freeze frame refused", "default", read, "fault pid 00 negative 22", frozen, 0, ReplyRefused},
         {"a freeze frame PID refused", "default", read, "fault pid 0C negative 22", frozen, 9, ReplyRefused},
-        // Whole answers: the module keeps no record 0 (and so none after
-        // it); the record read a moment ago is gone.
+        // A whole answer: the module keeps no record 0 (and so none after
+        // it).
         {"failure records refused", family1(records), {}, "fault service 12 negative 31 times=1", stored, 0,
          ReplyAnswered},
-        {"failure record gone", family1(records), read, "fault service 12 negative 31", recorded, 0, ReplyAnswered},
+        // The module gave that record a moment ago: it has its records, and
+        // a refusal of one, whatever its code, is told.
+        {"failure record refused after the reading", family1(records), read, "fault service 12 negative 31", recorded,
+         0, ReplyRefused},
+        {"failure record refused after the reading, $11", family1(records), read, "fault service 12 negative 11",
+         recorded, 0, ReplyRefused},
         // Addresses where the car has no module refuse their service $13.
         {"codes of absent modules refused", family1("dtc stored P0300"), {}, "fault service 13 negative 11 after=1",
          stored, 1, ReplyAnswered},
@@ -1801,7 +1806,7 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         std::string car;
         int32_t lamp;
         int32_t reply;
-        bool polledFirst = false;  // PID $01 asked by a live poll (or the scan) first
+        bool polledFirst = false;  // PID $01 asked by a live poll (or the scan) first, then PID $00
         bool toldFirst = false;    // the module tells its lamp at the first check; lamp and reply are the later ones
     } cases[] = {
         {"the engine's refused, the transmission's off",
@@ -1822,6 +1827,10 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         // Its refusal heard by a poll first: no answer of its lamp either.
         {"the transmission lacks it, polled first", twoModules("functional=18,10", "ecu 18 lacks 01.01 functional=negative"),
          0, ReplyAnswered, true},
+        // Its lamp answered after the engine's at a poll, read past with the
+        // poll after it: its refusal since is told.
+        {"the transmission said it lacks it after a poll heard its lamp",
+         twoModules("functional=10,18", "fault pid 01 negative 12 module=18 after=1"), 0, ReplyRefused, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1831,6 +1840,7 @@ TEST(DtcModules, ARefusalIsNoLamp) {
             uint8_t reply[15] = {};
             float value = 0;
             EXPECT_EQ(quorin::link::RequestMode01(1, 0x01, reply, 0, value), kxcommon::DecodeOk);
+            EXPECT_EQ(quorin::link::RequestMode01(1, 0x00, reply, 0, value), kxcommon::DecodeOk);
         }
         for (int check = 1; check <= 3; ++check) {
             SCOPED_TRACE(check);
@@ -1926,10 +1936,10 @@ TEST(DtcModules, AFreezeFrameViewIsOneModules) {
     }
 }
 
-// The view of one failure record: a refusal that says the record is not kept
-// is a whole answer with nothing in it; any other refusal is told.
-TEST(DtcFailureRecords, AViewedRecordRefusedForAnotherReasonIsTold) {
-    for (const auto& [code, reply] : {std::pair{0x31, kxcommon::ReplyAnswered}, std::pair{0x11, kxcommon::ReplyAnswered},
+// The view of one failure record the reading gave: its module has its
+// records, and a refusal, even one that says it lacks them, is told.
+TEST(DtcFailureRecords, AViewedRecordRefusedIsTold) {
+    for (const auto& [code, reply] : {std::pair{0x31, kxcommon::ReplyRefused}, std::pair{0x11, kxcommon::ReplyRefused},
                                       std::pair{0x22, kxcommon::ReplyRefused}, std::pair{0x33, kxcommon::ReplyRefused}}) {
         char fault[48];
         std::snprintf(fault, sizeof fault, "fault service 12 negative %02X", code);
