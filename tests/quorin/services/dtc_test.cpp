@@ -1490,6 +1490,44 @@ TEST(DtcModules, TheLampOfEveryModule) {
     }
 }
 
+// A reading asks PID $01 once: its count's answers are the reading's lamp,
+// and the check after it (stored, then pending codes) takes that lamp
+// without a request. A request of another service written between the
+// reading and the check has the check ask the car again.
+TEST(DtcModules, AReadingsLampIsItsCounts) {
+    using kxcommon::ReplyAnswered;
+    const std::vector<uint8_t> lampRequest = {0x68, 0x6A, 0xF1, 0x01, 0x01};
+    const struct {
+        const char* what;
+        std::string car;
+        int32_t lamp;
+    } cases[] = {
+        {"one module, on", family1("dtc stored P0300\nmil on"), 128},
+        {"two modules, the transmission's on", twoModules("functional=18,10", "ecu 18 mil on"), 128},
+        {"two modules, both off", twoModules("functional=10,18"), 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool pollBetween : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (pollBetween ? ", a poll between" : ""));
+            quorin::link::resetVehicleState();
+            svc::resetDtcState();
+            Sim s(c.car);
+            s.readStored();
+            s.readPending();
+            ASSERT_EQ(svc::GetVehicleReply(), ReplyAnswered);
+            ASSERT_EQ(s.sent(lampRequest), 1u);
+            if (pollBetween) {
+                uint8_t reply[15] = {};
+                float value = 0;
+                quorin::link::RequestMode01(1, 0x00, reply, 0, value);
+            }
+            EXPECT_EQ(svc::CheckMIL(), c.lamp);
+            EXPECT_EQ(svc::GetVehicleReply(), ReplyAnswered);
+            EXPECT_EQ(s.sent(lampRequest), pollBetween ? 2u : 1u);
+        }
+    }
+}
+
 // A freeze frame is one module's: the view of each freeze frame code shows
 // the frame of the module that sent it, its PIDs and its values, whichever
 // module's bitmap comes first.
