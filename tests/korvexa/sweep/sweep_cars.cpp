@@ -802,6 +802,7 @@ Command recordedTablePass(const std::string& name, const std::vector<int32_t>& i
                          });
     c.liveValues = tableValues(items);
     c.recordedItems = items;
+    c.logGateRestarts = true;
     const auto setUp = c.setUp;
     c.setUp = [setUp](Run& r) {
         setUp(r);
@@ -1035,11 +1036,8 @@ std::vector<Command> makeCommands() {
 
 // The shapes and the parts of the check each command's sweep leaves out for
 // now, with holdShapes and holdTruth.
-void holdBack(std::vector<Command>& commands) {
-    for (const char* c : {"recorded-table-pass", "recorded-repeated-table-pass"})
-        holdTruth(commands, c, "cost",
-                  "the pass under way when the recording stops is asked again from its first item "
-                  "(0C 0D | 0C 0D | 0C | 0C 0D): more than one request per shown value");
+void holdBack([[maybe_unused]] std::vector<Command>& commands) {
+    // Nothing is held back.
 }
 
 }  // namespace
