@@ -482,7 +482,9 @@ LampHold::~LampHold() {
 
 std::optional<HeldLamp> takeHeldLamp() {
     LampHeld& h = lampHeld();
-    const bool fresh = h.held && h.written == link::framesWritten();
+    // A link closed since (a reading made without a connection closes it)
+    // asks nothing, and so claims no lamp.
+    const bool fresh = h.held && h.written == link::framesWritten() && !link::portDead();
     h.held = false;
     if (!fresh) return std::nullopt;
     return h.lamp;

@@ -1493,7 +1493,8 @@ TEST(DtcModules, TheLampOfEveryModule) {
 // A reading asks PID $01 once: its count's answers are the reading's lamp,
 // and the check after it (stored, then pending codes) takes that lamp
 // without a request. A request of another service written between the
-// reading and the check has the check ask the car again.
+// reading and the check has the check ask the car again; a link closed
+// between them claims no lamp.
 TEST(DtcModules, AReadingsLampIsItsCounts) {
     using kxcommon::ReplyAnswered;
     const std::vector<uint8_t> lampRequest = {0x68, 0x6A, 0xF1, 0x01, 0x01};
@@ -1506,9 +1507,10 @@ TEST(DtcModules, AReadingsLampIsItsCounts) {
         {"two modules, the transmission's on", twoModules("functional=18,10", "ecu 18 mil on"), 128},
         {"two modules, both off", twoModules("functional=10,18"), 0},
     };
+    enum class Between { Nothing, Poll, Disconnect };
     for (const auto& c : cases) {
-        for (const bool pollBetween : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (pollBetween ? ", a poll between" : ""));
+        for (const Between between : {Between::Nothing, Between::Poll, Between::Disconnect}) {
+            SCOPED_TRACE(std::string(c.what) + ", between: " + std::to_string(int(between)));
             quorin::link::resetVehicleState();
             svc::resetDtcState();
             Sim s(c.car);
@@ -1516,14 +1518,20 @@ TEST(DtcModules, AReadingsLampIsItsCounts) {
             s.readPending();
             ASSERT_EQ(svc::GetVehicleReply(), ReplyAnswered);
             ASSERT_EQ(s.sent(lampRequest), 1u);
-            if (pollBetween) {
+            if (between == Between::Poll) {
                 uint8_t reply[15] = {};
                 float value = 0;
                 quorin::link::RequestMode01(1, 0x00, reply, 0, value);
             }
+            if (between == Between::Disconnect) {
+                quorin::link::Disconnect();
+                svc::CheckMIL();
+                EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyNone);
+                continue;
+            }
             EXPECT_EQ(svc::CheckMIL(), c.lamp);
             EXPECT_EQ(svc::GetVehicleReply(), ReplyAnswered);
-            EXPECT_EQ(s.sent(lampRequest), pollBetween ? 2u : 1u);
+            EXPECT_EQ(s.sent(lampRequest), between == Between::Poll ? 2u : 1u);
         }
     }
 }
