@@ -99,6 +99,18 @@ struct TryReplies {
     }
 };
 
+// A module's answer to the lamp request (service $01 PID $01), whichever
+// request it is read with: a try reads the owner's reply alone, so another
+// module's answer comes after it, read past with the next request. It still
+// tells that the module has its lamp, so that a later refusal of the lamp
+// from it is told as a refusal, not taken for a lack.
+void noteLampAnswer(const uint8_t* f) {
+    static const uint8_t lampRequest[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0x01, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
+    const std::optional<ModuleReply> reply = replyTo(lampRequest, f);
+    if (reply && reply->isAnswered() && carModules().isModule(senderOf(f)))
+        carModules().noteHas(AnswerKind::Lamp, senderOf(f));
+}
+
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
 // says one is still to come, or until the car stops sending. A frame that is
@@ -111,6 +123,7 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
     auto take = [&](const uint8_t* f) {
         const std::optional<ModuleReply> reply = replyTo(frame, f);
         const uint8_t m = senderOf(f);
+        noteLampAnswer(f);
         if (!reply || got.frameOf(m)) return;
         if (!anyAddress && !carModules().heardFrom(m)) return;
         std::array<uint8_t, 15> copy;
@@ -181,12 +194,14 @@ ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint6
         readTry(frame, r, discardedBefore, false, [&](const TryReplies& g) { return g.of[owner].isSilent(); });
     for (const auto& f : got.frames)
         if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].isAnswered()) othersAnswers().push_back(f);
+    // PID $01 is the lamp request, however it is asked: each module's reply
+    // read with it tells whether the module has its lamp.
+    const bool lamp = frame[4] == 0x01 && pid == 0x01;
     const uint8_t* own = got.frameOf(owner);
     if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
     std::memcpy(r, own, 15);
     ModuleReply reply = got.of[owner];
-    // PID $01 is the lamp request, however it is asked.
-    if (frame[4] == 0x01 && pid == 0x01) reply = carModules().judge(AnswerKind::Lamp, owner, reply, Reach::Functional);
+    if (lamp) reply = carModules().judge(AnswerKind::Lamp, owner, reply, Reach::Functional);
     return reply;
 }
 

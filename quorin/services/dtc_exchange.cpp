@@ -287,7 +287,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
     if (how.waitMs > 0) link::clock().sleepMs(how.waitMs);
     for (int read = 0, total = 0;; ++read) {
         Frame f = {};
-        const Heard h = how.window == AnswerReading::Window::LongThenShort && read % 2 == 0 ? readLong(f) : readShort(f);
+        const Heard h = how.window == AnswerReading::Window::LongFirst && read == 0 ? readLong(f) : readShort(f);
         if (h.timedOut()) {
             if (!how.wakeUp || wokeUp || anyFrame) return done(true);
             // Nothing has answered yet: the vehicle may need waking.
@@ -295,8 +295,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
             clearReceive();
             wakeUp();
             clearReceive();
-            askAgain(q().frame.data());
-            read |= 1;  // the request written again is read with the short window
+            askAgain(q().frame.data());  // read with the short window
             continue;
         }
         anyFrame = true;
@@ -483,7 +482,9 @@ LampHold::~LampHold() {
 
 std::optional<HeldLamp> takeHeldLamp() {
     LampHeld& h = lampHeld();
-    const bool fresh = h.held && h.written == link::framesWritten();
+    // A link closed since (a reading made without a connection closes it)
+    // asks nothing, and so claims no lamp.
+    const bool fresh = h.held && h.written == link::framesWritten() && !link::portDead();
     h.held = false;
     if (!fresh) return std::nullopt;
     return h.lamp;

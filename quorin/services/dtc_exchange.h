@@ -216,8 +216,11 @@ void askAgain(const uint8_t* frame);
 // How the answers to the request under way are read.
 struct AnswerReading {
     // The read of each frame: a framed read with the short window, or the
-    // long window and the short one in turn (the family 3 pending codes).
-    enum class Window { Short, LongThenShort };
+    // long window for the first and the short one after it (the family 3
+    // pending codes: the car may be slow to begin its answer, and once it has
+    // begun, the answer is over at the short window after its last frame,
+    // whichever module sent it).
+    enum class Window { Short, LongFirst };
     Window window = Window::Short;
     // The first time-out before any frame came: the wake-up, and the request
     // written once more.

@@ -130,15 +130,19 @@ void readFreezeFrame(RecordSink& sink, uint8_t module) {
 
 // A family 1 failure record: the opening frame, then one parameter a frame up
 // to the closing frame. The module kept the record when the codes were read:
-// it needs a reply. A refusal that says the record is not kept (any more) is
-// a whole answer with nothing in it; a refusal for another reason is told.
+// it needs a reply. Its refusal is judged by what the module has: one that
+// gave its records in this connection refuses what it has, and that is told
+// whatever the code; a refusal that says the module keeps no records is a
+// whole answer with nothing in it.
 void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     Frame request;
     failureRecordFrame(request, module, record);
     ask(request, Need::Reply);
     Frame frame = {};
     const Heard first = readOwn(frame, readShort);
-    if (first.reply.isRefused()) refusedBy();
+    if (first.underWay() && !first.reply.isAnswered() &&
+        link::carModules().judge(AnswerKind::FailureRecords, module, first.reply, link::Reach::Alone).isRefused())
+        refusedBy();
     if (!first.underWay() || !first.reply.isAnswered()) return;  // the opening frame is not decoded
     TakenFrames taken;
     taken.take(frame);

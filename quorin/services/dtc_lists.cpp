@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/parameters.h"
@@ -185,6 +186,9 @@ std::string FormatDtc(uint16_t code) {
 
 int32_t GetDTCs(VARIANT* returnFrameInfo) {
     WatchedService watched;
+    // From the count on, the lamp it read stays held over the rest of the
+    // reading's own requests.
+    std::optional<LampHold> lampKept;
     DtcState& s = dtcState();
     link::LinkState& ls = link::state();
     const link::VinState& vin = link::vinState();
@@ -224,6 +228,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
             for (size_t m = 0; m < count.withCodes.size(); ++m)
                 if (count.withCodes.test(m)) link::carModules().noteHas(AnswerKind::StoredCodes, uint8_t(m));
             holdLamp(count);
+            lampKept.emplace();
 
             // Stored codes, service $03.
             AnswerReading stored;
@@ -310,11 +315,11 @@ int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
 
     if (!vin.Family3CommandLink) {
         if (ls.ProtocolFamily == 3) {
-            // The long window and the short one in turn; the wake-up only
-            // while nothing has answered.
+            // The long window for the first frame, the short one after it;
+            // the wake-up only while nothing has answered.
             clearReceive();
             AnswerReading pending;
-            pending.window = AnswerReading::Window::LongThenShort;
+            pending.window = AnswerReading::Window::LongFirst;
             pending.wakeUp = true;
             readFunctionalList(0x07, 0x00, 0x04, Codes::Pending, AnswerKind::PendingCodes, pending);
         }

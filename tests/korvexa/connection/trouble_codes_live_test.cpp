@@ -706,10 +706,10 @@ TEST_F(TwoModulesTroubleCodesTest, ARefusedFreezeFrameParameterIsTold) {
     EXPECT_TRUE(vehicleConnected());
 }
 
-// The view of a failure record the car refuses for another reason than that
-// it is gone tells the refusal; a record gone ($31) decodes nothing and shows
-// the error box of the view, as before. Neither opens the view or the
-// lost-communication dialog, and the car stays connected.
+// The view of a failure record the car refuses tells the refusal, whatever
+// its code: the module gave that record in the reading, so even a refusal
+// that says it lacks records is a refusal of what it has. It opens neither
+// the view nor the lost-communication dialog, and the car stays connected.
 TEST_F(TroubleCodesLiveTest, AViewedRecordRefusedIsTold) {
     connectAndRead();
     const struct {
@@ -719,8 +719,10 @@ TEST_F(TroubleCodesLiveTest, AViewedRecordRefusedIsTold) {
     } cases[] = {
         {"fault service 12 negative 22", QStringLiteral("Freeze Frame or Failure Record"),
          QStringLiteral("Vehicle refused the Freeze Frame or Failure Record request.")},
-        {"fault service 12 negative 31", kx::kErrorTitle,
-         kx::standardErrorText(QStringLiteral("103 - "), 13, QStringLiteral("Type mismatch"))},
+        {"fault service 12 negative 31", QStringLiteral("Freeze Frame or Failure Record"),
+         QStringLiteral("Vehicle refused the Freeze Frame or Failure Record request.")},
+        {"fault service 12 negative 11", QStringLiteral("Freeze Frame or Failure Record"),
+         QStringLiteral("Vehicle refused the Freeze Frame or Failure Record request.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);

@@ -802,6 +802,7 @@ Command recordedTablePass(const std::string& name, const std::vector<int32_t>& i
                          });
     c.liveValues = tableValues(items);
     c.recordedItems = items;
+    c.logGateRestarts = true;
     const auto setUp = c.setUp;
     c.setUp = [setUp](Run& r) {
         setUp(r);
@@ -1035,45 +1036,8 @@ std::vector<Command> makeCommands() {
 
 // The shapes and the parts of the check each command's sweep leaves out for
 // now, with holdShapes and holdTruth.
-void holdBack(std::vector<Command>& commands) {
-    // A failure record refused with $11, $12 or $31 by a module that gave
-    // its records in this connection's reading: the control takes it for a
-    // record no longer kept (a whole answer with nothing in it) where it
-    // must tell the refusal, and the page, given no result, shows the
-    // error box "103 - 13 Type mismatch".
-    const kxsim::RequestKind records{kxsim::RequestKind::Vehicle, 0x12};
-    for (const auto& [command, module] : {std::pair{"failure-record", 0}, std::pair{"failure-record-kx12", 0},
-                                          std::pair{"failure-record-two-modules", 0x18},
-                                          std::pair{"failure-record-three-modules", 0x28},
-                                          std::pair{"failure-record-lacking-module", 0x18},
-                                          std::pair{"failure-record-silent-unsupported", 0x18}})
-        for (Fault f : {Fault::Refused11, Fault::Refused12, Fault::Refused31}) {
-            std::initializer_list<Shape> shapes = {Shape{f, std::nullopt}};
-            holdShapes(commands, command, shapes, records,
-                       "a failure record refused with a lack code by a module that gave its records before is "
-                       "taken for one not kept, and the page shows the error box 103 - 13 Type mismatch");
-            if (module)
-                holdShapes(commands, command, {Shape{f, uint8_t(module)}}, records,
-                           "a failure record refused with a lack code by a module that gave its records before is "
-                           "taken for one not kept, and the page shows the error box 103 - 13 Type mismatch");
-        }
-    // The lamp refused with $11, $12 or $31 in the first reading by a module
-    // that answered PID $01 at the scan (its lamp in that answer): taken for
-    // a module that lacks the lamp, whose lamp the others' then claims (MIL
-    // OFF while the car's lamp, module $18's, is on).
-    for (Fault f : {Fault::Refused11, Fault::Refused12, Fault::Refused31})
-        holdShapes(commands, "first-read-dtcs-three-modules", {Shape{f, uint8_t(0x18)}},
-                   kxsim::RequestKind{kxsim::RequestKind::Vehicle, 0x01},
-                   "a lamp lack refusal from a module that answered PID $01 at the scan is taken for a lack: "
-                   "MIL OFF is claimed while that module's lamp is on");
-    for (const char* c : {"recorded-table-pass", "recorded-repeated-table-pass"})
-        holdTruth(commands, c, "cost",
-                  "the pass under way when the recording stops is asked again from its first item "
-                  "(0C 0D | 0C 0D | 0C | 0C 0D): more than one request per shown value");
-    for (const char* c : {"read-dtcs-family3-two-units", "first-read-dtcs-family3-two-units", "clear-family3-two-units"})
-        holdTruth(commands, c, "cost",
-                  "a reading of the family 3 car of two units waits some 5 s (the long window) after its lamp "
-                  "check, which only the engine unit answers: twice its one-unit counterpart's time");
+void holdBack([[maybe_unused]] std::vector<Command>& commands) {
+    // Nothing is held back.
 }
 
 }  // namespace

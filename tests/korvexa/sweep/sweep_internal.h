@@ -93,6 +93,10 @@ struct Command {
     bool showsCodes = false;
     bool showsLamp = false;
     bool scans = false;
+    // The first pass a table page records drops its first item's reading
+    // and starts again at that item (the log gate opening): that item is
+    // asked twice in a row once.
+    bool logGateRestarts = false;
     // The live values the answer shows (their keys), each of an item's
     // reading as its page shows it: checked against the module that owns
     // the item's PID.

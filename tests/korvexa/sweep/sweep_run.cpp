@@ -668,6 +668,14 @@ std::vector<Problem> CommandSweep::Impl::passCosts(const Command& cmd, const std
             std::vector<int> polls;
             for (const auto& f : frames)
                 if (const int pid = pidOf(f); pid >= 0 && !bitmap(pid)) polls.push_back(pid);
+            // The reading the log gate dropped, once: a pass's first item
+            // asked again at once, where a pass begins.
+            if (cmd.logGateRestarts)
+                for (size_t i = 0; i + 1 < polls.size(); i += round.size())
+                    if (polls[i] == round.front() && polls[i + 1] == round.front()) {
+                        polls.erase(polls.begin() + long(i));
+                        break;
+                    }
             bool rounds = polls.size() >= round.size();
             for (size_t i = 0; i < polls.size() && rounds; ++i) rounds = polls[i] == round[i % round.size()];
             if (!rounds) {
@@ -749,11 +757,9 @@ std::vector<int> CommandSweep::sample(const Shape& shape) {
     // An aimed shape (a car of several modules has many) at the one between
     // alone, each at another index.
     const int between = n * (at + 1) / (count + 1);
-    // A vector, not a braced list in the conditional: that list's array
-    // ends with the conditional, before the loop reads it.
-    const std::vector<int> picks = shape.module ? std::vector<int>{between} : std::vector<int>{0, between, n - 1};
     std::set<int> s;
-    for (int i : picks)
+    const std::vector<int> indexes = shape.module ? std::vector<int>{between} : std::vector<int>{0, between, n - 1};
+    for (int i : indexes)
         if (i >= 0 && i < n) s.insert(where[size_t(i)]);
     return {s.begin(), s.end()};
 }

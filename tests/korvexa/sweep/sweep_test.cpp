@@ -314,6 +314,23 @@ TEST(SweepCosts, OneRequestPerShownValue) {
     }
 }
 
+// The first pass a table page records asks its first item again once (the
+// log gate drops that reading): no finding; a second such repeat is one.
+TEST(SweepCosts, TheLogGatesRestartOnce) {
+    for (const char* command : {"recorded-table-pass", "recorded-repeated-table-pass"}) {
+        SCOPED_TRACE(command);
+        CommandSweep sweep(command);
+        const std::vector<std::array<uint8_t, 15>> frames = sweep.clean().frames;
+        EXPECT_TRUE(sweep.passCosts(frames).empty());
+        size_t poll = 0;
+        while (poll < frames.size() && (frames[poll][4] != 0x01 || frames[poll][5] % 0x20 == 0)) ++poll;
+        ASSERT_LT(poll, frames.size());
+        std::vector<std::array<uint8_t, 15>> again = frames;
+        again.insert(again.begin() + long(poll), frames[poll]);
+        EXPECT_EQ(sweep.passCosts(again).size(), 1u);
+    }
+}
+
 // Aimed at a module, a refused list may leave out that module's codes
 // alone: a page without another module's code is a finding, even where the
 // car whose module refuses every such list shows the same.

@@ -544,6 +544,41 @@ TEST(DtcGetpDTCs, Family3AsksTwice) {
     EXPECT_EQ(s.wakeUps(), 0u);
 }
 
+// Family 3 waits the long window for the car to begin its answer to the
+// pending codes, and no longer: once a frame has come, the answer is over at
+// the short window after the last, whichever unit sent it and however many
+// frames came. A car slow to begin is read without a wake-up.
+TEST(DtcGetpDTCs, Family3WaitsTheLongWindowForTheFirstFrameOnly) {
+    const char* plain = "vehicle family=3 link=plain";
+    const struct {
+        const char* what;
+        std::string car;
+        uint32_t firstFrameMs;  // after the request
+        Texts codes;
+    } cases[] = {
+        {"two units, a frame each", "family3-two-units", 5, {"P0442"}},
+        {"one unit, two frames", withLines(plain, "dtc pending P0442 P0443 P0444 P0445", kTool3), 5,
+         {"P0442", "P0443", "P0444", "P0445"}},
+        {"one unit slow to begin", withLines(plain, "dtc pending P0442\nfault service 07 delay 2000 times=1", kTool3),
+         2005, {"P0442"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quorin::link::resetVehicleState();
+        Sim s(c.car);
+        EXPECT_EQ(s.readPending(), c.codes);
+        EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+        EXPECT_EQ(s.wakeUps(), 0u);
+        // The first request's reading: from its writing to the second's.
+        std::vector<uint64_t> written;
+        for (const kxsim::LogEntry& e : s.rig.sim.log())
+            if (kxsim::requestKind(e.request.data()) == kxsim::RequestKind{kxsim::RequestKind::Vehicle, 0x07})
+                written.push_back(e.atMs);
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_LT(written[1] - written[0], c.firstFrameMs + 400) << "a window waited out after the answer";
+    }
+}
+
 TEST(DtcGetpDTCs, NegativeReplyAddsNothing) {
     Sim s(family1("dtc pending P0171\nfault service 07 negative 11"));
     int32_t n = -1;
@@ -890,11 +925,16 @@ TEST(DtcVehicleReply, ARefusalIsAnAnswerWithoutData) {
         {"clear refused", "default", {}, "fault service 04 negative 22", clear, 2, ReplyRefused},
         {"freeze frame refused", "default", read, "fault pid 00 negative 22", frozen, 0, ReplyRefused},
         {"a freeze frame PID refused", "default", read, "fault pid 0C negative 22", frozen, 9, ReplyRefused},
-        // Whole answers: the module keeps no record 0 (and so none after
-        // it); the record read a moment ago is gone.
+        // A whole answer: the module keeps no record 0 (and so none after
+        // it).
         {"failure records refused", family1(records), {}, "fault service 12 negative 31 times=1", stored, 0,
          ReplyAnswered},
-        {"failure record gone", family1(records), read, "fault service 12 negative 31", recorded, 0, ReplyAnswered},
+        // The module gave that record a moment ago: it has its records, and
+        // a refusal of one, whatever its code, is told.
+        {"failure record refused after the reading", family1(records), read, "fault service 12 negative 31", recorded,
+         0, ReplyRefused},
+        {"failure record refused after the reading, $11", family1(records), read, "fault service 12 negative 11",
+         recorded, 0, ReplyRefused},
         // Addresses where the car has no module refuse their service $13.
         {"codes of absent modules refused", family1("dtc stored P0300"), {}, "fault service 13 negative 11 after=1",
          stored, 1, ReplyAnswered},
@@ -1450,6 +1490,52 @@ TEST(DtcModules, TheLampOfEveryModule) {
     }
 }
 
+// A reading asks PID $01 once: its count's answers are the reading's lamp,
+// and the check after it (stored, then pending codes) takes that lamp
+// without a request. A request of another service written between the
+// reading and the check has the check ask the car again; a link closed
+// between them claims no lamp.
+TEST(DtcModules, AReadingsLampIsItsCounts) {
+    using kxcommon::ReplyAnswered;
+    const std::vector<uint8_t> lampRequest = {0x68, 0x6A, 0xF1, 0x01, 0x01};
+    const struct {
+        const char* what;
+        std::string car;
+        int32_t lamp;
+    } cases[] = {
+        {"one module, on", family1("dtc stored P0300\nmil on"), 128},
+        {"two modules, the transmission's on", twoModules("functional=18,10", "ecu 18 mil on"), 128},
+        {"two modules, both off", twoModules("functional=10,18"), 0},
+    };
+    enum class Between { Nothing, Poll, Disconnect };
+    for (const auto& c : cases) {
+        for (const Between between : {Between::Nothing, Between::Poll, Between::Disconnect}) {
+            SCOPED_TRACE(std::string(c.what) + ", between: " + std::to_string(int(between)));
+            quorin::link::resetVehicleState();
+            svc::resetDtcState();
+            Sim s(c.car);
+            s.readStored();
+            s.readPending();
+            ASSERT_EQ(svc::GetVehicleReply(), ReplyAnswered);
+            ASSERT_EQ(s.sent(lampRequest), 1u);
+            if (between == Between::Poll) {
+                uint8_t reply[15] = {};
+                float value = 0;
+                quorin::link::RequestMode01(1, 0x00, reply, 0, value);
+            }
+            if (between == Between::Disconnect) {
+                quorin::link::Disconnect();
+                svc::CheckMIL();
+                EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyNone);
+                continue;
+            }
+            EXPECT_EQ(svc::CheckMIL(), c.lamp);
+            EXPECT_EQ(svc::GetVehicleReply(), ReplyAnswered);
+            EXPECT_EQ(s.sent(lampRequest), between == Between::Poll ? 2u : 1u);
+        }
+    }
+}
+
 // A freeze frame is one module's: the view of each freeze frame code shows
 // the frame of the module that sent it, its PIDs and its values, whichever
 // module's bitmap comes first.
@@ -1766,7 +1852,7 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         std::string car;
         int32_t lamp;
         int32_t reply;
-        bool polledFirst = false;  // PID $01 asked by a live poll (or the scan) first
+        bool polledFirst = false;  // PID $01 asked by a live poll (or the scan) first, then PID $00
         bool toldFirst = false;    // the module tells its lamp at the first check; lamp and reply are the later ones
     } cases[] = {
         {"the engine's refused, the transmission's off",
@@ -1787,6 +1873,10 @@ TEST(DtcModules, ARefusalIsNoLamp) {
         // Its refusal heard by a poll first: no answer of its lamp either.
         {"the transmission lacks it, polled first", twoModules("functional=18,10", "ecu 18 lacks 01.01 functional=negative"),
          0, ReplyAnswered, true},
+        // Its lamp answered after the engine's at a poll, read past with the
+        // poll after it: its refusal since is told.
+        {"the transmission said it lacks it after a poll heard its lamp",
+         twoModules("functional=10,18", "fault pid 01 negative 12 module=18 after=1"), 0, ReplyRefused, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1796,6 +1886,7 @@ TEST(DtcModules, ARefusalIsNoLamp) {
             uint8_t reply[15] = {};
             float value = 0;
             EXPECT_EQ(quorin::link::RequestMode01(1, 0x01, reply, 0, value), kxcommon::DecodeOk);
+            EXPECT_EQ(quorin::link::RequestMode01(1, 0x00, reply, 0, value), kxcommon::DecodeOk);
         }
         for (int check = 1; check <= 3; ++check) {
             SCOPED_TRACE(check);
@@ -1891,10 +1982,10 @@ TEST(DtcModules, AFreezeFrameViewIsOneModules) {
     }
 }
 
-// The view of one failure record: a refusal that says the record is not kept
-// is a whole answer with nothing in it; any other refusal is told.
-TEST(DtcFailureRecords, AViewedRecordRefusedForAnotherReasonIsTold) {
-    for (const auto& [code, reply] : {std::pair{0x31, kxcommon::ReplyAnswered}, std::pair{0x11, kxcommon::ReplyAnswered},
+// The view of one failure record the reading gave: its module has its
+// records, and a refusal, even one that says it lacks them, is told.
+TEST(DtcFailureRecords, AViewedRecordRefusedIsTold) {
+    for (const auto& [code, reply] : {std::pair{0x31, kxcommon::ReplyRefused}, std::pair{0x11, kxcommon::ReplyRefused},
                                       std::pair{0x22, kxcommon::ReplyRefused}, std::pair{0x33, kxcommon::ReplyRefused}}) {
         char fault[48];
         std::snprintf(fault, sizeof fault, "fault service 12 negative %02X", code);

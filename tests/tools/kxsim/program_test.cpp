@@ -11,11 +11,33 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/serial/port.h"
 #include "tests/support/kxsim_process.h"
 #include "tests/support/test_folder.h"
+
+namespace {
+
+// COM1, reached through $QUORIN_COM1 at `link`, with read time-outs long
+// enough for a paced reply.
+std::unique_ptr<kxserial::SerialPort> openCom1(const std::string& link) {
+    setenv("QUORIN_COM1", link.c_str(), 1);
+    kxserial::PosixPortOpener opener;
+    auto port = opener.open("COM1:");
+    if (!port) return nullptr;
+    kxserial::PortTimeouts t;
+    t.readTotalTimeoutConstant = 300;
+    t.readTotalTimeoutMultiplier = 4;
+    if (!port->setTimeouts(t)) return nullptr;
+    return port;
+}
+
+// The tool identification request.
+const uint8_t kIdent[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x80, 0x00, 0x04};
+
+}  // namespace
 
 TEST(KxsimProgram, ServesThePseudoTerminalAsCom1) {
     const std::string link = kxtest::testFolder("kxsim") / "COM1";
@@ -41,8 +63,7 @@ TEST(KxsimProgram, ServesThePseudoTerminalAsCom1) {
     t.readTotalTimeoutConstant = 500;
     t.readTotalTimeoutMultiplier = 4;
     ASSERT_TRUE(port->setTimeouts(t));
-    const uint8_t ident[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x80, 0x00, 0x04};
-    ASSERT_EQ(port->write(ident, 15), 15u);
+    ASSERT_EQ(port->write(kIdent, 15), 15u);
     uint8_t reply[15] = {};
     ASSERT_EQ(port->read(reply, 15), 15u);
     EXPECT_EQ(reply[0], 0x01);
@@ -66,15 +87,8 @@ TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
         ASSERT_NE(at, std::string::npos) << sim.output();
         EXPECT_EQ(std::atoi(sim.output().c_str() + at + 8), int(sim.pid()));
 
-        setenv("QUORIN_COM1", link.c_str(), 1);
-        kxserial::PosixPortOpener opener;
-        auto port = opener.open("COM1:");
+        auto port = openCom1(link);
         ASSERT_NE(port, nullptr);
-        kxserial::PortTimeouts t;
-        t.readTotalTimeoutConstant = 300;
-        t.readTotalTimeoutMultiplier = 4;
-        ASSERT_TRUE(port->setTimeouts(t));
-        const uint8_t ident[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x80, 0x00, 0x04};
         const uint8_t rpm[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0x0C, 0, 0, 0, 0, 0, 0x05, 0x0F, 0x00, 0x04};
         auto exchange = [&](const uint8_t* request) {
             uint8_t reply[15] = {};
@@ -84,7 +98,7 @@ TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
 
         // Paced: a request and a reply of 15 bytes each take at least 2 x 7.8 ms.
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 5; ++i) ASSERT_TRUE(exchange(ident));
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(exchange(kIdent));
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_GE(ms.count(), 5 * 15);
 
@@ -93,7 +107,7 @@ TEST(KxsimProgram, PacesAtTheWireSpeedAndSilencesTheCarOnSignal) {
         ASSERT_TRUE(exchange(rpm));
         ASSERT_TRUE(sim.toggleSilence()) << sim.output();
         EXPECT_FALSE(exchange(rpm));
-        EXPECT_TRUE(exchange(ident));
+        EXPECT_TRUE(exchange(kIdent));
         ASSERT_TRUE(sim.toggleSilence()) << sim.output();
         port->purge(true, true);
         EXPECT_TRUE(exchange(rpm));
@@ -107,18 +121,11 @@ TEST(KxsimProgram, PacesOnSignal) {
     const std::string link = kxtest::testFolder("kxsim") / "COM1";
     kxtest::KxsimProcess sim(link, "default");
     ASSERT_TRUE(sim.ready()) << sim.output();
-    setenv("QUORIN_COM1", link.c_str(), 1);
-    kxserial::PosixPortOpener opener;
-    auto port = opener.open("COM1:");
+    auto port = openCom1(link);
     ASSERT_NE(port, nullptr);
-    kxserial::PortTimeouts t;
-    t.readTotalTimeoutConstant = 300;
-    t.readTotalTimeoutMultiplier = 4;
-    ASSERT_TRUE(port->setTimeouts(t));
-    const uint8_t ident[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0, 0, 0, 0, 0, 0, 0x05, 0x80, 0x00, 0x04};
     auto exchange = [&] {
         uint8_t reply[15] = {};
-        return port->write(ident, 15) == 15u && port->read(reply, 15) == 15u && reply[14] == 0x04;
+        return port->write(kIdent, 15) == 15u && port->read(reply, 15) == 15u && reply[14] == 0x04;
     };
     ASSERT_TRUE(exchange());
 

@@ -55,6 +55,17 @@ protected:
         return rec ? rec->value + QLatin1Char(' ') + rec->unit : QString();
     }
 
+    // Log > Open on the log at path, answering the question whether to
+    // switch to playback with Yes or No.
+    void openLogAnswering(const QString& path, bool yes) {
+        ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+        ui->modalActions.push_back({"Form20", [yes](QWidget*) {
+                                        if (yes) theForm20().Command1->click();
+                                        else theForm20().Command2->click();
+                                    }});
+        theform1().mnuOpenLOG_Click();
+    }
+
     qsizetype headerSize = 0;
     const QDir logDir{kxtest::testFolder("logs")};
 };
@@ -91,16 +102,12 @@ TEST_F(PlaybackLiveTest, ARecordedLogPlaysBackAndTheNextConnectRestoresTheRealti
         ++passes;
         if (passes == 2 && !noAsked) {
             noAsked = true;
-            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
-            ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command2->click(); }});
-            f.mnuOpenLOG_Click();
+            openLogAnswering(path, false);
             modeAfterNo = PlaybackMode;
             EXPECT_FALSE(haltflag);
         } else if (passes == 6 && !yesAsked) {
             yesAsked = true;
-            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
-            ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
-            f.mnuOpenLOG_Click();
+            openLogAnswering(path, true);
         }
         if (passes > 20) haltflag = true;
     };
@@ -199,9 +206,7 @@ TEST_F(PlaybackLiveTest, BackFromPlaybackWithNoCatalogueTheCarIsAskedItsSupportB
         seen = cyclecnt;
         if (++passes == 4 && !switched) {
             switched = true;
-            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
-            ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
-            f.mnuOpenLOG_Click();
+            openLogAnswering(path, true);
         }
         if (passes > 20) haltflag = true;
     };
@@ -270,9 +275,7 @@ TEST_F(PlaybackLiveTest, ALogWithNoEntryKeepsTheConnectionAndItsLoop) {
         if (asked) ++passesAfter;
         if (passes == 2 && !asked) {
             asked = true;
-            ui->answerFileDialog(QStringLiteral("*.kxl"), path);
-            ui->modalActions.push_back({"Form20", [](QWidget*) { theForm20().Command1->click(); }});
-            f.mnuOpenLOG_Click();
+            openLogAnswering(path, true);
             rig->sim.clearLog();
         }
         if (passes > 6) haltflag = true;
