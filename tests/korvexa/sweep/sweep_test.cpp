@@ -293,14 +293,21 @@ TEST(SweepTruth, FindsWhatTheCarDoesNotHold) {
 // a poll asked twice, or a keep-alive frame among the polls, is a finding;
 // the fault-free pass is none, the lamp check closing each pass of a gauge
 // page and the modules' reading of a remembered configuration aside.
+// The index of a run's first poll (a service $01 request but a support
+// bitmap).
+size_t firstPoll(const std::vector<std::array<uint8_t, 15>>& frames) {
+    size_t poll = 0;
+    while (poll < frames.size() && (frames[poll][4] != 0x01 || frames[poll][5] % 0x20 == 0)) ++poll;
+    return poll;
+}
+
 TEST(SweepCosts, OneRequestPerShownValue) {
     for (const char* command : {"table-pass", "gauge-pass-three-modules", "remembered-graph-pass-lacking-module"}) {
         SCOPED_TRACE(command);
         CommandSweep sweep(command);
         std::vector<std::array<uint8_t, 15>> frames = sweep.clean().frames;
         EXPECT_TRUE(sweep.passCosts(frames).empty());
-        size_t poll = 0;
-        while (poll < frames.size() && (frames[poll][4] != 0x01 || frames[poll][5] % 0x20 == 0)) ++poll;
+        const size_t poll = firstPoll(frames);
         ASSERT_LT(poll, frames.size());
         std::vector<std::array<uint8_t, 15>> twice = frames;
         twice.insert(twice.begin() + long(poll), frames[poll]);
@@ -322,8 +329,7 @@ TEST(SweepCosts, TheLogGatesRestartOnce) {
         CommandSweep sweep(command);
         const std::vector<std::array<uint8_t, 15>> frames = sweep.clean().frames;
         EXPECT_TRUE(sweep.passCosts(frames).empty());
-        size_t poll = 0;
-        while (poll < frames.size() && (frames[poll][4] != 0x01 || frames[poll][5] % 0x20 == 0)) ++poll;
+        const size_t poll = firstPoll(frames);
         ASSERT_LT(poll, frames.size());
         std::vector<std::array<uint8_t, 15>> again = frames;
         again.insert(again.begin() + long(poll), frames[poll]);
