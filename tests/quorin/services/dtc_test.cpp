@@ -1472,6 +1472,10 @@ TEST(DtcModules, TheLampOfEveryModule) {
         {"the engine silent, the transmission on",
          twoModules("functional=18,10", "ecu 18 mil on\nfault pid 01 silence module=10 after=2"), 128,
          ReplyAnswered},
+        // Silent to it from the first check, asked alone too: it lacks the
+        // lamp, and no later check waits for it.
+        {"the transmission silent to it from the start", twoModules("functional=18,10", "fault pid 01 silence module=18"),
+         0, ReplyAnswered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
