@@ -99,14 +99,19 @@ struct TryReplies {
     }
 };
 
+// The request frame of service `service`, PID `pid`, as the family asks it.
+std::array<uint8_t, 15> mode01Frame(uint8_t service, uint8_t pid) {
+    const uint8_t header = state().ProtocolFamily == 2 ? 0x61 : 0x68;
+    return {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
+}
+
 // A module's answer to the lamp request (service $01 PID $01), whichever
 // request it is read with: a try reads the owner's reply alone, so another
 // module's answer comes after it, read past with the next request. It still
 // tells that the module has its lamp, so that a later refusal of the lamp
 // from it is told as a refusal, not taken for a lack.
 void noteLampAnswer(const uint8_t* f) {
-    static const uint8_t lampRequest[15] = {0x01, 0x68, 0x6A, 0xF1, 0x01, 0x01, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
-    const std::optional<ModuleReply> reply = replyTo(lampRequest, f);
+    const std::optional<ModuleReply> reply = replyTo(mode01Frame(0x01, 0x01).data(), f);
     if (reply && reply->isAnswered() && carModules().isModule(senderOf(f)))
         carModules().noteHas(AnswerKind::Lamp, senderOf(f));
 }
@@ -194,21 +199,13 @@ ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint6
         readTry(frame, r, discardedBefore, false, [&](const TryReplies& g) { return g.of[owner].isSilent(); });
     for (const auto& f : got.frames)
         if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].isAnswered()) othersAnswers().push_back(f);
-    // PID $01 is the lamp request, however it is asked: each module's reply
-    // read with it tells whether the module has its lamp.
-    const bool lamp = frame[4] == 0x01 && pid == 0x01;
     const uint8_t* own = got.frameOf(owner);
     if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
     std::memcpy(r, own, 15);
     ModuleReply reply = got.of[owner];
-    if (lamp) reply = carModules().judge(AnswerKind::Lamp, owner, reply, Reach::Functional);
+    // PID $01 is the lamp request, however it is asked.
+    if (frame[4] == 0x01 && pid == 0x01) reply = carModules().judge(AnswerKind::Lamp, owner, reply, Reach::Functional);
     return reply;
-}
-
-// The request frame of service `service`, PID `pid`, as the family asks it.
-std::array<uint8_t, 15> mode01Frame(uint8_t service, uint8_t pid) {
-    const uint8_t header = state().ProtocolFamily == 2 ? 0x61 : 0x68;
-    return {0x01, header, 0x6A, 0xF1, service, pid, 0, 0, 0, 0, 0, 0x05, 0x00, 0x00, 0x04};
 }
 
 // One try: the request written, its replies read and taken. The buffer is

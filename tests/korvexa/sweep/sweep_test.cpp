@@ -302,7 +302,11 @@ size_t firstPoll(const std::vector<std::array<uint8_t, 15>>& frames) {
 }
 
 TEST(SweepCosts, OneRequestPerShownValue) {
-    for (const char* command : {"table-pass", "gauge-pass-three-modules", "remembered-graph-pass-lacking-module"}) {
+    // The first pass a table page records asks its first item again once
+    // (the log gate drops that reading): no finding; a second such repeat
+    // is one.
+    for (const char* command : {"table-pass", "gauge-pass-three-modules", "remembered-graph-pass-lacking-module",
+                                "recorded-table-pass", "recorded-repeated-table-pass"}) {
         SCOPED_TRACE(command);
         CommandSweep sweep(command);
         std::vector<std::array<uint8_t, 15>> frames = sweep.clean().frames;
@@ -318,22 +322,6 @@ TEST(SweepCosts, OneRequestPerShownValue) {
         const std::vector<Problem> p = sweep.passCosts(keepAlive);
         ASSERT_FALSE(p.empty());
         EXPECT_TRUE(p.front().what.contains(QStringLiteral("keep-alive"))) << p.front().what.toStdString();
-    }
-}
-
-// The first pass a table page records asks its first item again once (the
-// log gate drops that reading): no finding; a second such repeat is one.
-TEST(SweepCosts, TheLogGatesRestartOnce) {
-    for (const char* command : {"recorded-table-pass", "recorded-repeated-table-pass"}) {
-        SCOPED_TRACE(command);
-        CommandSweep sweep(command);
-        const std::vector<std::array<uint8_t, 15>> frames = sweep.clean().frames;
-        EXPECT_TRUE(sweep.passCosts(frames).empty());
-        const size_t poll = firstPoll(frames);
-        ASSERT_LT(poll, frames.size());
-        std::vector<std::array<uint8_t, 15>> again = frames;
-        again.insert(again.begin() + long(poll), frames[poll]);
-        EXPECT_EQ(sweep.passCosts(again).size(), 1u);
     }
 }
 
