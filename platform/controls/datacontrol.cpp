@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <map>
+
 #include "platform/runtime/vberror.h"
 
 namespace kx {
@@ -13,22 +15,40 @@ QVariant Recordset::Fields(const QString& name) const {
     raise(dataErrItemNotFound, QStringLiteral("Item not found in this collection."));
 }
 
-// The open database: kept between queries on the same file.
+// The open database: kept between queries on the same file, with each
+// query's prepared statement (the same few queries run over and over, one
+// for each trouble code shown: parsing them again each time cost more than
+// running them).
 struct DataControl::Db {
     sqlite3* handle = nullptr;
     QString path;
+    std::map<QByteArray, sqlite3_stmt*> statements;
     ~Db() {
+        for (auto& [sql, s] : statements) sqlite3_finalize(s);
         if (handle) sqlite3_close(handle);
     }
 };
 
 namespace {
 
+// The statements kept for one database at most: a program runs a handful
+// of queries; past this many the kept ones are dropped.
+constexpr size_t kKeptStatements = 32;
+
 // Closes a statement on every way out.
 struct Statement {
     sqlite3_stmt* s = nullptr;
     ~Statement() {
         if (s) sqlite3_finalize(s);
+    }
+};
+
+// A kept statement in use: reset, its parameters cleared, on every way out.
+struct InUse {
+    sqlite3_stmt* s;
+    ~InUse() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
     }
 };
 
@@ -107,18 +127,28 @@ void DataControl::Refresh() {
     sqlite3* db = db_->handle;
 
     const QByteArray sql = RecordSource.toUtf8();
-    Statement st;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st.s, &tail) != SQLITE_OK || !st.s) {
-        // A file that is no database at all fails here too: drop the handle
-        // so that a repaired file is opened afresh.
-        QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-        db_.reset();
-        raise(dataErrQuery, QStringLiteral("Cannot run the query: ") + msg);
+    auto kept = db_->statements.find(sql);
+    if (kept == db_->statements.end()) {
+        Statement st;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st.s, &tail) != SQLITE_OK || !st.s) {
+            // A file that is no database at all fails here too: drop the handle
+            // so that a repaired file is opened afresh.
+            QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+            db_.reset();
+            raise(dataErrQuery, QStringLiteral("Cannot run the query: ") + msg);
+        }
+        if (tail && QByteArray(tail).trimmed().size() > 0)
+            raise(dataErrQuery, QStringLiteral("Only one statement is allowed"));
+        if (!sqlite3_stmt_readonly(st.s)) raise(dataErrQuery, QStringLiteral("The database is read-only"));
+        if (db_->statements.size() >= kKeptStatements) {
+            for (auto& [text, s] : db_->statements) sqlite3_finalize(s);
+            db_->statements.clear();
+        }
+        kept = db_->statements.emplace(sql, st.s).first;
+        st.s = nullptr;
     }
-    if (tail && QByteArray(tail).trimmed().size() > 0)
-        raise(dataErrQuery, QStringLiteral("Only one statement is allowed"));
-    if (!sqlite3_stmt_readonly(st.s)) raise(dataErrQuery, QStringLiteral("The database is read-only"));
+    const InUse st{kept->second};
     if (sqlite3_bind_parameter_count(st.s) != Parameters.size())
         raise(dataErrQuery, QStringLiteral("Expected %1 parameters, got %2")
                                 .arg(sqlite3_bind_parameter_count(st.s))

@@ -60,6 +60,32 @@ TEST_F(DataControlTest, CountsRecordsAndReadsTheFirstRecordByName) {
     EXPECT_EQ(errorOf([&] { data.recordset().Fields(QStringLiteral("Nope")); }), kx::dataErrItemNotFound);
 }
 
+TEST_F(DataControlTest, TheSameQueryAgainReadsWithItsOwnValues) {
+    // A query run again is the same statement with other values: nothing of
+    // the run before (its values, its place in the rows, its failure) stays.
+    const QString sql = QStringLiteral("SELECT Title FROM T WHERE Code = ? AND [Maker Code] = ?");
+    struct Case {
+        const char* code;
+        const char* maker;
+        int records;
+        const char* title;
+    };
+    const Case cases[] = {{"P0300", "B", 1, "Misfire"}, {"P0171", "B", 1, "Lean"}, {"P0171", "C", 0, nullptr},
+                          {"P0300", "C", 1, "Misfire"}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            data.setRecordSource(sql, {QString::fromUtf8(c.code), QString::fromUtf8(c.maker)});
+            data.Refresh();
+            ASSERT_EQ(data.recordset().RecordCount(), c.records) << c.code << c.maker;
+            if (c.title) {
+                EXPECT_EQ(data.recordset().Fields(QStringLiteral("Title")).toString(), c.title);
+            }
+            data.setRecordSource(sql, {QStringLiteral("P0300")});
+            EXPECT_EQ(errorOf([&] { data.Refresh(); }), kx::dataErrQuery);  // a value missing
+        }
+    }
+}
+
 TEST_F(DataControlTest, BoundValuesCannotChangeTheStatement) {
     for (const char* value : {"P0300' OR '1'='1", "'; DROP TABLE T; --", "P0300'"}) {
         data.setRecordSource(QStringLiteral("SELECT Title FROM T WHERE Code = ?"), {QString::fromUtf8(value)});
