@@ -336,6 +336,61 @@ TEST_F(LiveLoopsTest, ACarFallenSilentShowsTheHourglassAndRunsNothingInsideTheWa
     EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 1);
 }
 
+// A Space on a live page with no log named opens the log's Save As dialog
+// whenever it comes: the window system hands it over at whichever yield of
+// the loop comes next, inside a pass or between two (after the gauge pass's
+// lamp check, after a pass with nothing due). One Space is sent to the
+// window's focus control at every yield of a few passes; each is answered by
+// its own dialog (cancelled, so the next starts again).
+TEST_F(LiveLoopsTest, ASpaceOnALivePageIsNeverLost) {
+    struct Case {
+        const char* name;
+        int tab;
+        std::function<void()> items;
+    };
+    const Case cases[] = {
+        {"table page", 1, [this] { addTableRow(0, 0, kEngineSpeed); }},
+        {"table page of a slow item", 1, [this] { addTableRow(0, 0, kEngineSpeed, 1); }},
+        {"four-gauge page of two gauges", 2,
+         [this] {
+             addGaugeSlot(0, kVehicleSpeed);
+             addGaugeSlot(1, kEngineSpeed);
+         }},
+    };
+    startAndConnect();
+    form1& f = theform1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.items();
+        ui->clear();
+        int sent = 0;
+        int yields = 0;
+        std::vector<int> lost;  // the yields whose Space opened no dialog
+        onYield = [&] {
+            if (sent > 0 && ui->count(kx::UiCallKind::FileDialog) < sent) {
+                lost.push_back(yields);
+                sent = ui->count(kx::UiCallKind::FileDialog);
+            }
+            if (++yields > 40) {
+                korvexa::haltflag = true;
+                return;
+            }
+            QWidget* to = f.focusWidget() ? f.focusWidget() : &f;
+            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+            ++sent;
+        };
+        f.SSTab1->setTab(c.tab);
+        onYield = nullptr;
+        QApplication::processEvents();
+        f.SSTab1->setTab(0);
+        EXPECT_TRUE(lost.empty()) << "Spaces lost at yields " << ::testing::PrintToString(lost);
+        EXPECT_GE(ui->count(kx::UiCallKind::FileDialog), 30);
+        EXPECT_FALSE(f.LOGGING);
+        EXPECT_FALSE(korvexa::logRecorder().isOpen());
+        korvexa::haltflag = false;
+    }
+}
+
 // The scan tool's device goes away while the table loop runs (its
 // pseudo-terminal closed, an adapter unplugged): the lost-communication
 // dialog comes at once, far sooner than for a car that only fell silent, and
