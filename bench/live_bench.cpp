@@ -1,13 +1,16 @@
 // The live loops in real time against the kxsim program paced at the wire
 // speed of 19200 baud 8N1, with no vehicle latency: how close each loop comes
-// to its car's own wire limit. Target: 95 % or better on each setup.
+// to its car's own wire limit. Target: 97 % or better on each setup.
 //
-// A car's wire limit is the wire time of one pass with nothing wasted: each
-// item's request and every frame the car sends to it (each module's answer,
-// and each module's refusal), and on a gauge page the lamp check after the
-// pass with its replies. The frames are those the simulator sends to these
-// requests on that car. On the default car that is one 15-byte request and
-// one 15-byte reply a poll: 15.6 ms, 64 polls a second.
+// A car's wire limit is the wire time of one pass with nothing wasted: what
+// the wire must carry for each value, its request and the car's frames up to
+// and including the owner's answer (or refusal), and on a gauge page the
+// lamp check after the pass with the frames up to the last module's answer.
+// Frames sent after those (another module's answer to the same request)
+// come in while the next request goes out, so they cost no time. The frames
+// are those the simulator sends to these requests on that car. On the
+// default car that is one 15-byte request and one 15-byte reply a poll:
+// 15.6 ms, 64 polls a second.
 //
 // The setups (the table kSetups below), each on its own kxsim:
 //   - the two-modules car connected through a remembered configuration (the
@@ -34,9 +37,7 @@
 // written to the car per value shown (target 1.0; with a refused row per row
 // polled; the lamp check's request not counted on a gauge page), the
 // keep-alive frames (target 0), and the frames a pass against those the
-// limit counts. A ratio can pass 100 %: the serial line carries both ways at
-// once, and a request may go out while another module's frame still comes
-// in, which the limit counts one after the other.
+// limit counts. The ratio is 100 % at most.
 //
 // Then the scan tool goes away while the loop runs (kxsim ends, its
 // pseudo-terminal hangs up, as an adapter unplugged): the time from its end
@@ -184,12 +185,41 @@ private:
 
 // One pass as the car's wire limit counts it: a functional service $01
 // request for each item (and the lamp's after a gauge pass), and the frames
-// the simulator answers it with on that car.
+// the simulator answers it with on that car up to the last one awaited
+// (awaitedFrames).
 struct PassFrames {
     int requests = 0;
     int replies = 0;
     double ms() const { return kFrameMs * (requests + replies); }
 };
+
+// The frames of a functional request's answer that the wire must carry
+// before the next request: those up to and including the last one awaited.
+// A value awaits its owner's frame: the engine module's answer where it
+// answers the PID, else the lowest-addressed module's that does, else the
+// engine module's refusal. The lamp awaits every module that answers it.
+// Where none of them sends a frame, every frame counts.
+int awaitedFrames(const std::vector<kxsim::Reply>& replies, bool lamp) {
+    constexpr uint8_t kEngine = 0x10;
+    auto sender = [](const kxsim::Reply& r) { return r.bytes.size() > 3 ? r.bytes[3] : uint8_t(0); };
+    auto answers = [](const kxsim::Reply& r) { return r.bytes.size() > 4 && r.bytes[4] == 0x41; };
+    std::optional<uint8_t> owner;
+    for (const kxsim::Reply& r : replies) {
+        if (!answers(r)) continue;
+        if (lamp || sender(r) == kEngine) owner = sender(r);
+        else if (!owner || (*owner != kEngine && sender(r) < *owner)) owner = sender(r);
+    }
+    if (!owner) owner = kEngine;
+    int last = -1;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const kxsim::Reply& r = replies[i];
+        if (lamp ? answers(r) : sender(r) == *owner) {
+            last = int(i);
+            if (!lamp) break;
+        }
+    }
+    return last < 0 ? int(replies.size()) : last + 1;
+}
 
 PassFrames limitPass(const std::string& scenario, const Setup& s) {
     kxsim::Simulator sim(kxsim::loadScenario(scenario));
@@ -197,7 +227,7 @@ PassFrames limitPass(const std::string& scenario, const Setup& s) {
     auto ask = [&](uint8_t pid) {
         const std::array<uint8_t, 15> f = {0x01, 0x68, 0x6A, 0xF1, 0x01, pid, 0, 0, 0, 0, 0, 0x05, 0, 0, 0x04};
         ++p.requests;
-        p.replies += int(sim.answer(f.data(), 0).size());
+        p.replies += awaitedFrames(sim.answer(f.data(), 0), pid == kLampPid);
     };
     for (uint8_t pid : s.pids) ask(pid);
     if (s.page == Page::Gauges) ask(kLampPid);
@@ -475,7 +505,7 @@ int main(int argc, char** argv) {
             std::printf("%s%.2f (%.3f ms a pass on the wire: %d requests, %d frames from the car)\n",
                         key("paced limit", l).c_str(), items * 1000.0 / fig.limit.ms(), fig.limit.ms(),
                         fig.limit.requests, fig.limit.replies);
-            std::printf("%s%.1f %%  (target 95 %%)\n", key("ratio", l).c_str(), 100.0 * passRate * fig.limit.ms() / 1000.0);
+            std::printf("%s%.1f %%  (target 97 %%)\n", key("ratio", l).c_str(), 100.0 * passRate * fig.limit.ms() / 1000.0);
         }
         // Every request to the car but the lamp check's one a gauge pass: per
         // value the page showed, or with a refused row per row polled.

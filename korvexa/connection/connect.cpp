@@ -188,8 +188,11 @@ private:
     // for the first of its own parameters there, as the live pages will ask
     // it. A catalogue with none of them (empty, or computed parameters only)
     // has the vehicle asked what every car answers, as a connect without a
-    // VIN asks it: its support bitmap and lamp (CheckMIL). A vehicle that does
-    // not answer is not connected.
+    // VIN asks it: its support bitmap and lamp (CheckMIL). Where the control
+    // asks nothing there (the lamp of an FF VIN is never asked), the vehicle
+    // is asked its engine speed, which its support bitmap comes before when
+    // the modules are not read yet: any reply is an answer. A vehicle that
+    // does not answer is not connected.
     static bool vehicleAnswers(const std::vector<uint32_t>& catalogue) {
         for (uint32_t code : catalogue) {
             if (!isVehicleParameter(QString::number(code))) continue;
@@ -197,7 +200,11 @@ private:
                 quorinClient().decode(kxcommon::UnitsEnglish, int32_t(code), false, 0).result);
         }
         quorinClient().CheckMIL();
-        return quorinClient().GetVehicleReply() != kxcommon::ReplyNone;
+        const int32_t reply = quorinClient().GetVehicleReply();
+        if (reply != kxcommon::ReplyNotAsked) return reply != kxcommon::ReplyNone;
+        constexpr int32_t kEngineSpeed = 0x0110000C;
+        return quorinClient().decode(kxcommon::UnitsEnglish, kEngineSpeed, false, 0).result !=
+               kxcommon::DecodeNoReply;
     }
 
     // The connect ends without the vehicle, whatever ended it: the wait box

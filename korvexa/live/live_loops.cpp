@@ -162,6 +162,15 @@ void startLiveLoop(LiveLoop kind) {
 }
 
 bool liveLoopRunning() { return driver().depth > 0; }
+
+bool liveLoopOnShow() {
+    const Driver& d = driver();
+    if (d.depth == 0) return false;
+    const form1& f = theform1();
+    for (const LiveLoop k : {d.wanted, d.current})
+        if (k != LiveLoop::None && loopTest(f, k)) return true;
+    return false;
+}
 int liveLoopDepth() { return driver().depth; }
 LiveLoop currentLiveLoop() { return driver().current; }
 

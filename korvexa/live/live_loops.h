@@ -24,6 +24,10 @@ void startLiveLoop(LiveLoop kind);
 
 // True while the driver is on the stack.
 bool liveLoopRunning();
+// True while the driver runs (or has been asked for) the loop of the main
+// tab and page on show and will run another pass of it: between two passes
+// as inside one, so that a command given there is taken up at a pass end.
+bool liveLoopOnShow();
 // Drivers on the stack now (never more than one).
 int liveLoopDepth();
 // The loop the driver runs now (None when it does not run).

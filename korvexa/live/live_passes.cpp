@@ -153,10 +153,14 @@ ItemPoll pollItem(const ItemRef& item, const PollArgs& a, bool blink = true) {
         // poll that gives up sooner (a $22 request, a data packet or a
         // family 3 command watches one short window) has not.
         showNoneCurrent();
+        // A retry the car replies to ends the retries, with a value or
+        // without (a refusal, which the control gives as 2, 3 or 4): the car
+        // is there, and the reply is taken as the poll's own, so a refused
+        // retry leaves the row as a refused poll does.
         retryok = false;
         for (int k = 0; k < 2 && !retryok; ++k) {
             d = quorinClient().decode(a.units, a.code, false, 0);
-            retryok = d.result == 0;
+            retryok = d.result != kxcommon::DecodeNoReply;
         }
         if (!retryok) {
             noValidReplies = NoValidReplies{};

@@ -133,8 +133,11 @@ void startCommand(form1& f, int16_t& KeyCode) {
     f.stoplogging = false;
     f.startlogging = true;
     if (f.LOGfile.isEmpty() || !QFileInfo::exists(f.LOGfile)) {
-        if (!updating) {
-            // No log file and no live pass to ask for one in: dropped.
+        if (!updating && !liveLoopOnShow()) {
+            // No log file and no live pass to ask for one in: dropped. The
+            // loop of the page on show counts between its passes too (the
+            // gauge pass's lamp check, a pass with nothing due), or a key
+            // handled in that yield would be lost.
             f.startstopkey = 0;
             f.startlogging = false;
             f.LOGGING = false;

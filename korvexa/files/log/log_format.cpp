@@ -21,6 +21,21 @@ bool wholeNumber(const QString& text, uint64_t max, uint64_t& v) {
     return true;
 }
 
+// A raw value's text: a whole number up to max, also as "%f" prints one
+// ("71.000000": digits, a point and zeros). A fraction other than zeros is
+// no raw value an entry can hold.
+bool wholeRaw(const QString& text, uint64_t max, uint64_t& v) {
+    const QString t = text.trimmed();
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point < 0) return wholeNumber(t, max, v);
+    if (point == 0) return false;
+    for (qsizetype i = point + 1; i < t.size(); ++i)
+        if (t[i] != QLatin1Char('0')) return false;
+    for (qsizetype i = 0; i < point; ++i)
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9')) return false;
+    return wholeNumber(t.left(point), max, v);
+}
+
 // Why the entries from pos on cannot follow the section: its first pass
 // holds what no recording writes. Empty when they can.
 QString firstPassFault(const QByteArray& bytes, qsizetype pos, const ConfigImage& image) {
@@ -67,7 +82,7 @@ uint64_t logTimeStamp(float seconds) {
 
 bool logItemEntry(uint64_t stamp, const QString& codeText, const QString& rawText, LogEntry& e) {
     uint64_t code = 0, raw = 0;
-    if (!wholeNumber(codeText, 0xFFFFFFFFull, code) || !wholeNumber(rawText, kMaxLogRaw, raw))
+    if (!wholeNumber(codeText, 0xFFFFFFFFull, code) || !wholeRaw(rawText, kMaxLogRaw, raw))
         return false;
     e = LogEntry{stamp, uint32_t(code), raw};
     return true;

@@ -35,7 +35,8 @@ uint64_t logTimeStamp(float seconds);
 
 // An item entry from a record's code and raw value texts. False, and nothing
 // to write, when either is not a whole number within its field: an entry is
-// never written in part.
+// never written in part. The raw text may be printed with decimals that are
+// all zeros ("%f" of a whole raw value: "71.000000").
 bool logItemEntry(uint64_t stamp, const QString& codeText, const QString& rawText, LogEntry& e);
 
 // Reads the entry at pos. Answers the number of whole fields read (3 for a

@@ -336,6 +336,61 @@ TEST_F(LiveLoopsTest, ACarFallenSilentShowsTheHourglassAndRunsNothingInsideTheWa
     EXPECT_EQ(ui->count(kx::UiCallKind::FileDialog), 1);
 }
 
+// A Space on a live page with no log named opens the log's Save As dialog
+// whenever it comes: the window system hands it over at whichever yield of
+// the loop comes next, inside a pass or between two (after the gauge pass's
+// lamp check, after a pass with nothing due). One Space is sent to the
+// window's focus control at every yield of a few passes; each is answered by
+// its own dialog (cancelled, so the next starts again).
+TEST_F(LiveLoopsTest, ASpaceOnALivePageIsNeverLost) {
+    struct Case {
+        const char* name;
+        int tab;
+        std::function<void()> items;
+    };
+    const Case cases[] = {
+        {"table page", 1, [this] { addTableRow(0, 0, kEngineSpeed); }},
+        {"table page of a slow item", 1, [this] { addTableRow(0, 0, kEngineSpeed, 1); }},
+        {"four-gauge page of two gauges", 2,
+         [this] {
+             addGaugeSlot(0, kVehicleSpeed);
+             addGaugeSlot(1, kEngineSpeed);
+         }},
+    };
+    startAndConnect();
+    form1& f = theform1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.items();
+        ui->clear();
+        int sent = 0;
+        int yields = 0;
+        std::vector<int> lost;  // the yields whose Space opened no dialog
+        onYield = [&] {
+            if (sent > 0 && ui->count(kx::UiCallKind::FileDialog) < sent) {
+                lost.push_back(yields);
+                sent = ui->count(kx::UiCallKind::FileDialog);
+            }
+            if (++yields > 40) {
+                korvexa::haltflag = true;
+                return;
+            }
+            QWidget* to = f.focusWidget() ? f.focusWidget() : &f;
+            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+            ++sent;
+        };
+        f.SSTab1->setTab(c.tab);
+        onYield = nullptr;
+        QApplication::processEvents();
+        f.SSTab1->setTab(0);
+        EXPECT_TRUE(lost.empty()) << "Spaces lost at yields " << ::testing::PrintToString(lost);
+        EXPECT_GE(ui->count(kx::UiCallKind::FileDialog), 30);
+        EXPECT_FALSE(f.LOGGING);
+        EXPECT_FALSE(korvexa::logRecorder().isOpen());
+        korvexa::haltflag = false;
+    }
+}
+
 // The scan tool's device goes away while the table loop runs (its
 // pseudo-terminal closed, an adapter unplugged): the lost-communication
 // dialog comes at once, far sooner than for a car that only fell silent, and
@@ -444,6 +499,69 @@ TEST_F(LiveLoopsTest, ClosingTheWindowWhileLiveEndsTheProgramAtOnce) {
     EXPECT_TRUE(kx::programEnding());
     EXPECT_FALSE(korvexa::liveLoopRunning());
     EXPECT_EQ(pidRequests(0x0D), pollsAtClose);
+}
+
+// A poll the car does not answer, whose retries it refuses, was answered:
+// no lost communication, the row shows what a refused row shows (its value
+// kept, not current), and it reads again once the car answers it; on the
+// table and the gauge page alike.
+TEST_F(LiveLoopsTest, ALostPollWhoseRetriesAreRefusedWasAnswered) {
+    startAndConnect();
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kVehicleSpeed);
+    addGaugeSlot(0, kEngineSpeed);
+    addGaugeSlot(1, kVehicleSpeed);
+    const korvexa::GaugeSlotView gauge = *korvexa::GaugeSlotView::of(4, 1);
+    const struct {
+        const char* name;
+        int tab;
+        std::function<QString()> value;
+        std::function<bool()> current;
+    } pages[] = {
+        {"table page", 1, [&] { return f.MSHFlexGrid1[0]->TextMatrix(1, 1); },
+         [&] { return !f.MSHFlexGrid1[0]->CellDimmed(1, 1); }},
+        {"gauge page", 2, [&] { return gauge.readout()->text(); }, [&] { return gauge.valueCurrent(); }},
+    };
+    for (const char* refusal : {"22", "12"}) {
+        for (const auto& page : pages) {
+            SCOPED_TRACE(std::string(page.name) + ", refused with " + refusal);
+            int dialogs = 0;
+            ui->modalActions.push_back({"Form21",
+                                        [&](QWidget*) {
+                                            ++dialogs;
+                                            korvexa::theForm21().cmdRetry->click();
+                                        },
+                                        true});
+            rig->sim.clearLog();
+            size_t faultAt = 0;
+            QString kept;
+            bool refusedShown = false;
+            onYield = [&] {
+                if (!faultAt && pidRequests(0x0D) >= 3) {
+                    kept = page.value();
+                    faultAt = pidRequests(0x0D);
+                    rig->sim.apply("fault pid 0D silence times=10");
+                    rig->sim.apply(std::string("fault pid 0D negative ") + refusal + " after=10 times=2");
+                }
+                // While the retries are refused: the value kept, shown as not current.
+                if (faultAt && pidRequests(0x0D) <= faultAt + 12 && !page.current()) {
+                    refusedShown = true;
+                    EXPECT_EQ(page.value(), kept);
+                }
+                if (faultAt && pidRequests(0x0D) >= faultAt + 20) f.SSTab1->setTab(0);
+            };
+            f.SSTab1->setTab(page.tab);
+            onYield = nullptr;
+            ui->forgetUnusedAnswers();
+            EXPECT_EQ(dialogs, 0) << "lost communication while the car answered";
+            EXPECT_FALSE(kx::isLoaded<korvexa::Form21>() && korvexa::theForm21().isVisible());
+            EXPECT_TRUE(refusedShown);
+            EXPECT_FALSE(page.value().isEmpty());
+            EXPECT_TRUE(page.current()) << "read again once answered";
+            EXPECT_EQ(f.lblyesno->text(), QStringLiteral("YES"));
+        }
+    }
 }
 
 TEST_F(LiveLoopsTest, NegativeRepliesKeepTheRowsValue) {

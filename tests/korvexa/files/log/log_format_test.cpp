@@ -28,6 +28,23 @@ TEST(LogFormat, EntriesAreEighteenBigEndianBytes) {
     for (const char* bad : {"", "4294967296", "-1", "1.5", "abc"})
         EXPECT_FALSE(logItemEntry(0, QString::fromLatin1(bad), QStringLiteral("1"), item)) << bad;
     EXPECT_FALSE(logItemEntry(0, QStringLiteral("1"), QStringLiteral("281474976710656"), item));
+    // A raw text printed with decimals (the monitors' "%f") holds its whole
+    // value; a fraction that is not zeros is none.
+    const struct {
+        const char* raw;
+        bool ok;
+        uint64_t value;
+    } raws[] = {
+        {"71.000000", true, 71},       {"1.000000", true, 1},      {"   4.000000", true, 4},
+        {"35840.00000", true, 35840},  {"0.000000", true, 0},      {"281474976710655.000000", true, 281474976710655},
+        {"1.500000", false, 0},        {".000000", false, 0},      {"-1.000000", false, 0},
+        {"1.0.0", false, 0},           {"281474976710656.0", false, 0},
+    };
+    for (const auto& r : raws) {
+        item = LogEntry{};
+        EXPECT_EQ(logItemEntry(0, QStringLiteral("1"), QString::fromLatin1(r.raw), item), r.ok) << r.raw;
+        if (r.ok) EXPECT_EQ(item.raw, r.value) << r.raw;
+    }
 }
 
 // Reading back: each whole entry gives its three fields and moves on 18

@@ -247,6 +247,62 @@ TEST_F(PlaybackLiveTest, BackFromPlaybackWithNoCatalogueTheCarIsAskedItsSupportB
     EXPECT_TRUE(vehicleConnected());
 }
 
+// The same with a car whose VIN has "F" at positions 2 and 8 (an FF VIN,
+// whose lamp the control never asks): back from playback it is connected
+// only once it has answered, never while it is silent.
+TEST_F(PlaybackLiveTest, BackFromPlaybackACarWithAnFfVinIsConnectedOnlyOnceItAnswered) {
+    const QString vin = QStringLiteral("1FAJC54F6R7252367");
+    rig->sim.apply("vin " + vin.toStdString());
+    startProgram();
+    form1& f = theform1();
+    writeStateFile({QStringLiteral("Version 1.11"), QString(), writeCarConfiguration(vin, {}), vin});
+    f.mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    ASSERT_EQ(f.lblVIN->text(), vin);
+    ASSERT_EQ(supportedarr[0][0], QString()) << "the remembered catalogue is empty";
+    addTableRow(0, 0, kEngineSpeed);
+
+    // Playback of a log, switched to from the live table.
+    const QString path = logDir.filePath(QStringLiteral("drive.kxl"));
+    f.LOGfile = path;
+    f.LOGPath = path;
+    FileNum = 1;
+    ASSERT_TRUE(logRecorder().open(path));
+    ASSERT_TRUE(logRecorder().writeHeader(configSectionBytes()));
+    f.LOGGING = true;
+    LOGcount = false;
+    int passes = 0;
+    int seen = cyclecnt;
+    onYield = [&] {
+        if (cyclecnt == seen) return;
+        seen = cyclecnt;
+        if (++passes == 4) openLogAnswering(path, true);
+        if (passes > 20) haltflag = true;
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    ASSERT_TRUE(PlaybackMode);
+    ASSERT_EQ(f.CFGfile, scratchConfigPath());
+
+    // The car silent: not connected; Retry, the car answering, connects it
+    // after its answer.
+    rig->sim.scenario().vehiclePresent = false;  // the tool answers
+    rig->sim.clearLog();
+    std::vector<QString> reasons;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reasons.push_back(theForm21().Label1->text());
+        EXPECT_FALSE(vehicleConnected());
+        rig->sim.scenario().vehiclePresent = true;
+        rig->sim.clearLog();
+        theForm21().cmdRetry->click();
+    }});
+    f.mnuConnected->trigger();
+    EXPECT_EQ(reasons, std::vector<QString>{QStringLiteral("No Communication With Vehicle")});
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(pidSequence().substr(0, 3), "00 ") << "the car's support bitmap asked";
+    EXPECT_FALSE(PlaybackMode);
+}
+
 // A log with a header and no entry (its recording ended before a pass did),
 // chosen while the table loop runs on the car, Yes to the switch: it is
 // refused before anything changes. The link stays up and the loop goes on

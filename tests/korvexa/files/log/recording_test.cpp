@@ -815,6 +815,62 @@ TEST_F(RecordingTest, AnItemWithoutAReadingLogsTheLastRawValueTheCarSent) {
     for (uint64_t raw : rawsOf(second, kVehicleSpeed)) EXPECT_EQ(raw, 0u) << "not read in this connection";
 }
 
+// Rows whose raw text the control prints with decimals ("%f": the
+// comprehensive component monitor "71.000000", the OBD system "1.000000", an
+// enhanced data packet's adaptive spark) are logged with their raw value and
+// play back what the page showed.
+TEST_F(RecordingTest, RowsWhoseRawTextHasDecimalsPlayBackWhatWasShown) {
+    startAndConnect();
+    form1& f = theform1();
+    rig->sim.apply("monitors 47 65 00");  // comprehensive component monitor incomplete
+    const struct {
+        int32_t code;
+        uint64_t raw;  // 0: not looked at (it moves)
+    } rows[] = {
+        {0x01100001, 0x47},  // Comprehensive Comp
+        {0x0110001C, 1},     // OBD System
+        {kEngineSpeed, 0},
+        {0x01F30008, 0x8C00},  // Adaptive Spark Compensation (Low RPM), packet 08
+    };
+    for (int r = 0; r < 4; ++r) addTableRow(0, r, rows[r].code);
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuLogFile_Click();
+    QString shown[4];
+    runTable([&](int pass) {
+        if (pass == 2 && !f.startlogging && !f.LOGGING) space();
+        if (pass == 5 && f.LOGGING && !f.stoplogging) {
+            for (int r = 0; r < 4; ++r) shown[r] = f.MSHFlexGrid1[0]->TextMatrix(r, 1);
+            space();
+        }
+        return pass < 7;
+    });
+    ASSERT_EQ(shown[0], QStringLiteral("Incomplete"));
+    EXPECT_EQ(shown[1], QStringLiteral("OBDII_CA"));
+
+    const QByteArray bytes = fileBytes(path);
+    const korvexa::ConfigRead read = korvexa::parseConfigSection(bytes, path);
+    ASSERT_TRUE(read.ok);
+    const std::vector<korvexa::LogEntry> entries = entriesAfter(bytes, read.end);
+    ASSERT_GE(entries.size(), 10u);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const size_t place = k % 5;
+        if (place == 4) continue;
+        EXPECT_EQ(entries[k].code, uint32_t(rows[place].code)) << k;
+        if (rows[place].raw != 0) EXPECT_EQ(entries[k].raw, rows[place].raw) << k;
+    }
+
+    // Played back: each row as the page showed it (engine speed moves).
+    f.connected_DblClick();
+    ui->clear();
+    ui->answerFileDialog(QStringLiteral("*.kxl"), path);
+    f.mnuOpenLOG_Click();
+    ASSERT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    f.SSTab1->setTab(1);
+    f.Command5_Click(korvexa::PlaybackBar::StepForward);
+    ASSERT_EQ(f.Label21->text(), QStringLiteral("2"));
+    for (int r : {0, 1, 3}) EXPECT_EQ(f.MSHFlexGrid1[0]->TextMatrix(r, 1), shown[r]) << r;
+}
+
 TEST_F(RecordingTest, ARecorderKilledInAPassLeavesWholePasses) {
     const QString sizeFile = dir.filePath(QStringLiteral("header"));
     const pid_t child = fork();
