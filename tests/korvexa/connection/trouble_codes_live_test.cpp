@@ -717,9 +717,9 @@ TEST_F(TwoModulesTroubleCodesTest, ARefusedFreezeFrameParameterIsTold) {
 // car's lamp without the dialog, and a clear after them clears, without the
 // dialog and with no refused line. What each case costs (the requests and the
 // virtual time of the three readings and the clear) is recorded.
-// The faults, each a kxsim statement.
+// The faults, each a kxsim statement; the first, none, the costs without one.
 std::vector<std::string> slowCases() {
-    std::vector<std::string> cases;
+    std::vector<std::string> cases = {""};
     for (const char* what : {"service 07", "pid 01"})
         for (const char* module : {"18", "10"})
             for (int ms : {300, 600, 1200, 3000})
@@ -735,7 +735,7 @@ class SlowModuleLiveTest : public TwoModulesTroubleCodesTest, public ::testing::
 TEST_P(SlowModuleLiveTest, ASlowModuleIsReadWholeAndCleared) {
     const std::string& fault = GetParam();
     connectToTwoModules("");
-    rig->sim.apply(fault);
+    if (!fault.empty()) rig->sim.apply(fault);
     rig->sim.clearLog();
     const uint64_t start = rig->clock.nowMs();
     form1& f = theform1();
@@ -771,8 +771,8 @@ TEST_P(SlowModuleLiveTest, ASlowModuleIsReadWholeAndCleared) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SlowModuleLiveTest, ::testing::ValuesIn(slowCases()),
                          [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string name;
-                             for (char ch : i.param.substr(6))
+                             std::string name = i.param.empty() ? "none" : "";
+                             for (char ch : i.param.substr(std::min<size_t>(6, i.param.size())))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
