@@ -324,11 +324,10 @@ void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone
     const Modules expected = expectedFor(replyWatch().asked[list]);
     for (size_t m = 0; m < expected.size(); ++m) {
         if (!expected.test(m) || !replyWatch().asked[list].replies[m].isSilent()) continue;
-        const link::Presence p = carModules().presence(kind, uint8_t(m));
-        if (p == link::Presence::Lacks) continue;
-        // A module that has the kind is asked alone to save the reading; one
-        // already lost (a module that stopped answering) is not waited for.
-        if (p == link::Presence::Has && replyWatch().outcome.lost()) continue;
+        if (carModules().presence(kind, uint8_t(m)) == link::Presence::Lacks) continue;
+        // A reading already lost (a module stopped answering) is not saved
+        // by waiting for one: it teaches nothing either.
+        if (replyWatch().outcome.lost()) return;
         writeAlone(uint8_t(m));
         read();
     }
@@ -347,7 +346,9 @@ void confirmLack(uint8_t m) {
     f[12] = 0x0F;
     ask(f, Need::Reply);
     Frame reply = {};
-    readOwn(reply, readShort);
+    // Silent to that too, it has stopped answering: the service is lost
+    // from here on.
+    if (!readOwn(reply, readShort).underWay()) leaveUnanswered();
 }
 
 PlainRead plainRead(uint8_t* buffer) {

@@ -250,7 +250,7 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                 const Need need = m == kEngineModule && !link::carModules().known() ? Need::Answer : Need::Judged;
                 writePhysical(m, 0x13, ls.ProtocolFamily == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
                 readCodeFrames();
-                if (underWay().spoke().none() && moduleKnown(m) &&
+                if (underWay().spoke().none() && moduleKnown(m) && !replyWatch().outcome.lost() &&
                     link::carModules().presence(AnswerKind::ModuleCodes, m) != link::Presence::Lacks) {
                     // Asked again, it is waited for up to the long window: a
                     // slow module answers there. Its part is the second
