@@ -134,6 +134,26 @@ ModuleReply CarModules::judge(AnswerKind k, uint8_t m, ModuleReply heard, Reach 
     return ModuleReply::lacking();
 }
 
+std::optional<AnswerKind> answerKindOf(const uint8_t* reply) {
+    switch (reply[4]) {
+    case 0x43: return AnswerKind::StoredCodes;
+    case 0x47: return AnswerKind::PendingCodes;
+    case 0x53: return AnswerKind::ModuleCodes;
+    case 0x52: return AnswerKind::FailureRecords;
+    case 0x42: return reply[5] == 0x02 ? std::optional(AnswerKind::FreezeCode) : std::nullopt;
+    case 0x41: return reply[5] == 0x01 ? std::optional(AnswerKind::Lamp) : std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+void CarModules::noteAnswerHeard(const uint8_t* reply) {
+    // A vehicle reply's header: to the functional request's answer target,
+    // or to the tester.
+    const uint8_t m = reply[3];
+    if (!isModule(m) || (reply[2] != 0x6B && reply[2] != 0xF1)) return;
+    if (const std::optional<AnswerKind> k = answerKindOf(reply)) note(*k, m, Presence::Has);
+}
+
 void CarModules::forget() {
     const int depth = depth_;  // the exchanges open stay open
     *this = CarModules{};

@@ -105,6 +105,10 @@ public:
     // which nothing is known a lack when asked alone (Silent when the request
     // was functional: it is to be asked alone).
     ModuleReply judge(AnswerKind k, uint8_t m, ModuleReply heard, Reach reach);
+    // A module's answer read, whichever request it is read with (a late
+    // one, read past): it has the kind it answers (answerKindOf), and a lack
+    // judged from its silence is undone.
+    void noteAnswerHeard(const uint8_t* reply);
 
     // ---- the connection ----
     // A connection begins or ends: everything is forgotten.
@@ -131,6 +135,10 @@ private:
     Kinds heard_;  // the exchange under way's (Unknown: nothing new)
     int depth_ = 0;
 };
+
+// The kind of request a vehicle reply answers (not refuses): the lists,
+// a failure record, the freeze frame code, the lamp; none for any other.
+std::optional<AnswerKind> answerKindOf(const uint8_t* reply);
 
 // The connection's record.
 CarModules& carModules();

@@ -1,8 +1,10 @@
 #include "quorin/link/link.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "common/parameters.h"
@@ -203,7 +205,49 @@ int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
     }
 }
 
-int readFrame(uint8_t* buffer, uint64_t windowMs) { return gatherFrame(buffer, 0, windowMs); }
+// The modules whose answer is pending: each said so with a refusal with $78
+// (response pending), and its answer is due by the time kept. A module's
+// entry goes when a frame of its own other than that refusal comes; one whose
+// time has passed stays, so that a module that goes on saying it is pending
+// is waited for once, until a new request is written.
+std::map<uint8_t, uint64_t>& pendingAnswers() {
+    static std::map<uint8_t, uint64_t> p;
+    return p;
+}
+
+// The latest time a pending answer is due, or `now` when none is.
+uint64_t pendingUntil(uint64_t now) {
+    uint64_t until = now;
+    for (const auto& [module, due] : pendingAnswers()) until = std::max(until, due);
+    return until;
+}
+
+// A frame read says what it says of its module: its answer pending (the
+// module waited for from now on), or its own frame (no longer pending), and
+// a module's answer, read wherever, that it has what it answered. True when
+// the frame is a refusal with $78 that the read waits past.
+bool notePending(const uint8_t* frame) {
+    auto& pending = pendingAnswers();
+    const uint8_t module = frame[3];
+    if (!responsePending(frame)) {
+        pending.erase(module);
+        carModules().noteAnswerHeard(frame);
+        return false;
+    }
+    if (pending.count(module) > 0) return pending[module] > clock().nowMs();
+    pending[module] = clock().nowMs() + kLongWindowMs;
+    return true;
+}
+
+// A framed read within `windowMs`, or, while a module's answer is pending,
+// until it is due: a refusal with $78 is no frame the caller sees.
+int readFrame(uint8_t* buffer, uint64_t windowMs) {
+    for (;;) {
+        const uint64_t now = clock().nowMs();
+        if (gatherFrame(buffer, 0, std::max(windowMs, pendingUntil(now) - now)) != 0) return 1;
+        if (!notePending(buffer)) return 0;
+    }
+}
 
 // The identification reply: one plain read of 15 bytes. When they are not a
 // frame (bytes before the reply, such as line noise, shifted it), the reading
@@ -233,6 +277,7 @@ void setClock(std::shared_ptr<kxserial::Clock> c) { clockSlot() = std::move(c); 
 
 void resetLinkState() {
     closePort();
+    pendingAnswers().clear();
     state() = LinkState{};
     openerSlot().reset();
     clockSlot().reset();
@@ -261,6 +306,14 @@ kxserial::SerialPort& port() {
 
 uint64_t discardedBytes() { return discarded(); }
 
+bool responsePending(const uint8_t* frame) {
+    return frame[0] == 0x01 && frame[14] == 0x04 && frame[4] == 0x7F && frame[9] == 0x78 && frame[11] == 9;
+}
+
+bool notePendingAnswer(const uint8_t* frame) { return notePending(frame); }
+
+bool answerPending() { return pendingUntil(clock().nowMs()) > clock().nowMs(); }
+
 int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); }
 int ReadFrameMedium(uint8_t* buffer) { return readFrame(buffer, kMediumWindowMs); }
 int ReadFrameLong(uint8_t* buffer) { return readFrame(buffer, kLongWindowMs); }
@@ -274,6 +327,11 @@ uint64_t& written() {
 
 void WriteFrame(const uint8_t* frame) {
     ++written();
+    // A module that said its answer was pending and let its time pass is
+    // waited for again only when it says so anew.
+    auto& pending = pendingAnswers();
+    const uint64_t now = clock().nowMs();
+    for (auto it = pending.begin(); it != pending.end();) it = it->second <= now ? pending.erase(it) : std::next(it);
     port().write(frame, kFrameSize);
 }
 

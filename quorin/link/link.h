@@ -56,12 +56,26 @@ bool portDead();
 // frame cut short or broken. A reading compares it before and after to see
 // whether a reply came damaged.
 uint64_t discardedBytes();
+// A vehicle's refusal with $78 (response pending): its module has the
+// request in hand, and its answer is to come within the long window.
+bool responsePending(const uint8_t* frame);
 // Framed reads (window 0.2 s, 0.5 s, 5.0 s): 0 with a complete frame in buffer, 1 on time-out.
+// A refusal with $78 is read past, and its module's answer waited for up to
+// the long window from it, whatever the read's own window; a module that goes
+// on sending it after that is not waited for again until the next request.
+// A module's answer read says that it has what it answered
+// (CarModules::noteAnswerHeard), however late it comes.
 int ReadFrameShort(uint8_t* buffer);
 int ReadFrameMedium(uint8_t* buffer);
 int ReadFrameLong(uint8_t* buffer);
 // Writes one 15-byte frame to the port.
 void WriteFrame(const uint8_t* frame);
+// A frame read by other means than the framed reads (a plain read of 15
+// bytes), taken as they take one: true when it is a refusal with $78 to be
+// read past, its module's answer waited for by the framed reads from now on.
+bool notePendingAnswer(const uint8_t* frame);
+// A module's answer is pending and not yet due.
+bool answerPending();
 // The frames written since load: an exchange compares it to see whether
 // anything else was asked meanwhile.
 uint64_t framesWritten();

@@ -51,6 +51,8 @@ std::optional<ModuleReply> matchVehicle(const uint8_t* q, const uint8_t* r) {
     const uint8_t service = q[4];
     if (q[2] != kFunctionalTarget && senderOf(r) != q[2]) return kNoReply;  // another module
     if (r[4] == kNegative) {
+        // Response pending ($78): the answer is still to come (link.h).
+        if (r[9] == 0x78) return kNoReply;
         if (r[5] != service) return kNoReply;
         for (int i = 0; i < identifierBytes(service); ++i)
             if (r[6 + i] != q[5 + i]) return kNoReply;  // the refusal of another PID or record

@@ -28,6 +28,7 @@ constexpr uint8_t kFunctionalTarget = 0x6A;
 //   physical (reply byte 3); a refusal is a negative reply (byte 4 0x7F)
 //   naming the request's service in byte 5 followed by the identifier it
 //   asked for (as the request carries it from byte 5), from that module;
+//   one with $78 (response pending) is neither: the answer is to come;
 // - a family 3 command: the command in byte 1; with it, the argument in byte
 //   2 ($14, $22, $2A), bytes 2-3 ($28), or the service and PID in bytes 2-3
 //   and 0x41 in byte 5 ($36). A refusal is the command and the request's

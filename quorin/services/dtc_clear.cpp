@@ -38,6 +38,28 @@ int32_t askMil() {
     return a.lamp;
 }
 
+// The next frame of the clear's answers: a plain read of 15 bytes, or, while
+// a module's answer is pending, a framed read that waits for it (up to the
+// long window from its refusal with $78). Frames that are no reply to the
+// clear are read past: a module's word that its answer is pending, and the
+// late answer of an earlier request (a slow module's, come after its reading
+// ended), which is no damage to the clear's own answer.
+PlainRead clearFrame(uint8_t* f) {
+    for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
+        PlainRead r;
+        if (link::answerPending()) {
+            r.heard = readShort(f);
+            r.got = r.heard.frame ? size_t(kFrameSize) : 0;
+        } else {
+            r = plainRead(f);
+        }
+        if (!r.whole()) return r;
+        const bool late = r.heard.request < 0 && lateReplyOfEarlierService(f);
+        if (!r.pending && !late) return r;
+    }
+    return PlainRead{};
+}
+
 // Result of a clear from its plain read: 0 its own answer (a frame that
 // answers the clear), 2 any other 15 bytes (a malformed frame, its refusal,
 // the reply to another request) or a partial answer, 1 nothing.
@@ -67,7 +89,7 @@ int32_t everyModulesClear(int32_t result) {
     for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
         if (car.known() && (car.all() & ~underWay().spoke()).none()) break;
         Frame f = {};
-        if (!plainRead(f).whole()) break;
+        if (!clearFrame(f).whole()) break;
     }
     Modules refusedBy;
     bool clearedAny = false;
@@ -93,14 +115,14 @@ int32_t ClearDTC() {
     if (ffVin()) {
         writePhysical(kEngineModule, 0x14, ls.ProtocolFamily == 2, Need::Answer);
         link::clock().sleepMs(10);
-        return cleared(clearResult(plainRead(reply)));
+        return cleared(clearResult(clearFrame(reply)));
     }
 
     Frame request;
     functionalFrame(request, 0x04, 0x00, 0x04);
     ask(request, Need::Answer);
     link::clock().sleepMs(10);
-    const PlainRead first = plainRead(reply);
+    const PlainRead first = clearFrame(reply);
     if (first.whole()) return everyModulesClear(clearResult(first));
 
     // No answer or a partial one: wake the vehicle and clear again, twice at
@@ -128,7 +150,7 @@ int32_t ClearFreezeAndFail() {
     writePhysical(kEngineModule, 0x14, true, Need::Answer);
     link::clock().sleepMs(50);
     Frame reply = {};
-    return cleared(clearResult(plainRead(reply)));
+    return cleared(clearResult(clearFrame(reply)));
 }
 
 int32_t CheckMIL() {

@@ -261,15 +261,10 @@ Heard readOwn(uint8_t* buffer, Heard (*read)(uint8_t*)) {
     return Heard{};
 }
 
-namespace {
-// Whether `f` answers or refuses a request of the service before this one,
-// or the last service $01 request: a module still sending its late reply,
-// no damaged one.
 bool lateReplyOfEarlierService(const uint8_t* f) {
     const link::LinkState& ls = link::state();
     return replyWatch().before.match(f).reply || (ls.Mode01Asked && link::replyTo(ls.LastMode01Request.data(), f));
 }
-}  // namespace
 
 void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take) {
     Modules ended;
@@ -287,7 +282,9 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
     if (how.waitMs > 0) link::clock().sleepMs(how.waitMs);
     for (int read = 0, total = 0;; ++read) {
         Frame f = {};
-        const Heard h = how.window == AnswerReading::Window::LongFirst && read == 0 ? readLong(f) : readShort(f);
+        const bool awaiting = how.awaited && !q().replies[*how.awaited].spoke();
+        const Heard h =
+            (how.window == AnswerReading::Window::LongFirst && read == 0) || awaiting ? readLong(f) : readShort(f);
         if (h.timedOut()) {
             if (!how.wakeUp || wokeUp || anyFrame) return done(true);
             // Nothing has answered yet: the vehicle may need waking.
@@ -327,10 +324,17 @@ void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone
     const Modules expected = expectedFor(replyWatch().asked[list]);
     for (size_t m = 0; m < expected.size(); ++m) {
         if (!expected.test(m) || !replyWatch().asked[list].replies[m].isSilent()) continue;
-        if (carModules().presence(kind, uint8_t(m)) != link::Presence::Unknown) continue;
+        if (carModules().presence(kind, uint8_t(m)) == link::Presence::Lacks) continue;
+        // A reading already lost (a module stopped answering) is not saved
+        // by waiting for one: it teaches nothing either.
+        if (replyWatch().outcome.lost()) return;
         writeAlone(uint8_t(m));
         read();
     }
+}
+
+void silentAlone(uint8_t m, AnswerKind kind) {
+    if (carModules().presence(kind, m) == link::Presence::Unknown) confirmLack(m);
 }
 
 void confirmLack(uint8_t m) {
@@ -342,13 +346,17 @@ void confirmLack(uint8_t m) {
     f[12] = 0x0F;
     ask(f, Need::Reply);
     Frame reply = {};
-    readOwn(reply, readShort);
+    // Silent to that too, it has stopped answering: the service is lost
+    // from here on.
+    if (!readOwn(reply, readShort).underWay()) leaveUnanswered();
 }
 
 PlainRead plainRead(uint8_t* buffer) {
     PlainRead r;
     r.got = link::port().read(buffer, kFrameSize);
-    if (r.whole()) r.heard = matchToRequest(buffer);
+    if (!r.whole()) return r;
+    r.pending = link::notePendingAnswer(buffer);
+    r.heard = matchToRequest(buffer);
     return r;
 }
 
@@ -437,8 +445,9 @@ LampAnswers askLamp() {
                               const uint8_t m = underWay().frame[2];
                               AnswerReading alone = reading;
                               alone.until = Modules().set(m);
+                              alone.awaited = m;
                               readAnswers(alone, take);
-                              if (underWay().spoke().none()) confirmLack(m);
+                              if (underWay().spoke().none()) silentAlone(m, AnswerKind::Lamp);
                           });
     const Modules judged = expectedFor(replyWatch().asked[list]) | replyWatch().asked[list].spoke();
     bool lost = false;

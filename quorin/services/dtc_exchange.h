@@ -234,6 +234,10 @@ struct AnswerReading {
     int moduleBound = kMaxListFrames;
     // A wait between the request and the first read (family 3 stored codes).
     uint32_t waitMs = 0;
+    // A module asked alone: until it has sent its reply to the request under
+    // way, each read waits the long window (a slow module is still one that
+    // answers).
+    std::optional<uint8_t> awaited;
 };
 
 // Reads the answers to the request under way until the car stops sending
@@ -248,10 +252,16 @@ struct AnswerReading {
 void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take);
 
 // After the window of functional list `q` (the request under way): each
-// module of the car that said nothing to it and never answered its kind in
-// this connection is asked alone (`writeAlone` writes the request to it,
-// `read` reads its answers).
+// module of the car that said nothing to it and is not known to lack its
+// kind is asked alone (`writeAlone` writes the request to it, `read` reads
+// its answers, waiting for it up to the long window): a slow module, or one
+// whose answer was lost, answers there. A module that answered the kind
+// before and is silent to that too has lost its answer.
 void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone, const std::function<void()>& read);
+// After module `m` was asked alone what list `kind` asked and said nothing:
+// its lack is confirmed (confirmLack) while nothing is known of it for the
+// kind; one that has it has lost its answer.
+void silentAlone(uint8_t m, AnswerKind kind);
 
 // Module `m`, of the car's modules, was silent to a request sent to it
 // alone: it lacks what was asked only while it answers at all. Its support
@@ -298,9 +308,14 @@ Heard readOwn(uint8_t* buffer, Heard (*read)(uint8_t*));
 struct PlainRead {
     size_t got = 0;
     Heard heard;
+    bool pending = false;  // a refusal with $78: its module's answer is to come (link::notePendingAnswer)
     bool whole() const { return got == size_t(kFrameSize); }
 };
 PlainRead plainRead(uint8_t* buffer);
+// Whether `f`, which no request of the service matched, is a late reply of
+// the service before this one, or of the last service $01 request: a module
+// still sending its late reply, no damaged one.
+bool lateReplyOfEarlierService(const uint8_t* f);
 
 // The wake-up form of the freeze frame code request (byte 1 always 0x68).
 constexpr uint8_t kWakeUp[kFrameSize] = {0x01, 0x68, 0x6A, 0xF1, 0x02, 0x02, 0, 0, 0, 0, 0, 0x06, 0x40, 0x00, 0x04};

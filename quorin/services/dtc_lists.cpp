@@ -139,10 +139,11 @@ void readFunctionalList(uint8_t service, uint8_t pid, uint8_t length, Codes code
     AnswerReading alone = how;
     alone.wakeUp = false;
     askSilentModulesAlone([list](uint8_t m) { writeAlone(list, m); },
-                          [&alone] {
+                          [&alone, kind] {
                               const uint8_t m = underWay().frame[2];
+                              alone.awaited = m;
                               readCodeFrames(alone);
-                              if (underWay().spoke().none()) confirmLack(m);
+                              if (underWay().spoke().none()) silentAlone(m, kind);
                           });
 }
 
@@ -249,11 +250,17 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
                 const Need need = m == kEngineModule && !link::carModules().known() ? Need::Answer : Need::Judged;
                 writePhysical(m, 0x13, ls.ProtocolFamily == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
                 readCodeFrames();
-                if (underWay().spoke().none() && moduleKnown(m) &&
-                    link::carModules().presence(AnswerKind::ModuleCodes, m) == link::Presence::Unknown) {
+                if (underWay().spoke().none() && moduleKnown(m) && !replyWatch().outcome.lost() &&
+                    link::carModules().presence(AnswerKind::ModuleCodes, m) != link::Presence::Lacks) {
+                    // Asked again, it is waited for up to the long window: a
+                    // slow module answers there. Its part is the second
+                    // request's: the first one's silence is no lost answer.
+                    underWay().need = Need::Optional;
                     writePhysical(m, 0x13, ls.ProtocolFamily == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
-                    readCodeFrames();
-                    if (underWay().spoke().none()) confirmLack(m);
+                    AnswerReading slow;
+                    slow.awaited = m;
+                    readCodeFrames(slow);
+                    if (underWay().spoke().none()) silentAlone(m, AnswerKind::ModuleCodes);
                 }
             };
             if (ls.ProtocolFamily == 1)

@@ -644,10 +644,13 @@ void statement(Scenario& s, const Line& l) {
         } else if (k == "endless") f.kind = FaultKind::Endless;
         else if (k == "late") f.kind = FaultKind::Late;
         else if (k == "other-module") f.kind = FaultKind::OtherModule;
-        else {
+        else if (k == "pending") {
+            f.kind = FaultKind::Pending;
+            f.arg = int(count(l, l.word(i++, "milliseconds"), "pending", 0, kMaxDelayMs));
+        } else {
             l.fail("unknown fault '" + k +
                    "' (silence, negative NN, wrong-echo, short [N], noise [N], echo, delay MS, endless, late, "
-                   "other-module)");
+                   "other-module, pending MS)");
         }
         l.noMoreWords(i);
         l.onlyOptions({"times", "after", "module"});

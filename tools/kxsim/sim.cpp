@@ -528,6 +528,7 @@ struct Piece {
     size_t cut = 15;
     bool endless = false;  // its first frame again and again, the rest never
     bool late = false;     // held for the next request
+    int pendingMs = -1;    // 0 or more: a refusal with $78 first, its frames this much later
 };
 
 }  // namespace
@@ -691,6 +692,14 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
                         }
                     });
                 break;
+            case FaultKind::Pending:
+                // A sender that answers: it says first that its answer is
+                // pending, then sends it.
+                if (kind == Kind::Vehicle)
+                    touched([&](Piece& p) {
+                        if (!p.frames.empty()) p.pendingMs = int(std::min<uint32_t>(uint32_t(std::max(p.pendingMs, 0) + ft.arg), kMaxDelayMs));
+                    });
+                break;
             }
         }
     }
@@ -726,7 +735,15 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
             const Piece& p = pieces[order[i].first];
             const Bytes& fr = p.frames[order[i].second];
             Reply r;
-            const uint64_t at = uint64_t(sc_.delayMs) + p.extraDelay + uint64_t(i) * sc_.gapMs;
+            uint64_t at = uint64_t(sc_.delayMs) + p.extraDelay + uint64_t(i) * sc_.gapMs;
+            if (p.pendingMs >= 0) {
+                // Its refusal with $78 at the frame's time, before its first frame.
+                if (order[i].second == 0) {
+                    const uint8_t module = p.module >= 0 ? uint8_t(p.module) : ecu();
+                    out.push_back({uint32_t(std::min<uint64_t>(at, UINT32_MAX)), negativeFor(f, Kind::Vehicle, 0x78, module)});
+                }
+                at += uint64_t(p.pendingMs);
+            }
             r.delayMs = uint32_t(std::min<uint64_t>(at, UINT32_MAX));
             for (uint32_t k = 0; k < p.noise; ++k) r.bytes.push_back(kNoise[k % sizeof kNoise]);
             r.bytes.insert(r.bytes.end(), fr.begin(), fr.begin() + long(std::min(p.cut, fr.size())));

@@ -73,6 +73,8 @@ enum class FaultKind {
                 // sent to it (its delays counted from that request)
     OtherModule,  // another module answers: a vehicle reply's sender (byte 3)
                   // is another, and so are its data
+    Pending,    // a vehicle reply: first a refusal with $78 (response pending)
+                // at the reply's time, then the reply `arg` ms later
 };
 
 // The ranges of a scenario's counts; a count outside its range is a parse error.

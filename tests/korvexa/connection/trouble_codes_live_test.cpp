@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <functional>
@@ -640,7 +642,8 @@ TEST_F(TwoModulesTroubleCodesTest, ARefusalIsNoLamp) {
 // Each freeze frame row is its module's: the view of P0700 (the
 // transmission's) shows the transmission's frame only, that of P0301 the
 // engine's. The engine module silent to the freeze frame code it answered
-// in the reading before is lost communication, not a shorter list.
+// in the reading before, asked alone too, is lost communication, not a
+// shorter list.
 TEST_F(TwoModulesTroubleCodesTest, AFreezeFrameIsOneModules) {
     connectToTwoModules("");
     form1& f = theform1();
@@ -672,7 +675,7 @@ TEST_F(TwoModulesTroubleCodesTest, AFreezeFrameIsOneModules) {
         EXPECT_EQ(names, v.names);
     }
 
-    rig->sim.apply("fault service 02 silence module=10 times=1");
+    rig->sim.apply("fault service 02 silence module=10 times=2");
     QString reason;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
         reason = theForm21().Label1->text();
@@ -704,6 +707,129 @@ TEST_F(TwoModulesTroubleCodesTest, ARefusedFreezeFrameParameterIsTold) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Fuel Pressure"), QStringLiteral("Vehicle Refused Freeze Frame Request")}));
     EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
     EXPECT_TRUE(vehicleConnected());
+}
+
+// ---- a slow module ------------------------------------------------------------
+
+// A module slow to answer at every request, or one that says its answer is
+// pending ($78) and sends it a second later, has what it answers: on the car
+// of two modules, connected, each of three readings shows every code and the
+// car's lamp without the dialog, and a clear after them clears, without the
+// dialog and with no refused line. What each case costs (the requests and the
+// virtual time of the three readings and the clear) is recorded.
+// The faults, each a kxsim statement; the first, none, the costs without one.
+std::vector<std::string> slowCases() {
+    std::vector<std::string> cases = {""};
+    for (const char* what : {"service 07", "pid 01"})
+        for (const char* module : {"18", "10"})
+            for (int ms : {300, 600, 1200, 3000})
+                cases.push_back("fault " + std::string(what) + " delay " + std::to_string(ms) + " module=" + module);
+    for (const char* what : {"service 03", "service 07", "service 04", "service 13", "pid 01", "service 02", "service 12"})
+        for (const char* module : {"18", "10"})
+            cases.push_back("fault " + std::string(what) + " pending 1000 module=" + module);
+    return cases;
+}
+
+class SlowModuleLiveTest : public TwoModulesTroubleCodesTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SlowModuleLiveTest, ASlowModuleIsReadWholeAndCleared) {
+    const std::string& fault = GetParam();
+    connectToTwoModules("");
+    if (!fault.empty()) rig->sim.apply(fault);
+    rig->sim.clearLog();
+    const uint64_t start = rig->clock.nowMs();
+    form1& f = theform1();
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    for (int reading = 1; reading <= 3; ++reading) {
+        SCOPED_TRACE(reading);
+        f.ReReadDTC->click();
+        EXPECT_EQ(dialogs(), 0);
+        EXPECT_EQ(sorted(rows(f.MSHFlexGrid2[0])), sorted(kTwoModulesStored));
+        EXPECT_EQ(sorted(rows(f.MSHFlexGrid2[1])), sorted({"P0720", "P0128", "P0401", "P0402", "P0403"}));
+        EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+    }
+    RecordProperty("reading_requests", int(rig->sim.log().size()));
+    RecordProperty("reading_ms", int(rig->clock.nowMs() - start));
+    rig->sim.clearLog();
+    const uint64_t clearStart = rig->clock.nowMs();
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+    f.ClearDTCMIL->click();
+    EXPECT_EQ(dialogs(), 0);
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0) << "no refusal told";
+    EXPECT_TRUE(rig->sim.scenario().moduleData(0x10).stored.empty());
+    EXPECT_TRUE(rig->sim.scenario().moduleData(0x18).stored.empty());
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
+    EXPECT_EQ(f.MSHFlexGrid2[1]->TextMatrix(0, 0), "No Pending Trouble Codes Detected");
+    EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+    EXPECT_TRUE(vehicleConnected());
+    RecordProperty("clear_requests", int(rig->sim.log().size()));
+    RecordProperty("clear_ms", int(rig->clock.nowMs() - clearStart));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SlowModuleLiveTest, ::testing::ValuesIn(slowCases()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string name = i.param.empty() ? "none" : "";
+                             for (char ch : i.param.substr(std::min<size_t>(6, i.param.size())))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// The late answer of a reading's request that comes after the reading ended
+// (a slow module's pending codes once more) is no part of the clear after it:
+// the clear reads past it and clears both modules, without the dialog.
+TEST_F(TwoModulesTroubleCodesTest, ALateAnswerBeforeTheClearIsNoneOfItsOwn) {
+    connectToTwoModules("");
+    form1& f = theform1();
+    f.ReReadDTC->click();
+    ASSERT_EQ(dialogs(), 0);
+    const std::vector<uint8_t> latePending = {0x01, 0x48, 0x6B, 0x18, 0x47, 0x07, 0x20, 0x00,
+                                              0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x04};
+    rig->port.arrive(latePending, rig->clock.nowMs() + 1);
+    ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+    f.ClearDTCMIL->click();
+    EXPECT_EQ(dialogs(), 0);
+    EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    EXPECT_TRUE(rig->sim.scenario().moduleData(0x10).stored.empty());
+    EXPECT_TRUE(rig->sim.scenario().moduleData(0x18).stored.empty());
+    EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
+    EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+}
+
+// A module that says its answer is pending ($78) and sends it a second
+// later has answered the views too: the transmission's freeze frame and its
+// failure record are shown whole.
+TEST_F(TwoModulesTroubleCodesTest, APendingViewIsShownWhole) {
+    const struct {
+        const char* fault;
+        int row;
+        QStringList names;
+    } cases[] = {
+        {"fault service 02 pending 1000 module=18", 2, {QStringLiteral("Fuel Pressure"), QStringLiteral("Vehicle Speed")}},
+        {"fault service 12 pending 1000 module=18", 1, {QStringLiteral("Vehicle Speed")}},
+    };
+    connectToTwoModules("");
+    form1& f = theform1();
+    f.ReReadDTC->click();
+    ASSERT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        rig->sim.scenario().faults.clear();
+        rig->sim.apply(c.fault);
+        QStringList names;
+        ui->modalActions.push_back({"Form14", [&](QWidget*) {
+            kx::MSHFlexGrid* g = theForm14().MSHFlexGrid1;
+            for (int r = 0; r < g->Rows(); ++r)
+                if (!g->TextMatrix(r, 0).isEmpty()) names << g->TextMatrix(r, 0);
+            theForm14().Command1->click();
+        }});
+        clickStoredRow(c.row);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(dialogs(), 0);
+        EXPECT_EQ(ui->count(kx::UiCallKind::MsgBox), 0);
+    }
 }
 
 // The view of a failure record the car refuses tells the refusal, whatever

@@ -193,5 +193,45 @@ TEST_F(TwoModulesLivePagesTest, TheLampAfterAGaugePassIsWhatTheModulesTold) {
     }
 }
 
+// A module that says its answer is pending ($78) and sends it a second later
+// has answered: a gauge pass polling a value it owns shows its value, and the
+// lamp check after the pass the lamp it tells, without the dialog, at every
+// pass.
+TEST_F(TwoModulesLivePagesTest, APendingAnswerToAPollOrTheLampIsWaitedFor) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits;
+        const char* fault;
+        const char* lamp;
+    } cases[] = {
+        {"the engine's speed", {}, "fault pid 0D pending 1000 module=10", "MIL ON"},
+        {"the engine's lamp", {}, "fault pid 01 pending 1000 module=10", "MIL ON"},
+        {"the transmission's lamp on", {{"\nmil on", "\nmil off"}, {"ecu 18 mil off", "ecu 18 mil on"}},
+         "fault pid 01 pending 1000 module=18", "MIL ON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> edits = c.edits;
+        edits.push_back({"pid 0D ramp 0 100 period=20", "pid 0D 40"});
+        useCar(edits);
+        startAndConnect();
+        rig->sim.apply(c.fault);
+        addGaugeSlot(0, kVehicleSpeed);
+        const GaugeSlotView slot = *GaugeSlotView::of(4, 0);
+        for (int round = 0; round < 2; ++round) {
+            QStringList readouts;
+            passes(2, 3, [&] {
+                const QString t = slot.readout()->text();
+                if (!t.isEmpty() && (readouts.isEmpty() || readouts.back() != t)) readouts << t;
+            });
+            ASSERT_FALSE(readouts.isEmpty());
+            EXPECT_EQ(kx::val(readouts.back()), 25.0);
+            EXPECT_EQ(theform1().EngineLight->text(), QString::fromLatin1(c.lamp));
+            EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+        }
+        theform1().mnuConnected->trigger();  // disconnect
+    }
+}
+
 }  // namespace
 }  // namespace kxtest

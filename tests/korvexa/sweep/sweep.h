@@ -52,25 +52,34 @@ namespace kxsweep {
 // was asked ($11, $12, $31: a vehicle request the control judges by what a
 // module has, services $01, $02, $03, $04, $07, $12, $13 and $14). Aimed at
 // one module only: that module's answer to a functional list ($03, $07,
-// the freeze frame code) comes 300, 600 or 1,200 ms late (slow). Their first
+// the freeze frame code) comes 300, 600 or 1,200 ms late (slow), or so do
+// all its answers from N on to the end of the command (lasting slow); or its
+// answer to a list ($03, $07, $13, the freeze frame code), the lamp, a poll
+// or the clear comes as a refusal with $78 (response pending), then the
+// answer a second later (pending), which is an answer, never a refusal. Their first
 // dialog is left with Retry with the car back. A case whose shape would
 // change nothing at N (no frame to touch, a request that does not reach
 // the module aimed at) is no case: the plan leaves it out.
 enum class Fault {
     Silence, ToolSilence, WrongEcho, Closed, Lost, ServiceSilence, ServiceEcho, Refused, Short, Noise, Endless,
-    OtherModule, Late, Refused11, Refused12, Refused31, Slow300, Slow600, Slow1200
+    OtherModule, Late, Refused11, Refused12, Refused31, Slow300, Slow600, Slow1200, Pending, LastingSlow300,
+    LastingSlow600, LastingSlow1200
 };
 constexpr Fault kFaults[] = {Fault::Silence,     Fault::ToolSilence, Fault::WrongEcho, Fault::Closed,
                              Fault::Lost,        Fault::ServiceSilence, Fault::ServiceEcho, Fault::Refused,
                              Fault::Short,       Fault::Noise,       Fault::Endless,   Fault::OtherModule,
                              Fault::Late,        Fault::Refused11,   Fault::Refused12, Fault::Refused31,
-                             Fault::Slow300,     Fault::Slow600,     Fault::Slow1200};
+                             Fault::Slow300,     Fault::Slow600,     Fault::Slow1200,  Fault::Pending,
+                             Fault::LastingSlow300, Fault::LastingSlow600, Fault::LastingSlow1200};
 // A refusal: with $22 (Refused) or a code that says the module lacks it.
 bool refusal(Fault f);
 // The response code of a refusal shape.
 uint8_t refusalCode(Fault f);
-// A module's answer that comes late by this many ms (a slow shape), or 0.
+// A module's answer that comes late by this many ms (a slow shape, lasting
+// or not), or 0.
 uint32_t slowMs(Fault f);
+// A slow shape that lasts from N to the end of the command.
+bool lastingSlow(Fault f);
 bool lasts(Fault f);
 // "silence", "tool-silence", "wrong-echo", "closed", "lost", "service-silence",
 // "service-echo", "refused", "short", "noise", "endless", "other-module", "late".

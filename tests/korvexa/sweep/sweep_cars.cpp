@@ -65,6 +65,10 @@ std::string faultName(Fault f) {
         case Fault::Slow300: return "slow-300";
         case Fault::Slow600: return "slow-600";
         case Fault::Slow1200: return "slow-1200";
+        case Fault::Pending: return "pending";
+        case Fault::LastingSlow300: return "lasting-slow-300";
+        case Fault::LastingSlow600: return "lasting-slow-600";
+        case Fault::LastingSlow1200: return "lasting-slow-1200";
     }
     return "?";
 }
@@ -84,14 +88,32 @@ uint8_t refusalCode(Fault f) {
 
 uint32_t slowMs(Fault f) {
     switch (f) {
-        case Fault::Slow300: return 300;
-        case Fault::Slow600: return 600;
-        case Fault::Slow1200: return 1200;
+        case Fault::Slow300:
+        case Fault::LastingSlow300: return 300;
+        case Fault::Slow600:
+        case Fault::LastingSlow600: return 600;
+        case Fault::Slow1200:
+        case Fault::LastingSlow1200: return 1200;
         default: return 0;
     }
 }
 
-bool aimedOnly(Fault f) { return slowMs(f) > 0; }
+bool lastingSlow(Fault f) {
+    return f == Fault::LastingSlow300 || f == Fault::LastingSlow600 || f == Fault::LastingSlow1200;
+}
+
+bool aimedOnly(Fault f) {
+    switch (f) {
+        case Fault::Slow300:
+        case Fault::Slow600:
+        case Fault::Slow1200:
+        case Fault::Pending:
+        case Fault::LastingSlow300:
+        case Fault::LastingSlow600:
+        case Fault::LastingSlow1200: return true;  // one module's answers
+        default: return false;
+    }
+}
 
 bool lasts(Fault f) {
     return f == Fault::Silence || f == Fault::ToolSilence || f == Fault::WrongEcho || f == Fault::Closed;

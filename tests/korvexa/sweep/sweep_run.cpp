@@ -225,13 +225,22 @@ bool shapeApplies(Fault f, const std::array<uint8_t, 15>& frame) {
 // gets no frame (from the module aimed at).
 bool touchesReplyOnly(Fault f) {
     return f == Fault::Lost || f == Fault::Short || f == Fault::Noise || f == Fault::Endless || f == Fault::OtherModule ||
-           f == Fault::Late || slowMs(f) > 0;
+           f == Fault::Late || slowMs(f) > 0 || f == Fault::Pending;
 }
 
 // A functional list: $03, $07 or the freeze frame code.
 bool functionalList(const uint8_t* f) {
     return f[2] == 0x6A && kxsim::requestKind(f).kind == kxsim::RequestKind::Vehicle &&
            (f[4] == 0x03 || f[4] == 0x07 || (f[4] == 0x02 && f[5] == 0x02));
+}
+
+// A request whose answer a module may say is pending ($78): a list ($03,
+// $07, $13, the freeze frame code), the lamp or a poll (service $01 but the
+// support bitmaps), the clear ($04).
+bool mayBePending(const uint8_t* f) {
+    if (kxsim::requestKind(f).kind != kxsim::RequestKind::Vehicle) return false;
+    if (functionalList(f) || f[4] == 0x13 || f[4] == 0x04) return true;
+    return f[4] == 0x01 && f[5] % 0x20 != 0;
 }
 
 // A support bitmap (service $01 PID $00, $20, ...): the modules' reading.
@@ -410,7 +419,13 @@ bool Run::beforeAnswer(const uint8_t* frame) {
             case Fault::Refused31:
             case Fault::Slow300:
             case Fault::Slow600:
-            case Fault::Slow1200: touch(fault->fault, fault->module); break;
+            case Fault::Slow1200:
+            case Fault::Pending: touch(fault->fault, fault->module); break;
+            case Fault::LastingSlow300:
+            case Fault::LastingSlow600:
+            case Fault::LastingSlow1200:
+                rig->sim.apply("fault all delay " + std::to_string(slowMs(fault->fault)) + aimed);
+                break;
         }
     }
     if (fault && faultyService && kxsim::requestKind(frame) == *faultyService &&
@@ -447,6 +462,7 @@ void Run::touch(Fault f, std::optional<uint8_t> module) {
         case Fault::Slow300:
         case Fault::Slow600:
         case Fault::Slow1200: rig->sim.apply("fault all delay " + std::to_string(slowMs(f)) + once); break;
+        case Fault::Pending: rig->sim.apply("fault all pending 1000" + once); break;
         case Fault::Short: rig->sim.apply("fault all short" + once); break;
         case Fault::Endless: rig->sim.apply("fault all endless" + once); break;
         case Fault::OtherModule: rig->sim.apply("fault all other-module" + once); break;
@@ -834,7 +850,9 @@ bool CommandSweep::applies(const Shape& shape, int n) {
         // reading is lost, and the stray address is no module of the car at
         // the Retry; in a poll, it is read past.
         if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) return !supportBitmap(frame.data());
-        // A slow answer to a functional list.
+        // A slow answer to a functional list; a pending one to a list, the
+        // lamp, a poll or the clear.
+        if (shape.fault == Fault::Pending) return mayBePending(frame.data());
         if (aimedOnly(shape.fault)) return functionalList(frame.data());
     } else if (touchesReplyOnly(shape.fault) && size_t(n) < d->actAsked.size() && !d->actAsked[size_t(n)].replied) {
         return false;
@@ -902,9 +920,11 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
             // A module's answer to a functional list that comes late or
             // slow shows that it has the list, and so does another address's
             // frame in its place (a stray in a reading makes it lost): never
-            // judged against a car whose module lacks it.
-            const bool hasIt = functionalList(frame.data()) &&
-                               (fault == Fault::Late || fault == Fault::OtherModule || slowMs(fault) > 0);
+            // judged against a car whose module lacks it. Nor is a module
+            // whose answer is pending, whatever was asked: it answers.
+            const bool hasIt = fault == Fault::Pending ||
+                               (functionalList(frame.data()) &&
+                                (fault == Fault::Late || fault == Fault::OtherModule || slowMs(fault) > 0));
             if (!kinds.empty() && !hasIt)
                 judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
         }

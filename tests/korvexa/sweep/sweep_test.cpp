@@ -393,8 +393,11 @@ TEST(SweepShapes, NamesAndTheirForms) {
     EXPECT_EQ(shapeName({Fault::ServiceSilence, 0x18}), "service-silence@18");
     EXPECT_EQ(shapeNamed("refused-31@18"), std::optional<Shape>(Shape{Fault::Refused31, uint8_t(0x18)}));
     EXPECT_EQ(shapeNamed("slow-600@18"), std::optional<Shape>(Shape{Fault::Slow600, uint8_t(0x18)}));
+    EXPECT_EQ(shapeNamed("lasting-slow-1200@10"), std::optional<Shape>(Shape{Fault::LastingSlow1200, uint8_t(0x10)}));
+    EXPECT_EQ(shapeNamed("pending@18"), std::optional<Shape>(Shape{Fault::Pending, uint8_t(0x18)}));
     for (const char* name : {"silence@", "silence@1", "silence@181", "silence@1a", "silence@G0", "bogus@18", "@18",
-                             "tool-silence@18", "closed@10", "silence@18@10", "slow-300", "refused-22"})
+                             "tool-silence@18", "closed@10", "silence@18@10", "slow-300", "refused-22", "pending",
+                             "lasting-slow-300"})
         EXPECT_EQ(shapeNamed(name), std::nullopt) << name;
 }
 

@@ -1907,8 +1907,8 @@ TEST(DtcModules, ARefusalIsNoLamp) {
 }
 
 // The freeze frame code is judged module by module, as a list is: a module
-// that answered it in an earlier reading and is silent, or whose frame comes
-// damaged, leaves the reading unanswered; one that refuses it has the
+// that answered it in an earlier reading and is silent, asked alone too, or
+// whose frame comes damaged, leaves the reading unanswered; one that refuses it has the
 // reading told refused, its row left out.
 TEST(DtcModules, AFreezeFrameCodeIsOneModules) {
     using kxcommon::ReplyAnswered;
@@ -1922,8 +1922,13 @@ TEST(DtcModules, AFreezeFrameCodeIsOneModules) {
         int32_t reply;
         Texts codes;
     } cases[] = {
-        {"the engine silent, having answered before", "fault service 02 silence module=10 times=1", true, ReplyNone,
+        {"the engine silent, having answered before", "fault service 02 silence module=10 times=2", true, ReplyNone,
          {}},
+        // Asked alone, it answers: one reply lost, or a slow module.
+        {"the engine silent once, having answered before", "fault service 02 silence module=10 times=1", true,
+         ReplyAnswered, {"P0700", "P0301", "P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}},
+        {"the engine slow, having answered before", "fault service 02 delay 1200 module=10", true, ReplyAnswered,
+         {"P0700", "P0301", "P0700", "P0715", "P0301", "P0420", "P0171", "P0174"}},
         {"the engine's frame with a wrong echo", "fault pid 02 wrong-echo module=10", false, ReplyNone, {}},
         {"the engine's frame cut short", "fault pid 02 short 7 module=10", false, ReplyNone, {}},
         {"the engine's frame in noise", "fault pid 02 short 0 module=10\nfault pid 02 noise 15 module=10", false,

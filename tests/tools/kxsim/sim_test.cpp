@@ -1,6 +1,9 @@
 // The simulator's own answers, request kind by request kind, and its faults.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "platform/serial/clock.h"
 #include "platform/serial/test_port.h"
 #include "tools/kxsim/rig.h"
@@ -153,6 +156,8 @@ TEST(KxsimScenario, ErrorsNameTheLine) {
         {"\nfault all short 4294967295\n", 2},
         {"fault all short 15\n", 1},
         {"fault all delay 60001\n", 1},
+        {"fault all pending 60001\n", 1},
+        {"fault all pending\n", 1},
         {"fault pid 0C silence times=4294967295\n", 1},
         {"timing delay=5\ntiming gap=4294967296\n", 2},
         {"timing delay=60001\n", 1},
@@ -473,6 +478,14 @@ TEST(KxsimModules, AModuleFaultTouchesItsFramesOfAFunctionalAnswer) {
          {}},
         {"fault service 03 delay 100 module=10", {kT03, kE03a, kE03b}, {5, 113, 121}},
         {"fault service 03 endless module=10", {kT03, kE03a, std::string(kE03a) + " again"}, {5, 13, 21}},
+        // A refusal with $78 at the module's time, its frames the pending time after.
+        {"fault service 03 pending 1000 module=10", {kT03, "48 6B 10 7F 03 00 00 00 78", kE03a, kE03b},
+         {5, 13, 1013, 1021}},
+        {"fault service 03 pending 1000 module=18", {"48 6B 18 7F 03 00 00 00 78", kT03, kE03a, kE03b},
+         {5, 1005, 13, 21}},
+        {"fault service 03 pending 0 module=18", {"48 6B 18 7F 03 00 00 00 78", kT03, kE03a, kE03b},
+         {5, 5, 13, 21}},
+        {"fault service 03 silence module=18\nfault service 03 pending 1000 module=18", {kE03a, kE03b}, {}},
         {"fault service 03 silence module=28", {kT03, kE03a, kE03b}, {}},  // no such module
         {"fault service 07 silence module=18", {kT03, kE03a, kE03b}, {}},  // another service
         // Without module=: the whole answer.
@@ -480,11 +493,14 @@ TEST(KxsimModules, AModuleFaultTouchesItsFramesOfAFunctionalAnswer) {
         {"fault service 03 negative 22", {"48 6B 18 7F 03 00 00 00 22"}, {}},
         {"fault service 03 delay 100", {kT03, kE03a, kE03b}, {105, 113, 121}},
         {"fault service 03 endless", {kT03, std::string(kT03) + " again"}, {5, 13}},
+        {"fault service 03 pending 500",
+         {"48 6B 18 7F 03 00 00 00 78", kT03, "48 6B 10 7F 03 00 00 00 78", kE03a, kE03b}, {5, 505, 13, 513, 521}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         Simulator sim(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=18,10")));
-        sim.apply(c.fault);
+        std::istringstream lines(c.fault);
+        for (std::string line; std::getline(lines, line);) sim.apply(line);
         const auto replies = sim.answer(modeFrame(0x03, 0x00).data(), 0);
         EXPECT_EQ(texts(replies), c.replies);
         std::vector<uint32_t> want = c.delays;
@@ -547,6 +563,14 @@ TEST(KxsimModules, AClearClearsTheModulesThatCarryItOut) {
               (std::vector<std::string>{"48 6B 10 42 02 00 00 00", "48 6B 18 42 02 00 00 00"}));
     EXPECT_EQ(texts(sim.answer(modeFrame(0x01, 0x01).data(), 0)),
               (std::vector<std::string>{"48 6B 10 41 01 00 07 65 00", "48 6B 18 41 01 00 04 00 00"}));
+
+    // A module whose answer is pending carries the clear out.
+    Simulator pending(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=10,18")));
+    pending.apply("fault service 04 pending 200 module=18");
+    const auto replies = pending.answer(kClear.data(), 0);
+    EXPECT_EQ(texts(replies), (std::vector<std::string>{"48 6B 10 44", "48 6B 18 7F 04 00 00 00 78", "48 6B 18 44"}));
+    EXPECT_EQ(delays(replies), (std::vector<uint32_t>{5, 13, 213}));
+    EXPECT_TRUE(pending.scenario().moduleData(0x18).stored.empty());
 
     Simulator one(kxsim::parseScenario(twoModules("vehicle modules=10,18 functional=10,18")));
     EXPECT_EQ(texts(one.answer(physicalFrame(0x18, 0x14).data(), 0)), (std::vector<std::string>{"6C F1 18 54"}));
@@ -758,6 +782,17 @@ TEST(KxsimFaults, EveryKnob) {
          [](auto& r) { EXPECT_EQ(r[0].bytes.size(), 17u); EXPECT_EQ(r[0].bytes[2], 0x01); }},
         {"fault ident echo", kIdent, [](auto& r) { EXPECT_EQ(r[0].bytes[1], 0x68); }},
         {"fault all delay 300", rpm, [](auto& r) { EXPECT_EQ(r[0].delayMs, 305u); }},
+        // The refusal with $78 names the request as any refusal does; the answer follows.
+        {"fault pid 0C pending 1000", rpm,
+         [](auto& r) {
+             ASSERT_EQ(r.size(), 2u);
+             EXPECT_EQ(text(r[0]), "48 6B 10 7F 01 0C 00 00 78");
+             EXPECT_EQ(r[0].delayMs, 5u);
+             EXPECT_EQ(r[1].bytes[4], 0x41);
+             EXPECT_EQ(r[1].delayMs, 1005u);
+         }},
+        {"fault pid 0C pending 1000 times=1\nfault pid 0C silence", rpm, [](auto& r) { EXPECT_TRUE(r.empty()); }},
+        {"fault cmd14 0A pending 1000", cmd(0x14, 0x0A), [](auto& r) { EXPECT_EQ(r.size(), 1u); }},
         {"fault m22 0004 negative 11", m22Frame(0x00, 0x04), [](auto& r) { EXPECT_EQ(r[0].bytes[9], 0x11); }},
         {"fault cmd14 0A negative 0", cmd(0x14, 0x0A), [](auto& r) { EXPECT_EQ(r[0].bytes[11], 2); }},
         {"fault cmd 22 wrong-echo", cmd(0x22, 0x01), [](auto& r) { EXPECT_NE(r[0].bytes[1], 0x22); }},
@@ -767,7 +802,8 @@ TEST(KxsimFaults, EveryKnob) {
         SCOPED_TRACE(c.fault);
         kxsim::Scenario s = kxsim::loadScenario(kxsim::scenarioPath("default"));
         if (c.request[12] == 0x07) s = kxsim::loadScenario(kxsim::scenarioPath("family3-command"));
-        kxsim::applyStatement(s, c.fault);
+        std::istringstream lines(c.fault);
+        for (std::string line; std::getline(lines, line);) kxsim::applyStatement(s, line);
         Simulator sim(s);
         if (c.request[12] == 0x07) ask(sim, switchFrame(3));
         c.check(sim.answer(c.request.data(), 0));
