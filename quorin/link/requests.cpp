@@ -511,9 +511,25 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
     return got;
 }
 
+// Whether the car still answers while address `silent` said nothing to its
+// bitmap asked alone: another module (the engine module first) answers its
+// own. Silence from a car that has stopped answering shows no stray.
+bool carStillAnswers(uint8_t silent) {
+    CarModules& car = carModules();
+    Modules others = car.all();
+    for (const auto& c : candidates()) others.set(senderOf(c.data()));
+    others.reset(silent);
+    std::optional<uint8_t> asked;
+    if (others.test(kEngineModule)) asked = kEngineModule;
+    for (size_t a = 0; !asked && a < others.size(); ++a)
+        if (others.test(a) && !car.isStray(uint8_t(a))) asked = uint8_t(a);
+    uint8_t own[15] = {};
+    return asked && !portDead() && askBitmapAlone(*asked, 2, own) == AloneReply::Answered;
+}
+
 // Each address heard outside the modules since they were read is asked its
 // bitmap alone, with a retry: it joins when it answers, and is a stray when
-// silent. One that answers otherwise is asked again at the next need.
+// silent while the car answers. Otherwise it is asked again at the next need.
 void askHeardAlone() {
     CarModules& car = carModules();
     const Modules heard = car.toAsk();
@@ -522,7 +538,9 @@ void askHeardAlone() {
         uint8_t own[15] = {};
         switch (askBitmapAlone(uint8_t(a), 2, own)) {
         case AloneReply::Answered: car.noteBitmap(uint8_t(a), 0x00, own + 6); break;
-        case AloneReply::Silent: car.dropStray(uint8_t(a)); break;
+        case AloneReply::Silent:
+            if (carStillAnswers(uint8_t(a))) car.dropStray(uint8_t(a));
+            break;
         case AloneReply::Unclear: break;
         }
         if (portDead()) return;
@@ -535,9 +553,11 @@ void askHeardAlone() {
 // (a stray may stand in a module's place, with another's data). A reading
 // where a stray stood is asked once more: the module it hid answers then.
 // In family 1 and 2 an engine module not among them is asked alone, with
-// the tries of any request, before the car is taken for one without it.
-// False when the reading is lost: nothing answered, or an address answered
-// its bitmap alone with something else.
+// the tries of any request, before the car is taken for one without it. An
+// address silent alone is a stray (the engine module absent) only while
+// another module still answers. False when the reading is lost: nothing
+// answered, the car stopped answering, or an address answered its bitmap
+// alone with something else.
 bool readFunctionally(int tries) {
     CarModules& car = carModules();
     const int32_t family = state().ProtocolFamily;
@@ -577,6 +597,10 @@ bool readFunctionally(int tries) {
             switch (askBitmapAlone(m, 2, own)) {
             case AloneReply::Answered: car.noteBitmap(m, 0x00, own + 6); break;
             case AloneReply::Silent:
+                if (!carStillAnswers(m)) {
+                    candidates().clear();
+                    return false;
+                }
                 car.dropStray(m);
                 strayStood = true;
                 break;
@@ -591,7 +615,9 @@ bool readFunctionally(int tries) {
         uint8_t own[15] = {};
         switch (askBitmapAlone(kEngineModule, kTries, own)) {
         case AloneReply::Answered: car.noteBitmap(kEngineModule, 0x00, own + 6); break;
-        case AloneReply::Silent: break;
+        case AloneReply::Silent:
+            if (!carStillAnswers(kEngineModule)) return false;
+            break;
         case AloneReply::Unclear: return false;
         }
     }

@@ -710,9 +710,11 @@ void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
     // reading asked once more, and for each module but the first, two
     // requests (asked alone, and its support bitmap alone) for each kind
     // it lacks (kxsim's `ecu MM lacks`), at least one kind; for any other
-    // command one request for each module but the first. A freeze frame
-    // view reads one module's frame, whose counterpart has another: its
-    // records are checked against the car instead.
+    // command one request for each module but the first. Where the act
+    // reads the modules (a functional support bitmap $00), also one request
+    // for each module but the first: its bitmap asked alone before it joins.
+    // A freeze frame view reads one module's frame, whose counterpart has
+    // another: its records are checked against the car instead.
     const kxsim::Scenario car = carAtAct;
     const std::vector<uint8_t> modules = car.functionalModules();
     if (modules.size() > 1 && cmd.viewHint.isEmpty()) {
@@ -727,6 +729,10 @@ void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
                     extra += 2 * std::max<int>(1, it == car.lacked.end() ? 0 : int(it->second.size()));
                 }
         }
+        const bool readsModules = std::any_of(c.frames.begin(), c.frames.end(), [](const auto& f) {
+            return f[2] == 0x6A && f[4] == 0x01 && f[5] == 0x00 && f[12] == 0x00;
+        });
+        if (readsModules) extra += int(modules.size()) - 1;
         CleanRun::Cost k;
         k.requests = c.requests;
         k.ms = c.actMs;

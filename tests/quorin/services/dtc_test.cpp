@@ -1677,9 +1677,10 @@ TEST(DtcModules, ALiveValueIsOneModules) {
         {"the transmission lacking it, the engine's first bitmap lost", "functional=18,10", true, 0x0D, 40.0f,
          "fault pid 0D negative 12 module=18\nfault pid 00 silence module=10 times=1"},
         // Another address answering in the transmission's place, for good:
-        // asked its bitmap alone (with a retry) once, it stays no module.
+        // asked its bitmap alone (with a retry) once, silent while the
+        // engine module answers its own, it stays no module.
         {"a stray address for good", "functional=18,10", false, 0x0D, 40.0f, "fault pid 0D other-module module=18",
-         16},
+         17},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
