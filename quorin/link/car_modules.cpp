@@ -48,9 +48,14 @@ Modules CarModules::toAsk() const { return toAsk_; }
 void CarModules::dropStray(uint8_t m) {
     toAsk_.reset(m);
     strays_.set(m);
+    missing_.reset(m);
 }
 
 bool CarModules::isStray(uint8_t m) const { return strays_.test(m); }
+
+void CarModules::noteMissing(const Modules& m) { missing_ |= m; }
+
+Modules CarModules::missing() const { return missing_ & ~modules_; }
 
 bool CarModules::firstUnmarkedPoll(uint8_t pid) {
     if (withPid(pid).any() || unmarkedPolled_.test(pid)) return false;

@@ -75,6 +75,12 @@ public:
     // connection, its frames read past wherever they come.
     void dropStray(uint8_t m);
     bool isStray(uint8_t m) const;
+    // Addresses that answered a reading of the modules and then said
+    // nothing to their bitmap asked alone, with no module in their place:
+    // modules that may have stopped answering. A reading is no whole one
+    // while one of them is missing from it; one joins when it answers.
+    void noteMissing(const Modules& m);
+    Modules missing() const;
     // True the first time in the connection that a live value of `pid`,
     // which no module's bitmap marks, is asked: its poll reads on past its
     // owner's refusal, so that a module whose reply to the reading was lost
@@ -142,6 +148,7 @@ private:
     Modules toAsk_;   // addresses outside the modules heard, to be asked their bitmap alone
     Modules strays_;  // addresses silent to their bitmap asked alone
     std::bitset<256> unmarkedPolled_;  // PIDs no bitmap marks, polled once
+    Modules missing_;                  // candidates silent alone (noteMissing)
     std::map<uint8_t, std::array<uint8_t, 12>> bitmaps_;  // PIDs $01 to $60, four bytes a bitmap
     bool read_ = false;
     Kinds kept_;   // the connection's

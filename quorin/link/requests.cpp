@@ -555,13 +555,20 @@ void askHeardAlone() {
 // In family 1 and 2 an engine module not among them is asked alone, with
 // the tries of any request, before the car is taken for one without it. An
 // address silent alone is a stray (the engine module absent) only while
-// another module still answers. False when the reading is lost: nothing
-// answered, the car stopped answering, or an address answered its bitmap
-// alone with something else.
+// another module still answers, and a candidate only when the reading asked
+// again brings a module in its place. False when the reading is lost:
+// nothing answered, the car stopped answering (or a candidate did), or an
+// address answered its bitmap alone with something else.
 bool readFunctionally(int tries) {
     CarModules& car = carModules();
     const int32_t family = state().ProtocolFamily;
     const std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
+    // Candidates silent alone while the car answers: strays when the
+    // reading asked again brings a module in their place.
+    Modules silentAlone;
+    bool joinedAfter = false;
+    // The modules before this reading, when an earlier one left some missing.
+    const Modules before = car.missing().any() ? car.all() : Modules().set();
     for (int round = 0; round < 2; ++round) {
         uint8_t reply[15] = {};
         bool timedOut = false;
@@ -585,11 +592,12 @@ bool readFunctionally(int tries) {
         for (const auto& c : std::vector<std::array<uint8_t, 15>>(candidates())) {
             const uint8_t m = senderOf(c.data());
             if (car.isModule(m)) continue;
+            joinedAfter = joinedAfter || (round > 0 && !silentAlone.test(m) && !car.isStray(m));
             if (family == 3 || m == kEngineModule) {
                 car.noteBitmap(m, 0x00, c.data() + 6);
                 continue;
             }
-            if (car.isStray(m)) {
+            if (car.isStray(m) || silentAlone.test(m)) {
                 strayStood = true;
                 continue;
             }
@@ -601,7 +609,7 @@ bool readFunctionally(int tries) {
                     candidates().clear();
                     return false;
                 }
-                car.dropStray(m);
+                silentAlone.set(m);
                 strayStood = true;
                 break;
             case AloneReply::Unclear: candidates().clear(); return false;
@@ -614,12 +622,27 @@ bool readFunctionally(int tries) {
     if (family != 3 && !car.isModule(kEngineModule)) {
         uint8_t own[15] = {};
         switch (askBitmapAlone(kEngineModule, kTries, own)) {
-        case AloneReply::Answered: car.noteBitmap(kEngineModule, 0x00, own + 6); break;
+        case AloneReply::Answered:
+            car.noteBitmap(kEngineModule, 0x00, own + 6);
+            joinedAfter = true;
+            break;
         case AloneReply::Silent:
             if (!carStillAnswers(kEngineModule)) return false;
             break;
         case AloneReply::Unclear: return false;
         }
+    }
+    // A candidate silent alone with no module in its place (heard after it,
+    // in this reading or a later one) may be a module that stopped
+    // answering: the reading is lost, not cut, until it answers.
+    const Modules missing = car.missing() | (silentAlone & ~car.all());
+    if (missing.any()) {
+        if (!joinedAfter && (car.all() & ~before).none()) {
+            car.noteMissing(silentAlone);
+            return false;
+        }
+        for (size_t a = 0; a < missing.size(); ++a)
+            if (missing.test(a)) car.dropStray(uint8_t(a));
     }
     if (car.all().none()) return false;
     car.modulesRead();

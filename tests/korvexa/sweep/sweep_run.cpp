@@ -239,6 +239,16 @@ bool supportBitmap(const uint8_t* f) {
     return kxsim::requestKind(f).kind == kxsim::RequestKind::Vehicle && f[4] == 0x01 && f[5] % 0x20 == 0;
 }
 
+// The index of the act's modules' reading: its first functional support
+// bitmap $00; -1 when it reads none.
+int modulesReading(const std::vector<std::array<uint8_t, 15>>& frames) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const uint8_t* f = frames[i].data();
+        if (f[2] == 0x6A && f[12] == 0x00 && supportBitmap(f) && f[5] == 0x00) return int(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 void Run::begin() {
@@ -835,11 +845,13 @@ bool CommandSweep::applies(const Shape& shape, int n) {
             !d->actAsked[size_t(n)].repliedBy.count(*shape.module))
             return false;
         // Another address's answer to a functional request in place of the
-        // module's (the modules' reading aside, where a stray address that
-        // answers is taken for a module: a known limit): in a reading, the
-        // reading is lost, and the stray address is no module of the car at
-        // the Retry; in a poll, it is read past.
-        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) return !supportBitmap(frame.data());
+        // module's: in a reading, the reading is lost, and the stray address
+        // is no module of the car at the Retry; in a poll, it is read past;
+        // at the modules' reading (the act's first support bitmap $00), it
+        // is asked its bitmap alone and is no module. The later support
+        // bitmaps (a scan asks $00 before each parameter) are left out.
+        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A)
+            return !supportBitmap(frame.data()) || n == modulesReading(clean.frames);
         // A slow answer to a functional list.
         if (aimedOnly(shape.fault)) return functionalList(frame.data());
     } else if (touchesReplyOnly(shape.fault) && size_t(n) < d->actAsked.size() && !d->actAsked[size_t(n)].replied) {
