@@ -612,7 +612,11 @@ bool readFunctionally(int tries) {
                 silentAlone.set(m);
                 strayStood = true;
                 break;
-            case AloneReply::Unclear: candidates().clear(); return false;
+            case AloneReply::Unclear:
+                // There, but no bitmap told: missing until it answers.
+                car.noteMissing(Modules().set(m));
+                candidates().clear();
+                return false;
             }
             if (portDead()) return false;
         }
