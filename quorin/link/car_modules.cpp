@@ -41,7 +41,27 @@ CarModules& carModules() {
 
 bool CarModules::known() const { return read_; }
 
-bool CarModules::needReading() const { return !read_ || doubtful_; }
+bool CarModules::needReading() const { return !read_ || toAsk_.any(); }
+
+Modules CarModules::toAsk() const { return toAsk_; }
+
+void CarModules::dropStray(uint8_t m) {
+    toAsk_.reset(m);
+    strays_.set(m);
+    missing_.reset(m);
+}
+
+bool CarModules::isStray(uint8_t m) const { return strays_.test(m); }
+
+void CarModules::noteMissing(const Modules& m) { missing_ |= m; }
+
+Modules CarModules::missing() const { return missing_ & ~modules_; }
+
+bool CarModules::firstUnmarkedPoll(uint8_t pid) {
+    if (withPid(pid).any() || unmarkedPolled_.test(pid)) return false;
+    unmarkedPolled_.set(pid);
+    return true;
+}
 
 Modules CarModules::all() const { return modules_; }
 
@@ -49,17 +69,16 @@ bool CarModules::isModule(uint8_t m) const { return modules_.test(m); }
 
 void CarModules::noteBitmap(uint8_t module, uint8_t basePid, const uint8_t* bytes) {
     if (basePid != 0x00 && basePid != 0x20 && basePid != 0x40) return;
-    if (basePid == 0x00) modules_.set(module);
+    if (basePid == 0x00) {
+        modules_.set(module);
+        toAsk_.reset(module);
+        strays_.reset(module);
+    }
     std::array<uint8_t, 12>& b = bitmaps_[module];
     std::copy(bytes, bytes + 4, b.begin() + basePid / 8);
 }
 
-void CarModules::modulesRead() {
-    read_ = true;
-    doubtful_ = false;
-    checked_ |= strays_ & ~modules_;
-    strays_.reset();
-}
+void CarModules::modulesRead() { read_ = true; }
 
 Modules CarModules::withPid(uint8_t pid) const {
     Modules with;
@@ -81,8 +100,7 @@ std::optional<uint8_t> CarModules::owner(uint8_t pid) const {
 
 bool CarModules::heardFrom(uint8_t m) {
     if (!read_ || modules_.test(m)) return true;
-    strays_.set(m);
-    if (!checked_.test(m)) doubtful_ = true;
+    if (!strays_.test(m)) toAsk_.set(m);
     return false;
 }
 
@@ -110,7 +128,8 @@ void CarModules::note(AnswerKind k, uint8_t m, Presence p) { heard_.of[at(k)][m]
 void CarModules::noteHas(AnswerKind k, uint8_t m) { note(k, m, Presence::Has); }
 
 ModuleReply CarModules::judge(AnswerKind k, uint8_t m, ModuleReply heard, Reach reach) {
-    const Presence p = presence(k, m);
+    // What a module's bitmap marks, it has.
+    const Presence p = k == AnswerKind::Lamp && withPid(0x01).test(m) ? Presence::Has : presence(k, m);
     switch (heard.kind()) {
     case ModuleReply::Kind::Answered:
         note(k, m, Presence::Has);

@@ -2,12 +2,14 @@
 // modules the car has, which of them owns each live value, and what each
 // module has or lacks, with the rules that judge a module's reply by it.
 //
-// The modules are the addresses that answer the support bitmap of service
-// $01 (PID $00): a real module must answer it. They are read once per
+// The modules are the addresses that answer their own support bitmap of
+// service $01 (PID $00): a real module must answer it. They are read once per
 // connection, at the catalogue scan or before the first command that needs
-// them (readModules, requests.h). An address outside them is no module: its
-// frames are damage, and they make the modules be read again at the next
-// need, so that a module whose bitmap reply was lost joins then.
+// them (readModules, requests.h): the functional request names the
+// candidates, and each but the engine module is asked its bitmap alone. An
+// address outside them is no module: its frames are read past, and at the
+// next need it is asked its bitmap alone, so that a module whose reply to
+// the reading was lost joins then; one silent to that is a stray.
 //
 // What a module has or lacks is learnt kind by kind from its replies: an
 // answer, or a refusal for another reason than a lack, says it has that
@@ -62,14 +64,34 @@ public:
     // ---- the modules and their bitmaps ----
     // The modules were read in this connection.
     bool known() const;
-    // They are to be read (again) before a command that needs them: not
-    // read yet, or an address outside them has answered since.
+    // They are to be read before a command that needs them: not read yet,
+    // or an address outside them has answered since (it is to be asked
+    // alone, toAsk).
     bool needReading() const;
+    // The addresses outside the modules heard since the modules were read,
+    // not yet asked their bitmap alone.
+    Modules toAsk() const;
+    // An address asked its bitmap alone stayed silent: a stray for the
+    // connection, its frames read past wherever they come.
+    void dropStray(uint8_t m);
+    bool isStray(uint8_t m) const;
+    // Addresses that answered a reading of the modules and then said
+    // nothing to their bitmap asked alone, with no module in their place:
+    // modules that may have stopped answering. A reading is no whole one
+    // while one of them is missing from it; one joins when it answers.
+    void noteMissing(const Modules& m);
+    Modules missing() const;
+    // True the first time in the connection that a live value of `pid`,
+    // which no module's bitmap marks, is asked: its poll reads on past its
+    // owner's refusal, so that a module whose reply to the reading was lost
+    // is heard.
+    bool firstUnmarkedPoll(uint8_t pid);
     Modules all() const;
     bool isModule(uint8_t m) const;
     // A module's support bitmap `basePid` ($00, $20, $40: four bytes of PIDs
     // base+1 to base+$20) as it answered it. A module that answers $00 joins
-    // the car; one that answers a later bitmap is one already.
+    // the car (it is no longer to be asked); one that answers a later bitmap
+    // is one already.
     void noteBitmap(uint8_t module, uint8_t basePid, const uint8_t* bytes);
     // The bitmap request $00 was read whole: the modules are known until an
     // address outside them answers.
@@ -84,10 +106,9 @@ public:
     // is. None while the modules are not known.
     std::optional<uint8_t> owner(uint8_t pid) const;
     // A frame that answers or refuses a request came from `m`: an address
-    // outside the modules is no module, and the modules are read again at
-    // the next need (once for each such address: one that stays outside
-    // them after that reading is a stray, however often it is heard). False
-    // for such an address.
+    // outside the modules is no module, and it is asked its bitmap alone at
+    // the next need (once: one silent to that is a stray, however often it
+    // is heard). False for such an address.
     bool heardFrom(uint8_t m);
 
     // ---- what each module has ----
@@ -103,7 +124,9 @@ public:
     // refusal of what it has); silence from a module that has it is a lost
     // answer (Silent), from one known to lack it its lack, and from one of
     // which nothing is known a lack when asked alone (Silent when the request
-    // was functional: it is to be asked alone).
+    // was functional: it is to be asked alone). A module whose bitmap marks
+    // the lamp's PID has the lamp: its lack code is a refusal, its silence a
+    // lost answer.
     ModuleReply judge(AnswerKind k, uint8_t m, ModuleReply heard, Reach reach);
     // A module's answer read, whichever request it is read with (a late
     // one, read past): it has the kind it answers (answerKindOf), and a lack
@@ -126,11 +149,12 @@ private:
     void note(AnswerKind k, uint8_t m, Presence p);
 
     Modules modules_;
-    Modules strays_;    // addresses outside the modules heard since they were last read
-    Modules checked_;   // addresses outside them when they were read again for them
+    Modules toAsk_;   // addresses outside the modules heard, to be asked their bitmap alone
+    Modules strays_;  // addresses silent to their bitmap asked alone
+    std::bitset<256> unmarkedPolled_;  // PIDs no bitmap marks, polled once
+    Modules missing_;                  // candidates silent alone (noteMissing)
     std::map<uint8_t, std::array<uint8_t, 12>> bitmaps_;  // PIDs $01 to $60, four bytes a bitmap
     bool read_ = false;
-    bool doubtful_ = false;
     Kinds kept_;   // the connection's
     Kinds heard_;  // the exchange under way's (Unknown: nothing new)
     int depth_ = 0;

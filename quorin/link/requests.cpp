@@ -116,12 +116,20 @@ void noteLampAnswer(const uint8_t* f) {
         carModules().noteHas(AnswerKind::Lamp, senderOf(f));
 }
 
+// Whether `f` answers or refuses the service $01 request written before
+// the one under way, or the lamp request: a late frame read past.
+bool answersEarlierRequest(const uint8_t* f) {
+    return (state().Mode01Asked && replyTo(state().LastMode01Request.data(), f)) ||
+           replyTo(mode01Frame(0x01, 0x01).data(), f);
+}
+
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
 // says one is still to come, or until the car stops sending. A frame that is
 // no reply to it (another request's late reply, another PID's echo) is read
 // past; so is a reply from an address outside the car's modules, unless
-// `anyAddress` (the modules are being read).
+// `anyAddress` (the modules are being read). Such an address, whichever
+// request its frame replies to, is asked its bitmap alone at the next need.
 template <class More>
 TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discardedBefore, bool anyAddress, More more) {
     TryReplies got;
@@ -129,6 +137,7 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         const std::optional<ModuleReply> reply = replyTo(frame, f);
         const uint8_t m = senderOf(f);
         noteLampAnswer(f);
+        if (!reply && !anyAddress && answersEarlierRequest(f)) carModules().heardFrom(m);
         if (!reply || got.frameOf(m)) return;
         if (!anyAddress && !carModules().heardFrom(m)) return;
         std::array<uint8_t, 15> copy;
@@ -149,17 +158,25 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
     return got;
 }
 
+// The answers of the modules' reading under way (readModules), one frame an
+// address, in the order they came: the candidates, not yet modules.
+std::vector<std::array<uint8_t, 15>>& candidates() {
+    static std::vector<std::array<uint8_t, 15>> frames;
+    return frames;
+}
+
 // A support bitmap ($00, $20, $40): a PID is supported when any module says
-// so, and `r` gets their union. $00 read while the modules are to be read
-// (CarModules::needReading) is read until the car stops sending: every
-// address that answers it is a module. Otherwise the try reads until each
-// module whose bitmap it is has spoken. Silent when a module expected said
-// nothing or refused, or when bytes that made no frame came while the
-// modules were read (they may have been a module's answer), or when the
-// engine module said nothing to their reading: the try is asked again.
+// so, and `r` gets their union. $00 read while the modules are not known is
+// the modules' reading: it is read until the car stops sending, and the
+// addresses that answer it are its candidates (candidates(); readModules
+// makes them modules). Otherwise the try reads until each module whose
+// bitmap it is has spoken. Silent when a module expected said nothing or
+// refused, or when bytes that made no frame came while the modules were read
+// (they may have been a module's answer), or when the engine module said
+// nothing to a family 3 reading: the try is asked again.
 ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore, bool engineExpected) {
     CarModules& car = carModules();
-    const bool reading = pid == 0x00 ? car.needReading() : !car.known();
+    const bool reading = !car.known();
     const Modules expected = pid == 0x00 ? car.all() : car.withPid(pid);
     const TryReplies got = readTry(frame, r, discardedBefore, reading, [&](const TryReplies& g) {
         return reading || (expected & ~g.spoke()).any();
@@ -175,14 +192,15 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
     for (const auto& f : got.frames)
         if (!got.of[senderOf(f.data())].isAnswered()) return ModuleReply::silent();
     bool first = true;
+    if (reading && pid == 0x00) candidates().clear();
     for (const auto& f : got.frames) {
-        car.noteBitmap(senderOf(f.data()), pid, f.data() + 6);
+        if (reading && pid == 0x00) candidates().push_back(f);
+        else car.noteBitmap(senderOf(f.data()), pid, f.data() + 6);
         if (first) std::memcpy(r, f.data(), 15);
         else
             for (int i = 6; i <= 9; ++i) r[i] |= f[i];
         first = false;
     }
-    if (reading && pid == 0x00) car.modulesRead();
     return ModuleReply::answered();
 }
 
@@ -190,13 +208,16 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
 // connection. The try reads until the owner's answer or refusal, or until
 // the car stops sending; every other frame (another module's reply, a reply
 // that echoes another request, a late one) is read past, and the other
-// modules' answers are kept (otherModulesAnswer). The owner's reply goes to
-// `r`. Silent when the owner said nothing; Damaged when it was not reached
-// within the frames a try reads.
+// modules' answers are kept (otherModulesAnswer). The first poll of a PID no
+// module's bitmap marks reads until the car stops sending: an address that
+// answers it joins (CarModules::heardFrom). The owner's reply goes to `r`.
+// Silent when the owner said nothing; Damaged when it was not reached within
+// the frames a try reads.
 ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore) {
     const uint8_t owner = *carModules().owner(pid);
-    const TryReplies got =
-        readTry(frame, r, discardedBefore, false, [&](const TryReplies& g) { return g.of[owner].isSilent(); });
+    const bool toEnd = frame[4] == 0x01 && carModules().firstUnmarkedPoll(pid);
+    const TryReplies got = readTry(frame, r, discardedBefore, false,
+                                   [&](const TryReplies& g) { return toEnd || g.of[owner].isSilent(); });
     for (const auto& f : got.frames)
         if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].isAnswered()) othersAnswers().push_back(f);
     const uint8_t* own = got.frameOf(owner);
@@ -222,9 +243,11 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     timedOut = ReadFrameShort(r) != 0;
     if (state().ProtocolFamily == 3) clock().sleepMs(kFamily3PacingMs);
     if (timedOut) return ModuleReply::silent();
-    return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore, tryNumber < 2)
+    return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore, state().ProtocolFamily == 3 && tryNumber < 2)
                          : takeOwnersReply(pid, frame.data(), r, discardedBefore);
 }
+
+bool readModulesWith(int tries, uint8_t* r);
 
 // A module whose bitmap marks a PID said nothing to it, however often it
 // was asked: while a scan runs, the vehicle has stopped answering part way
@@ -233,8 +256,14 @@ void lostMarkedAnswer();
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
-    // A live value is its owner's: the car's modules are read first.
+    // A live value is its owner's: the car's modules are read first. The
+    // support bitmap $00 asked while they are to be read is their reading.
     if (!isBitmap(pid) && !readModules()) return DecodeNoReply;
+    if (service == 0x01 && pid == 0x00 && carModules().needReading()) {
+        if (!readModulesWith(kTries, r)) return DecodeNoReply;
+        value = static_cast<float>(r[6]);
+        return DecodeOk;
+    }
     const std::array<uint8_t, 15> frame = mode01Frame(service, pid);
     // What the modules tell of themselves is kept once the request is answered.
     Lesson lesson;
@@ -430,18 +459,221 @@ int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value) {
 
 }  // namespace
 
-bool readModules() {
+namespace {
+
+// An answer to the modules' reading, as a module sent it.
+std::array<uint8_t, 15>& readingAnswer() {
+    static std::array<uint8_t, 15> frame{};
+    return frame;
+}
+
+// What an address said to its support bitmap asked alone.
+enum class AloneReply {
+    Answered,  // its bitmap
+    Silent,    // nothing, on every try
+    Unclear,   // something else (a refusal, a wrong echo, another address's frame in its place) on the last try
+};
+
+// Asks address `m` its support bitmap $00 alone, up to `tries` times while it
+// gives no answer; its answer goes to `answer`. A frame of an earlier
+// request from a candidate or module (a late reply) is read past.
+AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
+    std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
+    const std::array<uint8_t, 15> functional = frame;
+    frame[1] = state().ProtocolFamily == 2 ? 0xC4 : 0x6C;
+    frame[2] = m;
+    frame[12] = 0x0F;
+    auto known = [](uint8_t a) {
+        if (carModules().isModule(a)) return true;
+        for (const auto& c : candidates())
+            if (senderOf(c.data()) == a) return true;
+        return false;
+    };
+    AloneReply got = AloneReply::Silent;
+    for (int t = 0; t < tries; ++t) {
+        send(frame.data());
+        askedLast(frame.data());
+        got = AloneReply::Silent;
+        for (int n = 0; n < kMaxFunctionalFrames; ++n) {
+            uint8_t f[15] = {};
+            if (ReadFrameShort(f) != 0) break;
+            const std::optional<ModuleReply> reply = replyTo(frame.data(), f);
+            if (reply && reply->isAnswered()) {
+                std::memcpy(answer, f, 15);
+                std::memcpy(readingAnswer().data(), f, 15);
+                return AloneReply::Answered;
+            }
+            const bool otherInItsPlace = senderOf(f) != m && replyTo(functional.data(), f) && !known(senderOf(f));
+            if (senderOf(f) == m || otherInItsPlace) got = AloneReply::Unclear;
+        }
+        if (portDead()) break;
+    }
+    return got;
+}
+
+// Whether the car still answers while address `silent` said nothing to its
+// bitmap asked alone: another module (the engine module first) answers its
+// own. Silence from a car that has stopped answering shows no stray.
+bool carStillAnswers(uint8_t silent) {
+    CarModules& car = carModules();
+    Modules others = car.all();
+    for (const auto& c : candidates()) others.set(senderOf(c.data()));
+    others.reset(silent);
+    std::optional<uint8_t> asked;
+    if (others.test(kEngineModule)) asked = kEngineModule;
+    for (size_t a = 0; !asked && a < others.size(); ++a)
+        if (others.test(a) && !car.isStray(uint8_t(a))) asked = uint8_t(a);
+    uint8_t own[15] = {};
+    return asked && !portDead() && askBitmapAlone(*asked, 2, own) == AloneReply::Answered;
+}
+
+// Each address heard outside the modules since they were read is asked its
+// bitmap alone, with a retry: it joins when it answers, and is a stray when
+// silent while the car answers. Otherwise it is asked again at the next need.
+void askHeardAlone() {
+    CarModules& car = carModules();
+    const Modules heard = car.toAsk();
+    for (size_t a = 0; a < heard.size(); ++a) {
+        if (!heard.test(a)) continue;
+        uint8_t own[15] = {};
+        switch (askBitmapAlone(uint8_t(a), 2, own)) {
+        case AloneReply::Answered: car.noteBitmap(uint8_t(a), 0x00, own + 6); break;
+        case AloneReply::Silent:
+            if (carStillAnswers(uint8_t(a))) car.dropStray(uint8_t(a));
+            break;
+        case AloneReply::Unclear: break;
+        }
+        if (portDead()) return;
+    }
+}
+
+// The functional reading of the modules, `tries` times while unanswered,
+// and each candidate made a module or a stray: the engine module by its
+// answer (it is every car's), any other address by its bitmap asked alone
+// (a stray may stand in a module's place, with another's data). A reading
+// where a stray stood is asked once more: the module it hid answers then.
+// In family 1 and 2 an engine module not among them is asked alone, with
+// the tries of any request, before the car is taken for one without it. An
+// address silent alone is a stray (the engine module absent) only while
+// another module still answers, and a candidate only when the reading asked
+// again brings a module in its place. False when the reading is lost:
+// nothing answered, the car stopped answering (or a candidate did), or an
+// address answered its bitmap alone with something else.
+bool readFunctionally(int tries) {
+    CarModules& car = carModules();
+    const int32_t family = state().ProtocolFamily;
+    const std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
+    // Candidates silent alone while the car answers: strays when the
+    // reading asked again brings a module in their place.
+    Modules silentAlone;
+    bool joinedAfter = false;
+    // The modules before this reading, when an earlier one left some missing.
+    const Modules before = car.missing().any() ? car.all() : Modules().set();
+    for (int round = 0; round < 2; ++round) {
+        uint8_t reply[15] = {};
+        bool timedOut = false;
+        bool whole = false;
+        for (int t = 0; t < tries && !whole; ++t) {
+            if (t == 3 || t == 7) {
+                send(kKeepAliveFrame);
+                clock().sleepMs(1);
+                ReadFrameLong(reply);  // the answer is not examined
+            }
+            whole = tryMode01(frame, reply, timedOut, round > 0 ? 2 : tries > 2 ? t : t + 1).whole();
+            if (!whole && timedOut && portDead()) break;
+        }
+        askedLast(frame.data());
+        if (!whole) {
+            if (round == 0) return false;
+            break;
+        }
+        bool strayStood = false;
+        if (!candidates().empty()) readingAnswer() = candidates().front();
+        for (const auto& c : std::vector<std::array<uint8_t, 15>>(candidates())) {
+            const uint8_t m = senderOf(c.data());
+            if (car.isModule(m)) continue;
+            joinedAfter = joinedAfter || (round > 0 && !silentAlone.test(m) && !car.isStray(m));
+            if (family == 3 || m == kEngineModule) {
+                car.noteBitmap(m, 0x00, c.data() + 6);
+                continue;
+            }
+            if (car.isStray(m) || silentAlone.test(m)) {
+                strayStood = true;
+                continue;
+            }
+            uint8_t own[15] = {};
+            switch (askBitmapAlone(m, 2, own)) {
+            case AloneReply::Answered: car.noteBitmap(m, 0x00, own + 6); break;
+            case AloneReply::Silent:
+                if (!carStillAnswers(m)) {
+                    candidates().clear();
+                    return false;
+                }
+                silentAlone.set(m);
+                strayStood = true;
+                break;
+            case AloneReply::Unclear:
+                // There, but no bitmap told: missing until it answers.
+                car.noteMissing(Modules().set(m));
+                candidates().clear();
+                return false;
+            }
+            if (portDead()) return false;
+        }
+        candidates().clear();
+        if (!strayStood) break;
+    }
+    if (family != 3 && !car.isModule(kEngineModule)) {
+        uint8_t own[15] = {};
+        switch (askBitmapAlone(kEngineModule, kTries, own)) {
+        case AloneReply::Answered:
+            car.noteBitmap(kEngineModule, 0x00, own + 6);
+            joinedAfter = true;
+            break;
+        case AloneReply::Silent:
+            if (!carStillAnswers(kEngineModule)) return false;
+            break;
+        case AloneReply::Unclear: return false;
+        }
+    }
+    // A candidate silent alone with no module in its place (heard after it,
+    // in this reading or a later one) may be a module that stopped
+    // answering: the reading is lost, not cut, until it answers.
+    const Modules missing = car.missing() | (silentAlone & ~car.all());
+    if (missing.any()) {
+        if (!joinedAfter && (car.all() & ~before).none()) {
+            car.noteMissing(silentAlone);
+            return false;
+        }
+        for (size_t a = 0; a < missing.size(); ++a)
+            if (missing.test(a)) car.dropStray(uint8_t(a));
+    }
+    if (car.all().none()) return false;
+    car.modulesRead();
+    return true;
+}
+
+// The modules read (readModules) with the functional reading asked up to
+// `tries` times; `r`, when given, gets a bitmap answer with the union of
+// the modules' bitmaps $00.
+bool readModulesWith(int tries, uint8_t* r) {
     CarModules& car = carModules();
     if (!car.needReading()) return true;
-    const std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
-    uint8_t reply[15] = {};
-    bool timedOut = false;
-    // A reading without the engine module is asked once more.
-    for (int t = 0; t < 2 && car.needReading(); ++t)
-        if (tryMode01(frame, reply, timedOut, t + 1).isSilent() && (timedOut || portDead())) break;
-    askedLast(frame.data());
-    return car.known();
+    if (!car.known() && !readFunctionally(tries)) return false;
+    askHeardAlone();
+    if (r) {
+        // A module's answer, with the union of the modules' bitmaps.
+        std::memcpy(r, readingAnswer().data(), 15);
+        std::memset(r + 6, 0, 4);
+        for (uint8_t pid = 0x01; pid <= 0x20; ++pid)
+            if (car.withPid(pid).any()) r[6 + (pid - 1) / 8] |= uint8_t(0x80 >> ((pid - 1) % 8));
+    }
+    return true;
 }
+
+}  // namespace
+
+bool readModules() { return readModulesWith(2, nullptr); }
 
 ModuleReply otherModulesAnswer(uint8_t* frame) {
     auto& others = othersAnswers();

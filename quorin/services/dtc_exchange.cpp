@@ -109,11 +109,12 @@ ModuleReply judgeList(size_t list) {
 }
 
 // A physical request's part, judged by what its module has: a lack is
-// whole; silence from a module that has it, or a damaged reply from it (a
-// frame of no request naming it), is a lost answer.
+// whole; silence from a module that has it, or a damaged reply in its place
+// (a frame of no request, from it or from another address), is a lost
+// answer: its silence shows nothing.
 ModuleReply judgeAlone(const AskedRequest& q) {
     const uint8_t m = q.frame[2];
-    if (q.damaged && q.foreign.test(m) && !q.replies[m].spoke()) return ModuleReply::damaged();
+    if (q.damaged && q.foreign.any() && !q.replies[m].spoke()) return ModuleReply::damaged();
     return carModules().judge(*q.kind, m, q.replies[m], Reach::Alone);
 }
 
@@ -122,6 +123,10 @@ ModuleReply judgeRequest(size_t i) {
     const AskedRequest& q = replyWatch().asked[i];
     if (q.need == Need::Judged) {
         if (q.everyModule) return judgeList(i);
+        // Asked again, its module's part is the later request's.
+        const auto& asked = replyWatch().asked;
+        for (size_t j = i + 1; j < asked.size(); ++j)
+            if (asked[j].frame == q.frame) return ModuleReply::answered();
         const ModuleReply part = judgeAlone(q);
         return part.isLacking() ? ModuleReply::answered() : part;
     }
@@ -134,11 +139,11 @@ ModuleReply judgeRequest(size_t i) {
         refused = refused || !r.isAnswered();
         withheld = withheld || r.isRefused();
     }
-    // A physical request whose module sent a damaged reply: the module is
-    // there, and its answer lost.
+    // A physical request whose module sent a damaged reply, or another
+    // address's in its place: the module's answer is lost.
     const uint8_t to = q.frame[2];
     const bool lostPhysical = to != link::kFunctionalTarget && !q.command && q.kind && q.damaged &&
-                              q.foreign.test(to) && !spoke.test(to);
+                              q.foreign.any() && !spoke.test(to);
     if (q.need == Need::Optional) {
         // A module that may lack a list says so by silence, or by a refusal
         // that says it; one that withholds it is there.
@@ -222,8 +227,12 @@ Heard matchToRequest(const uint8_t* frame) {
     AskedRequest& q = w.asked[size_t(m.request)];
     const uint8_t module = senderOf(q, frame);
     // A functional request answered from an address outside the car's
-    // modules: no module's reply, but damage.
+    // modules: no module's reply, but damage (it may be a module whose
+    // reply to their reading was lost; it is asked alone at the next need).
+    // A stray's frames are read past.
     if (!q.command && q.frame[2] == link::kFunctionalTarget && !carModules().heardFrom(module)) {
+        h.reply = ModuleReply::damaged();
+        if (carModules().isStray(module)) return h;
         q.damaged = true;
         q.foreign.set(module);
         h.reply = ModuleReply::damaged();
@@ -301,7 +310,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
             cutAtBound();
             return done(false);
         }
-        if (h.request < 0 && !lateReplyOfEarlierService(f)) {
+        if (h.request < 0 && !lateReplyOfEarlierService(f) && !carModules().isStray(m)) {
             // A frame of no request: a reply damaged on the way, perhaps a
             // module's answer.
             q().damaged = true;

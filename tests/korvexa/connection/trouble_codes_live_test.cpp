@@ -546,8 +546,8 @@ protected:
 
 // A module silent to what it never answered lacks it, as a real module is
 // silent to a functional request it does not support: the transmission
-// without pending codes, or without the lamp (the engine's lamp off), is
-// read every time without the dialog.
+// without pending codes, or without the lamp (its bitmap not marking it, the
+// engine's lamp off), is read every time without the dialog.
 TEST_F(TwoModulesTroubleCodesTest, AModuleSilentToWhatItLacksIsReadWithoutIt) {
     const struct {
         const char* what;
@@ -557,7 +557,7 @@ TEST_F(TwoModulesTroubleCodesTest, AModuleSilentToWhatItLacksIsReadWithoutIt) {
         const char* lamp;
     } cases[] = {
         {"silent to $07", "fault service 07 silence module=18", {}, kEnginePending, "MIL ON"},
-        {"silent to the lamp", "fault pid 01 silence module=18", {{"\nmil on", "\nmil off"}},
+        {"silent to the lamp", "ecu 18 lacks 01.01", {{"\nmil on", "\nmil off"}},
          {"P0720", "P0128", "P0401", "P0402", "P0403"}, "MIL OFF"},
     };
     for (const auto& c : cases) {
@@ -611,6 +611,28 @@ TEST_F(TwoModulesTroubleCodesTest, RetryAfterAStrayAnswerReadsTheCar) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
     EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+    EXPECT_TRUE(vehicleConnected());
+}
+
+// A module whose $13 request sent to it alone brings another address's frame
+// in its place (twice: the request and its repeat) has not shown by its
+// silence that it lacks its codes: the reading is lost, never a list without
+// them, and the Retry reads the car whole.
+TEST_F(TwoModulesTroubleCodesTest, AnotherAddressInPlaceOfAModulesOwnCodesIsNoLack) {
+    connectToTwoModules("fault service 13 other-module times=2 module=18");
+    form1& f = theform1();
+    int shown = 0;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        ++shown;
+        theForm21().cmdRetry->click();
+    }});
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading);
+        f.ReReadDTC->click();
+        EXPECT_EQ(rows(f.MSHFlexGrid2[0]), kTwoModulesStored);
+        EXPECT_EQ(f.EngineLight->text(), "MIL ON");
+    }
+    EXPECT_LE(shown, 1);
     EXPECT_TRUE(vehicleConnected());
 }
 

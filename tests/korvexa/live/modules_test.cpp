@@ -6,21 +6,27 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "korvexa/files/log/log_format.h"
 #include "korvexa/files/log/log_writer.h"
 #include "korvexa/forms/form1.h"
+#include "korvexa/forms/form21.h"
 #include "korvexa/forms/gauge_views.h"
 #include "korvexa/model/connection_state.h"
 #include "korvexa/model/graphs_model.h"
 #include "korvexa/model/live_state.h"
 #include "korvexa/model/log_state.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/controls/sstab.h"
+#include "platform/runtime/forms.h"
 #include "platform/runtime/timing.h"
 #include "platform/runtime/vberror.h"
 #include "platform/runtime/ui_services.h"
@@ -123,9 +129,10 @@ TEST_P(OneModulesValueTest, EveryPageShowsTheEnginesValue) {
     EXPECT_EQ(rows, QStringList{QStringLiteral("25 MPH")});
     // Each poll asked once: after the loop's first reading of the first
     // row, as on a car of one module, the two rows' PIDs in turn. Connected
-    // without a scan, the support bitmaps are read before the first poll.
+    // without a scan, the support bitmaps are read before the first poll:
+    // the functional reading, then the transmission's bitmap asked alone.
     const std::string table = pidSequence();
-    const std::string first = GetParam() ? "00 0D 0D 0C " : "0D 0D 0C ";
+    const std::string first = GetParam() ? "00 00 0D 0D 0C " : "0D 0D 0C ";
     ASSERT_EQ(table.substr(0, first.size()), first);
     EXPECT_EQ(table.find("0D 0D", first.size() - 6), std::string::npos) << table;
     EXPECT_EQ(table.find("0C 0C"), std::string::npos) << table;
@@ -164,8 +171,8 @@ TEST_P(OneModulesValueTest, EveryPageShowsTheEnginesValue) {
 
 INSTANTIATE_TEST_SUITE_P(ScanOrRemembered, OneModulesValueTest, ::testing::Bool());
 
-// The lamp after gauge passes: a module silent to the lamp request that it
-// never answered lacks it (the engine's lamp off is "MIL OFF"); the engine
+// The lamp after gauge passes: a module silent to the lamp request whose
+// bitmap does not mark it lacks it (the engine's lamp off is "MIL OFF"); the engine
 // module (its lamp on) refusing it while the transmission's is off tells no
 // lamp ("MIL ?").
 TEST_F(TwoModulesLivePagesTest, TheLampAfterAGaugePassIsWhatTheModulesTold) {
@@ -175,13 +182,14 @@ TEST_F(TwoModulesLivePagesTest, TheLampAfterAGaugePassIsWhatTheModulesTold) {
         const char* fault;
         const char* lamp;
     } cases[] = {
-        {"the transmission silent to it", {{"\nmil on", "\nmil off"}}, "fault pid 01 silence module=18", "MIL OFF"},
+        {"the transmission silent to it", {{"\nmil on", "\nmil off"}, {"ecu 18 mil off", "ecu 18 mil off\necu 18 lacks 01.01"}},
+         "", "MIL OFF"},
         {"the engine refusing it", {}, "fault pid 01 negative 22 module=10", "MIL ?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         useCar(c.edits);
-        rig->sim.apply(c.fault);
+        if (*c.fault) rig->sim.apply(c.fault);
         startAndConnect();
         addGaugeSlot(0, kVehicleSpeed);
         for (int round = 0; round < 2; ++round) {
@@ -232,6 +240,172 @@ TEST_F(TwoModulesLivePagesTest, APendingAnswerToAPollOrTheLampIsWaitedFor) {
         theform1().mnuConnected->trigger();  // disconnect
     }
 }
+
+
+// ---- the modules' reading -------------------------------------------------
+
+// The cars of two and three modules with fixed values: vehicle speed and
+// engine speed in the engine module (40 km/h, 2000 RPM) and the transmission
+// (90 km/h, 1500 RPM), each its own; fuel pressure in the transmission alone
+// (MAP in the body module alone). The rows' values as the engine module and
+// the owners give them, and the stored codes of every module.
+struct ReadingCar {
+    const char* name;
+    QString vin;
+    std::string order;  // the car's functional order
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::pair<int32_t, double>> rows;
+    QStringList stored;
+};
+
+const ReadingCar kReadingCars[] = {
+    {"two-modules",
+     kTwoModulesVin,
+     "functional=18,10",
+     {{"ecu 18 pid 0D ramp 0 100 period=20", "ecu 18 pid 0D 90\necu 18 pid 0C 6000"},
+      {"pid 0D ramp 0 100 period=20", "pid 0D 40"},
+      {"pid 0C ramp 3200 12000 period=10", "pid 0C 8000"}},
+     {{kVehicleSpeed, 25}, {kEngineSpeed, 2000}, {0x0110000A, 43.5}},
+     {"P0301", "P0420", "P0171", "P0174", "P0700", "P0715"}},
+    {"three-modules",
+     QStringLiteral("2G1WF52E1Y9213578"),
+     "functional=28,10,18",
+     {{"ecu 18 pid 0D ramp 0 80 period=16", "ecu 18 pid 0D 90\necu 18 pid 0C 6000"},
+      {"pid 0D ramp 0 100 period=20", "pid 0D 40"},
+      {"pid 0C ramp 3200 12000 period=10", "pid 0C 8000"}},
+     {{kVehicleSpeed, 25}, {kEngineSpeed, 2000}, {0x0110000A, 39.2}, {0x0110000B, 11.8}},
+     {"P0300", "P0302", "P0325", "P0700", "P0730", "P0741", "P0751", "C0035", "C0040"}},
+};
+
+// A fault at the modules' reading, with the engine module answering first
+// or the car's own order.
+struct ReadingFault {
+    const char* fault;
+    bool engineFirst;
+};
+
+const ReadingFault kReadingFaults[] = {
+    // The engine module's replies lost: the reading without it is not taken.
+    {"fault pid 00 silence times=2 module=10", false},
+    {"fault pid 00 silence times=2 module=10", true},
+    {"fault pid 00 wrong-echo times=2 module=10", false},
+    {"fault pid 00 silence times=3 module=10", false},
+    // The transmission's reply lost, twice or once: it joins when heard.
+    {"fault pid 00 silence times=2 module=18", false},
+    {"fault pid 00 silence times=2 module=18", true},
+    {"fault pid 00 silence times=1 module=18", true},
+    // A stray address in a module's place: no module.
+    {"fault pid 00 other-module times=1 module=18", false},
+    {"fault pid 00 other-module times=2 module=10", false},
+};
+
+class ModulesReadingTest : public TwoModulesLivePagesTest,
+                           public ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
+
+// A fault at the modules' reading, at a remembered connect's first poll or
+// at a scan: every value is its owner's from the first pass on (one text a
+// row), the codes are read whole with the car's lamp, and no more than one
+// dialog is shown.
+TEST_P(ModulesReadingTest, EachValueIsItsOwnersFromTheFirstPass) {
+    const auto [carIndex, faultIndex, remembered] = GetParam();
+    const ReadingCar& car = kReadingCars[carIndex];
+    const ReadingFault& fault = kReadingFaults[faultIndex];
+    SCOPED_TRACE(std::string(car.name) + ", " + fault.fault + (fault.engineFirst ? ", the engine first" : ""));
+    auto edits = car.edits;
+    if (fault.engineFirst) edits.push_back({car.order, car.rows.size() > 3 ? "functional=10,28,18" : "functional=10,18"});
+    std::string text = scenarioText(car.name);
+    for (const auto& [from, to] : edits) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    rig = std::make_unique<kxsim::Rig>(text);
+    ::quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    ::quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    if (!remembered) rig->sim.apply(fault.fault);
+    int dialogs = 0;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        ++dialogs;
+        theForm21().cmdRetry->click();
+    }});
+    if (remembered) {
+        startProgram();
+        const QString path = writeCarConfiguration(
+            car.vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
+        writeStateFile({QStringLiteral("Version 1.11"), QString(), path, car.vin});
+        theform1().mnuConnected->trigger();
+        rig->sim.apply(fault.fault);  // at the reading, the first poll's
+    } else {
+        startAndConnect();
+    }
+    ASSERT_TRUE(vehicleConnected());
+    form1& f = theform1();
+    for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
+    std::vector<QStringList> seen(car.rows.size());
+    passes(1, 3, [&] {
+        for (size_t r = 0; r < car.rows.size(); ++r) {
+            const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
+            if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
+        }
+    });
+    for (size_t r = 0; r < car.rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
+        EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
+    }
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    EXPECT_EQ(f.EngineLight->text(), QStringLiteral("MIL ON"));
+    QStringList stored;
+    for (int r = 0; r < f.MSHFlexGrid2[0]->Rows(); ++r)
+        if (!f.MSHFlexGrid2[0]->TextMatrix(r, 0).isEmpty()) stored << f.MSHFlexGrid2[0]->TextMatrix(r, 0).left(5);
+    for (const QString& code : car.stored) EXPECT_TRUE(stored.contains(code)) << code.toStdString();
+    EXPECT_LE(dialogs, 1);
+    EXPECT_TRUE(vehicleConnected());
+    ui->dropAnswers();  // the Retry, where no dialog came
+}
+
+// What the engine module's bitmap marks, it has: refusing the lamp with a
+// lack code in the first reading of a remembered connect, or silent to it
+// (twice, or for good), it has not told its lamp: the label never says "MIL
+// OFF", at the reading or at its dialog. Retry (the car answering again at
+// the second dialog) shows its lamp on.
+TEST_F(TwoModulesLivePagesTest, AModuleHasTheLampItsBitmapMarks) {
+    const char* const faults[] = {
+        "fault pid 01 negative 12 times=1 after=0 module=10",
+        "fault pid 01 silence times=2 after=0 module=10",
+        "fault pid 01 silence module=10",
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        useCar({});
+        connectRemembered();
+        rig->sim.apply(fault);
+        form1& f = theform1();
+        f.SSTab1->setTab(4);
+        QStringList labels;
+        int dialogs = 0;
+        for (int reading = 1; reading <= 2; ++reading) {
+            SCOPED_TRACE(reading);
+            for (int n = 0; n < 2; ++n)
+                ui->modalActions.push_back({"Form21", [&](QWidget*) {
+                    labels << f.EngineLight->text();
+                    if (++dialogs > 1) rig->sim.scenario().faults.clear();
+                    theForm21().cmdRetry->click();
+                }});
+            f.ReReadDTC->click();
+            ui->dropAnswers();
+            labels << f.EngineLight->text();
+        }
+        EXPECT_FALSE(labels.contains(QStringLiteral("MIL OFF"))) << labels.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(labels.back(), QStringLiteral("MIL ON"));
+        f.mnuConnected->trigger();  // disconnect
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CarsFaultsConnects, ModulesReadingTest,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kReadingCars))),
+                                            ::testing::Range(0, int(std::size(kReadingFaults))), ::testing::Bool()));
 
 }  // namespace
 }  // namespace kxtest

@@ -248,6 +248,16 @@ bool supportBitmap(const uint8_t* f) {
     return kxsim::requestKind(f).kind == kxsim::RequestKind::Vehicle && f[4] == 0x01 && f[5] % 0x20 == 0;
 }
 
+// The index of the act's modules' reading: its first functional support
+// bitmap $00; -1 when it reads none.
+int modulesReading(const std::vector<std::array<uint8_t, 15>>& frames) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const uint8_t* f = frames[i].data();
+        if (f[2] == 0x6A && f[12] == 0x00 && supportBitmap(f) && f[5] == 0x00) return int(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 void Run::begin() {
@@ -726,9 +736,11 @@ void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
     // reading asked once more, and for each module but the first, two
     // requests (asked alone, and its support bitmap alone) for each kind
     // it lacks (kxsim's `ecu MM lacks`), at least one kind; for any other
-    // command one request for each module but the first. A freeze frame
-    // view reads one module's frame, whose counterpart has another: its
-    // records are checked against the car instead.
+    // command one request for each module but the first. Where the act
+    // reads the modules (a functional support bitmap $00), also one request
+    // for each module but the first: its bitmap asked alone before it joins.
+    // A freeze frame view reads one module's frame, whose counterpart has
+    // another: its records are checked against the car instead.
     const kxsim::Scenario car = carAtAct;
     const std::vector<uint8_t> modules = car.functionalModules();
     if (modules.size() > 1 && cmd.viewHint.isEmpty()) {
@@ -743,6 +755,10 @@ void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
                     extra += 2 * std::max<int>(1, it == car.lacked.end() ? 0 : int(it->second.size()));
                 }
         }
+        const bool readsModules = std::any_of(c.frames.begin(), c.frames.end(), [](const auto& f) {
+            return f[2] == 0x6A && f[4] == 0x01 && f[5] == 0x00 && f[12] == 0x00;
+        });
+        if (readsModules) extra += int(modules.size()) - 1;
         CleanRun::Cost k;
         k.requests = c.requests;
         k.ms = c.actMs;
@@ -845,11 +861,13 @@ bool CommandSweep::applies(const Shape& shape, int n) {
             !d->actAsked[size_t(n)].repliedBy.count(*shape.module))
             return false;
         // Another address's answer to a functional request in place of the
-        // module's (the modules' reading aside, where a stray address that
-        // answers is taken for a module: a known limit): in a reading, the
-        // reading is lost, and the stray address is no module of the car at
-        // the Retry; in a poll, it is read past.
-        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A) return !supportBitmap(frame.data());
+        // module's: in a reading, the reading is lost, and the stray address
+        // is no module of the car at the Retry; in a poll, it is read past;
+        // at the modules' reading (the act's first support bitmap $00), it
+        // is asked its bitmap alone and is no module. The later support
+        // bitmaps (a scan asks $00 before each parameter) are left out.
+        if (shape.fault == Fault::OtherModule && frame[2] == 0x6A)
+            return !supportBitmap(frame.data()) || n == modulesReading(clean.frames);
         // A slow answer to a functional list; a pending one to a list, the
         // lamp, a poll or the clear.
         if (shape.fault == Fault::Pending) return mayBePending(frame.data());

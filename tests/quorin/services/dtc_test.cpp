@@ -158,11 +158,13 @@ std::string scenarioWith(const std::string& lines) {
 std::string family1(const std::string& lines) { return withLines("vehicle family=1 link=plain modules=10", lines); }
 
 // Answers the support bitmap (PID $00) from each of `modules`, the car's
-// modules, each marking the lamp (PID $01). True when `w` was that request.
+// modules, each marking the lamp (PID $01): functionally, or from the module
+// it is sent to alone. True when `w` was that request.
 bool answerBitmap(kxserial::TestPort& p, const Bytes& w, std::initializer_list<uint8_t> modules) {
-    if (!(w[4] == 0x01 && w[5] == 0x00 && w[12] == 0x00)) return false;
+    if (!(w[4] == 0x01 && w[5] == 0x00 && (w[12] == 0x00 || w[12] == 0x0F))) return false;
     uint64_t at = p.clock().nowMs() + 5;
     for (uint8_t m : modules) {
+        if (w[12] == 0x0F && w[2] != m) continue;
         p.arrive(kxtest::replyFrame({0x48, 0x6B, m, 0x41, 0x00, 0x80, 0x00, 0x00, 0x00}), at);
         at += 5;
     }
@@ -1465,17 +1467,20 @@ TEST(DtcModules, TheLampOfEveryModule) {
         {"transmission on, first", twoModules("functional=18,10", "ecu 18 mil on"), 128, ReplyAnswered},
         {"transmission on, last", twoModules("functional=10,18", "ecu 18 mil on"), 128, ReplyAnswered},
         {"both off", twoModules("functional=18,10"), 0, ReplyAnswered},
-        {"the transmission refusing", twoModules("functional=18,10", "fault pid 01 negative 12 module=18"), 0,
-         ReplyAnswered},
+        {"the transmission refusing as lacking it", twoModules("functional=18,10", "ecu 18 lacks 01.01 functional=negative"),
+         0, ReplyAnswered},
+        // Its bitmap marks the lamp: a lack code from it is a refusal.
+        {"the transmission refusing what its bitmap marks",
+         twoModules("functional=18,10", "fault pid 01 negative 12 module=18"), 0, kxcommon::ReplyRefused},
         {"the engine silent, the transmission off",
          twoModules("functional=18,10", "fault pid 01 silence module=10 after=2"), 0, ReplyNone},
         {"the engine silent, the transmission on",
          twoModules("functional=18,10", "ecu 18 mil on\nfault pid 01 silence module=10 after=2"), 128,
          ReplyAnswered},
-        // Silent to it from the first check, asked alone too: it lacks the
-        // lamp, and no later check waits for it.
-        {"the transmission silent to it from the start", twoModules("functional=18,10", "fault pid 01 silence module=18"),
-         0, ReplyAnswered},
+        // Silent to it from the first check, asked alone too, its bitmap not
+        // marking it: it lacks the lamp, and no later check waits for it.
+        {"the transmission silent to it from the start", twoModules("functional=18,10", "ecu 18 lacks 01.01"), 0,
+         ReplyAnswered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1634,7 +1639,8 @@ TEST(DtcModules, ABitmapWithoutEveryModulesIsAskedAgain) {
 // read past; a poll waits for the owner alone (no window), and the owner's
 // refusal is the poll's, never another module's value. Without a catalogue
 // scan (a connect through a remembered configuration) the bitmaps are read
-// before the first poll: one request more.
+// before the first poll: two requests more (the functional reading, and the
+// transmission's bitmap asked alone).
 TEST(DtcModules, ALiveValueIsOneModules) {
     const struct {
         const char* what;
@@ -1649,31 +1655,32 @@ TEST(DtcModules, ALiveValueIsOneModules) {
         {"both, the transmission first", "functional=18,10", true, 0x0D, 40.0f},
         {"both, the engine first", "functional=10,18", true, 0x0D, 40.0f},
         {"both, interleaved", "functional=18,10 interleave=yes", true, 0x0D, 40.0f},
-        {"both, without a scan", "functional=18,10", false, 0x0D, 40.0f, "", 13},
-        {"both, without a scan, the engine first", "functional=10,18", false, 0x0D, 40.0f, "", 13},
+        {"both, without a scan", "functional=18,10", false, 0x0D, 40.0f, "", 14},
+        {"both, without a scan, the engine first", "functional=10,18", false, 0x0D, 40.0f, "", 14},
         {"the transmission's alone", "functional=18,10", true, 0x0A, 100.0f},
-        {"the transmission's alone, without a scan", "functional=10,18", false, 0x0A, 100.0f, "", 13},
+        {"the transmission's alone, without a scan", "functional=10,18", false, 0x0A, 100.0f, "", 14},
         // The engine module's first reply lost, or damaged: asked again, and
         // never another module's value.
         {"the engine's first reply lost", "functional=18,10", false, 0x0D, 40.0f,
-         "fault pid 0D silence module=10 times=1", 14},
+         "fault pid 0D silence module=10 times=1", 15},
         {"the engine's first reply cut short", "functional=18,10", false, 0x0D, 40.0f,
-         "fault pid 0D short 7 module=10 times=1", 14},
+         "fault pid 0D short 7 module=10 times=1", 15},
         // The engine module's refusal is the poll's.
         {"the engine refusing it", "functional=10,18", true, 0x0D, 0, "fault pid 0D negative 22 module=10", 12,
          kxcommon::DecodeNegative},
         {"the engine refusing it, without a scan", "functional=10,18", false, 0x0D, 0,
-         "fault pid 0D negative 22 module=10", 13, kxcommon::DecodeNegative},
+         "fault pid 0D negative 22 module=10", 14, kxcommon::DecodeNegative},
         // The other module refusing it as one it lacks while the engine's
         // reply is lost, or its bitmap was: the engine's value.
         {"the transmission lacking it, the engine's first reply lost", "functional=18,10", false, 0x0D, 40.0f,
-         "fault pid 0D negative 12 module=18\nfault pid 0D silence module=10 times=1", 14},
+         "fault pid 0D negative 12 module=18\nfault pid 0D silence module=10 times=1", 15},
         {"the transmission lacking it, the engine's first bitmap lost", "functional=18,10", true, 0x0D, 40.0f,
          "fault pid 0D negative 12 module=18\nfault pid 00 silence module=10 times=1"},
         // Another address answering in the transmission's place, for good:
-        // the modules are read again once for it, and it stays no module.
+        // asked its bitmap alone (with a retry) once, silent while the
+        // engine module answers its own, it stays no module.
         {"a stray address for good", "functional=18,10", false, 0x0D, 40.0f, "fault pid 0D other-module module=18",
-         14},
+         17},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1769,8 +1776,11 @@ TEST(DtcModules, AModuleLacksWhatItNeverAnswered) {
          disconnected, pending, ReplyAnswered, bothPending, ReplyAnswered, enginePending},
         {"silent to $07 after a connect", twoModules("functional=18,10"), "", "fault service 07 silence module=18",
          connected, pending, ReplyAnswered, bothPending, ReplyAnswered, enginePending},
-        {"silent to the lamp from the start", twoModules("functional=18,10"), "fault pid 01 silence module=18", "", {},
-         lamp, ReplyAnswered, {"off"}, ReplyAnswered, {"off"}},
+        {"silent to the lamp from the start", twoModules("functional=18,10", "ecu 18 lacks 01.01"), "", "", {}, lamp,
+         ReplyAnswered, {"off"}, ReplyAnswered, {"off"}},
+        // Its bitmap marks the lamp: its silence is a lost answer, never a lack.
+        {"silent to the lamp its bitmap marks from the start", twoModules("functional=18,10"),
+         "fault pid 01 silence module=18", "", {}, lamp, ReplyNone, {"off"}, ReplyNone, {"off"}},
         {"silent to the lamp from the second check", twoModules("functional=18,10"), "",
          "fault pid 01 silence module=18", {}, lamp, ReplyAnswered, {"off"}, ReplyNone, {"off"}},
         // The count says module 0x18 has two codes.
@@ -1868,9 +1878,14 @@ TEST(DtcModules, ARefusalIsNoLamp) {
          0, ReplyRefused},
         {"the engine's refused, the transmission's on",
          twoModules("functional=18,10", "ecu 18 mil on\nfault pid 01 negative 22 module=10"), 128, ReplyAnswered},
-        {"the transmission lacks it", twoModules("functional=18,10", "fault pid 01 negative 12 module=18"), 0,
+        {"the transmission lacks it", twoModules("functional=18,10", "ecu 18 lacks 01.01 functional=negative"), 0,
          ReplyAnswered},
         {"the transmission lacks it, the engine's on",
+         twoModules("functional=10,18", "mil on\necu 18 lacks 01.01 functional=negative"), 128, ReplyAnswered},
+        // A lack code for the lamp its bitmap marks is a refusal.
+        {"the transmission refusing it with $12, its bitmap marking it",
+         twoModules("functional=18,10", "fault pid 01 negative 12 module=18"), 0, ReplyRefused},
+        {"the transmission refusing it with $11, the engine's on",
          twoModules("functional=10,18", "mil on\nfault pid 01 negative 11 module=18"), 128, ReplyAnswered},
         {"the transmission said it lacks it after telling its lamp",
          twoModules("functional=18,10", "fault pid 01 negative 12 module=18 after=1"), 0, ReplyRefused, false, true},
