@@ -1067,10 +1067,12 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     const std::string why =
         "a module whose support bitmap asked alone is answered with wrong echoes is dropped from the car: the "
         "catalogue is cut short without a dialog, and a Retry reads its codes as none";
-    for (const auto& [command, module] : {std::pair{"connect-two-modules", 0x18}, std::pair{"connect-three-modules", 0x28}})
+    for (const auto& [command, module] : {std::pair{"connect-two-modules", 0x18}, std::pair{"connect-three-modules", 0x28},
+                                          std::pair{"connect-lamp-lacking", 0x18}})
         holdShapes(commands, command, {Shape{Fault::WrongEcho, uint8_t(module)}, Shape{Fault::ServiceEcho, uint8_t(module)}},
                    mode01, why);
     holdShapes(commands, "remembered-first-read-dtcs-two-modules", {Shape{Fault::WrongEcho, uint8_t(0x18)}}, mode01, why);
+    holdShapes(commands, "remembered-first-read-dtcs-three-modules", {Shape{Fault::WrongEcho, uint8_t(0x28)}}, mode01, why);
 }
 
 }  // namespace
