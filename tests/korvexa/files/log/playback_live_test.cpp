@@ -66,6 +66,33 @@ protected:
         theform1().mnuOpenLOG_Click();
     }
 
+    // Records table page 0 to `path`, and at its fourth pass opens that log
+    // for playback, answering Yes. True when the switch was made.
+    bool recordThenPlayBack(const QString& path) {
+        form1& f = theform1();
+        f.LOGfile = path;
+        f.LOGPath = path;
+        FileNum = 1;
+        if (!logRecorder().open(path) || !logRecorder().writeHeader(configSectionBytes())) return false;
+        f.LOGGING = true;
+        LOGcount = false;
+        int passes = 0;
+        int seen = cyclecnt;
+        bool switched = false;
+        onYield = [&] {
+            if (cyclecnt == seen) return;
+            seen = cyclecnt;
+            if (++passes == 4 && !switched) {
+                switched = true;
+                openLogAnswering(path, true);
+            }
+            if (passes > 20) haltflag = true;
+        };
+        f.SSTab1->setTab(1);
+        onYield = nullptr;
+        return switched;
+    }
+
     qsizetype headerSize = 0;
     const QDir logDir{kxtest::testFolder("logs")};
 };
@@ -191,28 +218,7 @@ TEST_F(PlaybackLiveTest, BackFromPlaybackWithNoCatalogueTheCarIsAskedItsSupportB
 
     // A recording of table page 0, then Open Log File For Playback, Yes.
     const QString path = logDir.filePath(QStringLiteral("drive.kxl"));
-    f.LOGfile = path;
-    f.LOGPath = path;
-    FileNum = 1;
-    ASSERT_TRUE(logRecorder().open(path));
-    ASSERT_TRUE(logRecorder().writeHeader(configSectionBytes()));
-    f.LOGGING = true;
-    LOGcount = false;
-    int passes = 0;
-    int seen = cyclecnt;
-    bool switched = false;
-    onYield = [&] {
-        if (cyclecnt == seen) return;
-        seen = cyclecnt;
-        if (++passes == 4 && !switched) {
-            switched = true;
-            openLogAnswering(path, true);
-        }
-        if (passes > 20) haltflag = true;
-    };
-    f.SSTab1->setTab(1);
-    onYield = nullptr;
-    ASSERT_TRUE(switched);
+    ASSERT_TRUE(recordThenPlayBack(path));
     ASSERT_TRUE(PlaybackMode);
     ASSERT_EQ(f.CFGfile, scratchConfigPath());
 
@@ -264,23 +270,7 @@ TEST_F(PlaybackLiveTest, BackFromPlaybackACarWithAnFfVinIsConnectedOnlyOnceItAns
 
     // Playback of a log, switched to from the live table.
     const QString path = logDir.filePath(QStringLiteral("drive.kxl"));
-    f.LOGfile = path;
-    f.LOGPath = path;
-    FileNum = 1;
-    ASSERT_TRUE(logRecorder().open(path));
-    ASSERT_TRUE(logRecorder().writeHeader(configSectionBytes()));
-    f.LOGGING = true;
-    LOGcount = false;
-    int passes = 0;
-    int seen = cyclecnt;
-    onYield = [&] {
-        if (cyclecnt == seen) return;
-        seen = cyclecnt;
-        if (++passes == 4) openLogAnswering(path, true);
-        if (passes > 20) haltflag = true;
-    };
-    f.SSTab1->setTab(1);
-    onYield = nullptr;
+    ASSERT_TRUE(recordThenPlayBack(path));
     ASSERT_TRUE(PlaybackMode);
     ASSERT_EQ(f.CFGfile, scratchConfigPath());
 
