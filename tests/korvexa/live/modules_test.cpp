@@ -43,10 +43,11 @@ const QString kTwoModulesVin = QStringLiteral("1G1ZT52875F204631");
 
 class TwoModulesLivePagesTest : public LiveTest {
 protected:
-    // The car of two modules (the transmission module answering first) with
-    // `edits` made to its scenario, before the program starts.
-    void useCar(const std::vector<std::pair<std::string, std::string>>& edits) {
-        std::string text = scenarioText("two-modules");
+    // The car of two modules (the transmission module answering first), or
+    // the shipped car `name`, with `edits` made to its scenario, before the
+    // program starts.
+    void useCar(const std::vector<std::pair<std::string, std::string>>& edits, const char* name = "two-modules") {
+        std::string text = scenarioText(name);
         for (const auto& [from, to] : edits) {
             const size_t at = text.find(from);
             ASSERT_NE(at, std::string::npos) << from;
@@ -313,15 +314,8 @@ TEST_P(ModulesReadingTest, EachValueIsItsOwnersFromTheFirstPass) {
     SCOPED_TRACE(std::string(car.name) + ", " + fault.fault + (fault.engineFirst ? ", the engine first" : ""));
     auto edits = car.edits;
     if (fault.engineFirst) edits.push_back({car.order, car.rows.size() > 3 ? "functional=10,28,18" : "functional=10,18"});
-    std::string text = scenarioText(car.name);
-    for (const auto& [from, to] : edits) {
-        const size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-    }
-    rig = std::make_unique<kxsim::Rig>(text);
-    ::quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
-    ::quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    useCar(edits, car.name);
+    if (HasFatalFailure()) return;
     if (!remembered) rig->sim.apply(fault.fault);
     int dialogs = 0;
     ui->modalActions.push_back({"Form21", [&](QWidget*) {
