@@ -123,6 +123,14 @@ bool answersEarlierRequest(const uint8_t* f) {
            replyTo(mode01Frame(0x01, 0x01).data(), f);
 }
 
+// Addresses whose frames came while the modules were read but answered
+// something else (another PID's echo, another service): each is asked its
+// bitmap alone, as a candidate is.
+Modules& heardInReading() {
+    static Modules heard;
+    return heard;
+}
+
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
 // says one is still to come, or until the car stops sending. A frame that is
@@ -138,6 +146,7 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         const uint8_t m = senderOf(f);
         noteLampAnswer(f);
         if (!reply && !anyAddress && answersEarlierRequest(f)) carModules().heardFrom(m);
+        if (!reply && anyAddress) heardInReading().set(m);
         if (!reply || got.frameOf(m)) return;
         if (!anyAddress && !carModules().heardFrom(m)) return;
         std::array<uint8_t, 15> copy;
@@ -258,9 +267,15 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
     // A live value is its owner's: the car's modules are read first. The
     // support bitmap $00 asked while they are to be read is their reading.
-    if (!isBitmap(pid) && !readModules()) return DecodeNoReply;
+    // A reading lost while a module is known to be there (it answered, then
+    // gave no bitmap) would cut a scan's catalogue short.
+    auto lostReading = [] {
+        if (carModules().missing().any()) lostMarkedAnswer();
+        return DecodeNoReply;
+    };
+    if (!isBitmap(pid) && !readModules()) return lostReading();
     if (service == 0x01 && pid == 0x00 && carModules().needReading()) {
-        if (!readModulesWith(kTries, r)) return DecodeNoReply;
+        if (!readModulesWith(kTries, r)) return lostReading();
         value = static_cast<float>(r[6]);
         return DecodeOk;
     }
@@ -569,6 +584,7 @@ bool readFunctionally(int tries) {
     bool joinedAfter = false;
     // The modules before this reading, when an earlier one left some missing.
     const Modules before = car.missing().any() ? car.all() : Modules().set();
+    heardInReading().reset();
     for (int round = 0; round < 2; ++round) {
         uint8_t reply[15] = {};
         bool timedOut = false;
@@ -589,12 +605,21 @@ bool readFunctionally(int tries) {
         }
         bool strayStood = false;
         if (!candidates().empty()) readingAnswer() = candidates().front();
-        for (const auto& c : std::vector<std::array<uint8_t, 15>>(candidates())) {
-            const uint8_t m = senderOf(c.data());
+        // Each candidate, then each address heard with something else.
+        std::vector<std::pair<uint8_t, const uint8_t*>> asked;
+        const std::vector<std::array<uint8_t, 15>> answers = candidates();
+        for (const auto& c : answers) asked.emplace_back(senderOf(c.data()), c.data() + 6);
+        Modules heard = heardInReading();
+        heardInReading().reset();
+        for (const auto& [m, bitmap] : asked) heard.reset(m);
+        for (size_t a = 0; a < heard.size(); ++a)
+            if (heard.test(a) && family != 3 && !car.isStray(uint8_t(a)) && !silentAlone.test(a))
+                asked.emplace_back(uint8_t(a), nullptr);
+        for (const auto& [m, bitmap] : asked) {
             if (car.isModule(m)) continue;
-            joinedAfter = joinedAfter || (round > 0 && !silentAlone.test(m) && !car.isStray(m));
-            if (family == 3 || m == kEngineModule) {
-                car.noteBitmap(m, 0x00, c.data() + 6);
+            joinedAfter = joinedAfter || (round > 0 && bitmap && !silentAlone.test(m) && !car.isStray(m));
+            if (bitmap && (family == 3 || m == kEngineModule)) {
+                car.noteBitmap(m, 0x00, bitmap);
                 continue;
             }
             if (car.isStray(m) || silentAlone.test(m)) {
@@ -608,6 +633,12 @@ bool readFunctionally(int tries) {
                 if (!carStillAnswers(m)) {
                     candidates().clear();
                     return false;
+                }
+                // A candidate silent alone stood in a module's place;
+                // an address heard with something else stood in none.
+                if (!bitmap) {
+                    car.dropStray(m);
+                    break;
                 }
                 silentAlone.set(m);
                 strayStood = true;

@@ -295,6 +295,8 @@ const ReadingFault kReadingFaults[] = {
     {"fault pid 00 silence times=2 module=18", false},
     {"fault pid 00 silence times=2 module=18", true},
     {"fault pid 00 silence times=1 module=18", true},
+    // The transmission's reply echoes another PID: asked alone, it joins.
+    {"fault pid 00 wrong-echo times=1 module=18", false},
     // A stray address in a module's place: no module.
     {"fault pid 00 other-module times=1 module=18", false},
     {"fault pid 00 other-module times=2 module=10", false},
@@ -395,6 +397,28 @@ TEST_F(TwoModulesLivePagesTest, AModuleHasTheLampItsBitmapMarks) {
         EXPECT_EQ(labels.back(), QStringLiteral("MIL ON"));
         f.mnuConnected->trigger();  // disconnect
     }
+}
+
+// A module that answers the scan's reading of the modules, then only with
+// another PID's echo to its bitmap asked alone, has told nothing of what it
+// holds: the connect ends in the dialog, never with a catalogue cut short of
+// its parameters. With the car whole again, Retry connects with them.
+TEST_F(TwoModulesLivePagesTest, AModuleThatGivesNoBitmapAtTheScanIsNoCatalogueCut) {
+    useCar({});
+    rig->sim.apply("fault pid 00 wrong-echo after=1 module=18");
+    QStringList reasons;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reasons << theForm21().Label1->text();
+        rig->sim.scenario().faults.clear();
+        theForm21().cmdRetry->click();
+    }});
+    startProgram();
+    theform1().unconnected_DblClick();
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("No Communication With Vehicle")});
+    ASSERT_TRUE(vehicleConnected());
+    QStringList names;
+    for (int r = 0; r < 500; ++r) names << supportedarr[r][2];
+    EXPECT_TRUE(names.contains(QStringLiteral("Fuel Pressure"))) << names.join(QLatin1Char('|')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(CarsFaultsConnects, ModulesReadingTest,

@@ -1058,22 +1058,7 @@ std::vector<Command> makeCommands() {
 
 // The shapes and the parts of the check each command's sweep leaves out for
 // now, with holdShapes and holdTruth.
-void holdBack([[maybe_unused]] std::vector<Command>& commands) {
-    // A module whose support bitmap asked alone brings wrong echoes from then
-    // on is dropped from the car where its reading must be lost: the scan's
-    // catalogue is cut short of its parameters without a dialog, and at a
-    // remembered connect the Retry after the car is back shows no codes.
-    const kxsim::RequestKind mode01{kxsim::RequestKind::Vehicle, 0x01};
-    const std::string why =
-        "a module whose support bitmap asked alone is answered with wrong echoes is dropped from the car: the "
-        "catalogue is cut short without a dialog, and a Retry reads its codes as none";
-    for (const auto& [command, module] : {std::pair{"connect-two-modules", 0x18}, std::pair{"connect-three-modules", 0x28},
-                                          std::pair{"connect-lamp-lacking", 0x18}})
-        holdShapes(commands, command, {Shape{Fault::WrongEcho, uint8_t(module)}, Shape{Fault::ServiceEcho, uint8_t(module)}},
-                   mode01, why);
-    holdShapes(commands, "remembered-first-read-dtcs-two-modules", {Shape{Fault::WrongEcho, uint8_t(0x18)}}, mode01, why);
-    holdShapes(commands, "remembered-first-read-dtcs-three-modules", {Shape{Fault::WrongEcho, uint8_t(0x28)}}, mode01, why);
-}
+void holdBack([[maybe_unused]] std::vector<Command>& commands) {}
 
 }  // namespace
 
