@@ -109,13 +109,6 @@ Presence CarModules::presence(AnswerKind k, uint8_t m) const {
     return now != Presence::Unknown ? now : kept_.of[at(k)][m];
 }
 
-Modules CarModules::having(AnswerKind k) const {
-    Modules h;
-    for (size_t m = 0; m < 256; ++m)
-        if (presence(k, uint8_t(m)) == Presence::Has) h.set(m);
-    return h;
-}
-
 Modules CarModules::lacking(AnswerKind k) const {
     Modules l;
     for (size_t m = 0; m < 256; ++m)

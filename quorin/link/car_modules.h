@@ -113,7 +113,6 @@ public:
 
     // ---- what each module has ----
     Presence presence(AnswerKind k, uint8_t m) const;
-    Modules having(AnswerKind k) const;
     Modules lacking(AnswerKind k) const;
     // Notes that `m` has kind `k` (its count of stored codes says it has
     // codes, so it has the stored codes).

@@ -1,5 +1,7 @@
 #include "quorin/link/reply_match.h"
 
+#include "quorin/link/link.h"
+
 #include <algorithm>
 
 namespace quorin::link {
@@ -49,7 +51,7 @@ int identifierBytes(uint8_t service) {
 
 std::optional<ModuleReply> matchVehicle(const uint8_t* q, const uint8_t* r) {
     const uint8_t service = q[4];
-    if (q[2] != kFunctionalTarget && senderOf(r) != q[2]) return kNoReply;  // another module
+    if (targetOf(q) != kFunctionalTarget && senderOf(r) != targetOf(q)) return kNoReply;  // another module
     if (r[4] == kNegative) {
         // Response pending ($78): the answer is still to come (link.h).
         if (r[9] == 0x78) return kNoReply;
@@ -102,6 +104,12 @@ RequestTrail::Match RequestTrail::match(const uint8_t* reply) const {
         if (!physical.reply) physical = m;
     }
     return physical;
+}
+
+void addressAlone(uint8_t* frame, uint8_t m) {
+    frame[1] = state().ProtocolFamily == 2 ? 0xC4 : 0x6C;
+    frame[2] = m;
+    frame[12] = 0x0F;
 }
 
 }  // namespace quorin::link

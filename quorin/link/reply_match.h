@@ -42,6 +42,15 @@ std::optional<ModuleReply> replyTo(const uint8_t* request, const uint8_t* reply)
 // The module a vehicle reply comes from (its byte 3).
 constexpr uint8_t senderOf(const uint8_t* reply) { return reply[3]; }
 
+// The module a vehicle request is written to (its byte 2), or
+// kFunctionalTarget for every module.
+constexpr uint8_t targetOf(const uint8_t* request) { return request[2]; }
+
+// Makes vehicle request `frame` one to module `m` alone: the physical
+// header (family 2's own), the module as its target, and the tool's
+// physical addressing byte.
+void addressAlone(uint8_t* frame, uint8_t m);
+
 // Which request of a reading a frame read answers or refuses. A reading
 // writes its requests one after the other; a frame of an earlier request's
 // reply can still arrive while a later one is under way (a reply that came

@@ -495,9 +495,7 @@ enum class AloneReply {
 AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
     std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
     const std::array<uint8_t, 15> functional = frame;
-    frame[1] = state().ProtocolFamily == 2 ? 0xC4 : 0x6C;
-    frame[2] = m;
-    frame[12] = 0x0F;
+    addressAlone(frame.data(), m);
     auto known = [](uint8_t a) {
         if (carModules().isModule(a)) return true;
         for (const auto& c : candidates())

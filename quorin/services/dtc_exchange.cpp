@@ -66,7 +66,7 @@ Modules expectedFor(const AskedRequest& q) {
 int aloneRequest(size_t list, uint8_t m) {
     const auto& asked = replyWatch().asked;
     for (size_t i = list + 1; i < asked.size(); ++i)
-        if (asked[i].aloneFor == int(list) && asked[i].frame[2] == m) return int(i);
+        if (asked[i].aloneFor == int(list) && link::targetOf(asked[i].frame.data()) == m) return int(i);
     return -1;
 }
 
@@ -113,7 +113,7 @@ ModuleReply judgeList(size_t list) {
 // (a frame of no request, from it or from another address), is a lost
 // answer: its silence shows nothing.
 ModuleReply judgeAlone(const AskedRequest& q) {
-    const uint8_t m = q.frame[2];
+    const uint8_t m = link::targetOf(q.frame.data());
     if (q.damaged && q.foreign.any() && !q.replies[m].spoke()) return ModuleReply::damaged();
     return carModules().judge(*q.kind, m, q.replies[m], Reach::Alone);
 }
@@ -141,7 +141,7 @@ ModuleReply judgeRequest(size_t i) {
     }
     // A physical request whose module sent a damaged reply, or another
     // address's in its place: the module's answer is lost.
-    const uint8_t to = q.frame[2];
+    const uint8_t to = link::targetOf(q.frame.data());
     const bool lostPhysical = to != link::kFunctionalTarget && !q.command && q.kind && q.damaged &&
                               q.foreign.any() && !spoke.test(to);
     if (q.need == Need::Optional) {
@@ -230,7 +230,7 @@ Heard matchToRequest(const uint8_t* frame) {
     // modules: no module's reply, but damage (it may be a module whose
     // reply to their reading was lost; it is asked alone at the next need).
     // A stray's frames are read past.
-    if (!q.command && q.frame[2] == link::kFunctionalTarget && !carModules().heardFrom(module)) {
+    if (!q.command && link::targetOf(q.frame.data()) == link::kFunctionalTarget && !carModules().heardFrom(module)) {
         h.reply = ModuleReply::damaged();
         if (carModules().isStray(module)) return h;
         q.damaged = true;
@@ -284,8 +284,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
     const size_t request = replyWatch().asked.size() - 1;
     // The request under way (the vector does not grow while it is read).
     auto q = [request]() -> AskedRequest& { return replyWatch().asked[request]; };
-    auto done = [&](bool toEnd) {
-        q().readToEnd = toEnd;
+    auto done = [&] {
         if (link::discardedBytes() != discardedBefore) q().damaged = true;
     };
     if (how.waitMs > 0) link::clock().sleepMs(how.waitMs);
@@ -295,7 +294,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
         const Heard h =
             (how.window == AnswerReading::Window::LongFirst && read == 0) || awaiting ? readLong(f) : readShort(f);
         if (h.timedOut()) {
-            if (!how.wakeUp || wokeUp || anyFrame) return done(true);
+            if (!how.wakeUp || wokeUp || anyFrame) return done();
             // Nothing has answered yet: the vehicle may need waking.
             wokeUp = true;
             clearReceive();
@@ -308,7 +307,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
         const uint8_t m = link::senderOf(f);
         if (++frames[m] > how.moduleBound || ++total > how.moduleBound * kMaxModules) {
             cutAtBound();
-            return done(false);
+            return done();
         }
         if (h.request < 0 && !lateReplyOfEarlierService(f) && !carModules().isStray(m)) {
             // A frame of no request: a reply damaged on the way, perhaps a
@@ -323,7 +322,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
                 ended.set(m);
             }
         }
-        if (how.until && (*how.until & ~q().spoke()).none()) return done(false);
+        if (how.until && (*how.until & ~q().spoke()).none()) return done();
     }
 }
 
@@ -350,9 +349,7 @@ void confirmLack(uint8_t m) {
     if (!carModules().isModule(m)) return;
     Frame f;
     functionalFrame(f, 0x01, 0x00, 0x05);
-    f[1] = link::state().ProtocolFamily == 2 ? 0xC4 : 0x6C;
-    f[2] = m;
-    f[12] = 0x0F;
+    link::addressAlone(f, m);
     ask(f, Need::Reply);
     Frame reply = {};
     // Silent to that too, it has stopped answering: the service is lost
@@ -399,9 +396,7 @@ void writeAlone(int list, uint8_t module) {
     const AskedRequest& q = replyWatch().asked[size_t(list)];
     Frame f;
     std::memcpy(f, q.frame.data(), kFrameSize);
-    f[1] = link::state().ProtocolFamily == 2 ? 0xC4 : 0x6C;
-    f[2] = module;
-    f[12] = 0x0F;
+    link::addressAlone(f, module);
     const Codes codes = q.codes;
     const AnswerKind kind = *q.kind;
     ask(f, Need::Judged, codes, kind);
@@ -451,7 +446,7 @@ LampAnswers askLamp() {
     readAnswers(reading, take);
     askSilentModulesAlone([list](uint8_t m) { writeAlone(int(list), m); },
                           [&] {
-                              const uint8_t m = underWay().frame[2];
+                              const uint8_t m = link::targetOf(underWay().frame.data());
                               AnswerReading alone = reading;
                               alone.until = Modules().set(m);
                               alone.awaited = m;

@@ -135,7 +135,6 @@ struct AskedRequest {
     // What each module sent it (a late reply too): its answer, its refusal,
     // or a reply that was cut at its bound (Damaged).
     std::array<ModuleReply, 256> replies{};
-    bool readToEnd = false;  // its answers were read until the car stopped sending
     bool damaged = false;    // bytes that made no frame, or frames of no request, came meanwhile
     Modules foreign;         // the addresses those frames of no request named, and stray modules
     ListPlace place;

@@ -140,7 +140,7 @@ void readFunctionalList(uint8_t service, uint8_t pid, uint8_t length, Codes code
     alone.wakeUp = false;
     askSilentModulesAlone([list](uint8_t m) { writeAlone(list, m); },
                           [&alone, kind] {
-                              const uint8_t m = underWay().frame[2];
+                              const uint8_t m = link::targetOf(underWay().frame.data());
                               alone.awaited = m;
                               readCodeFrames(alone);
                               if (underWay().spoke().none()) silentAlone(m, kind);
