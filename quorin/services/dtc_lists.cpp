@@ -185,17 +185,118 @@ std::string FormatDtc(uint16_t code) {
     return text;
 }
 
+namespace {
+
+// The code that caused the freeze frame; several modules may answer. The
+// wake-up is for a vehicle that has not answered yet.
+void readFreezeCode() {
+    AnswerReading freezeCode;
+    freezeCode.wakeUp = true;
+    freezeCode.refusalEnds = false;
+    freezeCode.moduleBound = kMaxOneFrame;
+    readFunctionalList(0x02, 0x02, 0x06, Codes::FreezeCode, AnswerKind::FreezeCode, freezeCode);
+}
+
+// Each module's count of the codes it stores, and its lamp (the lamp
+// request): a module whose count says it has codes has the stored codes,
+// and its silence to $03 is a lost answer, even in the connection's first
+// reading. A refusal of the count is a whole answer. The lamp read here is
+// the reading's, held from here on over the rest of its requests.
+void readCountAndLamp(std::optional<LampHold>& lampKept) {
+    const LampAnswers count = askLamp();
+    replyWatch().asked[count.request].refusalWhole = true;
+    for (size_t m = 0; m < count.withCodes.size(); ++m)
+        if (count.withCodes.test(m)) link::carModules().noteHas(AnswerKind::StoredCodes, uint8_t(m));
+    holdLamp(count);
+    lampKept.emplace();
+}
+
+// Stored codes, service $03.
+void readStoredList() {
+    AnswerReading stored;
+    if (link::state().ProtocolFamily == 3) stored.waitMs = 3000;
+    readFunctionalList(0x03, 0x00, 0x04, Codes::Stored, AnswerKind::StoredCodes, stored);
+}
+
+// Module stored codes, service $13, each module asked alone: it answers,
+// refuses, or lacks them. A module known to be there that says nothing and
+// never answered them is asked once more before it is taken to lack them:
+// one reply lost must not leave its codes out. Another address may have no
+// module behind it. Where the car's modules are not read (an FF VIN), the
+// engine module must answer: a car silent to it has stopped answering.
+void readModuleCodes() {
+    const int32_t family = link::state().ProtocolFamily;
+    auto askModule = [&](uint8_t m) {
+        const Need need = m == kEngineModule && !link::carModules().known() ? Need::Answer : Need::Judged;
+        writePhysical(m, 0x13, family == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
+        readCodeFrames();
+        if (underWay().spoke().none() && moduleKnown(m) && !replyWatch().outcome.lost() &&
+            link::carModules().presence(AnswerKind::ModuleCodes, m) != link::Presence::Lacks) {
+            // Asked again, it is waited for up to the long window: a slow
+            // module answers there. Its part is the second request's: the
+            // first one's silence is no lost answer.
+            underWay().need = Need::Optional;
+            writePhysical(m, 0x13, family == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
+            AnswerReading slow;
+            slow.awaited = m;
+            readCodeFrames(slow);
+            if (underWay().spoke().none()) silentAlone(m, AnswerKind::ModuleCodes);
+        }
+    };
+    if (family == 1)
+        for (uint8_t m : kModuleAddressTable) askModule(m);
+    else
+        askModule(kEngineModule);
+}
+
+// Family 3 on the command link: command $10 twice to wake the link (its
+// answers are purged), then once for its answer, then $2E, $32 and $33.
+void readCommandLinkCodes() {
+    writeCommand(0x10, Need::Optional, Codes::None);
+    link::clock().sleepMs(100);
+    writeCommand(0x10, Need::Optional, Codes::None);
+    link::clock().sleepMs(100);
+    clearReceive();
+    writeCommand(0x10, Need::Answer, Codes::FaultBytes);
+    readCommandCodes(readShort);
+
+    clearReceive();
+    writeCommand(0x2E, Need::Answer, Codes::FaultBytes);
+    readCommandCodes(readShort);
+
+    for (uint8_t command : {uint8_t(0x32), uint8_t(0x33)}) {
+        clearReceive();
+        writeCommand(command, Need::Answer, Codes::CodePairs);
+        readCommandCodes(readLong);
+    }
+}
+
+// The codes laid out, and their classes handed over: element i of the class
+// array is the class of entry i; `returnFrameInfo` stays as the caller
+// passed it when there is none. The count of every code read.
+int32_t handOverStored(VARIANT* returnFrameInfo) {
+    DtcState& s = dtcState();
+    layOutStored();
+    if (!s.StoredDtcList.empty() && returnFrameInfo) {
+        SAFEARRAY* array = listArray(s.StoredDtcList.size());
+        for (size_t i = 0; i < s.DtcClassText.size(); ++i) link::putResultText(array, int32_t(i), s.DtcClassText[i]);
+        link::storeResultArray(returnFrameInfo, array);
+    }
+    return int32_t(s.StoredDtcList.size());
+}
+
+}  // namespace
+
 int32_t GetDTCs(VARIANT* returnFrameInfo) {
     WatchedService watched;
     // From the count on, the lamp it read stays held over the rest of the
     // reading's own requests.
     std::optional<LampHold> lampKept;
-    DtcState& s = dtcState();
-    link::LinkState& ls = link::state();
+    const int32_t family = link::state().ProtocolFamily;
     const link::VinState& vin = link::vinState();
     link::port().purge(true, true);
-    s.StoredDtcList.clear();
-    s.DtcClassText.clear();
+    dtcState().StoredDtcList.clear();
+    dtcState().DtcClassText.clear();
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(1);
 
     // The car's modules answer the functional lists: they are read first.
@@ -204,107 +305,22 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
         return 0;
     }
-
-    // Failure records of the family 1 modules.
     FailureRecordReading records;
-    if (ls.ProtocolFamily == 1 && !vin.VinSwitchedFamily) records.readAll();
-
+    if (family == 1 && !vin.VinSwitchedFamily) records.readAll();
     if (!vin.Family3CommandLink) {
         if (lists) {
-            // The code that caused the freeze frame; several modules may answer.
-            // The wake-up is for a vehicle that has not answered yet.
-            AnswerReading freezeCode;
-            freezeCode.wakeUp = true;
-            freezeCode.refusalEnds = false;
-            freezeCode.moduleBound = kMaxOneFrame;
-            readFunctionalList(0x02, 0x02, 0x06, Codes::FreezeCode, AnswerKind::FreezeCode, freezeCode);
-
-            // Each module's count of the codes it stores, and its lamp (the
-            // lamp request): a module whose count says it has codes has the
-            // stored codes, and its silence to $03 is a lost answer, even in
-            // the connection's first reading. A refusal of the count is a
-            // whole answer. The lamp read here is the reading's.
-            const LampAnswers count = askLamp();
-            replyWatch().asked[count.request].refusalWhole = true;
-            for (size_t m = 0; m < count.withCodes.size(); ++m)
-                if (count.withCodes.test(m)) link::carModules().noteHas(AnswerKind::StoredCodes, uint8_t(m));
-            holdLamp(count);
-            lampKept.emplace();
-
-            // Stored codes, service $03.
-            AnswerReading stored;
-            if (ls.ProtocolFamily == 3) stored.waitMs = 3000;
-            readFunctionalList(0x03, 0x00, 0x04, Codes::Stored, AnswerKind::StoredCodes, stored);
+            readFreezeCode();
+            readCountAndLamp(lampKept);
+            readStoredList();
         }
-
         if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
-        if (ls.ProtocolFamily != 3) {
-            // Module stored codes, service $13, each module asked alone: it
-            // answers, refuses, or lacks them. A module known to be there
-            // that says nothing and never answered them is asked once more
-            // before it is taken to lack them: one reply lost must not leave
-            // its codes out. Another address may have no module behind it.
-            // Where the car's modules are not read (an FF VIN), the engine
-            // module must answer: a car silent to it has stopped answering.
-            auto askModule = [&](uint8_t m) {
-                const Need need = m == kEngineModule && !link::carModules().known() ? Need::Answer : Need::Judged;
-                writePhysical(m, 0x13, ls.ProtocolFamily == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
-                readCodeFrames();
-                if (underWay().spoke().none() && moduleKnown(m) && !replyWatch().outcome.lost() &&
-                    link::carModules().presence(AnswerKind::ModuleCodes, m) != link::Presence::Lacks) {
-                    // Asked again, it is waited for up to the long window: a
-                    // slow module answers there. Its part is the second
-                    // request's: the first one's silence is no lost answer.
-                    underWay().need = Need::Optional;
-                    writePhysical(m, 0x13, ls.ProtocolFamily == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
-                    AnswerReading slow;
-                    slow.awaited = m;
-                    readCodeFrames(slow);
-                    if (underWay().spoke().none()) silentAlone(m, AnswerKind::ModuleCodes);
-                }
-            };
-            if (ls.ProtocolFamily == 1)
-                for (uint8_t m : kModuleAddressTable) askModule(m);
-            else
-                askModule(kEngineModule);
-        }
+        if (link::state().ProtocolFamily != 3) readModuleCodes();
     }
-
     if (vin.VinSwitchedFamily) link::SwitchKorvexa(3);
-    if (ls.ProtocolFamily == 3 && vin.Family3CommandLink) {
-        // Command $10 twice to wake the link (its answers are purged), then
-        // once for its answer.
-        writeCommand(0x10, Need::Optional, Codes::None);
-        link::clock().sleepMs(100);
-        writeCommand(0x10, Need::Optional, Codes::None);
-        link::clock().sleepMs(100);
-        clearReceive();
-        writeCommand(0x10, Need::Answer, Codes::FaultBytes);
-        readCommandCodes(readShort);
-
-        clearReceive();
-        writeCommand(0x2E, Need::Answer, Codes::FaultBytes);
-        readCommandCodes(readShort);
-
-        for (uint8_t command : {uint8_t(0x32), uint8_t(0x33)}) {
-            clearReceive();
-            writeCommand(command, Need::Answer, Codes::CodePairs);
-            readCommandCodes(readLong);
-        }
-    }
-
+    if (link::state().ProtocolFamily == 3 && vin.Family3CommandLink) readCommandLinkCodes();
     // The modules silent to their first record that have answered since.
     records.readModulesKnownSince();
-
-    layOutStored();
-    // Element i of the class array is the class of entry i; returnFrameInfo
-    // stays as the caller passed it when there is none.
-    if (!s.StoredDtcList.empty() && returnFrameInfo) {
-        SAFEARRAY* array = listArray(s.StoredDtcList.size());
-        for (size_t i = 0; i < s.DtcClassText.size(); ++i) link::putResultText(array, int32_t(i), s.DtcClassText[i]);
-        link::storeResultArray(returnFrameInfo, array);
-    }
-    return int32_t(s.StoredDtcList.size());
+    return handOverStored(returnFrameInfo);
 }
 
 int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
