@@ -179,23 +179,30 @@ void CarModules::forgetCodes(const Modules& cleared) {
                 if (cleared.test(m) && r->of[at(k)][m] == Presence::Has) r->of[at(k)][m] = Presence::Unknown;
 }
 
-Lesson::Lesson() : outermost_(carModules().depth_++ == 0) {
-    if (outermost_) carModules().heard_ = {};
+bool CarModules::beginExchange() {
+    if (depth_++ != 0) return false;
+    heard_ = {};
+    return true;
 }
 
-Lesson::~Lesson() {
-    CarModules& c = carModules();
-    --c.depth_;
-    if (outermost_) c.heard_ = {};
+void CarModules::endExchange(bool outermost) {
+    --depth_;
+    if (outermost) heard_ = {};
 }
+
+void CarModules::keepExchange() {
+    for (size_t k = 0; k < kept_.of.size(); ++k)
+        for (size_t m = 0; m < 256; ++m)
+            if (heard_.of[k][m] != Presence::Unknown) kept_.of[k][m] = heard_.of[k][m];
+    heard_ = {};
+}
+
+Lesson::Lesson() : outermost_(carModules().beginExchange()) {}
+
+Lesson::~Lesson() { carModules().endExchange(outermost_); }
 
 void Lesson::keep() {
-    if (!outermost_) return;
-    CarModules& c = carModules();
-    for (size_t k = 0; k < c.kept_.of.size(); ++k)
-        for (size_t m = 0; m < 256; ++m)
-            if (c.heard_.of[k][m] != Presence::Unknown) c.kept_.of[k][m] = c.heard_.of[k][m];
-    c.heard_ = {};
+    if (outermost_) carModules().keepExchange();
 }
 
 }  // namespace quorin::link

@@ -140,8 +140,15 @@ public:
     // now. What they lack stays lacked.
     void forgetCodes(const Modules& cleared);
 
+    // ---- an exchange's lessons (Lesson) ----
+    // An exchange begins: true for the outermost one, whose end drops what
+    // it learnt unless kept.
+    bool beginExchange();
+    void endExchange(bool outermost);
+    // What the exchange under way learnt becomes the connection's.
+    void keepExchange();
+
 private:
-    friend class Lesson;
     struct Kinds {
         std::array<std::array<Presence, 256>, size_t(AnswerKind::Count)> of{};
     };
