@@ -63,8 +63,8 @@ int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
 // may answer, and frames of other replies among them.
 constexpr int kMaxFunctionalFrames = 16;
 
-// The answers of the modules other than its owner to the last service $01
-// request, read with it.
+// The replies (answers and refusals) of the modules other than its owner to
+// the last service $01 request, read with it.
 std::vector<std::array<uint8_t, 15>>& othersAnswers() {
     static std::vector<std::array<uint8_t, 15>> frames;
     return frames;
@@ -217,7 +217,7 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
 // connection. The try reads until the owner's answer or refusal, or until
 // the car stops sending; every other frame (another module's reply, a reply
 // that echoes another request, a late one) is read past, and the other
-// modules' answers are kept (otherModulesAnswer). The first poll of a PID no
+// modules' replies are kept (otherModulesAnswer). The first poll of a PID no
 // module's bitmap marks reads until the car stops sending: an address that
 // answers it joins (CarModules::heardFrom). The owner's reply goes to `r`.
 // Silent when the owner said nothing; Damaged when it was not reached within
@@ -228,7 +228,7 @@ ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint6
     const TryReplies got = readTry(frame, r, discardedBefore, false,
                                    [&](const TryReplies& g) { return toEnd || g.of[owner].isSilent(); });
     for (const auto& f : got.frames)
-        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].isAnswered()) othersAnswers().push_back(f);
+        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].spoke()) othersAnswers().push_back(f);
     const uint8_t* own = got.frameOf(owner);
     if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
     std::memcpy(r, own, 15);
@@ -707,32 +707,53 @@ bool readModulesWith(int tries, uint8_t* r) {
 bool readModules() { return readModulesWith(2, nullptr); }
 
 ModuleReply otherModulesAnswer(uint8_t* frame) {
+    const uint8_t* request = state().LastMode01Request.data();
+    // A refusal is that module's answer: the car is there, and it gives no
+    // value. An answer from another module still wins over it.
+    std::optional<ModuleReply> refusal;
     auto& others = othersAnswers();
-    if (!others.empty()) {
-        std::memcpy(frame, others.front().data(), 15);
-        others.erase(others.begin());
+    for (size_t i = 0; i < others.size(); ++i) {
+        const std::optional<ModuleReply> reply = replyTo(request, others[i].data());
+        if (!reply) continue;
+        if (!reply->isAnswered()) {
+            if (!refusal) refusal = *reply;
+            continue;
+        }
+        std::memcpy(frame, others[i].data(), 15);
+        others.erase(others.begin() + long(i));
         return ModuleReply::answered();
     }
-    const uint8_t* request = state().LastMode01Request.data();
     const CarModules& car = carModules();
     const std::optional<uint8_t> owner = car.owner(request[5]);
     Modules can = car.withPid(request[5]);
     if (owner) can.reset(*owner);
     if (car.known() && can.none()) return ModuleReply::lacking();
-    // Its reply lost, the request is asked once more for it.
+    Modules spoke;
+    for (const auto& f : others) spoke.set(senderOf(f.data()));
+    others.clear();
+    if (refusal && (can & ~spoke).none()) return *refusal;
+    // Its reply lost, the request is asked once more for it (not when
+    // another module's refusal came).
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1 && refusal) break;
         if (attempt == 1) send(request);
         for (int n = 0; n < kMaxFunctionalFrames; ++n) {
             uint8_t f[15] = {};
             if (ReadFrameMedium(f) != 0) break;
             const std::optional<ModuleReply> reply = replyTo(request, f);
-            if (!reply || !reply->isAnswered() || (owner && senderOf(f) == *owner) || !carModules().heardFrom(senderOf(f)))
+            if (!reply || (owner && senderOf(f) == *owner) || !carModules().heardFrom(senderOf(f))) continue;
+            if (!reply->isAnswered()) {
+                if (!refusal) refusal = *reply;
+                spoke.set(senderOf(f));
+                if ((can & ~spoke).none()) break;
                 continue;
+            }
             std::memcpy(frame, f, 15);
             return ModuleReply::answered();
         }
         if (portDead()) break;
     }
+    if (refusal) return *refusal;
     if (can.any()) lostMarkedAnswer();
     return ModuleReply::silent();
 }
