@@ -21,6 +21,10 @@ using namespace dtc;
 // after every live pass waits for no window; one that says it lacks the lamp
 // is not waited for again in the connection.
 int32_t askMil() {
+    // No module's bitmap marks the lamp's PID: nothing would answer, and the
+    // lamp is not asked (nothing to ask of this car).
+    const link::CarModules& car = link::carModules();
+    if ((car.withPid(0x01) & ~car.lacking(AnswerKind::Lamp)).none()) return 0;
     const LampAnswers a = askLamp();
     // No module told its lamp (each refused it, or said it lacks it): the
     // lamp is not told, as when it is refused.

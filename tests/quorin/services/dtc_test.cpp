@@ -1499,6 +1499,38 @@ TEST(DtcModules, TheLampOfEveryModule) {
     }
 }
 
+// A car none of whose modules' bitmaps marks the lamp's PID (each silent to
+// it): the check asks nothing and waits no window, once the modules are
+// read, whether by an earlier command or by the check itself. The lamp is
+// not told: nothing was asked, which is no silent car.
+TEST(DtcModules, NoLampAskedWhereNoBitmapMarksIt) {
+    const std::vector<uint8_t> lampRequest = {0x68, 0x6A, 0xF1, 0x01, 0x01};
+    for (const std::string& car : {family1("ecu 10 lacks 01.01"),
+                                   twoModules("functional=18,10", "ecu 10 lacks 01.01\necu 18 lacks 01.01")})
+        for (bool readFirst : {true, false}) {
+            SCOPED_TRACE(car + (readFirst ? "modules read before" : "modules read by the check"));
+            quorin::link::resetVehicleState();
+            svc::resetDtcState();
+            Sim s(car);
+            if (readFirst) {
+                EXPECT_TRUE(quorin::link::readModules());
+                s.rig.sim.clearLog();
+            }
+            for (int check = 1; check <= 2; ++check) {
+                SCOPED_TRACE(check);
+                const uint64_t t0 = s.rig.clock.nowMs();
+                const size_t before = s.rig.sim.log().size();
+                EXPECT_EQ(svc::CheckMIL(), 0);
+                EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyNotAsked);
+                EXPECT_EQ(s.sent(lampRequest), 0u);
+                if (readFirst || check > 1) {
+                    EXPECT_EQ(s.rig.sim.log().size(), before);
+                    EXPECT_EQ(s.rig.clock.nowMs(), t0);
+                }
+            }
+        }
+}
+
 // A reading asks PID $01 once: its count's answers are the reading's lamp,
 // and the check after it (stored, then pending codes) takes that lamp
 // without a request. A request of another service written between the
@@ -2178,4 +2210,5 @@ TEST(DtcDispatch, MethodsReachTheServices) {
 }
 
 }  // namespace
+
 
