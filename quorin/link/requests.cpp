@@ -348,6 +348,8 @@ bool readModulesWith(int tries, uint8_t* r);
 // was asked: while a scan runs, the vehicle has stopped answering part way
 // (ScanWatch), and its catalogue would be cut short.
 void lostMarkedAnswer();
+// A supported-parameter scan runs (a ScanWatch lives).
+bool scanRuns();
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
@@ -371,9 +373,11 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     ModuleReply reply;
     bool timedOut = true;
     // The owner's reply echoed another request: it answered, with no valid
-    // reply, and is not asked again (as a refusal is not).
+    // reply, and a poll does not ask again (as for a refusal; the next pass
+    // asks anew). A scan does, with its tries: it asks each row once, and one
+    // damaged reply would leave the row out of the catalogue for good.
     bool echoedOther = false;
-    for (int t = 0; t < kTries && !reply.whole() && !echoedOther; ++t) {
+    for (int t = 0; t < kTries && !reply.whole() && !(echoedOther && !scanRuns()); ++t) {
         if (t == 3 || t == 7) {
             send(kKeepAliveFrame);
             clock().sleepMs(1);
@@ -385,7 +389,7 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     }
     askedLast(frame.data());
     if (!reply.whole()) {
-        if (!isBitmap(pid) && !echoedOther && carModules().withPid(pid).any()) lostMarkedAnswer();
+        if (!isBitmap(pid) && carModules().withPid(pid).any()) lostMarkedAnswer();
         return timedOut || reply.isSilent() ? DecodeNoReply : DecodeNotSupported;
     }
     lesson.keep();
@@ -507,6 +511,8 @@ Watch watch;
 void lostMarkedAnswer() {
     if (watch.active && !watch.asking) watch.stopped = true;
 }
+
+bool scanRuns() { return watch.active; }
 
 // Whether a primitive's request that got no reply is asked once more. Service
 // $01 tries ten times, through time-outs, by itself.
