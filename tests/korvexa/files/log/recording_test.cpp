@@ -765,7 +765,7 @@ TEST_F(RecordingTest, AnItemWithoutAReadingLogsTheLastRawValueTheCarSent) {
     addGaugeSlot(1, kEngineSpeed);
     addGaugeSlot(2, kCoolant);
     rig->sim.apply("pid 0D 51");
-    rig->sim.apply("fault pid 05 wrong-echo");
+    rig->sim.apply("fault pid 05 negative 22");
 
     // Records a few passes of the gauge page into `log`; its item entries.
     auto record = [&](const QString& log, const std::function<void(int)>& before) {
@@ -793,7 +793,7 @@ TEST_F(RecordingTest, AnItemWithoutAReadingLogsTheLastRawValueTheCarSent) {
 
     // Vehicle speed stops answering two passes before the recording starts.
     const std::vector<korvexa::LogEntry> first = record(path, [&](int pass) {
-        if (pass == 2) rig->sim.apply("fault pid 0D wrong-echo");
+        if (pass == 2) rig->sim.apply("fault pid 0D negative 22");
     });
     ASSERT_FALSE(rawsOf(first, kVehicleSpeed).empty());
     for (uint64_t raw : rawsOf(first, kVehicleSpeed)) EXPECT_EQ(raw, 51u);
