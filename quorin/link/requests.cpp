@@ -23,10 +23,60 @@ constexpr int kTries = 10;
 constexpr int kCommand14Rereads = 25;
 constexpr uint32_t kFamily3PacingMs = 50;
 
+// A service $01 request as written, how often, and how many replies each
+// address has sent to it. A module sends one reply to each writing: one that
+// has sent as many as the request was written has no late reply of it to
+// come.
+class WrittenRequest {
+public:
+    bool is(const uint8_t* f) const { return writes_ > 0 && std::memcmp(f, frame_.data(), 15) == 0; }
+    void wrote(const uint8_t* f) {
+        if (!is(f)) {
+            std::memcpy(frame_.data(), f, 15);
+            writes_ = 0;
+            heard_.fill(0);
+        }
+        ++writes_;
+    }
+    // A reply of `m`: true while it has sent no more than one a writing.
+    bool heard(uint8_t m) { return ++heard_[m] <= writes_; }
+    void forget() { writes_ = 0; }
+
+private:
+    std::array<uint8_t, 15> frame_{};
+    int writes_ = 0;
+    std::array<int, 256> heard_{};
+};
+
+// The request being tried, and the one written before it (state().
+// LastMode01Request, once askedLast has made it so).
+WrittenRequest& beingTried() {
+    static WrittenRequest w;
+    return w;
+}
+WrittenRequest& writtenBefore() {
+    static WrittenRequest w;
+    return w;
+}
+
+// A vehicle request of service $01, functional or physical (not the
+// keep-alive or the identification, which share its bytes 1 to 5).
+bool isMode01Request(const uint8_t* f) { return f[4] == 0x01 && (f[12] == 0x00 || f[12] == 0x0F); }
+
 // One try: clear the receive buffer, write the request.
 void send(const uint8_t* frame) {
     port().purge(true, false);
     WriteFrame(frame);
+    if (!isMode01Request(frame)) return;
+    if (writtenBefore().is(frame)) writtenBefore().wrote(frame);
+    else beingTried().wrote(frame);
+}
+
+// A reply from `m` to service $01 request `request`, counted against its
+// writings.
+void countReply(const uint8_t* request, uint8_t m) {
+    if (writtenBefore().is(request)) writtenBefore().heard(m);
+    else if (beingTried().is(request)) beingTried().heard(m);
 }
 
 
@@ -63,8 +113,8 @@ int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
 // may answer, and frames of other replies among them.
 constexpr int kMaxFunctionalFrames = 16;
 
-// The answers of the modules other than its owner to the last service $01
-// request, read with it.
+// The replies (answers and refusals) of the modules other than its owner to
+// the last service $01 request, read with it.
 std::vector<std::array<uint8_t, 15>>& othersAnswers() {
     static std::vector<std::array<uint8_t, 15>> frames;
     return frames;
@@ -75,6 +125,9 @@ std::vector<std::array<uint8_t, 15>>& othersAnswers() {
 void askedLast(const uint8_t* frame) {
     std::memcpy(state().LastMode01Request.data(), frame, 15);
     state().Mode01Asked = true;
+    if (beingTried().is(frame)) writtenBefore() = beingTried();
+    else if (!writtenBefore().is(frame)) writtenBefore().wrote(frame);
+    beingTried().forget();
 }
 
 bool isBitmap(uint8_t pid) { return pid == 0x00 || pid == 0x20 || pid == 0x40; }
@@ -87,6 +140,7 @@ struct TryReplies {
     std::vector<std::array<uint8_t, 15>> frames;
     bool ended = false;    // a read window passed with no frame: the car stopped sending
     bool damaged = false;  // bytes that made no frame came meanwhile
+    Modules echoedOther;   // modules whose reply echoed another request (their part Damaged)
     Modules spoke() const {
         Modules m;
         for (const auto& f : frames) m.set(senderOf(f.data()));
@@ -117,10 +171,24 @@ void noteLampAnswer(const uint8_t* f) {
 }
 
 // Whether `f` answers or refuses the service $01 request written before
-// the one under way, or the lamp request: a late frame read past.
+// the one under way, or the lamp request: a late frame read past. Its reply
+// to the request before is late only while its sender has sent fewer
+// replies to that request than it was written; one more is no late reply.
 bool answersEarlierRequest(const uint8_t* f) {
-    return (state().Mode01Asked && replyTo(state().LastMode01Request.data(), f)) ||
-           replyTo(mode01Frame(0x01, 0x01).data(), f);
+    const uint8_t* before = state().LastMode01Request.data();
+    if (state().Mode01Asked && replyTo(before, f)) {
+        if (!writtenBefore().is(before)) return true;
+        return writtenBefore().heard(senderOf(f));
+    }
+    return replyTo(mode01Frame(0x01, 0x01).data(), f).has_value();
+}
+
+// Whether `f` replies to service `request[4]` from the address the request
+// went to (any, for a functional one), but to no request of it asked: its
+// answer with another request's echo (a wrong echo), its own reply damaged.
+bool echoesOther(const uint8_t* request, const uint8_t* f) {
+    if (request[2] != kFunctionalTarget && senderOf(f) != request[2]) return false;
+    return f[4] == request[4] + 0x40 || (f[4] == 0x7F && f[5] == request[4]);
 }
 
 // Addresses whose frames came while the modules were read but answered
@@ -138,6 +206,10 @@ Modules& heardInReading() {
 // past; so is a reply from an address outside the car's modules, unless
 // `anyAddress` (the modules are being read). Such an address, whichever
 // request its frame replies to, is asked its bitmap alone at the next need.
+// A module's reply of the same service that answers neither this request
+// nor, late, the one before (it sent that one's replies already) is its
+// reply to this request with another's echo: its part is Damaged, and no
+// window is waited for more of it (echoedOther).
 template <class More>
 TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discardedBefore, bool anyAddress, More more) {
     TryReplies got;
@@ -145,7 +217,16 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         const std::optional<ModuleReply> reply = replyTo(frame, f);
         const uint8_t m = senderOf(f);
         noteLampAnswer(f);
-        if (!reply && !anyAddress && answersEarlierRequest(f)) carModules().heardFrom(m);
+        if (reply) countReply(frame, m);
+        if (!reply && !anyAddress) {
+            if (answersEarlierRequest(f)) carModules().heardFrom(m);
+            else if (echoesOther(frame, f) && carModules().isModule(m) && got.of[m].isSilent()) {
+                // Its one reply to this writing, damaged.
+                countReply(frame, m);
+                got.of[m] = ModuleReply::damaged();
+                got.echoedOther.set(m);
+            }
+        }
         if (!reply && anyAddress) heardInReading().set(m);
         if (!reply || got.frameOf(m)) return;
         if (!anyAddress && !carModules().heardFrom(m)) return;
@@ -217,18 +298,21 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
 // connection. The try reads until the owner's answer or refusal, or until
 // the car stops sending; every other frame (another module's reply, a reply
 // that echoes another request, a late one) is read past, and the other
-// modules' answers are kept (otherModulesAnswer). The first poll of a PID no
+// modules' replies are kept (otherModulesAnswer). The first poll of a PID no
 // module's bitmap marks reads until the car stops sending: an address that
 // answers it joins (CarModules::heardFrom). The owner's reply goes to `r`.
 // Silent when the owner said nothing; Damaged when it was not reached within
 // the frames a try reads.
-ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore) {
+ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore,
+                            bool& echoedOther) {
     const uint8_t owner = *carModules().owner(pid);
     const bool toEnd = frame[4] == 0x01 && carModules().firstUnmarkedPoll(pid);
     const TryReplies got = readTry(frame, r, discardedBefore, false,
                                    [&](const TryReplies& g) { return toEnd || g.of[owner].isSilent(); });
+    echoedOther = got.echoedOther.test(owner);
+    if (echoedOther) return ModuleReply::damaged();
     for (const auto& f : got.frames)
-        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].isAnswered()) othersAnswers().push_back(f);
+        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].spoke()) othersAnswers().push_back(f);
     const uint8_t* own = got.frameOf(owner);
     if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
     std::memcpy(r, own, 15);
@@ -242,9 +326,11 @@ ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint6
 // tested also after a time-out; it starts empty for each read so that a cut
 // reply can never combine with the bytes of an earlier frame (such as the
 // keep-alive answer) into something that looks valid. `timedOut`: nothing
-// came.
-ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& timedOut, int tryNumber) {
+// came; `echoedOther`: the owner's reply echoed another request.
+ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& timedOut, int tryNumber,
+                      bool& echoedOther) {
     const uint8_t pid = frame[5];
+    echoedOther = false;
     send(frame.data());
     othersAnswers().clear();
     std::memset(r, 0, 15);
@@ -253,7 +339,7 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     if (state().ProtocolFamily == 3) clock().sleepMs(kFamily3PacingMs);
     if (timedOut) return ModuleReply::silent();
     return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore, state().ProtocolFamily == 3 && tryNumber < 2)
-                         : takeOwnersReply(pid, frame.data(), r, discardedBefore);
+                         : takeOwnersReply(pid, frame.data(), r, discardedBefore, echoedOther);
 }
 
 bool readModulesWith(int tries, uint8_t* r);
@@ -262,6 +348,8 @@ bool readModulesWith(int tries, uint8_t* r);
 // was asked: while a scan runs, the vehicle has stopped answering part way
 // (ScanWatch), and its catalogue would be cut short.
 void lostMarkedAnswer();
+// A supported-parameter scan runs (a ScanWatch lives).
+bool scanRuns();
 
 int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
@@ -284,13 +372,18 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     Lesson lesson;
     ModuleReply reply;
     bool timedOut = true;
-    for (int t = 0; t < kTries && !reply.whole(); ++t) {
+    // The owner's reply echoed another request: it answered, with no valid
+    // reply, and a poll does not ask again (as for a refusal; the next pass
+    // asks anew). A scan does, with its tries: it asks each row once, and one
+    // damaged reply would leave the row out of the catalogue for good.
+    bool echoedOther = false;
+    for (int t = 0; t < kTries && !reply.whole() && !(echoedOther && !scanRuns()); ++t) {
         if (t == 3 || t == 7) {
             send(kKeepAliveFrame);
             clock().sleepMs(1);
             ReadFrameLong(r);  // the answer is not examined
         }
-        reply = tryMode01(frame, r, timedOut, t);
+        reply = tryMode01(frame, r, timedOut, t, echoedOther);
         // A port whose device has gone will answer no further try.
         if (timedOut && portDead()) break;
     }
@@ -419,6 +512,8 @@ void lostMarkedAnswer() {
     if (watch.active && !watch.asking) watch.stopped = true;
 }
 
+bool scanRuns() { return watch.active; }
+
 // Whether a primitive's request that got no reply is asked once more. Service
 // $01 tries ten times, through time-outs, by itself.
 enum class OnSilence { AskAgain, Accept };
@@ -511,6 +606,7 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
             uint8_t f[15] = {};
             if (ReadFrameShort(f) != 0) break;
             const std::optional<ModuleReply> reply = replyTo(frame.data(), f);
+            if (reply) countReply(frame.data(), senderOf(f));
             if (reply && reply->isAnswered()) {
                 std::memcpy(answer, f, 15);
                 std::memcpy(readingAnswer().data(), f, 15);
@@ -593,7 +689,8 @@ bool readFunctionally(int tries) {
                 clock().sleepMs(1);
                 ReadFrameLong(reply);  // the answer is not examined
             }
-            whole = tryMode01(frame, reply, timedOut, round > 0 ? 2 : tries > 2 ? t : t + 1).whole();
+            bool echoedOther = false;
+            whole = tryMode01(frame, reply, timedOut, round > 0 ? 2 : tries > 2 ? t : t + 1, echoedOther).whole();
             if (!whole && timedOut && portDead()) break;
         }
         askedLast(frame.data());
@@ -705,32 +802,54 @@ bool readModulesWith(int tries, uint8_t* r) {
 bool readModules() { return readModulesWith(2, nullptr); }
 
 ModuleReply otherModulesAnswer(uint8_t* frame) {
+    const uint8_t* request = state().LastMode01Request.data();
+    // A refusal is that module's answer: the car is there, and it gives no
+    // value. An answer from another module still wins over it.
+    std::optional<ModuleReply> refusal;
     auto& others = othersAnswers();
-    if (!others.empty()) {
-        std::memcpy(frame, others.front().data(), 15);
-        others.erase(others.begin());
+    for (size_t i = 0; i < others.size(); ++i) {
+        const std::optional<ModuleReply> reply = replyTo(request, others[i].data());
+        if (!reply) continue;
+        if (!reply->isAnswered()) {
+            if (!refusal) refusal = *reply;
+            continue;
+        }
+        std::memcpy(frame, others[i].data(), 15);
+        others.erase(others.begin() + long(i));
         return ModuleReply::answered();
     }
-    const uint8_t* request = state().LastMode01Request.data();
     const CarModules& car = carModules();
     const std::optional<uint8_t> owner = car.owner(request[5]);
     Modules can = car.withPid(request[5]);
     if (owner) can.reset(*owner);
     if (car.known() && can.none()) return ModuleReply::lacking();
-    // Its reply lost, the request is asked once more for it.
+    Modules spoke;
+    for (const auto& f : others) spoke.set(senderOf(f.data()));
+    others.clear();
+    if (refusal && (can & ~spoke).none()) return *refusal;
+    // Its reply lost, the request is asked once more for it (not when
+    // another module's refusal came).
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1 && refusal) break;
         if (attempt == 1) send(request);
         for (int n = 0; n < kMaxFunctionalFrames; ++n) {
             uint8_t f[15] = {};
             if (ReadFrameMedium(f) != 0) break;
             const std::optional<ModuleReply> reply = replyTo(request, f);
-            if (!reply || !reply->isAnswered() || (owner && senderOf(f) == *owner) || !carModules().heardFrom(senderOf(f)))
+            if (reply) countReply(request, senderOf(f));
+            if (!reply || (owner && senderOf(f) == *owner) || !carModules().heardFrom(senderOf(f))) continue;
+            if (!reply->isAnswered()) {
+                if (!refusal) refusal = *reply;
+                spoke.set(senderOf(f));
+                if ((can & ~spoke).none()) break;
                 continue;
+            }
             std::memcpy(frame, f, 15);
             return ModuleReply::answered();
         }
         if (portDead()) break;
     }
+    if (refusal) return *refusal;
     if (can.any()) lostMarkedAnswer();
     return ModuleReply::silent();
 }

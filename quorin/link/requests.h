@@ -39,7 +39,8 @@ bool readModules();
 // whose bitmap marks the PID (a family 3 car's second unit): one read with
 // that request, else the next frame that is one (a window of 0.5 s), the
 // request written once more when none came. Lacking when no other module
-// marks it, Silent when none came.
+// marks it, Silent when none came; a refusal (when no other module
+// answered) is that module's reply, and no lost one.
 ModuleReply otherModulesAnswer(uint8_t* frame);
 
 // The keep-alive frame RequestMode01 sends before its fourth and eighth try.

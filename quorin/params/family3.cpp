@@ -93,6 +93,8 @@ int32_t DecodeFamily3Mode01(ParameterCode code, int32_t units, int32_t& /*failur
         if (e->kind == Mode01Kind::Monitor && !monitorSupported(*e, reply)) {
             const link::ModuleReply other = link::otherModulesAnswer(reply);
             if (other.isSilent()) return DecodeNoReply;
+            // That unit's refusal is its answer: the row is refused.
+            if (other.spoke() && !other.isAnswered()) return link::decodeResultOf(other);
             if (!other.isAnswered()) return DecodeNotSupported;
         }
         // Over this link the primitive delivers one byte for every PID but $0C.

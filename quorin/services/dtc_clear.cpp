@@ -2,6 +2,7 @@
 #include "common/parameters.h"
 #include "quorin/link/link.h"
 #include "quorin/link/car_modules.h"
+#include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/services/dtc.h"
 #include "quorin/services/dtc_exchange.h"
@@ -20,6 +21,10 @@ using namespace dtc;
 // after every live pass waits for no window; one that says it lacks the lamp
 // is not waited for again in the connection.
 int32_t askMil() {
+    // No module's bitmap marks the lamp's PID: nothing would answer, and the
+    // lamp is not asked (nothing to ask of this car).
+    const link::CarModules& car = link::carModules();
+    if ((car.withPid(0x01) & ~car.lacking(AnswerKind::Lamp)).none()) return 0;
     const LampAnswers a = askLamp();
     // No module told its lamp (each refused it, or said it lacks it): the
     // lamp is not told, as when it is refused.
@@ -38,12 +43,21 @@ int32_t askMil() {
     return a.lamp;
 }
 
+// Whether `f`, which no request of the service matched, replies to the clear
+// from an address outside the car's modules (a stray, or one not yet asked
+// its bitmap alone): no module's answer, and no damage to one.
+bool outsideModulesReply(const uint8_t* f) {
+    const link::CarModules& car = link::carModules();
+    return car.known() && !car.isModule(link::senderOf(f)) && link::replyTo(underWay().frame.data(), f);
+}
+
 // The next frame of the clear's answers: a plain read of 15 bytes, or, while
 // a module's answer is pending, a framed read that waits for it (up to the
 // long window from its refusal with $78). Frames that are no reply to the
-// clear are read past: a module's word that its answer is pending, and the
-// late answer of an earlier request (a slow module's, come after its reading
-// ended), which is no damage to the clear's own answer.
+// clear are read past: a module's word that its answer is pending, the late
+// answer of an earlier request (a slow module's, come after its reading
+// ended), which is no damage to the clear's own answer, and a reply from an
+// address outside the car's modules.
 PlainRead clearFrame(uint8_t* f) {
     for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
         PlainRead r;
@@ -54,8 +68,8 @@ PlainRead clearFrame(uint8_t* f) {
             r = plainRead(f);
         }
         if (!r.whole()) return r;
-        const bool late = r.heard.request < 0 && lateReplyOfEarlierService(f);
-        if (!r.pending && !late) return r;
+        const bool readPast = r.heard.request < 0 && (lateReplyOfEarlierService(f) || outsideModulesReply(f));
+        if (!r.pending && !readPast) return r;
     }
     return PlainRead{};
 }
@@ -79,17 +93,21 @@ int32_t cleared(int32_t result) {
 // A functional clear: every module that carries it out answers it, and one
 // may refuse it. The first answer has been read (`result` its result); the
 // other modules' answers follow it and are read with plain reads while whole
-// frames come, until each of the car's modules has replied. A module that
-// cleared has erased what it kept, so what it had for its codes, records and
-// freeze frames before says nothing now; so may have one whose answer did
-// not come, once any module cleared. Only a module that refused cleared
-// nothing. A refusal by any module makes the clear refused.
+// frames come, until each of the car's modules has replied. The result is
+// every module's: a frame in a module's place that is no reply (its answer
+// may have been that) makes it 2 wherever it comes, as the first frame's
+// does. A module that cleared has erased what it kept, so what it had for
+// its codes, records and freeze frames before says nothing now; so may have
+// one whose answer did not come, once any module cleared. Only a module that
+// refused cleared nothing. A refusal by any module makes the clear refused.
 int32_t everyModulesClear(int32_t result) {
     const link::CarModules& car = link::carModules();
     for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
         if (car.known() && (car.all() & ~underWay().spoke()).none()) break;
         Frame f = {};
-        if (!clearFrame(f).whole()) break;
+        const PlainRead r = clearFrame(f);
+        if (!r.whole()) break;
+        if (!r.heard.underWay()) result = 2;
     }
     Modules refusedBy;
     bool clearedAny = false;
@@ -118,6 +136,10 @@ int32_t ClearDTC() {
         return cleared(clearResult(clearFrame(reply)));
     }
 
+    // The car's modules first, so that the clear's answers are read until
+    // each module has replied rather than to the end of the window. A car
+    // that does not answer its bitmap is still asked to clear.
+    link::readModules();
     Frame request;
     functionalFrame(request, 0x04, 0x00, 0x04);
     ask(request, Need::Answer);

@@ -612,6 +612,58 @@ TEST_P(ChangedFamilyTest, AToolThatNamesAnotherFamilyAfterTheScanConnectsNothing
     EXPECT_EQ(connectedTool.family, c.family);
 }
 
+// A second module or unit that refuses the lamp request ($22) has answered
+// it: the car is there. The connect ends connected, without the dialog, with
+// the catalogue of the car answering throughout but for what the refusal
+// withholds: on the family 3 car the comprehensive component monitor, which
+// only the refusing unit marks (the engine unit's monitors 00 00 00).
+struct RefusedLamp {
+    const char* scenario;
+    std::vector<QString> withheld;
+};
+void PrintTo(const RefusedLamp& c, std::ostream* os) { *os << c.scenario; }
+
+class RefusedLampTest : public ConnectLiveTest, public ::testing::WithParamInterface<RefusedLamp> {};
+
+TEST_P(RefusedLampTest, AModuleRefusingTheLampRequestIsConnected) {
+    const RefusedLamp& c = GetParam();
+    rig = std::make_unique<kxsim::Rig>(c.scenario);
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    // A car without a VIN connects without one.
+    ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }, true});
+    std::vector<QString> expected = wholeCatalogue();
+    ASSERT_FALSE(expected.empty());
+    for (const QString& code : c.withheld) {
+        const auto at = std::find(expected.begin(), expected.end(), code);
+        ASSERT_NE(at, expected.end()) << code.toStdString();
+        expected.erase(at);
+    }
+
+    startDisconnected();
+    rig->sim.apply("fault pid 01 negative 22 module=18");
+    ui->modalActions.push_back({"Form16", [](QWidget*) { theForm16().Cancel->click(); }, true});
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        theForm21().cmdplayback->click();
+    }, true});
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(reason, QString());
+    EXPECT_TRUE(vehicleConnected());
+    EXPECT_EQ(catalogueCodes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, RefusedLampTest,
+                         ::testing::Values(RefusedLamp{"family3-two-units", {QString::number(0x23100001)}},
+                                           RefusedLamp{"two-modules", {}}),
+                         [](const ::testing::TestParamInfo<RefusedLamp>& i) {
+                             std::string name = i.param.scenario;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Cars, ChangedFamilyTest,
                          ::testing::Values(ChangedFamily{"family2", 2}, ChangedFamily{"family3-plain", 3},
                                            ChangedFamily{"family3-command", 3}),

@@ -596,6 +596,29 @@ TEST_F(TwoModulesTroubleCodesTest, ReadClearReadOnACarSilentForWhatItLacks) {
     EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
 }
 
+// An answer to the clear from an address outside the car's modules (module
+// 0x18's from 0x19, once) is no module's answer, and no damaged one: it is
+// read past, and the clear is what the modules made of it. Cleared without
+// the dialog, whichever module answers first.
+TEST_F(TwoModulesTroubleCodesTest, AStrayAnswerToTheClearIsReadPast) {
+    for (const auto& edits : {std::vector<std::pair<std::string, std::string>>{},
+                              std::vector<std::pair<std::string, std::string>>{kFirst}}) {
+        SCOPED_TRACE(edits.empty() ? "the transmission first" : "the engine first");
+        connectToTwoModules("fault service 04 other-module times=1 module=18", edits);
+        form1& f = theform1();
+        f.ReReadDTC->click();
+        ASSERT_EQ(rows(f.MSHFlexGrid2[0]).size(), kTwoModulesStored.size());
+        ui->modalActions.push_back({"form2", [](QWidget*) { theform2().yesclear->click(); }});
+        f.ClearDTCMIL->click();
+        EXPECT_EQ(dialogs(), 0);
+        EXPECT_EQ(f.MSHFlexGrid2[0]->TextMatrix(0, 0), "No Trouble Codes Detected");
+        EXPECT_EQ(f.EngineLight->text(), "MIL OFF");
+        EXPECT_TRUE(vehicleConnected());
+        f.mnuConnected->trigger();  // disconnect
+        ui->clear();
+    }
+}
+
 // A reading that ends in the dialog teaches nothing: an answer from another
 // address once (in place of the engine module's stored codes) leaves that
 // reading unanswered, and the Retry reads the car whole.

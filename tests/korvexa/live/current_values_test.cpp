@@ -179,7 +179,7 @@ TEST_F(CurrentValuesTest, ALoadedConfigurationShowsNoValueUntilItsItemsAreRead) 
     EXPECT_FALSE(GaugeSlotView::of(4, 4)->caption()->text().isEmpty());
 }
 
-// Coolant stops answering (the car refuses it): from the pass in
+// Coolant stops answering (its replies echo another PID): from the pass in
 // which it was due and got no reading its row keeps the last value, greyed,
 // while the other row stays live; once it answers again it is current again.
 TEST_F(CurrentValuesTest, ATableValueThatStopsAnsweringIsGreyedUntilItReadsAgain) {
@@ -204,7 +204,7 @@ TEST_F(CurrentValuesTest, ATableValueThatStopsAnsweringIsGreyedUntilItReadsAgain
             EXPECT_FALSE(grid->CellDimmed(1, 1));
             kept = grid->TextMatrix(1, 1);
             keptLast = tablelast[0][1][1];
-            rig->sim.apply("fault pid 05 negative 22");
+            rig->sim.apply("fault pid 05 wrong-echo");
             mark = polls;
             phase = 1;
         } else if (phase == 1 && polls > mark) {
@@ -309,8 +309,8 @@ TEST_F(CurrentValuesTest, GaugeValuesThatStopAnsweringAreGreyedUntilTheyReadAgai
         if (phase == 0 && pidRequests(0x05) >= 3) {
             EXPECT_TRUE(readout.valueCurrent());
             EXPECT_TRUE(tach->Current());
-            rig->sim.apply("fault pid 05 negative 22");
-            rig->sim.apply("fault pid 0C negative 22");
+            rig->sim.apply("fault pid 05 wrong-echo");
+            rig->sim.apply("fault pid 0C wrong-echo");
             kept = readout.readout()->text();
             needle = tach->Value();
             markPass = passes;

@@ -1,8 +1,8 @@
 // A car whose every reply is invalid, with the real control on the simulated
-// car in virtual time: it is lost as a silent car is, after as many polls (the
-// poll of an item and its two retries, or a round of every item on the page),
-// on every kind of page. An item or two that stop answering among others that
-// read stay greyed values.
+// car in virtual time: it is lost once a round of every item on the page and
+// three polls have brought no valid reply, on every kind of page. An item or
+// two that stop answering among others that read stay greyed values, and
+// cost what a refused item costs.
 #include <QLabel>
 #include <QPushButton>
 
@@ -71,11 +71,11 @@ protected:
     }
 };
 
-// Every reply echoes another PID from some pass on: a reply that echoes
-// another PID is none, and the lost-communication dialog comes as it does
-// for silence, after the first item's poll and its two retries (each poll of
-// the car's generic parameters is ten tries). Retry with the car answering
-// again resumes the page, its values current.
+// Every reply echoes another PID from some pass on: no valid reply, each
+// poll one request as a refused poll is. The lost-communication dialog comes
+// once a round of every item (an item asked again) and three polls have
+// brought none. Retry with the car answering again resumes the page, its
+// values current.
 TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
     struct Case {
         const char* what;
@@ -84,21 +84,21 @@ TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
         std::map<uint8_t, size_t> expected;  // requests of each PID until the loss
     };
     const Case cases[] = {
-        {"a table of one row", 1, [this] { addTableRow(1, 0, kEngineSpeed); }, {{kPidRpm, 30}}},
+        {"a table of one row", 1, [this] { addTableRow(1, 0, kEngineSpeed); }, {{kPidRpm, 3}}},
         {"a table of three rows", 1,
          [this] {
              addTableRow(2, 0, kEngineSpeed);
              addTableRow(2, 1, kCoolant);
              addTableRow(2, 2, kVehicleSpeed);
          },
-         {{kPidRpm, 30}, {kPidCoolant, 0}, {kPidSpeed, 0}}},
+         {{kPidRpm, 2}, {kPidCoolant, 1}, {kPidSpeed, 1}}},
         {"a gauge page of two readouts", 2,
          [this] {
              addGaugeSlot(0, kEngineSpeed);
              addGaugeSlot(1, kCoolant);
          },
-         {{kPidRpm, 30}, {kPidCoolant, 0}}},
-        {"a graph of two axes", 3, [] { placeGraph({kEngineSpeed, kCoolant}); }, {{kPidRpm, 30}, {kPidCoolant, 0}}},
+         {{kPidRpm, 2}, {kPidCoolant, 1}}},
+        {"a graph of two axes", 3, [] { placeGraph({kEngineSpeed, kCoolant}); }, {{kPidRpm, 2}, {kPidCoolant, 1}}},
     };
     form1& f = theform1();
     int page = 0;
@@ -161,9 +161,8 @@ TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
     }
 }
 
-// Two items of three stop answering with a value (the car refuses them),
-// for many passes: the third still reads, so the car is not lost; the two
-// stay greyed.
+// Two items of three stop answering validly, for many passes: the third
+// still reads, so the car is not lost; the two stay greyed.
 TEST_F(InvalidRepliesTest, ItemsThatStopAnsweringAmongOthersThatReadStayGreyed) {
     form1& f = theform1();
     addTableRow(0, 0, kEngineSpeed);
@@ -175,8 +174,8 @@ TEST_F(InvalidRepliesTest, ItemsThatStopAnsweringAmongOthersThatReadStayGreyed) 
         seen = cyclecnt;
         ++passes;
         if (passes == 2) {
-            rig->sim.apply("fault pid 0C negative 22");
-            rig->sim.apply("fault pid 05 negative 22");
+            rig->sim.apply("fault pid 0C wrong-echo");
+            rig->sim.apply("fault pid 05 wrong-echo");
         }
         if (passes == 30) f.SSTab1->setTab(0);
     };
@@ -189,6 +188,53 @@ TEST_F(InvalidRepliesTest, ItemsThatStopAnsweringAmongOthersThatReadStayGreyed) 
     EXPECT_TRUE(grid->CellDimmed(0, 1));
     EXPECT_TRUE(grid->CellDimmed(1, 1));
     EXPECT_FALSE(grid->CellDimmed(2, 1));
+}
+
+// Vehicle speed's replies echo another PID (the engine speed polled just
+// before it): no valid reply, and it costs what a refused row costs, the
+// same requests and no more time a pass. Its row goes grey, the others read,
+// no dialog.
+TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCosts) {
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kVehicleSpeed);
+    addTableRow(0, 2, kCoolant);
+    struct Cost {
+        uint64_t ms = 0;
+        size_t requests = 0;
+    };
+    std::map<std::string, Cost> costs;
+    for (const std::string fault : {"negative 22", "wrong-echo"}) {
+        SCOPED_TRACE(fault);
+        int passes = 0, seen = cyclecnt;
+        uint64_t from = 0;
+        onYield = [&] {
+            if (cyclecnt == seen) return;
+            seen = cyclecnt;
+            ++passes;
+            if (passes == 1) rig->sim.apply("fault pid 0D " + fault);
+            if (passes == 3) {
+                from = rig->clock.nowMs();
+                rig->sim.clearLog();
+            }
+            if (passes == 8) {
+                costs[fault] = {rig->clock.nowMs() - from, rig->sim.log().size()};
+                f.SSTab1->setTab(0);
+            }
+        };
+        f.SSTab1->setTab(1);
+        onYield = nullptr;
+        rig->sim.scenario().faults.clear();
+        EXPECT_EQ(passes, 8);
+        EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 0);
+        EXPECT_TRUE(vehicleConnected());
+        kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+        EXPECT_FALSE(grid->CellDimmed(0, 1));
+        EXPECT_TRUE(grid->CellDimmed(1, 1));
+        EXPECT_FALSE(grid->CellDimmed(2, 1));
+    }
+    EXPECT_EQ(costs["wrong-echo"].requests, costs["negative 22"].requests);
+    EXPECT_LE(costs["wrong-echo"].ms, costs["negative 22"].ms);
 }
 
 }  // namespace

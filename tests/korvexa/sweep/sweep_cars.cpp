@@ -1058,7 +1058,13 @@ std::vector<Command> makeCommands() {
 
 // The shapes and the parts of the check each command's sweep leaves out for
 // now, with holdShapes and holdTruth.
-void holdBack([[maybe_unused]] std::vector<Command>& commands) {}
+void holdBack([[maybe_unused]] std::vector<Command>& commands) {
+    for (const char* c : {"graph-pass-lacking-module", "remembered-graph-pass-lacking-module"})
+        holdShapes(commands, c, {Shape{Fault::WrongEcho, uint8_t(0x10)}}, std::nullopt,
+                   "the engine module's replies echo another PID from the act on: its value's poll is no valid "
+                   "reply at once (as a refusal), and the lamp check it loses shows the dialog at the next pass, "
+                   "so the Retry's one pass ends connected");
+}
 
 }  // namespace
 

@@ -182,19 +182,22 @@ TEST_F(RequestTest, Mode01KeepAliveBeforeFourthAndEighthTryOnly) {
 }
 
 TEST_F(RequestTest, Mode01InvalidRepliesAreNoneAndNegativeEndsAtOnce) {
-    // Every reply names another PID: each is read past, and each try waits
-    // its window for the answer, ten tries: no reply (1).
+    // Every reply names another PID (one no request asked): the owner's
+    // reply with another's echo is no valid reply (2), taken at once as a
+    // refusal is, the request written once, no window waited. (Its bitmap
+    // marks the PID: the first poll of one no bitmap marks reads on.)
+    vehicle.mode01[0x0D] = {0x10};
+    quorin::link::Disconnect();
+    connect();
     vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
         if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
         p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, uint8_t(w[5] + 1), 0x10}), p.clock().nowMs() + 10);
         return true;
     };
     const uint64_t start = clock->nowMs();
-    EXPECT_EQ(RequestMode01(1, 0x0D, reply, 0, value), 1);
-    EXPECT_GE(clock->nowMs() - start, 10 * 200u);
-    size_t requests = 0;
-    for (const Bytes& f : sent()) requests += !isKeepAlive(f);
-    EXPECT_EQ(requests, 10u);
+    EXPECT_EQ(RequestMode01(1, 0x0D, reply, 0, value), 2);
+    EXPECT_LT(clock->nowMs() - start, 50u);
+    EXPECT_EQ(sent().size(), 1u);
 
     vehicle.custom = nullptr;
     vehicle.mode01Negative[0x0D] = 0x11;
@@ -207,12 +210,16 @@ TEST_F(RequestTest, Mode01InvalidRepliesAreNoneAndNegativeEndsAtOnce) {
 
 // A poll waits for the owner's reply alone: a late refusal of the poll
 // before, from whatever address, or a reply that names the poll before, is
-// read past, and the answer taken without the request written again.
+// read past, and the answer taken without the request written again. The
+// poll before was written three times and answered once: its late replies
+// may still come.
 TEST_F(RequestTest, Mode01ReadsPastWhatIsNotItsOwnersReply) {
     for (const uint8_t late : {uint8_t(0x18), uint8_t(0x10)}) {
         SCOPED_TRACE(int(late));
-        vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
+        int writings = 0;
+        vehicle.custom = [&writings](kxserial::TestPort& p, const Bytes& w) {
             if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
+            if (w[5] == 0x0A && ++writings < 3) return true;
             p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, w[5], 0x33}), p.clock().nowMs() + 5);
             return true;
         };
@@ -230,6 +237,35 @@ TEST_F(RequestTest, Mode01ReadsPastWhatIsNotItsOwnersReply) {
         EXPECT_EQ(sent().size(), 1u);
         clock->advance(1000);
     }
+}
+
+// A module sends one reply to each writing of a request. The owner that
+// has answered every writing of the poll before (once) and then sends a
+// reply naming it has sent no late reply: it is its reply to this poll with
+// the other's echo, no valid reply (2) at once. Another module's reply
+// naming the poll before is still read past: it had sent none to it.
+TEST_F(RequestTest, Mode01TellsAWrongEchoFromALateReply) {
+    vehicle.mode01[0x0C] = {0x33};
+    vehicle.mode01[0x0D] = {0x33};
+    quorin::link::Disconnect();
+    connect();
+    vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
+        if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
+        p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, w[5], 0x33}), p.clock().nowMs() + 5);
+        return true;
+    };
+    ASSERT_EQ(RequestMode01(1, 0x0C, reply, 0, value), 0);
+    vehicle.custom = [](kxserial::TestPort& p, const Bytes& w) {
+        if (w[4] != 0x01 || w[12] == 0x40 || w[12] == 0x80) return false;
+        p.arrive(replyFrame({0x48, 0x6B, 0x18, 0x41, 0x0C, 0x44}), p.clock().nowMs() + 5);
+        p.arrive(replyFrame({0x48, 0x6B, 0x10, 0x41, 0x0C, 0x33}), p.clock().nowMs() + 10);
+        return true;
+    };
+    mark();
+    const uint64_t start = clock->nowMs();
+    EXPECT_EQ(RequestMode01(1, 0x0D, reply, 0, value), 2);
+    EXPECT_EQ(sent().size(), 1u);
+    EXPECT_LT(clock->nowMs() - start, 50u) << "a window waited";
 }
 
 TEST_F(RequestTest, Mode01TimeoutsThenLateReplyStillSucceeds) {

@@ -4,6 +4,7 @@
 // (tools/kxsim) or a TestPort responder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -461,6 +462,35 @@ TEST(Family3Scan, AMonitorOfTheSecondUnitWhicheverAnswersFirst) {
             EXPECT_EQ(p.record[2], "Comprehensive Comp");
             EXPECT_EQ(p.record[4], "Complete");
         }
+    }
+}
+
+// The second unit refusing PID $01 ($22) has answered it: the monitor that
+// only it marks is left out of the catalogue, and its poll is refused, with
+// one request and nothing written again; no lost answer, so the scan goes on
+// to the engine unit's parameters.
+TEST(Family3Scan, ASecondUnitRefusingItsMonitorHasAnswered) {
+    std::ifstream in(kxsim::scenarioPath("family3-two-units"));
+    const std::string car = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) +
+                            "\nfault pid 01 negative 22 module=18\n";
+    {
+        SimLink l(car);
+        ScanTarget t;
+        paramState().RecordWriteIndex = 0;
+        EXPECT_EQ(ScanFamily3Mode01(t.array, &t.target), 0);
+        ASSERT_TRUE(t.written());
+        const Texts all = t.texts();
+        ASSERT_GE(all.size(), 6u);
+        EXPECT_NE(all[2], "Comprehensive Comp");
+        EXPECT_NE(std::find(all.begin(), all.end(), "Vehicle Speed"), all.end());
+    }
+    {
+        SimLink l(car);
+        l.poll(0x23100001, kxcommon::UnitsEnglish);  // the modules read first
+        l.rig.sim.clearLog();
+        const auto p = l.poll(0x23100001, kxcommon::UnitsEnglish);
+        EXPECT_EQ(p.result, kxcommon::DecodeNegative);
+        EXPECT_EQ(l.sentFrames(), 1u);
     }
 }
 

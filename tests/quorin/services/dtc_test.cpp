@@ -1499,6 +1499,38 @@ TEST(DtcModules, TheLampOfEveryModule) {
     }
 }
 
+// A car none of whose modules' bitmaps marks the lamp's PID (each silent to
+// it): the check asks nothing and waits no window, once the modules are
+// read, whether by an earlier command or by the check itself. The lamp is
+// not told: nothing was asked, which is no silent car.
+TEST(DtcModules, NoLampAskedWhereNoBitmapMarksIt) {
+    const std::vector<uint8_t> lampRequest = {0x68, 0x6A, 0xF1, 0x01, 0x01};
+    for (const std::string& car : {family1("ecu 10 lacks 01.01"),
+                                   twoModules("functional=18,10", "ecu 10 lacks 01.01\necu 18 lacks 01.01")})
+        for (bool readFirst : {true, false}) {
+            SCOPED_TRACE(car + (readFirst ? "modules read before" : "modules read by the check"));
+            quorin::link::resetVehicleState();
+            svc::resetDtcState();
+            Sim s(car);
+            if (readFirst) {
+                EXPECT_TRUE(quorin::link::readModules());
+                s.rig.sim.clearLog();
+            }
+            for (int check = 1; check <= 2; ++check) {
+                SCOPED_TRACE(check);
+                const uint64_t t0 = s.rig.clock.nowMs();
+                const size_t before = s.rig.sim.log().size();
+                EXPECT_EQ(svc::CheckMIL(), 0);
+                EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyNotAsked);
+                EXPECT_EQ(s.sent(lampRequest), 0u);
+                if (readFirst || check > 1) {
+                    EXPECT_EQ(s.rig.sim.log().size(), before);
+                    EXPECT_EQ(s.rig.clock.nowMs(), t0);
+                }
+            }
+        }
+}
+
 // A reading asks PID $01 once: its count's answers are the reading's lamp,
 // and the check after it (stored, then pending codes) takes that lamp
 // without a request. A request of another service written between the
@@ -1829,6 +1861,38 @@ TEST(DtcModules, AReadingWithoutAnswerTeachesNothing) {
     }
 }
 
+// A clear as the connection's first command reads the car's modules first:
+// its answers are then read until each module has replied, with no window
+// waited after the last (nor a reading of the modules after it). A reply to
+// the clear from an address outside the modules (module 0x18's from 0x19,
+// once) is read past: the clear's result is the modules', cleared, whichever
+// answers first and whether the modules were read before or by the clear.
+TEST(DtcClear, EveryModulesAnswerAfterTheModulesReading) {
+    for (const char* fault : {"", "fault service 04 other-module times=1 module=18"})
+        for (const char* order : {"functional=18,10", "functional=10,18"})
+            for (bool readFirst : {false, true}) {
+                SCOPED_TRACE(std::string(fault) + " " + order + (readFirst ? " after a reading" : " first"));
+                quorin::link::resetVehicleState();
+                svc::resetDtcState();
+                Sim s(twoModules(order, fault));
+                if (readFirst) s.readStored();
+                s.rig.sim.clearLog();
+                EXPECT_EQ(svc::ClearDTC(), 0);
+                EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+                const auto& log = s.rig.sim.log();
+                ASSERT_FALSE(log.empty());
+                EXPECT_EQ(log.back().request[4], 0x04);
+                EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x04}), 1u);
+                // Module 0x18 silent in its own name waits the window.
+                if (!*fault) EXPECT_LT(s.rig.clock.nowMs() - log.back().atMs, 50u);
+                s.rig.sim.clearLog();
+                const auto after = s.readStored();
+                EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+                EXPECT_EQ(after.count, 0);
+                if (!*fault) EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x01, 0x00}), 0u) << "the modules read again";
+            }
+}
+
 // A clear erases what the modules kept: that they answered for their codes,
 // records and freeze frames before it says nothing of them after it. A car
 // silent for what it does not hold, with a failure record in each module,
@@ -2146,3 +2210,5 @@ TEST(DtcDispatch, MethodsReachTheServices) {
 }
 
 }  // namespace
+
+

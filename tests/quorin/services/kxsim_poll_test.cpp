@@ -336,8 +336,9 @@ TEST(KxsimFaults, DamagedRepliesToOnePid) {
         // Cut after the first data byte, after a keep-alive answer has filled
         // the buffer: still lost communication, never a mixed value.
         {"fault pid 0C short 7", 1, true},
-        // Replies that name another PID are none: the car is silent to it.
-        {"fault pid 0C wrong-echo", 1, true},
+        // Replies that name another PID (no request asked) are the car's
+        // replies, none valid: no reading, and no lost communication.
+        {"fault pid 0C wrong-echo", 2, false},
         {"fault pid 0C negative 12", 2, false},
     };
     for (const Case& c : cases) {

@@ -772,6 +772,33 @@ TEST(SupportedWatch, AServiceAnsweredBeforeTheScanThatFallsSilentLeavesNoCatalog
     }
 }
 
+// One reply of a row's request that echoes another PID is a damaged reply:
+// the scan, which asks each row once, asks it again, and the row is in the
+// catalogue (a poll on a page takes it as no valid reply at once). Every
+// reply of a row its bitmap marks so, the car has stopped answering it: no
+// catalogue, as for silence.
+TEST(SupportedWatch, ARowWhoseReplyEchoesAnotherPidOnceIsKept) {
+    Texts whole;
+    {
+        ScanningCar car("default");
+        ASSERT_EQ(car.scan(&whole), car.family);
+        ASSERT_NE(std::find(whole.begin(), whole.end(), "Vehicle Speed"), whole.end());
+    }
+    for (const char* times : {" times=1", ""}) {
+        SCOPED_TRACE(times);
+        quorin::shell::resetModuleState();
+        ScanningCar car("default");
+        car.rig.sim.apply(std::string("fault pid 0D wrong-echo") + times);
+        Texts names;
+        if (!*times) {
+            EXPECT_EQ(car.scan(&names), quorin::services::kSupportedNoCatalogue);
+            continue;
+        }
+        EXPECT_EQ(car.scan(&names), car.family);
+        EXPECT_EQ(names, whole);
+    }
+}
+
 // A car that stops answering part way (falls silent, echoes every request
 // wrongly, or its device goes) has no catalogue: the scan gives 9, as when it
 // found too little. Wherever the stop comes once the car has answered: at the

@@ -239,7 +239,7 @@ TEST_F(GraphLiveTest, AnAxisThatStopsAnsweringIsGreyedUntilItReadsAgain) {
         ++passes;
         if (passes == 3) {
             EXPECT_TRUE(g->subsetCurrent(1));
-            rig->sim.apply("fault pid 05 negative 22");
+            rig->sim.apply("fault pid 05 wrong-echo");
             faultAt = graphpoint;
         } else if (passes == 4) {
             EXPECT_FALSE(g->subsetCurrent(1)) << "from the first pass without a reading";
