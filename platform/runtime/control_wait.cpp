@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QRegion>
 #include <QThread>
 #include <QWidget>
@@ -66,11 +67,15 @@ void keepWindowsPainted() {
     // nothing else of what is posted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     // Each window's image back on screen, over whatever covered it meanwhile.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) continue;
-        QWindow* window = w->windowHandle();
+    // The windows are found from the window system's list, which holds only
+    // the created ones: QApplication::topLevelWidgets walks every widget of
+    // the process, some thousands, at each turn of a wait.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->handle()) continue;
+        QWidget* w = QWidget::find(window->winId());
+        if (!w || w->windowHandle() != window || !w->isVisible()) continue;
         QBackingStore* store = w->backingStore();
-        if (!window || !store || !window->isExposed()) continue;
+        if (!store || !window->isExposed()) continue;
         store->flush(QRegion(0, 0, w->width(), w->height()), window);
     }
 }

@@ -4,8 +4,11 @@
 #include "tests/korvexa/sweep/sweep_internal.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "platform/runtime/ui_services.h"
 #include "quorin/shell/module.h"
 #include "tests/support/live_fixture.h"
+#include "tests/support/qt_app.h"
 
 namespace kxsweep {
 
@@ -261,6 +265,25 @@ int modulesReading(const std::vector<std::array<uint8_t, 15>>& frames) {
 }  // namespace
 
 void Run::begin() {
+    // Nobody looks at the windows' pixels here: a case reads what they show
+    // (texts, states) from the widgets. Their paint events, at every show,
+    // expose and wait of the thousands of widgets the program builds each
+    // case, are dropped; everything else of the window system is as it is.
+    struct NoPainting : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Paint; }
+    };
+    static NoPainting* const noPainting = [] {
+        auto* f = new NoPainting;
+        kxtest::application().installEventFilter(f);
+        return f;
+    }();
+    (void)noPainting;
+    // The program's databases are read-only files that nothing writes while
+    // the sweep runs: SQLite's file locks, four system calls at each of the
+    // some thousands of queries a case makes (a title for each code shown),
+    // are left out (its VFS without locking, the default from the first case).
+    static const int unlocked = sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1);
+    (void)unlocked;
     quorin::shell::resetModuleState();
     SetUp();
     plugIn(cmd.switchCar ? "default" : cmd.scenario);
