@@ -190,8 +190,9 @@ public:
     // throws std::out_of_range). A shape that does not apply to request n
     // (applies(): it would change nothing there) runs nothing and finds
     // nothing: it is no case, and the plan leaves it out. `alterEnd`
-    // changes what the run shows at its end before it is judged (a test's
-    // way of showing what the judge finds).
+    // changes what the run shows at its end (and at each pass end it
+    // notes) before it is judged (a test's way of showing what the judge
+    // finds).
     std::vector<Finding> run(const Shape& shape, int n, const std::function<void(Snapshot&)>& alterEnd = {});
     bool applies(const Shape& shape, int n);
     // The request indexes where the shape applies, as ranges ("0-3,7"), or

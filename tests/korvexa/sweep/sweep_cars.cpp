@@ -1114,9 +1114,9 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                    "transmission's MIL OFF as current while the car's lamp is on");
     for (const char* command : {"gauge-pass-family3-two-units", "graph-pass-family3-two-units",
                                 "remembered-gauge-pass-family3-two-units", "remembered-graph-pass-family3-two-units"})
-        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 3)}, service01,
-                   "the engine unit's reply to the lamp request ($01 PID $01) late three times: the lamp reads the "
-                   "second unit's MIL OFF as current while the car's lamp is on");
+        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
+                   "the engine unit's reply to the lamp request ($01 PID $01) late twice: the lamp reads the second "
+                   "unit's MIL OFF as current while the car's lamp is on");
     // A reply to the modules' reading lost, late or slow on the three-modules car.
     for (const char* command : {"remembered-table-pass-three-modules", "remembered-gauge-pass-three-modules"})
         holdShapes(commands, command,
@@ -1148,6 +1148,10 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                        "alone, its retry) is not waited for up to the long window: the module is no module of the "
                        "connection, and the PID it alone marks is empty at every pass end");
         }
+    // The engine module silent for good from the modules' reading.
+    holdShapes(commands, "remembered-first-read-dtcs-lacking-module", {aimed(Fault::Silence, 0x10)}, service01,
+               "the engine module silent for good from the modules' reading ($01 PID $00): the Retry with the car "
+               "back ends in the Lost Communication dialog a second time");
     // At the scan of a connect.
     holdShapes(commands, "connect-two-modules", {aimed(Fault::Slow1200, 0x18, 3)}, service01,
                "module 18's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "

@@ -1001,7 +1001,12 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
             if (lasts(shape)) touched = [](size_t) { return true; };
             else if (serviceWide)
                 touched = [&](size_t i) { return kxsim::requestKind(d->actAsked[i].frame.data()) == service; };
-            const bool once = !lasts(shape) && !serviceWide;
+            // Silent to several requests of N's kind in a row, a module may
+            // be judged to lack that kind (the program's own rule: asked
+            // again, or alone, and silent): it lacks it where it had not
+            // replied to it before, whatever the act asks of it later; but
+            // its bitmap only as above.
+            const bool once = !lasts(shape) && !serviceWide && (shape.times == 1 || supportBitmap(frame.data()));
             std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m), touched, once);
             // A module lacks what it is silent to only while it answers its
             // support bitmap $00 asked alone: one silent for good (or with
@@ -1072,7 +1077,10 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     }
     std::vector<std::array<uint8_t, 15>> requests;
     Outcome o = d->run(shape, n, &requests);
-    if (alterEnd) alterEnd(o.end);
+    if (alterEnd) {
+        alterEnd(o.end);
+        for (Snapshot& pass : o.passEnds) alterEnd(pass);
+    }
     // A lasting shape aimed at a module: a Retry while it still is may show
     // what the car gives whose module is so from the act's start.
     const Outcome* aimedRetry = nullptr;

@@ -346,6 +346,23 @@ TEST(SweepJudge, ARefusalLeavesOutTheRefusersCodesAlone) {
     EXPECT_NE(report(sweep.run(refusedBy18, n, withoutP0301)), "");
 }
 
+// After a fault at the modules' reading a live page reads three passes, and
+// at each pass end every value is its owner's: the transmission's reply to
+// the reading lost once, each pass shows the engine's vehicle speed; the
+// transmission's shown in its place at the pass ends is a finding there.
+TEST(SweepJudge, EveryPassAfterTheReadingShowsTheOwnersValues) {
+    CommandSweep sweep("remembered-table-pass-two-modules");
+    const CleanRun& clean = sweep.clean();
+    ASSERT_FALSE(clean.frames.empty());
+    ASSERT_EQ(hexFrame(clean.frames[0]), "01 68 6A F1 01 00 00 00 00 00 00 05 00 00 04");  // the modules' reading
+    const Shape lost{Fault::Lost, uint8_t(0x18)};
+    EXPECT_EQ(report(sweep.run(lost, 0)), "");
+    const auto transmissions = [](Snapshot& s) { s[QStringLiteral("value/table row 1")] = QStringLiteral("56 MPH"); };
+    const std::string found = report(sweep.run(lost, 0, transmissions));
+    for (const char* pass : {"pass end 1 ", "pass end 2 ", "pass end 3 "})
+        EXPECT_NE(found.find(pass), std::string::npos) << pass << " in:\n" << found;
+}
+
 // scripts/sweep --help lists the shapes from the sweep's source: it names
 // each shape of kFaults, in order, and no other; then those without a form
 // aimed at one module; then those aimed at one module only; then those
