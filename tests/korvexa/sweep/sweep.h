@@ -81,6 +81,10 @@ uint32_t slowMs(Fault f);
 // A slow shape that lasts from N to the end of the command.
 bool lastingSlow(Fault f);
 bool lasts(Fault f);
+struct Shape;
+// A shape that lasts to the end of the command: a lasting fault for every
+// reply from N on (not for a number of them).
+bool lasts(const Shape& s);
 // "silence", "tool-silence", "wrong-echo", "closed", "lost", "service-silence",
 // "service-echo", "refused", "short", "noise", "endless", "other-module", "late".
 std::string faultName(Fault f);
@@ -97,15 +101,24 @@ std::optional<Fault> faultNamed(const std::string& name);
 bool aimable(Fault f);
 // Shapes that have their aimed form alone (slow).
 bool aimedOnly(Fault f);
+// Shapes touching one reply whose aimed form also lasts for two and three
+// replies (`times`): the module's reply to N and to the next requests like
+// N (the same service, and PID for $01 and $02) that reach it, as its
+// retries are (kxsim's `fault pid 00 silence times=2 module=10`). Lost,
+// wrong echoes, refused, another module's, late, slow and pending.
+bool repeatable(Fault f);
 
-// A shape: a fault, at every module or aimed at one.
+// A shape: a fault, at every module or aimed at one; aimed, for one reply
+// or for as many replies of N's kind as `times` says (repeatable()).
 struct Shape {
     Fault fault = Fault::Silence;
     std::optional<uint8_t> module;  // none: every module
+    int times = 1;
     bool operator==(const Shape&) const = default;
     auto operator<=>(const Shape&) const = default;
 };
-// "silence", or "silence@18" aimed at module 18.
+// "silence", or "silence@18" aimed at module 18, "lost-x2@18" for two
+// replies.
 std::string shapeName(const Shape& s);
 std::optional<Shape> shapeNamed(const std::string& name);
 
@@ -177,8 +190,9 @@ public:
     // throws std::out_of_range). A shape that does not apply to request n
     // (applies(): it would change nothing there) runs nothing and finds
     // nothing: it is no case, and the plan leaves it out. `alterEnd`
-    // changes what the run shows at its end before it is judged (a test's
-    // way of showing what the judge finds).
+    // changes what the run shows at its end (and at each pass end it
+    // notes) before it is judged (a test's way of showing what the judge
+    // finds).
     std::vector<Finding> run(const Shape& shape, int n, const std::function<void(Snapshot&)>& alterEnd = {});
     bool applies(const Shape& shape, int n);
     // The request indexes where the shape applies, as ranges ("0-3,7"), or

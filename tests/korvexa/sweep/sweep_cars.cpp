@@ -119,6 +119,8 @@ bool lasts(Fault f) {
     return f == Fault::Silence || f == Fault::ToolSilence || f == Fault::WrongEcho || f == Fault::Closed;
 }
 
+bool lasts(const Shape& s) { return lasts(s.fault) && s.times == 1; }
+
 std::optional<Fault> faultNamed(const std::string& name) {
     for (Fault f : kFaults)
         if (faultName(f) == name) return f;
@@ -133,24 +135,47 @@ bool aimable(Fault f) {
     }
 }
 
+bool repeatable(Fault f) {
+    switch (f) {
+        case Fault::WrongEcho:
+        case Fault::Lost:
+        case Fault::Refused:
+        case Fault::OtherModule:
+        case Fault::Late:
+        case Fault::Slow300:
+        case Fault::Slow600:
+        case Fault::Slow1200:
+        case Fault::Pending: return true;  // one reply, and its retries
+        default: return false;
+    }
+}
+
 std::string shapeName(const Shape& s) {
     if (!s.module) return faultName(s.fault);
-    char at[4];
+    char at[8];
     std::snprintf(at, sizeof at, "@%02X", unsigned(*s.module));
-    return faultName(s.fault) + at;
+    return faultName(s.fault) + (s.times > 1 ? "-x" + std::to_string(s.times) : std::string()) + at;
 }
 
 std::optional<Shape> shapeNamed(const std::string& name) {
     const size_t at = name.find('@');
-    const std::optional<Fault> f = faultNamed(name.substr(0, at));
-    if (!f) return std::nullopt;
+    std::string fault = name.substr(0, at);
+    // "-x2", "-x3": two or three replies, aimed only.
+    int times = 1;
+    if (fault.size() > 3 && fault.compare(fault.size() - 3, 2, "-x") == 0 &&
+        (fault.back() == '2' || fault.back() == '3')) {
+        times = fault.back() - '0';
+        fault.resize(fault.size() - 3);
+    }
+    const std::optional<Fault> f = faultNamed(fault);
+    if (!f || (times > 1 && (at == std::string::npos || !repeatable(*f)))) return std::nullopt;
     if (at == std::string::npos) return aimedOnly(*f) ? std::nullopt : std::optional<Shape>(Shape{*f, std::nullopt});
     const std::string m = name.substr(at + 1);
     if (!aimable(*f) || m.size() != 2 || !std::all_of(m.begin(), m.end(), [](char c) {
             return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
         }))
         return std::nullopt;
-    return Shape{*f, uint8_t(std::stoul(m, nullptr, 16))};
+    return Shape{*f, uint8_t(std::stoul(m, nullptr, 16)), times};
 }
 
 namespace {
@@ -184,6 +209,14 @@ const Remembered kTwoModulesRemembered = {QStringLiteral("1G1ZT52875F204631"),
                                            {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
                                            {kFuelPressure, "Fuel Pressure", "psig"},
                                            {kxtest::kLoad, "Calculated Load Value", "%"}}};
+
+// The car whose module 0E, below the engine's address, marks vehicle speed
+// as the engine module does, with a configuration of its parameters.
+const Remembered kLowModuleRemembered = {QStringLiteral("1G1AL58K287132610"),
+                                         {{kxtest::kEngineSpeed, "Engine Speed", "RPM"},
+                                          {kxtest::kVehicleSpeed, "Vehicle Speed", "MPH"},
+                                          {kFuelPressure, "Fuel Pressure", "psig"},
+                                          {kxtest::kLoad, "Calculated Load Value", "%"}}};
 
 // The other cars whose modules all answer functional requests, each with a
 // configuration of its parameters: a PID another module than the engine
@@ -916,6 +949,17 @@ std::vector<Command> makeCommands() {
                                                             "ecu 18 pid 0A ramp 60 90 period=17"});
         }
     }
+    // The car whose module 0E, below the engine's address, answers vehicle
+    // speed too: a table pass connected with its scan, and through a
+    // remembered configuration, its pass the connection's first. Vehicle
+    // speed is the engine module's, fuel pressure module 0E's.
+    {
+        const std::vector<int32_t> items = {kxtest::kEngineSpeed, kxtest::kVehicleSpeed, kFuelPressure, kxtest::kLoad};
+        for (const auto& [prefix, how] :
+             {std::pair{"", LiveSetUp{.scan = true, .passBefore = false}},
+              std::pair{"remembered-", LiveSetUp{.remembered = &kLowModuleRemembered, .passBefore = false}}})
+            out.push_back(tablePass(prefix + std::string("table-pass-low-module"), "low-module", items, how));
+    }
     // The other cars whose modules all answer, on each live page, connected
     // with their scan and through a remembered configuration, the act's pass
     // the connection's first either way (a PID's first poll; with the
@@ -1064,6 +1108,84 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                    "the engine module's replies echo another PID from the act on: its value's poll is no valid "
                    "reply at once (as a refusal), and the lamp check it loses shows the dialog at the next pass, "
                    "so the Retry's one pass ends connected");
+    const kxsim::RequestKind service01{kxsim::RequestKind::Vehicle, 0x01};
+    auto aimed = [](Fault f, uint8_t module, int times = 1) { return Shape{f, module, times}; };
+    const std::string livePages[] = {"table", "gauge", "graph"};
+    // The engine module's lamp reply late twice in a row.
+    for (const char* command : {"gauge-pass-two-modules", "graph-pass-two-modules", "remembered-gauge-pass-two-modules",
+                                "remembered-graph-pass-two-modules"})
+        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
+                   "the engine module's reply to the lamp request ($01 PID $01) late twice: the lamp reads the "
+                   "transmission's MIL OFF as current while the car's lamp is on");
+    for (const char* command : {"gauge-pass-family3-two-units", "graph-pass-family3-two-units",
+                                "remembered-gauge-pass-family3-two-units", "remembered-graph-pass-family3-two-units"})
+        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
+                   "the engine unit's reply to the lamp request ($01 PID $01) late twice: the lamp reads the second "
+                   "unit's MIL OFF as current while the car's lamp is on");
+    // A reply to the modules' reading lost, late or slow on the three-modules car.
+    for (const char* command : {"remembered-table-pass-three-modules", "remembered-gauge-pass-three-modules"})
+        holdShapes(commands, command,
+                   {aimed(Fault::Lost, 0x18), aimed(Fault::Late, 0x18), aimed(Fault::Late, 0x18, 2), aimed(Fault::Late, 0x18, 3),
+                    aimed(Fault::Slow300, 0x18), aimed(Fault::Slow600, 0x18), aimed(Fault::Slow1200, 0x18),
+                    aimed(Fault::Slow300, 0x18, 2), aimed(Fault::Slow600, 0x18, 2), aimed(Fault::Slow1200, 0x18, 2),
+                    aimed(Fault::Slow300, 0x18, 3), aimed(Fault::Slow600, 0x18, 3)},
+                   service01,
+                   "module 18's reply to the modules' reading ($01 PID $00) lost, late or slow: its fuel pressure "
+                   "(its PID alone) is empty at the first pass's end, read from the second");
+    // A module slow on every reply from the modules' reading on; its bitmap
+    // 1,200 ms late three times.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> slowAtTheReading = {
+        {"remembered-table-pass-low-module", {0x0E}}};
+    for (const std::string& page : livePages) {
+        slowAtTheReading.push_back({"remembered-" + page + "-pass-two-modules", {0x18}});
+        slowAtTheReading.push_back({"remembered-" + page + "-pass-three-modules", {0x18, 0x28}});
+    }
+    for (const auto& [command, modules] : slowAtTheReading)
+        for (uint8_t m : modules) {
+            holdShapes(commands, command,
+                       {aimed(Fault::LastingSlow300, m), aimed(Fault::LastingSlow600, m), aimed(Fault::LastingSlow1200, m)},
+                       service01,
+                       "a module slow 300 ms or more on every reply from the modules' reading on is never a module of "
+                       "the connection: its late frames are read past, its PID $00 never asked alone, and the PID it "
+                       "alone marks (fuel pressure; MAP of module 28) is empty at every pass end");
+            holdShapes(commands, command, {aimed(Fault::Slow1200, m, 3)}, service01,
+                       "a module's bitmap reply ($01 PID $00) 1,200 ms late three times (the modules' reading, asked "
+                       "alone, its retry) is not waited for up to the long window: the module is no module of the "
+                       "connection, and the PID it alone marks is empty at every pass end");
+        }
+    // The engine module silent for good from the modules' reading.
+    holdShapes(commands, "remembered-first-read-dtcs-lacking-module", {aimed(Fault::Silence, 0x10)}, service01,
+               "the engine module silent for good from the modules' reading ($01 PID $00): the Retry with the car "
+               "back ends in the Lost Communication dialog a second time");
+    // At the scan of a connect.
+    holdShapes(commands, "connect-two-modules", {aimed(Fault::Slow1200, 0x18, 3)}, service01,
+               "module 18's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
+               "its retry) is not waited for up to the long window: the catalogue lacks Fuel Pressure, no dialog");
+    holdShapes(commands, "connect-three-modules", {aimed(Fault::Slow1200, 0x28, 3)}, service01,
+               "module 28's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
+               "its retry) is not waited for up to the long window: the catalogue lacks its PID, no dialog");
+    holdShapes(commands, "connect-two-modules", {aimed(Fault::Lost, 0x18, 3)}, service01,
+               "module 18's bitmap replies lost three times at the scan (its reading, asked alone, its retry): it is "
+               "a stray for the connection though it answers every later bitmap of the scan; the catalogue lacks "
+               "Fuel Pressure, no dialog");
+    holdShapes(commands, "connect-three-modules", {aimed(Fault::Lost, 0x28, 3)}, service01,
+               "module 28's bitmap replies lost three times at the scan (its reading, asked alone, its retry): it is "
+               "a stray for the connection though it answers every later bitmap of the scan; the catalogue lacks its "
+               "PID, no dialog");
+    holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow1200, 0x18)}, service01,
+               "module 18 1,200 ms late on every reply from the scan's reading on is never a module: the catalogue "
+               "lacks Fuel Pressure, no dialog");
+    holdShapes(commands, "connect-lacking-module", {aimed(Fault::LastingSlow600, 0x18), aimed(Fault::LastingSlow1200, 0x18)},
+               service01,
+               "module 18 600 ms or more late on every reply from the scan's reading on is never a module: the "
+               "catalogue lacks Fuel Pressure, no dialog");
+    holdShapes(commands, "connect-silent-unsupported", {aimed(Fault::LastingSlow600, 0x18)}, service01,
+               "module 18 600 ms late on every reply from the scan's reading on is never a module: the catalogue "
+               "lacks its PID, no dialog");
+    holdShapes(commands, "connect-three-modules", {aimed(Fault::LastingSlow1200, 0x18), aimed(Fault::LastingSlow1200, 0x28)},
+               service01,
+               "a module 1,200 ms late on every reply from the scan's reading on is never a module: the catalogue "
+               "lacks its PID, no dialog");
 }
 
 }  // namespace

@@ -224,11 +224,16 @@ public:
     kxsim::Scenario carAtAct;  // the car as the act found it
     size_t logAtAct = 0;       // the car's log entries before the act
     uint64_t heldAtMs = 0;     // the time the car's moving values are held at during the act
+    // A live page's passes to end without a dialog before it is left (after
+    // a fault at the modules' reading, several), and the live values and
+    // lamp at each of their ends (with several).
+    int passesWanted = 1;
+    std::vector<Snapshot> passEnds;
 
 private:
     bool beforeAnswer(const uint8_t* frame);
     static std::string aimOption(std::optional<uint8_t> module);
-    void touch(Fault f, std::optional<uint8_t> module = std::nullopt);
+    void touch(Fault f, std::optional<uint8_t> module = std::nullopt, int times = 1, const uint8_t* like = nullptr);
     void onModal(const QString& form);
     void onDialog();
     void yielded();
@@ -303,6 +308,9 @@ struct Outcome {
     bool completed() const { return dialogs.empty() && !timedOut; }
     bool carMilOn = false;  // the car's lamp when the act ended
     uint64_t actMs = 0;     // the act's virtual time
+    // A live page's values and lamp at each pass end since its last dialog,
+    // where it reads several passes (Run::passesWanted).
+    std::vector<Snapshot> passEnds;
 };
 
 // The invariant, for one run of a command. Each problem's `what` stays the
@@ -324,11 +332,12 @@ public:
           anyReference_(reference), needed_(needed), lacking_(lacking), aimedRetry_(aimedRetry), aimed_(aimed) {}
     std::vector<Problem> problems;
     // A shape aimed at a module at the modules' reading (a support bitmap of
-    // the act): the module is no module of the car until a stray frame of
-    // its brings the next reading (a known limit), and the Retry with the
-    // car back may leave its values not read again in that pass, or be lost
-    // once more (to the module's stray frames, which bring the next reading).
+    // the act): a damaged bitmap frame is not held to a lost one's silence.
     bool atModulesReading = false;
+    // A live page after a fault at the modules' reading reads this many
+    // passes without a dialog, each value its owner's and the lamp the
+    // car's at each pass end (Outcome::passEnds).
+    int passes = 1;
     // Aimed at a module, a refusal of a functional list ($03, $07, the
     // freeze frame code) leaves out that module's codes of it alone (these);
     // every other module's stay on the page, whatever the reference shows.
@@ -367,6 +376,7 @@ private:
     static QStringList codeRows(const Snapshot& s, const QString& g, const QString& grid);
     QString faultWords() const;
     void answeredAgain(const Outcome& o);
+    void everyPass(const Outcome& o, size_t carBack);
 
     const Command& cmd_;
     const CleanRun& clean_;
@@ -407,6 +417,15 @@ struct CommandSweep::Impl {
     std::map<Reference, Outcome> references;
     // A lasting shape aimed at a module, from the act's start (request 0).
     std::map<Shape, std::optional<Outcome>> fromTheStart;
+    // A shape aimed at a module for one reply or more, run at N: how many
+    // requests like N reached the module after N, and its findings (the
+    // shape for one reply more is the same run where they were fewer than
+    // the replies it touched).
+    struct Repeat {
+        int likeAfter = 0;
+        std::vector<Finding> findings;
+    };
+    std::map<std::pair<Shape, int>, Repeat> repeats;
     // The fault-free run's requests, whether the car replied to each: the
     // set-up's on the act's connection, and the act's.
     std::vector<Asked> setUpAsked, actAsked;

@@ -125,13 +125,12 @@ std::optional<std::vector<uint16_t>> listCodes(const kxsim::ModuleData& d, const
 // come whole is as none (a car without one); a clear the module answered
 // forgets what it replied for codes, records and freeze frames. A module
 // whose lamp status tells of stored codes (`tellsCodes`) does not lack them.
-// Silent to request n alone (`once`), it lacks nothing it is asked again
-// after n, which it then answers; but a live PID (service $01 but the lamp
+// Silent to request n alone (`once`; with the requests like it after it
+// that `touched` names, for a shape of several replies), it lacks nothing it
+// is asked again after them, which it then answers; but a live PID (service $01 but the lamp
 // and the support bitmaps) is one module's for the whole connection, the
-// one its first poll heard.
-std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n,
-                                         uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched,
-                                         bool once = false) {
+// one its first poll heard. (knownKinds: what it had replied to before n.)
+std::set<AnswerKind> knownKinds(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n, uint8_t m) {
     std::set<AnswerKind> known;
     auto learn = [&](const Asked& a) {
         const kxsim::RequestKind k = kxsim::requestKind(a.frame.data());
@@ -149,11 +148,19 @@ std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const 
     };
     for (const Asked& a : setUp) learn(a);
     for (size_t i = 0; i < size_t(n) && i < act.size(); ++i) learn(act[i]);
+    return known;
+}
+
+std::vector<AnswerKind> kindsThatMayLack(const std::vector<Asked>& setUp, const std::vector<Asked>& act, int n,
+                                         uint8_t m, bool tellsCodes, const std::function<bool(size_t)>& touched,
+                                         bool once = false) {
+    const std::set<AnswerKind> known = knownKinds(setUp, act, n, m);
     const AnswerKind atN = n >= 0 && size_t(n) < act.size() ? answerKind(act[size_t(n)].frame.data()) : AnswerKind{};
     const bool livePid = atN.service == 0x01 && atN.pid != 0x00 && atN.pid != 0x01 && atN.pid != 0x20 && atN.pid != 0x40;
     if (once && !livePid && n >= 0 && size_t(n) < act.size())
         for (size_t i = size_t(n) + 1; i < act.size(); ++i)
-            if (reaches(act[i].frame.data(), m) && answerKind(act[i].frame.data()) == answerKind(act[size_t(n)].frame.data()))
+            if (!touched(i) && reaches(act[i].frame.data(), m) &&
+                answerKind(act[i].frame.data()) == answerKind(act[size_t(n)].frame.data()))
                 return {};
     // The count is told only where the module's lamp request is answered.
     const AnswerKind lamp{0x01, 0x01};
@@ -245,6 +252,14 @@ bool mayBePending(const uint8_t* f) {
     if (kxsim::requestKind(f).kind != kxsim::RequestKind::Vehicle) return false;
     if (functionalList(f) || f[4] == 0x13 || f[4] == 0x04) return true;
     return f[4] == 0x01 && f[5] % 0x20 != 0;
+}
+
+// Whether request b is like request a as kxsim's `fault pid` (services $01
+// and $02) or `fault service` (any other) of a's matches it.
+bool likeRequest(const uint8_t* a, const uint8_t* b) {
+    if (kxsim::requestKind(b).kind != kxsim::RequestKind::Vehicle) return false;
+    if (a[4] == 0x01 || a[4] == 0x02) return (b[4] == 0x01 || b[4] == 0x02) && b[5] == a[5];
+    return b[4] == a[4];
 }
 
 // A support bitmap (service $01 PID $00, $20, ...): the modules' reading.
@@ -426,7 +441,11 @@ bool Run::beforeAnswer(const uint8_t* frame) {
     } else if (reference && reference->touches(frame)) {
         touch(reference->fault, reference->aim);
     }
-    if (fault && index == faultAt) {
+    if (fault && index == faultAt && fault->times > 1) {
+        // Aimed at a module for several replies: N's and those of the
+        // requests like it after it.
+        touch(fault->fault, fault->module, fault->times, frame);
+    } else if (fault && index == faultAt) {
         // Aimed at a module: that module's answers alone, from here on
         // for a lasting shape.
         const std::string aimed = aimOption(fault->module);
@@ -476,30 +495,38 @@ std::string Run::aimOption(std::optional<uint8_t> module) {
 }
 
 // The reply to the request about to be answered, alone, as the shape
-// has it (aimed at a module: that module's frames of it).
-void Run::touch(Fault f, std::optional<uint8_t> module) {
-    const std::string once = " times=1" + aimOption(module);
+// has it (aimed at a module: that module's frames of it); for `times`
+// replies, that one and those to the next requests like `like` (its
+// service, and its PID for $01 and $02) that reach the module.
+void Run::touch(Fault f, std::optional<uint8_t> module, int times, const uint8_t* like) {
+    const std::string once = " times=" + std::to_string(times) + aimOption(module);
+    char target[16] = "all";
+    if (times > 1 && like)
+        std::snprintf(target, sizeof target, like[4] == 0x01 || like[4] == 0x02 ? "pid %02X" : "service %02X",
+                      unsigned(like[4] == 0x01 || like[4] == 0x02 ? like[5] : like[4]));
+    const std::string all = "fault " + std::string(target);
     switch (f) {
         case Fault::Lost:
-        case Fault::ServiceSilence: rig->sim.apply("fault all silence" + once); break;
-        case Fault::ServiceEcho: rig->sim.apply("fault all wrong-echo" + once); break;
+        case Fault::ServiceSilence: rig->sim.apply(all + " silence" + once); break;
+        case Fault::WrongEcho:
+        case Fault::ServiceEcho: rig->sim.apply(all + " wrong-echo" + once); break;
         case Fault::Refused:
         case Fault::Refused11:
         case Fault::Refused12:
         case Fault::Refused31: {
             char code[8];
             std::snprintf(code, sizeof code, "%02X", unsigned(refusalCode(f)));
-            rig->sim.apply("fault all negative " + std::string(code) + once);
+            rig->sim.apply(all + " negative " + std::string(code) + once);
             break;
         }
         case Fault::Slow300:
         case Fault::Slow600:
-        case Fault::Slow1200: rig->sim.apply("fault all delay " + std::to_string(slowMs(f)) + once); break;
-        case Fault::Pending: rig->sim.apply("fault all pending 1000" + once); break;
-        case Fault::Short: rig->sim.apply("fault all short" + once); break;
-        case Fault::Endless: rig->sim.apply("fault all endless" + once); break;
-        case Fault::OtherModule: rig->sim.apply("fault all other-module" + once); break;
-        case Fault::Late: rig->sim.apply("fault all late" + once); break;
+        case Fault::Slow1200: rig->sim.apply(all + " delay " + std::to_string(slowMs(f)) + once); break;
+        case Fault::Pending: rig->sim.apply(all + " pending 1000" + once); break;
+        case Fault::Short: rig->sim.apply(all + " short" + once); break;
+        case Fault::Endless: rig->sim.apply(all + " endless" + once); break;
+        case Fault::OtherModule: rig->sim.apply(all + " other-module" + once); break;
+        case Fault::Late: rig->sim.apply(all + " late" + once); break;
         case Fault::Noise:
             // Noise bytes as many as the frame's, the frame's own none.
             rig->sim.apply("fault all short 0" + once);
@@ -530,7 +557,7 @@ void Run::onDialog() {
         d.cmdplayback->click();
         return;
     }
-    const size_t carBackAt = fault && lasts(fault->fault) ? 2 : 1;
+    const size_t carBackAt = fault && lasts(*fault) ? 2 : 1;
     if (fault && dialogs.size() < carBackAt) {
         d.cmdRetry->click();
     } else if (fault && dialogs.size() == carBackAt) {
@@ -550,10 +577,19 @@ void Run::yielded() {
             dialogsAtMark = dialogs.size();
             passMark = cmd.passes();
             passesEnded = 0;
+            passEnds.clear();
         } else if (cmd.passes() != passMark) {
             passMark = cmd.passes();
             ++passesEnded;
-            if ((!cmd.step || cmd.step(*this, passesEnded)) && theform1().SSTab1->Tab() != 0)
+            if (passesWanted > 1) {
+                Snapshot shown = snapshot();
+                std::erase_if(shown, [](const auto& kv) {
+                    return !kv.first.startsWith(QLatin1String("value/")) && !kv.first.startsWith(QLatin1String("mil/"));
+                });
+                passEnds.push_back(std::move(shown));
+            }
+            if (passesEnded >= passesWanted && (!cmd.step || cmd.step(*this, passesEnded)) &&
+                theform1().SSTab1->Tab() != 0)
                 theform1().SSTab1->setTab(0);
         }
     }
@@ -579,6 +615,10 @@ Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<s
     Outcome o;
     Run r(cmd);
     r.oneModule = oneModule;
+    // A live page after a fault at the modules' reading: three passes.
+    if (fault && cmd.passes && clean && n >= 0 && size_t(n) < clean->frames.size() &&
+        supportBitmap(clean->frames[size_t(n)].data()))
+        r.passesWanted = 3;
     r.begin();
     cmd.setUp(r);
     o.before = r.snapshot();
@@ -610,6 +650,7 @@ Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<s
     o.dialogs = r.dialogs;
     o.timedOut = r.timedOut;
     o.setUpProblems = r.setUpProblems;
+    o.passEnds = r.passEnds;
     if (requests) *requests = r.requests;
     if (std::getenv("SWEEP_VERBOSE")) {
         if (reference && !reference->lacking.empty())
@@ -645,7 +686,7 @@ Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<s
 }
 
 CommandSweep::CommandSweep(const std::string& command)
-    : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}, {}, 0}) {}
+    : d(new Impl{commandNamed(command), std::nullopt, {}, {}, {}, {}, {}, {}, {}, {}, 0}) {}
 CommandSweep::~CommandSweep() = default;
 
 const CleanRun& CommandSweep::clean() {
@@ -847,6 +888,13 @@ std::vector<Shape> CommandSweep::shapes() const {
     for (uint8_t m : aims())
         for (Fault f : kFaults)
             if (aimable(f)) all.push_back({f, m});
+    // Two and three replies after one (a case runs after its shape for one
+    // reply fewer at the same N, whose run tells whether it changes
+    // anything: CommandSweep::run).
+    for (int times : {2, 3})
+        for (uint8_t m : aims())
+            for (Fault f : kFaults)
+                if (repeatable(f)) all.push_back({f, m, times});
     std::vector<Shape> out;
     for (const Shape& s : all)
         if (std::none_of(d->cmd.held.begin(), d->cmd.held.end(), [&](const Command::Hold& h) { return h.shape == s && !h.kind; }))
@@ -891,6 +939,8 @@ bool CommandSweep::applies(const Shape& shape, int n) {
         // bitmaps (a scan asks $00 before each parameter) are left out.
         if (shape.fault == Fault::OtherModule && frame[2] == 0x6A)
             return !supportBitmap(frame.data()) || n == modulesReading(clean.frames);
+        // At the modules' reading every shape: slow and pending too.
+        if (aimedOnly(shape.fault) && n == modulesReading(clean.frames)) return true;
         // A slow answer to a functional list; a pending one to a list, the
         // lamp, a poll or the clear.
         if (shape.fault == Fault::Pending) return mayBePending(frame.data());
@@ -907,6 +957,17 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
         throw std::out_of_range(d->cmd.name + " writes " + std::to_string(clean.requests) + " requests; there is no request " +
                                 std::to_string(n));
     if (!applies(shape, n)) return {};
+    // Several replies: where the run for one reply fewer asked nothing like
+    // N of the module after the replies it touched, this run is that run.
+    if (shape.times > 1) {
+        const auto fewer = d->repeats.find({Shape{shape.fault, shape.module, shape.times - 1}, n});
+        if (fewer != d->repeats.end() && fewer->second.likeAfter < shape.times - 1) {
+            std::vector<Finding> out = fewer->second.findings;
+            for (Finding& f : out) f.shape = shape;
+            d->repeats[{shape, n}] = {fewer->second.likeAfter, out};
+            return out;
+        }
+    }
     const Fault fault = shape.fault;
     const auto& frame = clean.frames[size_t(n)];
     // A refusal, or a service silent or with wrong echoes, is judged against
@@ -952,20 +1013,46 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
             if (!physical) refusedBy(m, m);
         } else {
             const kxsim::RequestKind service = kxsim::requestKind(frame.data());
-            std::function<bool(size_t)> touched = [n](size_t i) { return i == size_t(n); };
-            if (lasts(fault)) touched = [](size_t) { return true; };
-            else if (fault == Fault::ServiceSilence || fault == Fault::ServiceEcho)
+            // N, and for several replies the requests like it after it that
+            // reach the module.
+            std::set<size_t> hit{size_t(n)};
+            for (size_t i = size_t(n) + 1; i < d->actAsked.size() && int(hit.size()) < shape.times; ++i)
+                if (reaches(d->actAsked[i].frame.data(), m) && likeRequest(frame.data(), d->actAsked[i].frame.data()))
+                    hit.insert(i);
+            std::function<bool(size_t)> touched = [hit](size_t i) { return hit.count(i) > 0; };
+            const bool serviceWide = fault == Fault::ServiceSilence || fault == Fault::ServiceEcho;
+            if (lasts(shape)) touched = [](size_t) { return true; };
+            else if (serviceWide)
                 touched = [&](size_t i) { return kxsim::requestKind(d->actAsked[i].frame.data()) == service; };
-            const bool once = !lasts(fault) && fault != Fault::ServiceSilence && fault != Fault::ServiceEcho;
+            // Silent to several requests of N's kind in a row, a module may
+            // be judged to lack that kind (the program's own rule: asked
+            // again, or alone, and silent): it lacks it where it had not
+            // replied to it before, whatever the act asks of it later; but
+            // its bitmap only as above.
+            const bool once = !lasts(shape) && !serviceWide && (shape.times == 1 || supportBitmap(frame.data()));
             std::vector<AnswerKind> kinds = kindsThatMayLack(d->setUpAsked, d->actAsked, n, m, tellsCodesOf(m), touched, once);
+            // A module lacks what it is silent to only while it answers its
+            // support bitmap $00 asked alone: one silent for good (or with
+            // wrong echoes), silent to service $01, or whose bitmap replies
+            // the shape touches again, lacks nothing once it has answered
+            // its bitmap in the connection (before that, the car may be
+            // one without it); nor does a module ever lack its bitmap $00
+            // while it answers it (one silent to it is no module).
+            const bool answersItsBitmap = !lasts(shape) && !(serviceWide && frame[4] == 0x01) &&
+                                          !(shape.times > 1 && frame[4] == 0x01 && frame[5] == 0x00);
+            if (answersItsBitmap) std::erase(kinds, AnswerKind{0x01, 0x00});
+            else if (knownKinds(d->setUpAsked, d->actAsked, n, m).count(AnswerKind{0x01, 0x00})) kinds.clear();
             // A module's answer to a functional list that comes late or
             // slow shows that it has the list, and so does another address's
             // frame in its place (a stray in a reading makes it lost): never
             // judged against a car whose module lacks it. Nor is a module
             // whose answer is pending, whatever was asked: it answers.
+            // So does a late or slow reply to its support bitmap: it is a
+            // module.
             const bool hasIt = fault == Fault::Pending ||
                                (functionalList(frame.data()) &&
-                                (fault == Fault::Late || fault == Fault::OtherModule || slowMs(fault) > 0));
+                                (fault == Fault::Late || fault == Fault::OtherModule || slowMs(fault) > 0)) ||
+                               (supportBitmap(frame.data()) && (fault == Fault::Late || slowMs(fault) > 0));
             if (!kinds.empty() && !hasIt)
                 judgedAgainst({Fault::ServiceSilence, {}, {}, std::nullopt, {{m, std::move(kinds)}}}, true);
         }
@@ -1013,11 +1100,14 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     }
     std::vector<std::array<uint8_t, 15>> requests;
     Outcome o = d->run(shape, n, &requests);
-    if (alterEnd) alterEnd(o.end);
+    if (alterEnd) {
+        alterEnd(o.end);
+        for (Snapshot& pass : o.passEnds) alterEnd(pass);
+    }
     // A lasting shape aimed at a module: a Retry while it still is may show
     // what the car gives whose module is so from the act's start.
     const Outcome* aimedRetry = nullptr;
-    if (shape.module && lasts(fault)) {
+    if (shape.module && lasts(shape)) {
         auto& s = d->fromTheStart[shape];
         if (!s) s = n == 0 ? o : d->run(shape, 0, nullptr);
         aimedRetry = &*s;
@@ -1035,10 +1125,13 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
             for (uint16_t c : listCodes(car.moduleData(*shape.module), frame.data()).value_or(std::vector<uint16_t>{}))
                 *refusersCodes << codeText(c);
     }
-    Checker check(d->cmd, clean, fault, references.empty() ? nullptr : references.front().outcome, need,
+    // Wrong echoes for several replies do not last: judged as a service's.
+    const Fault judgedAs = fault == Fault::WrongEcho && !lasts(shape) ? Fault::ServiceEcho : fault;
+    Checker check(d->cmd, clean, judgedAs, references.empty() ? nullptr : references.front().outcome, need,
                   !references.empty() && references.front().lacking, aimedRetry, aimed);
     check.refusersCodes = refusersCodes;
     check.atModulesReading = aimed && supportBitmap(frame.data());
+    if (d->cmd.passes && supportBitmap(frame.data())) check.passes = 3;
     check.check(o);
     // A failure record refused for another reason than that the module keeps
     // no such record (the shape refuses with $22, conditions not correct) is
@@ -1048,9 +1141,10 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
         check.add(QStringLiteral("without a dialog: the refused failure record is not told"),
                   QStringLiteral("events: %1").arg(o.events.join(QStringLiteral("; "))));
     for (size_t i = 1; i < references.size() && !check.problems.empty(); ++i) {
-        Checker other(d->cmd, clean, fault, references[i].outcome, need, references[i].lacking, aimedRetry, aimed);
+        Checker other(d->cmd, clean, judgedAs, references[i].outcome, need, references[i].lacking, aimedRetry, aimed);
         other.refusersCodes = refusersCodes;
         other.atModulesReading = check.atModulesReading;
+        other.passes = check.passes;
         other.check(o);
         if (other.problems.empty()) check.problems.clear();
     }
@@ -1071,7 +1165,7 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     // one module, where the silence of the module owning it is lost
     // communication.)
     const Fault silentFromN = aimed ? Fault::Silence : Fault::ToolSilence;
-    if (fault == silentFromN || fault == Fault::Lost) silenceAt(fault);
+    if ((fault == silentFromN || fault == Fault::Lost) && shape.times == 1) silenceAt(fault);
     if (fault == Fault::WrongEcho && !aimed)
         check.sameAsSilence(o.first(), silenceAt(silentFromN), QStringLiteral("replies that echo another request"),
                             QStringLiteral("silence of the tool"));
@@ -1086,6 +1180,14 @@ std::vector<Finding> CommandSweep::run(const Shape& shape, int n, const std::fun
     const std::string frameText = n < int(requests.size()) ? hexFrame(requests[size_t(n)]) : hexFrame(frame);
     std::vector<Finding> out;
     for (const Problem& p : check.problems) out.push_back({d->cmd.name, shape, n, frameText, p});
+    if (shape.module && repeatable(fault)) {
+        // The requests like N that reached the module after it (kxsim's
+        // `fault pid` or `fault service` of the shape for more replies).
+        int like = 0;
+        for (size_t i = size_t(n) + 1; i < requests.size(); ++i)
+            if (reaches(requests[i].data(), *shape.module) && likeRequest(frame.data(), requests[i].data())) ++like;
+        d->repeats[{shape, n}] = {like, out};
+    }
     return out;
 }
 

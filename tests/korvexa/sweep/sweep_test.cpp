@@ -346,9 +346,27 @@ TEST(SweepJudge, ARefusalLeavesOutTheRefusersCodesAlone) {
     EXPECT_NE(report(sweep.run(refusedBy18, n, withoutP0301)), "");
 }
 
+// After a fault at the modules' reading a live page reads three passes, and
+// at each pass end every value is its owner's: the transmission's reply to
+// the reading lost once, each pass shows the engine's vehicle speed; the
+// transmission's shown in its place at the pass ends is a finding there.
+TEST(SweepJudge, EveryPassAfterTheReadingShowsTheOwnersValues) {
+    CommandSweep sweep("remembered-table-pass-two-modules");
+    const CleanRun& clean = sweep.clean();
+    ASSERT_FALSE(clean.frames.empty());
+    ASSERT_EQ(hexFrame(clean.frames[0]), "01 68 6A F1 01 00 00 00 00 00 00 05 00 00 04");  // the modules' reading
+    const Shape lost{Fault::Lost, uint8_t(0x18)};
+    EXPECT_EQ(report(sweep.run(lost, 0)), "");
+    const auto transmissions = [](Snapshot& s) { s[QStringLiteral("value/table row 1")] = QStringLiteral("56 MPH"); };
+    const std::string found = report(sweep.run(lost, 0, transmissions));
+    for (const char* pass : {"pass end 1 ", "pass end 2 ", "pass end 3 "})
+        EXPECT_NE(found.find(pass), std::string::npos) << pass << " in:\n" << found;
+}
+
 // scripts/sweep --help lists the shapes from the sweep's source: it names
 // each shape of kFaults, in order, and no other; then those without a form
-// aimed at one module; then those aimed at one module only.
+// aimed at one module; then those aimed at one module only; then those
+// aimed also for two and three replies.
 TEST(SweepScript, HelpNamesEachShape) {
     FILE* help = popen("'" KX_SOURCE_DIR "/scripts/sweep' --help", "r");
     ASSERT_NE(help, nullptr);
@@ -357,28 +375,35 @@ TEST(SweepScript, HelpNamesEachShape) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, help)) > 0;) text.append(buf, n);
     ASSERT_EQ(pclose(help), 0) << text;
     const std::string heading = "The fault shapes (FAULT):", unaimed = "Without a form aimed at one module (FAULT@MM):",
-                      onlyAimed = "Aimed at one module only (FAULT@MM alone):";
-    const size_t at = text.find(heading), atUnaimed = text.find(unaimed), atOnlyAimed = text.find(onlyAimed);
+                      onlyAimed = "Aimed at one module only (FAULT@MM alone):",
+                      repeated = "Aimed also for two and three replies (FAULT-x2@MM, FAULT-x3@MM):";
+    const size_t at = text.find(heading), atUnaimed = text.find(unaimed), atOnlyAimed = text.find(onlyAimed),
+                 atRepeated = text.find(repeated);
     ASSERT_NE(at, std::string::npos) << text;
     ASSERT_NE(atUnaimed, std::string::npos) << text;
     ASSERT_NE(atOnlyAimed, std::string::npos) << text;
+    ASSERT_NE(atRepeated, std::string::npos) << text;
     ASSERT_LT(at, atUnaimed) << text;
     ASSERT_LT(atUnaimed, atOnlyAimed) << text;
+    ASSERT_LT(atOnlyAimed, atRepeated) << text;
     auto words = [](const std::string& part) {
         std::istringstream listed(part);
         std::vector<std::string> out;
         for (std::string w; listed >> w;) out.push_back(w);
         return out;
     };
-    std::vector<std::string> want, wantUnaimed, wantOnlyAimed;
+    std::vector<std::string> want, wantUnaimed, wantOnlyAimed, wantRepeated;
     for (Fault f : kFaults) {
         want.push_back(faultName(f));
         if (!aimable(f)) wantUnaimed.push_back(faultName(f));
         if (aimedOnly(f)) wantOnlyAimed.push_back(faultName(f));
+        if (repeatable(f)) wantRepeated.push_back(faultName(f));
     }
     EXPECT_EQ(words(text.substr(at + heading.size(), atUnaimed - at - heading.size())), want) << text;
     EXPECT_EQ(words(text.substr(atUnaimed + unaimed.size(), atOnlyAimed - atUnaimed - unaimed.size())), wantUnaimed) << text;
-    EXPECT_EQ(words(text.substr(atOnlyAimed + onlyAimed.size())), wantOnlyAimed) << text;
+    EXPECT_EQ(words(text.substr(atOnlyAimed + onlyAimed.size(), atRepeated - atOnlyAimed - onlyAimed.size())), wantOnlyAimed)
+        << text;
+    EXPECT_EQ(words(text.substr(atRepeated + repeated.size())), wantRepeated) << text;
 }
 
 // A shape's name, aimed at a module or not, names it again; names of other
@@ -389,7 +414,14 @@ TEST(SweepShapes, NamesAndTheirForms) {
         EXPECT_EQ(shapeNamed(shapeName(every)), aimedOnly(f) ? std::nullopt : std::optional<Shape>(every));
         const Shape aimed{f, 0x1A};
         EXPECT_EQ(shapeNamed(shapeName(aimed)), aimable(f) ? std::optional<Shape>(aimed) : std::nullopt) << shapeName(aimed);
+        for (int times : {2, 3}) {
+            const Shape repeated{f, 0x1A, times};
+            EXPECT_EQ(shapeNamed(shapeName(repeated)), repeatable(f) ? std::optional<Shape>(repeated) : std::nullopt)
+                << shapeName(repeated);
+        }
     }
+    EXPECT_EQ(shapeNamed("lost-x2@10"), std::optional<Shape>(Shape{Fault::Lost, uint8_t(0x10), 2}));
+    EXPECT_EQ(shapeNamed("slow-1200-x3@18"), std::optional<Shape>(Shape{Fault::Slow1200, uint8_t(0x18), 3}));
     EXPECT_EQ(shapeName({Fault::ServiceSilence, 0x18}), "service-silence@18");
     EXPECT_EQ(shapeNamed("refused-31@18"), std::optional<Shape>(Shape{Fault::Refused31, uint8_t(0x18)}));
     EXPECT_EQ(shapeNamed("slow-600@18"), std::optional<Shape>(Shape{Fault::Slow600, uint8_t(0x18)}));
@@ -397,7 +429,8 @@ TEST(SweepShapes, NamesAndTheirForms) {
     EXPECT_EQ(shapeNamed("pending@18"), std::optional<Shape>(Shape{Fault::Pending, uint8_t(0x18)}));
     for (const char* name : {"silence@", "silence@1", "silence@181", "silence@1a", "silence@G0", "bogus@18", "@18",
                              "tool-silence@18", "closed@10", "silence@18@10", "slow-300", "refused-22", "pending",
-                             "lasting-slow-300"})
+                             "lasting-slow-300", "lost-x2", "lost-x4@18", "lost-x1@18", "silence-x2@18",
+                             "closed-x2@18", "lost-x2-x2@18"})
         EXPECT_EQ(shapeNamed(name), std::nullopt) << name;
 }
 

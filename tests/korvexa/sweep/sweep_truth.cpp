@@ -141,6 +141,7 @@ void Checker::check(const Outcome& o) {
         add(QStringLiteral("at the end: the lamp's label is empty"), milText(o.end));
     if (o.dialogs.empty()) {
         complete(o.end, o.events, o.carMilOn);
+        everyPass(o, 0);
         return;
     }
     // The car did not answer: the dialog, then (for a fault that lasts)
@@ -194,18 +195,11 @@ void Checker::check(const Outcome& o) {
         carBack = 2;
     }
     if (o.dialogs.size() >= carBack) {
-        // Aimed at the modules' reading, the reading with the car back may
-        // be lost once more: the module is no module of the car, and its
-        // stray frames bring the next reading of the modules (a known
-        // limit). That dialog shows what a command the car did not answer
-        // shows.
-        if (atModulesReading && o.dialogs.size() == carBack + 1 &&
-            (o.dialogs[carBack].reason == kLost || o.dialogs[carBack].reason == kNoCommunication)) {
-            notAnswered(o.dialogs[carBack].shown, QStringLiteral("Retry with the car back, the module no module yet"));
-        } else {
-            for (size_t i = carBack; i < o.dialogs.size(); ++i)
-                add(QStringLiteral("Retry with the car back: the dialog says %1").arg(quoted(o.dialogs[i].reason)));
-            if (o.dialogs.size() == carBack) answeredAgain(o);
+        for (size_t i = carBack; i < o.dialogs.size(); ++i)
+            add(QStringLiteral("Retry with the car back: the dialog says %1").arg(quoted(o.dialogs[i].reason)));
+        if (o.dialogs.size() == carBack) {
+            answeredAgain(o);
+            everyPass(o, carBack);
         }
     }
     // Whatever the dialogs led to, the command ends with the wait box
@@ -576,7 +570,7 @@ void Checker::answeredAgain(const Outcome& o) {
     consistentLook(o.end, when);
     const bool noPageOnShow = cmd_.passes && o.dialogs.back().tab == 0;
     compare(o.end, when, !noPageOnShow);
-    if (noPageOnShow || atModulesReading) partialValues(o.end, when);
+    if (noPageOnShow) partialValues(o.end, when);
     else
         for (const QString& k : keysOf(o.end, clean_.after))
             if (groupOf(k) == QLatin1String("value") && masked(at(o.end, k)) != masked(at(clean_.after, k)))
@@ -585,6 +579,34 @@ void Checker::answeredAgain(const Outcome& o) {
     const qsizetype lastDialog = o.events.lastIndexOf(QRegularExpression(QStringLiteral("dialog .*")));
     for (const QString& e : o.events.mid(lastDialog + 1))
         if (!clean_.events.contains(e)) add(QStringLiteral("%1: %2").arg(when, e));
+}
+
+// A live page that reads several passes after a fault at the modules'
+// reading (`passes`): that many pass ends since its last dialog, and at
+// each every value its owner's (the fault-free one, the car's values held,
+// current or not; or, with no dialog, the reference's: the car whose module
+// lacks what it was silent to) and a lamp claimed the car's. `carBack`: the
+// dialogs before the car came back (none: no dialog).
+void Checker::everyPass(const Outcome& o, size_t carBack) {
+    if (passes <= 1 || o.timedOut || o.dialogs.size() != carBack) return;
+    if (o.passEnds.size() < size_t(passes))
+        add(QStringLiteral("after the fault at the modules' reading: %1 passes of %2 end without a dialog")
+                .arg(o.passEnds.size())
+                .arg(passes));
+    const QString lamp = QStringLiteral("mil/lamp");
+    for (size_t i = 0; i < o.passEnds.size(); ++i) {
+        const Snapshot& s = o.passEnds[i];
+        const QString when = QStringLiteral("at pass end %1 after the fault at the modules' reading").arg(i + 1);
+        for (const auto& [k, v] : clean_.after)
+            if (groupOf(k) == QLatin1String("value") && liveText(at(s, k)) != liveText(v) &&
+                !(carBack == 0 && reference_ && at(s, k) == at(reference_->end, k)))
+                add(QStringLiteral("%1: %2 is not its owner's value").arg(when, k),
+                    QStringLiteral("shows %1, fault-free %2").arg(quoted(at(s, k)), quoted(v)));
+        if (cmd_.showsLamp && at(s, QStringLiteral("mil/reading")) == QLatin1String("current") &&
+            at(s, lamp) != at(clean_.after, lamp) && !(carBack == 0 && reference_ && at(s, lamp) == at(reference_->end, lamp)))
+            add(QStringLiteral("%1: the MIL claims %2").arg(when, at(s, lamp)),
+                QStringLiteral("fault-free: %1").arg(milText(clean_.after)));
+    }
 }
 
 // ---- the car's own truth ----------------------------------------------------

@@ -1746,6 +1746,35 @@ TEST(DtcModules, ALiveValueIsOneModules) {
     }
 }
 
+// The engine module owns a PID its bitmap marks whatever the other
+// addresses: on the shipped car whose module 0E (below the engine's
+// address, answering first) marks vehicle speed too, the poll gives the
+// engine's value, never module 0E's; fuel pressure, which module 0E alone
+// marks, is its own. With a catalogue scan and without (the bitmaps read
+// before the first poll).
+TEST(DtcModules, TheEngineOwnsAPidAModuleBelowItMarksToo) {
+    for (bool scan : {true, false}) {
+        SCOPED_TRACE(scan ? "with a scan" : "without a scan");
+        quorin::link::resetVehicleState();
+        Sim s("low-module");
+        s.rig.sim.apply("pid 0D 40");
+        s.rig.sim.apply("ecu 0E pid 0D 90");
+        if (scan) {
+            Slot catalogue;
+            quorin::services::GetSupported(&catalogue.v);
+        }
+        for (int poll = 0; poll < 3; ++poll) {
+            SCOPED_TRACE(poll);
+            uint8_t reply[15] = {};
+            float speed = 0, pressure = 0;
+            ASSERT_EQ(quorin::link::RequestMode01(1, 0x0D, reply, 0, speed), kxcommon::DecodeOk);
+            EXPECT_EQ(speed, 40.0f);
+            ASSERT_EQ(quorin::link::RequestMode01(1, 0x0A, reply, 0, pressure), kxcommon::DecodeOk);
+            EXPECT_EQ(pressure, 100.0f);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- each module's own answer
 
 // A module silent to a functional request it never answered in this

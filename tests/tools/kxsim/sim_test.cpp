@@ -133,7 +133,7 @@ const char* const kT07 = "48 6B 18 47 07 20 00 00 00 00";
 
 TEST(KxsimScenario, ShippedScenariosLoad) {
     for (const char* name : {"default", "family2", "family3-command", "family3-plain", "kx12", "multiprotocol", "multiprotocol-switch", "silent", "two-modules",
-                             "three-modules", "lacking-module", "silent-unsupported", "lamp-lacking"}) {
+                             "three-modules", "lacking-module", "silent-unsupported", "lamp-lacking", "low-module"}) {
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(kxsim::loadScenario(kxsim::scenarioPath(name)));
     }
