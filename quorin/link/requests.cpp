@@ -822,7 +822,7 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
     const std::optional<uint8_t> owner = car.owner(request[5]);
     Modules can = car.withPid(request[5]);
     if (owner) can.reset(*owner);
-    if (car.known() && can.none()) return ModuleReply::lacking();
+    if (car.known() && can.none()) return ModuleReply::lackJudged();
     Modules spoke;
     for (const auto& f : others) spoke.set(senderOf(f.data()));
     others.clear();

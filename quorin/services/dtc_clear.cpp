@@ -29,7 +29,7 @@ int32_t askMil() {
     // No module told its lamp (each refused it, or said it lacks it): the
     // lamp is not told, as when it is refused.
     if (a.told.none()) {
-        replyWatch().worsen(ModuleReply::refused(0));
+        replyWatch().worsen(Outcome::Refused);
         return 0;
     }
     // The vehicle answers service $01 on this link: a later scan knows it.
@@ -118,7 +118,7 @@ int32_t everyModulesClear(int32_t result) {
     }
     if (clearedAny) link::carModules().forgetCodes(~refusedBy);
     if (refusedBy.none()) return result;
-    replyWatch().worsen(ModuleReply::refused(0));
+    replyWatch().worsen(Outcome::Refused);
     return 2;
 }
 
