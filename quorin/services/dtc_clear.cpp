@@ -109,7 +109,7 @@ ModuleReply cleared(ModuleReply r) {
 ModuleReply everyModulesClear(ModuleReply result) {
     const link::CarModules& car = link::carModules();
     for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
-        if (car.known() && (car.all() & ~underWay().spoke()).none()) break;
+        if (car.known() && underWay().everySpoke(car.all())) break;
         Frame f = {};
         const PlainRead r = clearFrame(f);
         if (!r.whole()) break;

@@ -74,7 +74,7 @@ ModuleReply judgedPart(size_t list, uint8_t m) {
     const int alone = q.replies[m].isSilent() ? aloneRequest(list, m) : -1;
     if (alone < 0) return carModules().judge(*q.kind, m, q.replies[m], Reach::Functional);
     const AskedRequest& a = replyWatch().asked[size_t(alone)];
-    if (a.damaged && a.replies[m].isSilent()) return ModuleReply::damaged();  // its answer may have been that
+    if (a.lostInPlaceOf(m, false)) return ModuleReply::damaged();  // its answer may have been that
     return carModules().judge(*q.kind, m, a.replies[m], Reach::Alone);
 }
 
@@ -111,7 +111,7 @@ Outcome judgeList(size_t list) {
 // answer: its silence shows nothing.
 ModuleReply judgeAlone(const AskedRequest& q) {
     const uint8_t m = link::targetOf(q.frame.data());
-    if (q.damaged && q.foreign.any() && !q.replies[m].spoke()) return ModuleReply::damaged();
+    if (q.lostInPlaceOf(m, true)) return ModuleReply::damaged();
     return carModules().judge(*q.kind, m, q.replies[m], Reach::Alone);
 }
 
@@ -139,8 +139,7 @@ Outcome judgeRequest(size_t i) {
     // A physical request whose module sent a damaged reply, or another
     // address's in its place: the module's answer is lost.
     const uint8_t to = link::targetOf(q.frame.data());
-    const bool lostPhysical = to != link::kFunctionalTarget && !q.command && q.kind && q.damaged &&
-                              q.foreign.any() && !spoke.test(to);
+    const bool lostPhysical = to != link::kFunctionalTarget && !q.command && q.kind && q.lostInPlaceOf(to, true);
     if (q.need == Need::Optional) {
         // A module that may lack a list says so by silence, or by a refusal
         // that says it; one that withholds it is there.
@@ -319,7 +318,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
                 ended.set(m);
             }
         }
-        if (how.until && (*how.until & ~q().spoke()).none()) return done();
+        if (how.until && q().everySpoke(*how.until)) return done();
     }
 }
 

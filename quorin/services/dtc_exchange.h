@@ -150,6 +150,14 @@ struct AskedRequest {
 
     // The modules that sent a reply (an answer or a refusal).
     Modules spoke() const;
+    // Each module of `expected` has sent its reply.
+    bool everySpoke(const Modules& expected) const { return (expected & ~spoke()).none(); }
+    // What may have stood for module `m`'s reply, which did not come:
+    // damage that came meanwhile. `framesOnly`: only frames of no request
+    // count, not bytes that made no frame.
+    bool lostInPlaceOf(uint8_t m, bool framesOnly) const {
+        return damaged && (!framesOnly || foreign.any()) && !replies[m].spoke();
+    }
 };
 
 // What a service came to, whatever its requests got, from the best to the
