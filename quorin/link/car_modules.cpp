@@ -30,6 +30,7 @@ int32_t decodeResultOf(ModuleReply r) {
     case ModuleReply::Kind::Damaged: return DecodeNotSupported;
     case ModuleReply::Kind::Refused:
     case ModuleReply::Kind::Lacking: return r.code() == 0x11 ? DecodeNegative11 : DecodeNegative;
+    case ModuleReply::Kind::LackJudged: return DecodeNegative;
     }
     return DecodeNotSupported;
 }
@@ -129,21 +130,21 @@ ModuleReply CarModules::judge(AnswerKind k, uint8_t m, ModuleReply heard, Reach 
         return heard;
     case ModuleReply::Kind::Refused:
     case ModuleReply::Kind::Lacking:
-        if (heard.code() == 0) break;  // a lack already judged from silence
-        if (lacksCode(heard.code()) && p != Presence::Has) {
+        if (heard.code() && lacksCode(*heard.code()) && p != Presence::Has) {
             note(k, m, Presence::Lacks);
-            return ModuleReply::lacking(heard.code());
+            return ModuleReply::lacking(*heard.code());
         }
         note(k, m, Presence::Has);
-        return ModuleReply::refused(heard.code());
+        return heard.isRefused() ? heard : ModuleReply::refused(*heard.code());
     case ModuleReply::Kind::Damaged: return heard;
+    case ModuleReply::Kind::LackJudged:  // a lack already judged from silence
     case ModuleReply::Kind::Silent: break;
     }
     if (p == Presence::Has) return ModuleReply::silent();
-    if (p == Presence::Lacks) return ModuleReply::lacking();
+    if (p == Presence::Lacks) return ModuleReply::lackJudged();
     if (reach == Reach::Functional) return ModuleReply::silent();
     note(k, m, Presence::Lacks);
-    return ModuleReply::lacking();
+    return ModuleReply::lackJudged();
 }
 
 std::optional<AnswerKind> answerKindOf(const uint8_t* reply) {

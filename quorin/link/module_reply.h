@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace quorin::link {
 
@@ -23,41 +24,49 @@ public:
         Silent,    // nothing came from it (or nothing yet)
         Answered,  // its answer
         Refused,   // a refusal of what it has: the answer without the data asked for
-        Lacking,   // it does not have what was asked: a refusal that says so, or silence asked alone
+        Lacking,   // it does not have what was asked: its refusal says so
+        LackJudged,  // it does not have what was asked: judged so from its silence asked alone (it sent
+                     // nothing)
         Damaged,   // what came cannot be its answer: bytes of no frame, frames of no request, a reply
                    // that would not stop
     };
 
     constexpr ModuleReply() = default;
     static constexpr ModuleReply silent() { return {}; }
-    static constexpr ModuleReply answered() { return ModuleReply(Kind::Answered, 0); }
+    static constexpr ModuleReply answered() { return ModuleReply(Kind::Answered, std::nullopt); }
     static constexpr ModuleReply refused(uint8_t code) { return ModuleReply(Kind::Refused, code); }
-    // `code`: the refusal that said so, 0 for silence.
-    static constexpr ModuleReply lacking(uint8_t code = 0) { return ModuleReply(Kind::Lacking, code); }
-    static constexpr ModuleReply damaged() { return ModuleReply(Kind::Damaged, 0); }
+    // A refusal that names no response code (a family 3 command's).
+    static constexpr ModuleReply refusedWithoutCode() { return ModuleReply(Kind::Refused, std::nullopt); }
+    // `code`: the refusal that said so.
+    static constexpr ModuleReply lacking(uint8_t code) { return ModuleReply(Kind::Lacking, code); }
+    static constexpr ModuleReply lackJudged() { return ModuleReply(Kind::LackJudged, std::nullopt); }
+    static constexpr ModuleReply damaged() { return ModuleReply(Kind::Damaged, std::nullopt); }
 
     constexpr Kind kind() const { return kind_; }
-    // The refusal's response code (byte 9 of a negative reply); 0 otherwise.
-    constexpr uint8_t code() const { return code_; }
+    // The refusal's response code (byte 9 of a negative reply), where it
+    // named one.
+    constexpr std::optional<uint8_t> code() const { return code_; }
     constexpr bool isSilent() const { return kind_ == Kind::Silent; }
     constexpr bool isAnswered() const { return kind_ == Kind::Answered; }
     constexpr bool isRefused() const { return kind_ == Kind::Refused; }
-    constexpr bool isLacking() const { return kind_ == Kind::Lacking; }
+    // It does not have what was asked, whether its refusal said so or its
+    // silence was judged so.
+    constexpr bool isLacking() const { return kind_ == Kind::Lacking || kind_ == Kind::LackJudged; }
     constexpr bool isDamaged() const { return kind_ == Kind::Damaged; }
     // It sent its reply: an answer or a refusal of either kind.
-    constexpr bool spoke() const { return kind_ == Kind::Answered || kind_ == Kind::Refused || (kind_ == Kind::Lacking && code_ != 0); }
+    constexpr bool spoke() const { return kind_ == Kind::Answered || kind_ == Kind::Refused || kind_ == Kind::Lacking; }
     // What it sent is whole: its part of the request needs nothing more
     // (an answer, a refusal, or the lack known).
-    constexpr bool whole() const { return kind_ == Kind::Answered || kind_ == Kind::Refused || kind_ == Kind::Lacking; }
+    constexpr bool whole() const { return spoke() || kind_ == Kind::LackJudged; }
     // Nothing usable came: the part is a lost answer unless the module may lack it.
     constexpr bool lost() const { return kind_ == Kind::Silent || kind_ == Kind::Damaged; }
 
     constexpr bool operator==(const ModuleReply&) const = default;
 
 private:
-    constexpr ModuleReply(Kind k, uint8_t code) : kind_(k), code_(code) {}
+    constexpr ModuleReply(Kind k, std::optional<uint8_t> code) : kind_(k), code_(code) {}
     Kind kind_ = Kind::Silent;
-    uint8_t code_ = 0;
+    std::optional<uint8_t> code_;
 };
 
 // A refusal heard, before anything else is known of the module: Lacking when

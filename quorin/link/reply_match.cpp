@@ -22,9 +22,9 @@ std::optional<ModuleReply> matchCommand(const uint8_t* q, const uint8_t* r) {
         if (r[11] == 1) return ModuleReply::lacking(0x11);  // the command is not available
         if (r[2] != q[2] || r[3] != q[3]) return kNoReply;
         if (r[5] == 0x41) return answer;
-        return r[5] == kNegative && r[6] == q[2] ? std::optional(ModuleReply::refused(0)) : kNoReply;
+        return r[5] == kNegative && r[6] == q[2] ? std::optional(ModuleReply::refusedWithoutCode()) : kNoReply;
     }
-    if (r[11] == 2 && r[2] == q[2]) return ModuleReply::refused(0);
+    if (r[11] == 2 && r[2] == q[2]) return ModuleReply::refusedWithoutCode();
     switch (command) {
     case 0x14:
     case 0x22:

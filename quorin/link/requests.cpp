@@ -86,24 +86,33 @@ void countReply(const uint8_t* request, uint8_t m) {
 // the request (a late reply to another one, another identifier) is no reply
 // to it: the try goes by as for any reply that is not valid.
 
+// The request written with up to kTries tries, until a frame read into `r`
+// answers or refuses it: that reply. Silent when a try's read timed out
+// (nothing more is written); Damaged when no try brought a frame that
+// replies to it. `read` reads a try's frame into `r`: false when nothing
+// came.
+template <class Read>
+ModuleReply replyWithTries(const uint8_t* frame, const uint8_t* r, const Read& read) {
+    for (int t = 0; t < kTries; ++t) {
+        send(frame);
+        if (!read()) return ModuleReply::silent();
+        if (const std::optional<ModuleReply> reply = replyTo(frame, r)) return *reply;
+    }
+    return ModuleReply::damaged();
+}
+
 // Service $22 of families 1 and 2: identical but for the frame.
 int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
-    bool valid = false;
-    for (int t = 0; t < kTries && !valid; ++t) {
-        send(frame);
-        if (ReadFrameShort(r) != 0) return DecodeNoReply;
-        const std::optional<ModuleReply> reply = replyTo(frame, r);
-        if (reply && !reply->isAnswered()) return decodeResultOf(*reply);
-        valid = reply.has_value();
+    const ModuleReply reply = replyWithTries(frame, r, [r] { return ReadFrameShort(r) == 0; });
+    if (reply.isAnswered()) {
+        switch (r[11]) {
+        case 7: value = static_cast<float>(r[7]); break;
+        case 8: value = static_cast<float>(r[7] * 256 + r[8]); break;
+        case 9: value = static_cast<float>(r[7] * 65536 + r[8] * 256 + r[9]); break;
+        default: break;  // other lengths leave the value as it was
+        }
     }
-    if (!valid) return DecodeNotSupported;
-    switch (r[11]) {
-    case 7: value = static_cast<float>(r[7]); break;
-    case 8: value = static_cast<float>(r[7] * 256 + r[8]); break;
-    case 9: value = static_cast<float>(r[7] * 65536 + r[8] * 256 + r[9]); break;
-    default: break;  // other lengths leave the value as it was
-    }
-    return DecodeOk;
+    return decodeResultOf(reply);
 }
 
 // ---- service $01: the car's modules, and the owner of each live value ----
@@ -351,7 +360,9 @@ void lostMarkedAnswer();
 // A supported-parameter scan runs (a ScanWatch lives).
 bool scanRuns();
 
-int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
+// A service $01 request: its owner's reply (for a support bitmap, every
+// module's), the value taken from an answer.
+ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const int32_t family = state().ProtocolFamily;
     // A live value is its owner's: the car's modules are read first. The
     // support bitmap $00 asked while they are to be read is their reading.
@@ -359,13 +370,13 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     // gave no bitmap) would cut a scan's catalogue short.
     auto lostReading = [] {
         if (carModules().missing().any()) lostMarkedAnswer();
-        return DecodeNoReply;
+        return ModuleReply::silent();
     };
     if (!isBitmap(pid) && !readModules()) return lostReading();
     if (service == 0x01 && pid == 0x00 && carModules().needReading()) {
         if (!readModulesWith(kTries, r)) return lostReading();
         value = static_cast<float>(r[6]);
-        return DecodeOk;
+        return ModuleReply::answered();
     }
     const std::array<uint8_t, 15> frame = mode01Frame(service, pid);
     // What the modules tell of themselves is kept once the request is answered.
@@ -390,13 +401,13 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     askedLast(frame.data());
     if (!reply.whole()) {
         if (!isBitmap(pid) && carModules().withPid(pid).any()) lostMarkedAnswer();
-        return timedOut || reply.isSilent() ? DecodeNoReply : DecodeNotSupported;
+        return timedOut ? ModuleReply::silent() : reply;
     }
     lesson.keep();
-    if (!reply.isAnswered()) return decodeResultOf(reply);
+    if (!reply.isAnswered()) return reply;
     if (family == 3) {
         value = pid == 0x0C ? static_cast<float>(r[6] * 256 + r[7]) : static_cast<float>(r[6]);
-        return DecodeOk;
+        return reply;
     }
     switch (r[11]) {
     case 6: value = static_cast<float>(r[6]); break;
@@ -404,25 +415,25 @@ int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     case 8: value = static_cast<float>(r[6] * 65536 + r[7] * 256 + r[8]); break;
     default: break;
     }
-    return DecodeOk;
+    return reply;
+}
+
+int32_t requestMode01(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
+    return decodeResultOf(mode01Reply(service, pid, r, value));
 }
 
 int32_t requestCommand36(uint8_t service, uint8_t pid, uint8_t* r, float& value) {
     const uint8_t frame[15] = {0x01, 0x36, service, pid, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x07, 0x08, 0x04};
-    bool valid = false;
-    for (int t = 0; t < kTries && !valid; ++t) {
-        send(frame);
+    // Length 1: the command is not available ($11); a negative reply inside
+    // the command's answer refuses the PID.
+    const ModuleReply reply = replyWithTries(frame, r, [r] {
         clock().sleepMs(kFamily3PacingMs);
-        if (ReadFrameShort(r) != 0) return DecodeNoReply;
+        if (ReadFrameShort(r) != 0) return false;
         uint8_t scratch[15] = {};
         ReadFrameShort(scratch);  // a second frame, if any, is discarded
-        // Length 1: the command is not available ($11); a negative reply
-        // inside the command's answer refuses the PID.
-        const std::optional<ModuleReply> reply = replyTo(frame, r);
-        if (reply && !reply->isAnswered()) return decodeResultOf(*reply);
-        valid = reply.has_value();
-    }
-    if (!valid) return DecodeNotSupported;
+        return true;
+    });
+    if (!reply.isAnswered()) return decodeResultOf(reply);
     r[6] = r[7];
     r[7] = r[8];
     r[8] = r[9];
@@ -430,58 +441,50 @@ int32_t requestCommand36(uint8_t service, uint8_t pid, uint8_t* r, float& value)
     if (r[8] != 0) value = static_cast<float>(r[6] * 65536 + r[7] * 256 + r[8]);
     else if (r[7] != 0) value = static_cast<float>(r[6] * 256 + r[7]);
     else value = static_cast<float>(r[6]);
-    return DecodeOk;
+    return decodeResultOf(reply);
 }
 
 int32_t requestDataPacket(uint8_t packet, uint8_t* r) {
     const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x2A, 0x01, packet, 0, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
-    for (int t = 0; t < kTries; ++t) {
-        send(frame);
-        if (ReadFrameShort(r) != 0) return DecodeNoReply;
-        if (const std::optional<ModuleReply> reply = replyTo(frame, r)) return decodeResultOf(*reply);
-    }
-    return DecodeNotSupported;
+    return decodeResultOf(replyWithTries(frame, r, [r] { return ReadFrameShort(r) == 0; }));
 }
 
-// Family 3 commands $14 and $22: one request, value in R3.
-int32_t requestCommandByte(const uint8_t* frame, uint8_t* r, float& first, bool& got) {
-    got = false;
+// Family 3 commands $14 and $22: one request, its value in byte 3 (R3). A
+// refusal names no response code.
+ModuleReply commandByteReply(const uint8_t* frame, uint8_t* r) {
     send(frame);
-    if (ReadFrameShort(r) != 0) return DecodeNoReply;
-    const std::optional<ModuleReply> reply = replyTo(frame, r);
-    if (!reply) return DecodeNotSupported;
-    if (!reply->isAnswered()) return DecodeNegative;
-    first = static_cast<float>(r[3]);
-    got = true;
-    return DecodeOk;
+    if (ReadFrameShort(r) != 0) return ModuleReply::silent();
+    return replyTo(frame, r).value_or(ModuleReply::damaged());
 }
 
-int32_t requestCommand14(uint8_t argument, uint8_t* r, float& value, bool scanMode) {
-    const uint8_t frame[15] = {0x01, 0x14, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
-    float first = 0;
-    bool got = false;
-    int32_t result = requestCommandByte(frame, r, first, got);
-    if (!got) return result;
-    value = first;
+// Command $14's reply. In a scan, a value of 15 or 240 may be a line that
+// flips: it is read again, and one that reads as its complement has no
+// value, taken as the command refused.
+ModuleReply command14Reply(const uint8_t* frame, uint8_t* r, float& value, bool scanMode) {
+    const ModuleReply reply = commandByteReply(frame, r);
+    if (!reply.isAnswered()) return reply;
+    value = static_cast<float>(r[3]);
     if (scanMode && (r[3] == 15 || r[3] == 240)) {
-        // Values of 15 and 240 may be a line that flips; re-read to see if it is real.
         const int firstByte = r[3];
         for (int i = 0; i < kCommand14Rereads; ++i) {
             send(frame);
             if (ReadFrameShort(r) == 0 && replyTo(frame, r) == ModuleReply::answered() && r[3] + firstByte == 255)
-                return DecodeNegative;
+                return ModuleReply::refusedWithoutCode();
         }
     }
-    return DecodeOk;
+    return reply;
+}
+
+int32_t requestCommand14(uint8_t argument, uint8_t* r, float& value, bool scanMode) {
+    const uint8_t frame[15] = {0x01, 0x14, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
+    return decodeResultOf(command14Reply(frame, r, value, scanMode));
 }
 
 int32_t requestCommand22(uint8_t argument, uint8_t* r, float& value) {
     const uint8_t frame[15] = {0x01, 0x22, argument, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, 0x07, 0x08, 0x04};
-    float first = 0;
-    bool got = false;
-    int32_t result = requestCommandByte(frame, r, first, got);
-    if (got) value = first;
-    return result;
+    const ModuleReply reply = commandByteReply(frame, r);
+    if (reply.isAnswered()) value = static_cast<float>(r[3]);
+    return decodeResultOf(reply);
 }
 
 // One exchange of a primitive into a reply buffer and a value: its DecodeResult.
@@ -822,7 +825,7 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
     const std::optional<uint8_t> owner = car.owner(request[5]);
     Modules can = car.withPid(request[5]);
     if (owner) can.reset(*owner);
-    if (car.known() && can.none()) return ModuleReply::lacking();
+    if (car.known() && can.none()) return ModuleReply::lackJudged();
     Modules spoke;
     for (const auto& f : others) spoke.set(senderOf(f.data()));
     others.clear();

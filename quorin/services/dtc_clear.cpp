@@ -29,7 +29,7 @@ int32_t askMil() {
     // No module told its lamp (each refused it, or said it lacks it): the
     // lamp is not told, as when it is refused.
     if (a.told.none()) {
-        replyWatch().worsen(ModuleReply::refused(0));
+        replyWatch().worsen(Outcome::Refused);
         return 0;
     }
     // The vehicle answers service $01 on this link: a later scan knows it.
@@ -74,57 +74,66 @@ PlainRead clearFrame(uint8_t* f) {
     return PlainRead{};
 }
 
-// Result of a clear from its plain read: 0 its own answer (a frame that
-// answers the clear), 2 any other 15 bytes (a malformed frame, its refusal,
-// the reply to another request) or a partial answer, 1 nothing.
-int32_t clearResult(const PlainRead& r) {
-    if (r.whole()) return r.heard.underWay() && r.heard.reply.isAnswered() ? 0 : 2;
-    return r.got == 0 ? 1 : 2;
+// The clear's reply from its plain read: its own answer or refusal (a frame
+// that replies to the clear); Damaged for any other 15 bytes (a malformed
+// frame, the reply to another request) or a partial frame; Silent for
+// nothing.
+ModuleReply clearReplyOf(const PlainRead& r) {
+    if (r.whole()) return r.heard.underWay() ? r.heard.reply : ModuleReply::damaged();
+    return r.got == 0 ? ModuleReply::silent() : ModuleReply::damaged();
 }
 
-// A clear the engine module carried out (result 0, a physical clear)
+// The control's result of a clear: 0 cleared (answered), 1 nothing came, 2
+// anything else (a refusal, a frame of no request, a partial frame).
+int32_t clearResultOf(ModuleReply r) { return r.isAnswered() ? 0 : r.isSilent() ? 1 : 2; }
+
+// A clear the engine module carried out (answered, a physical clear)
 // erased what it kept: what it had for its codes, records and freeze frames
 // before says nothing of what it keeps now.
-int32_t cleared(int32_t result) {
-    if (result == 0) link::carModules().forgetCodes(Modules().set(kEngineModule));
-    return result;
+ModuleReply cleared(ModuleReply r) {
+    if (r.isAnswered()) link::carModules().forgetCodes(Modules().set(kEngineModule));
+    return r;
 }
 
 // A functional clear: every module that carries it out answers it, and one
-// may refuse it. The first answer has been read (`result` its result); the
+// may refuse it. The first answer has been read (`result` its reply); the
 // other modules' answers follow it and are read with plain reads while whole
 // frames come, until each of the car's modules has replied. The result is
 // every module's: a frame in a module's place that is no reply (its answer
-// may have been that) makes it 2 wherever it comes, as the first frame's
-// does. A module that cleared has erased what it kept, so what it had for
-// its codes, records and freeze frames before says nothing now; so may have
-// one whose answer did not come, once any module cleared. Only a module that
-// refused cleared nothing. A refusal by any module makes the clear refused.
-int32_t everyModulesClear(int32_t result) {
+// may have been that) makes it damaged wherever it comes, as the first
+// frame's does. A module that cleared has erased what it kept, so what it
+// had for its codes, records and freeze frames before says nothing now; so
+// may have one whose answer did not come, once any module cleared. Only a
+// module that refused cleared nothing. A refusal by any module makes the clear refused
+// (that module's refusal).
+ModuleReply everyModulesClear(ModuleReply result) {
     const link::CarModules& car = link::carModules();
     for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
-        if (car.known() && (car.all() & ~underWay().spoke()).none()) break;
+        if (car.known() && underWay().everySpoke(car.all())) break;
         Frame f = {};
         const PlainRead r = clearFrame(f);
         if (!r.whole()) break;
-        if (!r.heard.underWay()) result = 2;
+        if (!r.heard.underWay()) result = ModuleReply::damaged();
     }
     Modules refusedBy;
+    std::optional<ModuleReply> refusal;  // the first refusing module's
     bool clearedAny = false;
     const AskedRequest& q = underWay();
     for (size_t m = 0; m < q.replies.size(); ++m) {
         if (q.replies[m].isAnswered()) clearedAny = true;
-        else if (q.replies[m].spoke()) refusedBy.set(m);
+        else if (q.replies[m].spoke()) {
+            refusedBy.set(m);
+            if (!refusal) refusal = q.replies[m];
+        }
     }
     if (clearedAny) link::carModules().forgetCodes(~refusedBy);
     if (refusedBy.none()) return result;
-    replyWatch().worsen(ModuleReply::refused(0));
-    return 2;
+    replyWatch().worsen(Outcome::Refused);
+    return *refusal;
 }
 
-}  // namespace
-
-int32_t ClearDTC() {
+// The functional clear (a physical one to the engine module for an FF VIN).
+ModuleReply clearCodes() {
     WatchedService watched;
     link::LinkState& ls = link::state();
     if (link::vinState().VinSwitchedFamily && ls.ProtocolFamily == 3) link::SwitchKorvexa(1);
@@ -133,7 +142,7 @@ int32_t ClearDTC() {
     if (ffVin()) {
         writePhysical(kEngineModule, 0x14, ls.ProtocolFamily == 2, Need::Answer);
         link::clock().sleepMs(10);
-        return cleared(clearResult(clearFrame(reply)));
+        return cleared(clearReplyOf(clearFrame(reply)));
     }
 
     // The car's modules first, so that the clear's answers are read until
@@ -145,7 +154,7 @@ int32_t ClearDTC() {
     ask(request, Need::Answer);
     link::clock().sleepMs(10);
     const PlainRead first = clearFrame(reply);
-    if (first.whole()) return everyModulesClear(clearResult(first));
+    if (first.whole()) return everyModulesClear(clearReplyOf(first));
 
     // No answer or a partial one: wake the vehicle and clear again, twice at
     // most. No port, or one whose device has gone, will answer no attempt.
@@ -161,10 +170,14 @@ int32_t ClearDTC() {
         // Its own answer clears; its refusal clears nothing. Frames of other
         // replies are read past.
         const Heard h = readOwn(reply, readLong);
-        if (h.underWay()) return everyModulesClear(h.reply.isAnswered() ? 0 : 2);
+        if (h.underWay()) return everyModulesClear(h.reply);
     }
-    return 1;
+    return ModuleReply::silent();
 }
+
+}  // namespace
+
+int32_t ClearDTC() { return clearResultOf(clearCodes()); }
 
 int32_t ClearFreezeAndFail() {
     WatchedService watched;
@@ -172,7 +185,7 @@ int32_t ClearFreezeAndFail() {
     writePhysical(kEngineModule, 0x14, true, Need::Answer);
     link::clock().sleepMs(50);
     Frame reply = {};
-    return cleared(clearResult(clearFrame(reply)));
+    return clearResultOf(cleared(clearReplyOf(clearFrame(reply))));
 }
 
 int32_t CheckMIL() {

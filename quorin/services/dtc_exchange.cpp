@@ -36,10 +36,7 @@ ReplyWatch& replyWatch() {
     return w;
 }
 
-void ReplyWatch::worsen(ModuleReply r) {
-    auto rank = [](ModuleReply x) { return x.lost() ? 2 : x.isRefused() ? 1 : 0; };
-    if (rank(r) > rank(outcome)) outcome = r;
-}
+void ReplyWatch::worsen(Outcome o) { outcome = std::max(outcome, o); }
 
 AskedRequest& underWay() { return replyWatch().asked.back(); }
 
@@ -77,7 +74,7 @@ ModuleReply judgedPart(size_t list, uint8_t m) {
     const int alone = q.replies[m].isSilent() ? aloneRequest(list, m) : -1;
     if (alone < 0) return carModules().judge(*q.kind, m, q.replies[m], Reach::Functional);
     const AskedRequest& a = replyWatch().asked[size_t(alone)];
-    if (a.damaged && a.replies[m].isSilent()) return ModuleReply::damaged();  // its answer may have been that
+    if (a.lostInPlaceOf(m, false)) return ModuleReply::damaged();  // its answer may have been that
     return carModules().judge(*q.kind, m, a.replies[m], Reach::Alone);
 }
 
@@ -86,26 +83,26 @@ ModuleReply judgedPart(size_t list, uint8_t m) {
 // it and said nothing lost its answer, and no module answering is no answer.
 // A stray address among the replies (an address outside the car's modules)
 // is a lost answer: it may have stood for a module's.
-ModuleReply judgeList(size_t list) {
+Outcome judgeList(size_t list) {
     const AskedRequest& q = replyWatch().asked[list];
     Modules judged = expectedFor(q) | q.spoke();
     for (size_t i = list + 1; i < replyWatch().asked.size(); ++i) {
         const AskedRequest& a = replyWatch().asked[i];
         if (a.aloneFor != int(list)) continue;
         judged |= a.spoke();
-        if (a.foreign.any()) return ModuleReply::damaged();
+        if (a.foreign.any()) return Outcome::Lost;
     }
-    if (q.foreign.any()) return ModuleReply::damaged();
-    ModuleReply outcome = ModuleReply::answered();
+    if (q.foreign.any()) return Outcome::Lost;
+    Outcome outcome = Outcome::Answered;
     bool anySpoke = false;
     for (size_t m = 0; m < judged.size(); ++m) {
         if (!judged.test(m)) continue;
         const ModuleReply part = judgedPart(list, uint8_t(m));
         anySpoke = anySpoke || part.spoke();
-        if (part.lost()) return ModuleReply::silent();
-        if (part.isRefused() && !q.refusalWhole) outcome = part;
+        if (part.lost()) return Outcome::Lost;
+        if (part.isRefused() && !q.refusalWhole) outcome = Outcome::Refused;
     }
-    return anySpoke ? outcome : ModuleReply::silent();
+    return anySpoke ? outcome : Outcome::Lost;
 }
 
 // A physical request's part, judged by what its module has: a lack is
@@ -114,21 +111,21 @@ ModuleReply judgeList(size_t list) {
 // answer: its silence shows nothing.
 ModuleReply judgeAlone(const AskedRequest& q) {
     const uint8_t m = link::targetOf(q.frame.data());
-    if (q.damaged && q.foreign.any() && !q.replies[m].spoke()) return ModuleReply::damaged();
+    if (q.lostInPlaceOf(m, true)) return ModuleReply::damaged();
     return carModules().judge(*q.kind, m, q.replies[m], Reach::Alone);
 }
 
 // What request `i` came to for the service.
-ModuleReply judgeRequest(size_t i) {
+Outcome judgeRequest(size_t i) {
     const AskedRequest& q = replyWatch().asked[i];
     if (q.need == Need::Judged) {
         if (q.everyModule) return judgeList(i);
         // Asked again, its module's part is the later request's.
         const auto& asked = replyWatch().asked;
         for (size_t j = i + 1; j < asked.size(); ++j)
-            if (asked[j].frame == q.frame) return ModuleReply::answered();
+            if (asked[j].frame == q.frame) return Outcome::Answered;
         const ModuleReply part = judgeAlone(q);
-        return part.isLacking() ? ModuleReply::answered() : part;
+        return part.isLacking() ? Outcome::Answered : outcomeOf(part);
     }
     const Modules spoke = q.spoke();
     bool answered = false, refused = false, withheld = false;
@@ -142,17 +139,16 @@ ModuleReply judgeRequest(size_t i) {
     // A physical request whose module sent a damaged reply, or another
     // address's in its place: the module's answer is lost.
     const uint8_t to = link::targetOf(q.frame.data());
-    const bool lostPhysical = to != link::kFunctionalTarget && !q.command && q.kind && q.damaged &&
-                              q.foreign.any() && !spoke.test(to);
+    const bool lostPhysical = to != link::kFunctionalTarget && !q.command && q.kind && q.lostInPlaceOf(to, true);
     if (q.need == Need::Optional) {
         // A module that may lack a list says so by silence, or by a refusal
         // that says it; one that withholds it is there.
-        if (lostPhysical) return ModuleReply::silent();
-        return withheld && codeList(q.codes) ? ModuleReply::refused(0) : ModuleReply::answered();
+        if (lostPhysical) return Outcome::Lost;
+        return withheld && codeList(q.codes) ? Outcome::Refused : Outcome::Answered;
     }
-    if (spoke.none() || lostPhysical) return ModuleReply::silent();
-    if (refused && q.need == Need::Answer && (!answered || codeList(q.codes))) return ModuleReply::refused(0);
-    return ModuleReply::answered();
+    if (spoke.none() || lostPhysical) return Outcome::Lost;
+    if (refused && q.need == Need::Answer && (!answered || codeList(q.codes))) return Outcome::Refused;
+    return Outcome::Answered;
 }
 
 }  // namespace
@@ -170,12 +166,12 @@ WatchedService::~WatchedService() {
         anySpoke = anySpoke || w.asked[i].spoke().any();
         if (w.asked[i].aloneFor < 0) w.worsen(judgeRequest(i));
     }
-    if (!w.asked.empty() && !anySpoke) w.worsen(ModuleReply::silent());
-    dtcState().LastReply = w.outcome.lost()     ? kxcommon::ReplyNone
-                           : w.asked.empty()    ? kxcommon::ReplyNotAsked
-                           : w.outcome.isRefused() ? kxcommon::ReplyRefused
-                                                   : kxcommon::ReplyAnswered;
-    if (!w.outcome.lost() && !w.asked.empty()) lesson_.keep();
+    if (!w.asked.empty() && !anySpoke) w.worsen(Outcome::Lost);
+    dtcState().LastReply = w.outcome == Outcome::Lost       ? kxcommon::ReplyNone
+                           : w.asked.empty()                ? kxcommon::ReplyNotAsked
+                           : w.outcome == Outcome::Refused ? kxcommon::ReplyRefused
+                                                            : kxcommon::ReplyAnswered;
+    if (w.outcome != Outcome::Lost && !w.asked.empty()) lesson_.keep();
 }
 
 bool modulesKnown() {
@@ -207,10 +203,10 @@ bool moduleKnown(uint8_t m) {
     return false;
 }
 
-void leaveUnanswered() { replyWatch().worsen(ModuleReply::silent()); }
+void leaveUnanswered() { replyWatch().worsen(Outcome::Lost); }
 
 void cutAtBound() {
-    replyWatch().worsen(ModuleReply::damaged());
+    replyWatch().worsen(Outcome::Lost);
     link::port().purge(true, false);
 }
 
@@ -244,7 +240,7 @@ Heard matchToRequest(const uint8_t* frame) {
         // request no module answered came too late to be read.
         if (q.codes != Codes::None) takeCodes(q, frame);
         else if (std::none_of(q.replies.begin(), q.replies.end(), [](ModuleReply r) { return r.isAnswered(); }))
-            w.worsen(ModuleReply::damaged());
+            w.worsen(Outcome::Lost);
     }
     if (!kept.spoke()) kept = *m.reply;
     h.request = m.request;
@@ -322,7 +318,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
                 ended.set(m);
             }
         }
-        if (how.until && (*how.until & ~q().spoke()).none()) return done();
+        if (how.until && q().everySpoke(*how.until)) return done();
     }
 }
 
@@ -335,7 +331,7 @@ void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone
         if (carModules().presence(kind, uint8_t(m)) == link::Presence::Lacks) continue;
         // A reading already lost (a module stopped answering) is not saved
         // by waiting for one: it teaches nothing either.
-        if (replyWatch().outcome.lost()) return;
+        if (replyWatch().outcome == Outcome::Lost) return;
         writeAlone(uint8_t(m));
         read();
     }

@@ -150,7 +150,27 @@ struct AskedRequest {
 
     // The modules that sent a reply (an answer or a refusal).
     Modules spoke() const;
+    // Each module of `expected` has sent its reply.
+    bool everySpoke(const Modules& expected) const { return (expected & ~spoke()).none(); }
+    // What may have stood for module `m`'s reply, which did not come:
+    // damage that came meanwhile. `framesOnly`: only frames of no request
+    // count, not bytes that made no frame.
+    bool lostInPlaceOf(uint8_t m, bool framesOnly) const {
+        return damaged && (!framesOnly || foreign.any()) && !replies[m].spoke();
+    }
 };
+
+// What a service came to, whatever its requests got, from the best to the
+// worst: answered; refused, when a module refused what the service needs;
+// lost (no answer), when a module stopped answering part way, or a reply was
+// cut at its bound or came too late to be read.
+enum class Outcome : uint8_t { Answered, Refused, Lost };
+
+// What one module's reply makes of the request it answers: lost when nothing
+// usable came, refused when it refused what it has.
+constexpr Outcome outcomeOf(ModuleReply r) {
+    return r.lost() ? Outcome::Lost : r.isRefused() ? Outcome::Refused : Outcome::Answered;
+}
 
 // What the vehicle does for the service under way, request by request. A
 // frame is the reply of the request it matches (link::RequestTrail): a reply
@@ -164,19 +184,16 @@ struct AskedRequest {
 // scan tool's own answers (to the wake-up forms and the protocol switches)
 // are no answer of the vehicle.
 struct ReplyWatch {
-    // What the service came to, whatever its requests got: Silent when a
-    // module stopped answering part way, Damaged when a reply was cut at its
-    // bound or came too late to be read, Refused when a module refused what
-    // the service needs. Answered otherwise.
-    ModuleReply outcome = ModuleReply::answered();
+    // What the service came to, whatever its requests got.
+    Outcome outcome = Outcome::Answered;
     link::RequestTrail trail;
     // The requests of the service before this one: a module may still be
     // sending its late reply to one of them.
     link::RequestTrail before;
     std::vector<AskedRequest> asked;       // by their index in the trail
     std::optional<ListPlace> recordPlace;  // the place of the failure record under way
-    // The outcome becomes `r` where `r` is worse (lost over refused over answered).
-    void worsen(ModuleReply r);
+    // The outcome becomes `o` where `o` is worse.
+    void worsen(Outcome o);
 };
 ReplyWatch& replyWatch();
 

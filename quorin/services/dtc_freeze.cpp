@@ -82,7 +82,7 @@ void decodeFreezePid(RecordSink& sink, uint8_t pid, uint8_t* reply) {
 
 // A module's answer to the request under way was refused: the view tells
 // the refusal (with the records it gave).
-void refusedBy() { replyWatch().worsen(ModuleReply::refused(0)); }
+void refusedBy() { replyWatch().worsen(Outcome::Refused); }
 
 // The freeze frame of module `module`, whose code the entry is: the support
 // bitmap of service $02 that the module sends (the other modules' are read

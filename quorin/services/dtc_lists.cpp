@@ -230,7 +230,7 @@ void readModuleCodes() {
         const Need need = m == kEngineModule && !link::carModules().known() ? Need::Answer : Need::Judged;
         writePhysical(m, 0x13, family == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
         readCodeFrames();
-        if (underWay().spoke().none() && moduleKnown(m) && !replyWatch().outcome.lost() &&
+        if (underWay().spoke().none() && moduleKnown(m) && replyWatch().outcome != Outcome::Lost &&
             link::carModules().presence(AnswerKind::ModuleCodes, m) != link::Presence::Lacks) {
             // Asked again, it is waited for up to the long window: a slow
             // module answers there. Its part is the second request's: the
