@@ -1186,6 +1186,25 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                service01,
                "a module 1,200 ms late on every reply from the scan's reading on is never a module: the catalogue "
                "lacks its PID, no dialog");
+    // The engine module slow on every reply from the modules' reading on (or
+    // once at it, on the three-modules car): its late replies to one poll
+    // fall into the next poll, where they are taken for its reply with
+    // another PID's echo, so its values are empty at the first pass ends.
+    for (const char* car : {"two-modules", "three-modules", "lacking-module", "low-module"})
+        for (const std::string& page : livePages)
+            holdShapes(commands, "remembered-" + page + "-pass-" + car,
+                       {aimed(Fault::LastingSlow300, 0x10), aimed(Fault::LastingSlow600, 0x10),
+                        aimed(Fault::LastingSlow1200, 0x10), aimed(Fault::Slow300, 0x10)},
+                       service01,
+                       "the engine module slow on every reply from the modules' reading on: its late replies to one "
+                       "poll fall into the next and are taken for its reply with another PID's echo, so its values "
+                       "are empty at the first pass ends");
+    holdShapes(commands, "remembered-graph-pass-lacking-module", {Shape{Fault::WrongEcho, uint8_t(0x18)}}, std::nullopt,
+               "module 18's replies echo another PID from the act on: the lamp check it loses shows the dialog "
+               "only at the next pass, so the Retry's one pass ends connected");
+    holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow600, 0x18)}, service01,
+               "module 18 600 ms late on every reply from the scan's reading on: the Retry with the car back ends "
+               "in \"No Communication With Vehicle\"");
 }
 
 }  // namespace
