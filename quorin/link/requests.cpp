@@ -196,7 +196,7 @@ bool answersEarlierRequest(const uint8_t* f) {
 // went to (any, for a functional one), but to no request of it asked: its
 // answer with another request's echo (a wrong echo), its own reply damaged.
 bool echoesOther(const uint8_t* request, const uint8_t* f) {
-    if (request[2] != kFunctionalTarget && senderOf(f) != request[2]) return false;
+    if (targetOf(request) != kFunctionalTarget && senderOf(f) != targetOf(request)) return false;
     return f[4] == request[4] + 0x40 || (f[4] == 0x7F && f[5] == request[4]);
 }
 
