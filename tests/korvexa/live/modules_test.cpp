@@ -242,6 +242,33 @@ TEST_F(TwoModulesLivePagesTest, APendingAnswerToAPollOrTheLampIsWaitedFor) {
     }
 }
 
+// The engine module's reply to the lamp request late twice or three times:
+// its answer to the functional request comes while it is asked alone (its
+// answer alone after the next request). That late answer is its lamp, on:
+// at no time of three gauge passes does the label claim the other module's
+// lamp off as the car's, and it ends on, with no dialog. The same on the
+// family 3 car of two units.
+TEST_F(TwoModulesLivePagesTest, TheEnginesLateLampAnswerIsItsLamp) {
+    for (const char* car : {"two-modules", "family3-two-units"})
+        for (const char* fault : {"fault pid 01 late times=2 module=10", "fault pid 01 late times=3 module=10"}) {
+            SCOPED_TRACE(std::string(car) + ", " + fault);
+            useCar({}, car);
+            startAndConnect();
+            addGaugeSlot(0, kVehicleSpeed);
+            rig->sim.apply(fault);
+            const int dialogsAtConnect = ui->count(kx::UiCallKind::ShowModal);  // the family 3 car's VIN entry
+            QStringList labels;
+            passes(2, 3, [&] {
+                const QString t = theform1().EngineLight->text();
+                if (labels.isEmpty() || labels.back() != t) labels << t;
+            });
+            EXPECT_FALSE(labels.contains(QStringLiteral("MIL OFF"))) << labels.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(theform1().EngineLight->text(), QStringLiteral("MIL ON"));
+            EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), dialogsAtConnect);
+            theform1().mnuConnected->trigger();  // disconnect
+        }
+}
+
 
 // ---- the modules' reading -------------------------------------------------
 

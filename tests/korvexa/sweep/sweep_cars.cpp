@@ -1111,17 +1111,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     const kxsim::RequestKind service01{kxsim::RequestKind::Vehicle, 0x01};
     auto aimed = [](Fault f, uint8_t module, int times = 1) { return Shape{f, module, times}; };
     const std::string livePages[] = {"table", "gauge", "graph"};
-    // The engine module's lamp reply late twice in a row.
-    for (const char* command : {"gauge-pass-two-modules", "graph-pass-two-modules", "remembered-gauge-pass-two-modules",
-                                "remembered-graph-pass-two-modules"})
-        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
-                   "the engine module's reply to the lamp request ($01 PID $01) late twice: the lamp reads the "
-                   "transmission's MIL OFF as current while the car's lamp is on");
-    for (const char* command : {"gauge-pass-family3-two-units", "graph-pass-family3-two-units",
-                                "remembered-gauge-pass-family3-two-units", "remembered-graph-pass-family3-two-units"})
-        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
-                   "the engine unit's reply to the lamp request ($01 PID $01) late twice: the lamp reads the second "
-                   "unit's MIL OFF as current while the car's lamp is on");
     // A reply to the modules' reading lost, late or slow on the three-modules car.
     for (const char* command : {"remembered-table-pass-three-modules", "remembered-gauge-pass-three-modules"})
         holdShapes(commands, command,
