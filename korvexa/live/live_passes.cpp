@@ -111,6 +111,26 @@ bool noValidReplyLost(const ItemRef& item) {
     return true;
 }
 
+// A gauge or graph pass begins: until a valid reply comes, its polls are
+// all without one.
+void passBegins() { noValidReplies.wholePass = true; }
+
+// The lamp check at the end of a gauge or graph pass (none while logging).
+// One that got no valid reply (the lamp's answer lost) counts as a poll that
+// got none, and closes the round of the pass's items: when no poll of the
+// pass read either and the polls since the last valid reply number those
+// after which a silent item is lost, the car is lost, at this pass's end.
+bool lampCheckLost(form1& f) {
+    if (f.LOGGING) return false;
+    f.updatemil();
+    if (quorinClient().GetVehicleReply() != kxcommon::ReplyNone) return false;
+    NoValidReplies& n = noValidReplies;
+    ++n.polls;
+    if (!n.wholePass || n.polls < kSilentPolls) return false;
+    n = NoValidReplies{};
+    return true;
+}
+
 // Every value on the pages is shown as not read since: no reading of this
 // connection is current any more until it reads again.
 void showNoneCurrent() {
@@ -283,6 +303,7 @@ PassEnd gaugePass(form1& f, int layout, int page, bool& polled) {
     PassEnd end = PassEnd::Done;
     const bool four = layout == kGauge4PerPage;
     const int first = layout * page;
+    passBegins();
     for (int i = first; i < first + layout; ++i) {
         const ItemRef item = *ItemRef::gauge(layout, i);
         const GaugeSlotView v = *GaugeSlotView::of(f, layout, i);
@@ -331,7 +352,10 @@ PassEnd gaugePass(form1& f, int layout, int page, bool& polled) {
         }
     }
     updating = false;
-    if (!f.LOGGING) f.updatemil();
+    if (lampCheckLost(f)) {
+        lostcomm();
+        return PassEnd::Lost;
+    }
     // The four-gauge pass takes a start request before a stop request, the
     // eight-gauge pass the other way round.
     passEndLogging(f, end == PassEnd::Done, four);
@@ -413,6 +437,7 @@ PassEnd tablePass(form1& f, int page, bool& polled) {
 // does not yield.
 PassEnd graphPass(form1& f, int page) {
     kx::Pesgoa* g = GraphPageView::of(f, page)->graph();
+    passBegins();
     for (int axis = 0; axis < kGraphAxes; ++axis) {
         if (haltflag) return PassEnd::Cut;
         const ItemRef item = *ItemRef::graph(page, axis);
@@ -444,7 +469,10 @@ PassEnd graphPass(form1& f, int page) {
         if (f.LOGGING && curve == 3) LOGcount = false;
         if (ending(f)) break;
     }
-    if (!f.LOGGING) f.updatemil();
+    if (lampCheckLost(f)) {
+        lostcomm();
+        return PassEnd::Lost;
+    }
     // Stop before start; the end-of-pass entry also after an exit cut the pass.
     passEndLogging(f, true, false);
     return PassEnd::Done;

@@ -42,10 +42,13 @@ extern std::map<uint32_t, uint64_t> lastRawSent;
 // many, and which items they asked (each as its kind, page and position). A
 // car whose replies are all invalid for as long as a silent one takes to be
 // declared lost is lost too. Forgotten with every valid reply, every lost
-// communication declared by the passes and every connect.
+// communication declared by the passes and every connect. `wholePass`: the
+// pass under way has had no valid reply since it began (the lamp check at
+// its end then closes a round of its items).
 struct NoValidReplies {
     int polls = 0;
     std::set<int> items;
+    bool wholePass = false;
     bool operator==(const NoValidReplies&) const = default;
 };
 extern NoValidReplies noValidReplies;

@@ -311,7 +311,12 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
             q().damaged = true;
             q().foreign.set(m);
         }
-        if (h.underWay()) {
+        // Answers of one frame (the lamp): a module's late reply to the list
+        // it is asked alone for is its part of that list (judgedPart), read
+        // as the list's own. Its reply alone is still awaited: come later, it
+        // would be a late reply no module answered.
+        const bool listsLateReply = how.until && h.request >= 0 && h.request == q().aloneFor && how.until->test(m);
+        if (h.underWay() || listsLateReply) {
             if (!h.reply.isAnswered()) {
                 if (how.refusalEnds) ended.set(m);
             } else if (!ended.test(m) && !take(f)) {
@@ -447,7 +452,8 @@ LampAnswers askLamp() {
                               alone.until = Modules().set(m);
                               alone.awaited = m;
                               readAnswers(alone, take);
-                              if (underWay().spoke().none()) silentAlone(m, AnswerKind::Lamp);
+                              const bool spoke = underWay().spoke().any() || replyWatch().asked[list].replies[m].spoke();
+                              if (!spoke) silentAlone(m, AnswerKind::Lamp);
                           });
     const Modules judged = expectedFor(replyWatch().asked[list]) | replyWatch().asked[list].spoke();
     bool lost = false;

@@ -73,9 +73,10 @@ protected:
 
 // Every reply echoes another PID from some pass on: no valid reply, each
 // poll one request as a refused poll is. The lost-communication dialog comes
-// once a round of every item (an item asked again) and three polls have
-// brought none. Retry with the car answering again resumes the page, its
-// values current.
+// once a round of every item (an item asked again, or on a gauge or graph
+// page the lamp check at the pass end, which counts as a poll) and three
+// polls have brought none. Retry with the car answering again resumes the
+// page, its values current.
 TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
     struct Case {
         const char* what;
@@ -97,8 +98,8 @@ TEST_F(InvalidRepliesTest, ACarWhoseEveryReplyIsInvalidIsLostOnEveryPage) {
              addGaugeSlot(0, kEngineSpeed);
              addGaugeSlot(1, kCoolant);
          },
-         {{kPidRpm, 2}, {kPidCoolant, 1}}},
-        {"a graph of two axes", 3, [] { placeGraph({kEngineSpeed, kCoolant}); }, {{kPidRpm, 2}, {kPidCoolant, 1}}},
+         {{kPidRpm, 1}, {kPidCoolant, 1}}},
+        {"a graph of two axes", 3, [] { placeGraph({kEngineSpeed, kCoolant}); }, {{kPidRpm, 1}, {kPidCoolant, 1}}},
     };
     form1& f = theform1();
     int page = 0;

@@ -242,6 +242,66 @@ TEST_F(TwoModulesLivePagesTest, APendingAnswerToAPollOrTheLampIsWaitedFor) {
     }
 }
 
+// The engine module's reply to the lamp request late twice or three times:
+// its answer to the functional request comes while it is asked alone (its
+// answer alone after the next request). That late answer is its lamp, on:
+// at no time of three gauge passes does the label claim the other module's
+// lamp off as the car's, and it ends on, with no dialog. The same on the
+// family 3 car of two units.
+TEST_F(TwoModulesLivePagesTest, TheEnginesLateLampAnswerIsItsLamp) {
+    for (const char* car : {"two-modules", "family3-two-units"})
+        for (const char* fault : {"fault pid 01 late times=2 module=10", "fault pid 01 late times=3 module=10"}) {
+            SCOPED_TRACE(std::string(car) + ", " + fault);
+            useCar({}, car);
+            startAndConnect();
+            addGaugeSlot(0, kVehicleSpeed);
+            rig->sim.apply(fault);
+            const int dialogsAtConnect = ui->count(kx::UiCallKind::ShowModal);  // the family 3 car's VIN entry
+            QStringList labels;
+            passes(2, 3, [&] {
+                const QString t = theform1().EngineLight->text();
+                if (labels.isEmpty() || labels.back() != t) labels << t;
+            });
+            EXPECT_FALSE(labels.contains(QStringLiteral("MIL OFF"))) << labels.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(theform1().EngineLight->text(), QStringLiteral("MIL ON"));
+            EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), dialogsAtConnect);
+            theform1().mnuConnected->trigger();  // disconnect
+        }
+}
+
+// The engine module (the owner of both gauges' values and the only module
+// whose bitmap marks the lamp) answering only with other PIDs' echoes: its
+// polls get no valid reply, nor does the lamp check at the pass end, which
+// closes the round of the pass's items. The dialog comes at the end of the
+// first pass, and again at the end of the Retry's pass while the module is
+// still so; with the car whole again, the Retry reads on connected.
+TEST_F(TwoModulesLivePagesTest, ALampCheckWithoutAValidReplyEndsALostPass) {
+    useCar({}, "lacking-module");
+    startAndConnect();
+    addGaugeSlot(0, kVehicleSpeed);
+    addGaugeSlot(1, kEngineSpeed);
+    rig->sim.apply("fault all wrong-echo module=10");
+    auto speedPolls = [&] {
+        size_t n = 0;
+        for (const kxsim::LogEntry& e : rig->sim.log()) n += e.request[4] == 0x01 && e.request[5] == 0x0D;
+        return n;
+    };
+    std::vector<size_t> pollsAtDialogs;
+    for (int n = 0; n < 2; ++n)
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            pollsAtDialogs.push_back(speedPolls());
+            if (pollsAtDialogs.size() == 2) rig->sim.scenario().faults.clear();
+            theForm21().cmdRetry->click();
+        }});
+    const size_t before = speedPolls();
+    passes(2, 2);
+    ui->dropAnswers();
+    ASSERT_EQ(pollsAtDialogs.size(), 2u);
+    EXPECT_EQ(pollsAtDialogs[0] - before, 1u);
+    EXPECT_EQ(pollsAtDialogs[1] - pollsAtDialogs[0], 1u);
+    EXPECT_TRUE(vehicleConnected());
+}
+
 
 // ---- the modules' reading -------------------------------------------------
 

@@ -1103,25 +1103,9 @@ std::vector<Command> makeCommands() {
 // The shapes and the parts of the check each command's sweep leaves out for
 // now, with holdShapes and holdTruth.
 void holdBack([[maybe_unused]] std::vector<Command>& commands) {
-    for (const char* c : {"graph-pass-lacking-module", "remembered-graph-pass-lacking-module"})
-        holdShapes(commands, c, {Shape{Fault::WrongEcho, uint8_t(0x10)}}, std::nullopt,
-                   "the engine module's replies echo another PID from the act on: its value's poll is no valid "
-                   "reply at once (as a refusal), and the lamp check it loses shows the dialog at the next pass, "
-                   "so the Retry's one pass ends connected");
     const kxsim::RequestKind service01{kxsim::RequestKind::Vehicle, 0x01};
     auto aimed = [](Fault f, uint8_t module, int times = 1) { return Shape{f, module, times}; };
     const std::string livePages[] = {"table", "gauge", "graph"};
-    // The engine module's lamp reply late twice in a row.
-    for (const char* command : {"gauge-pass-two-modules", "graph-pass-two-modules", "remembered-gauge-pass-two-modules",
-                                "remembered-graph-pass-two-modules"})
-        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
-                   "the engine module's reply to the lamp request ($01 PID $01) late twice: the lamp reads the "
-                   "transmission's MIL OFF as current while the car's lamp is on");
-    for (const char* command : {"gauge-pass-family3-two-units", "graph-pass-family3-two-units",
-                                "remembered-gauge-pass-family3-two-units", "remembered-graph-pass-family3-two-units"})
-        holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
-                   "the engine unit's reply to the lamp request ($01 PID $01) late twice: the lamp reads the second "
-                   "unit's MIL OFF as current while the car's lamp is on");
     // A reply to the modules' reading lost, late or slow on the three-modules car.
     for (const char* command : {"remembered-table-pass-three-modules", "remembered-gauge-pass-three-modules"})
         holdShapes(commands, command,
@@ -1200,8 +1184,10 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                        "poll fall into the next and are taken for its reply with another PID's echo, so its values "
                        "are empty at the first pass ends");
     holdShapes(commands, "remembered-graph-pass-lacking-module", {Shape{Fault::WrongEcho, uint8_t(0x18)}}, std::nullopt,
-               "module 18's replies echo another PID from the act on: the lamp check it loses shows the dialog "
-               "only at the next pass, so the Retry's one pass ends connected");
+               "module 18's replies echo another PID from the act on: its refusal of fuel pressure so changed "
+               "names another service with $78, read as its answer pending and then as silence (the dialog at "
+               "the first pass), while at the Retry its late reply with another echo comes first and is taken "
+               "as its reply (no valid reply, no dialog)");
     holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow600, 0x18)}, service01,
                "module 18 600 ms late on every reply from the scan's reading on: the Retry with the car back ends "
                "in \"No Communication With Vehicle\"");
