@@ -379,8 +379,22 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
         return ModuleReply::answered();
     }
     const std::array<uint8_t, 15> frame = mode01Frame(service, pid);
-    // What the modules tell of themselves is kept once the request is answered.
-    Lesson lesson;
+    // What the modules tell of themselves is kept once the request is answered
+    // (the request asked again is an exchange of its own).
+    std::optional<Lesson> lesson(std::in_place);
+    // A poll of a PID that no module's bitmap marks: a module whose reply to
+    // the reading was lost may answer it (read past, it is no module yet).
+    // It is asked its bitmap alone at once, and when it joins as the PID's
+    // owner its value is asked again, so that the value is its owner's from
+    // the first poll on.
+    const bool unmarked = service == 0x01 && !isBitmap(pid) && carModules().withPid(pid).none();
+    const std::optional<uint8_t> ownerBefore = carModules().owner(pid);
+    auto ownerJoined = [&] {
+        if (!unmarked || !carModules().needReading() || !readModules() || carModules().owner(pid) == ownerBefore)
+            return false;
+        lesson.reset();
+        return true;
+    };
     ModuleReply reply;
     bool timedOut = true;
     // The owner's reply echoed another request: it answered, with no valid
@@ -400,11 +414,12 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
     }
     askedLast(frame.data());
     if (!reply.whole()) {
+        if (ownerJoined()) return mode01Reply(service, pid, r, value);
         if (!isBitmap(pid) && carModules().withPid(pid).any()) lostMarkedAnswer();
         return timedOut ? ModuleReply::silent() : reply;
     }
-    lesson.keep();
-    if (!reply.isAnswered()) return reply;
+    lesson->keep();
+    if (!reply.isAnswered()) return ownerJoined() ? mode01Reply(service, pid, r, value) : reply;
     if (family == 3) {
         value = pid == 0x0C ? static_cast<float>(r[6] * 256 + r[7]) : static_cast<float>(r[6]);
         return reply;

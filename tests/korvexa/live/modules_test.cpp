@@ -295,6 +295,8 @@ const ReadingFault kReadingFaults[] = {
     {"fault pid 00 silence times=2 module=18", false},
     {"fault pid 00 silence times=2 module=18", true},
     {"fault pid 00 silence times=1 module=18", true},
+    {"fault pid 00 silence times=1 module=18", false},
+    {"fault pid 00 delay 300 times=1 module=18", false},
     // The transmission's reply echoes another PID: asked alone, it joins.
     {"fault pid 00 wrong-echo times=1 module=18", false},
     // A stray address in a module's place: no module.
@@ -338,14 +340,22 @@ TEST_P(ModulesReadingTest, EachValueIsItsOwnersFromTheFirstPass) {
     form1& f = theform1();
     for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
     std::vector<QStringList> seen(car.rows.size());
+    // The rows as the first pass left them: each holds its owner's value.
+    QStringList firstPass;
+    const int cycleBefore = cyclecnt;
     passes(1, 3, [&] {
         for (size_t r = 0; r < car.rows.size(); ++r) {
             const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
             if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
         }
+        if (firstPass.isEmpty() && cyclecnt != cycleBefore)
+            for (size_t r = 0; r < car.rows.size(); ++r) firstPass << f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
     });
+    ASSERT_EQ(firstPass.size(), qsizetype(car.rows.size()));
     for (size_t r = 0; r < car.rows.size(); ++r) {
         SCOPED_TRACE(r);
+        EXPECT_NEAR(kx::val(firstPass[qsizetype(r)]), car.rows[r].second, 0.05)
+            << "at the first pass's end: \"" << firstPass[qsizetype(r)].toStdString() << '"';
         ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
         EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
     }

@@ -1122,16 +1122,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
         holdShapes(commands, command, {aimed(Fault::Late, 0x10, 2), aimed(Fault::Late, 0x10, 3)}, service01,
                    "the engine unit's reply to the lamp request ($01 PID $01) late twice: the lamp reads the second "
                    "unit's MIL OFF as current while the car's lamp is on");
-    // A reply to the modules' reading lost, late or slow on the three-modules car.
-    for (const char* command : {"remembered-table-pass-three-modules", "remembered-gauge-pass-three-modules"})
-        holdShapes(commands, command,
-                   {aimed(Fault::Lost, 0x18), aimed(Fault::Late, 0x18), aimed(Fault::Late, 0x18, 2), aimed(Fault::Late, 0x18, 3),
-                    aimed(Fault::Slow300, 0x18), aimed(Fault::Slow600, 0x18), aimed(Fault::Slow1200, 0x18),
-                    aimed(Fault::Slow300, 0x18, 2), aimed(Fault::Slow600, 0x18, 2), aimed(Fault::Slow1200, 0x18, 2),
-                    aimed(Fault::Slow300, 0x18, 3), aimed(Fault::Slow600, 0x18, 3)},
-                   service01,
-                   "module 18's reply to the modules' reading ($01 PID $00) lost, late or slow: its fuel pressure "
-                   "(its PID alone) is empty at the first pass's end, read from the second");
     // A module slow on every reply from the modules' reading on; its bitmap
     // 1,200 ms late three times.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> slowAtTheReading = {
