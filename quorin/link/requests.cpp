@@ -200,6 +200,9 @@ bool echoesOther(const uint8_t* request, const uint8_t* f) {
     return f[4] == request[4] + 0x40 || (f[4] == 0x7F && f[5] == request[4]);
 }
 
+// Whether `f` answers a support bitmap $00 (what a module must answer).
+bool answersBitmap00(const uint8_t* f) { return f[4] == 0x41 && f[5] == 0x00; }
+
 // Addresses whose frames came while the modules were read but answered
 // something else (another PID's echo, another service): each is asked its
 // bitmap alone, as a candidate is.
@@ -228,7 +231,7 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         noteLampAnswer(f);
         if (reply) countReply(frame, m);
         if (!reply && !anyAddress) {
-            if (answersEarlierRequest(f)) carModules().heardFrom(m);
+            if (answersEarlierRequest(f)) carModules().heardFrom(m, answersBitmap00(f));
             else if (echoesOther(frame, f) && carModules().isModule(m) && got.of[m].isSilent()) {
                 // Its one reply to this writing, damaged.
                 countReply(frame, m);
@@ -238,7 +241,7 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         }
         if (!reply && anyAddress) heardInReading().set(m);
         if (!reply || got.frameOf(m)) return;
-        if (!anyAddress && !carModules().heardFrom(m)) return;
+        if (!anyAddress && !carModules().heardFrom(m, answersBitmap00(f))) return;
         std::array<uint8_t, 15> copy;
         std::memcpy(copy.data(), f, 15);
         got.of[m] = *reply;

@@ -431,6 +431,42 @@ TEST_F(TwoModulesLivePagesTest, AModuleThatGivesNoBitmapAtTheScanIsNoCatalogueCu
     EXPECT_TRUE(names.contains(QStringLiteral("Fuel Pressure"))) << names.join(QLatin1Char('|')).toStdString();
 }
 
+// A module whose replies to its bitmap are lost three times at the scan (the
+// modules' reading, asked alone, its retry), and that answers the scan's
+// later bitmap requests, is never shut out: the catalogue holds the
+// parameter it alone has, with at most one dialog before it.
+TEST_F(TwoModulesLivePagesTest, AModuleLostThriceAtTheScanJoinsWhenItAnswersAgain) {
+    const struct {
+        const char* car;
+        const char* fault;
+        QString row;
+    } cases[] = {
+        {"two-modules", "fault pid 00 silence times=3 module=18", QStringLiteral("Fuel Pressure")},
+        {"three-modules", "fault pid 00 silence times=3 module=28", QStringLiteral("MAP")},
+        {"three-modules", "fault pid 00 silence times=3 module=18", QStringLiteral("Fuel Pressure")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.car) + ", " + c.fault);
+        useCar({}, c.car);
+        rig->sim.apply(c.fault);
+        int dialogs = 0;
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            ++dialogs;
+            rig->sim.scenario().faults.clear();
+            theForm21().cmdRetry->click();
+        }});
+        startProgram();
+        theform1().unconnected_DblClick();
+        ASSERT_TRUE(vehicleConnected());
+        EXPECT_LE(dialogs, 1);
+        QStringList names;
+        for (int r = 0; r < 500; ++r) names << supportedarr[r][2];
+        EXPECT_TRUE(names.contains(c.row)) << names.join(QLatin1Char('|')).toStdString();
+        ui->dropAnswers();
+        theform1().mnuConnected->trigger();  // disconnect
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CarsFaultsConnects, ModulesReadingTest,
                          ::testing::Combine(::testing::Range(0, int(std::size(kReadingCars))),
                                             ::testing::Range(0, int(std::size(kReadingFaults))), ::testing::Bool()));

@@ -1154,14 +1154,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     holdShapes(commands, "connect-three-modules", {aimed(Fault::Slow1200, 0x28, 3)}, service01,
                "module 28's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
                "its retry) is not waited for up to the long window: the catalogue lacks its PID, no dialog");
-    holdShapes(commands, "connect-two-modules", {aimed(Fault::Lost, 0x18, 3)}, service01,
-               "module 18's bitmap replies lost three times at the scan (its reading, asked alone, its retry): it is "
-               "a stray for the connection though it answers every later bitmap of the scan; the catalogue lacks "
-               "Fuel Pressure, no dialog");
-    holdShapes(commands, "connect-three-modules", {aimed(Fault::Lost, 0x28, 3)}, service01,
-               "module 28's bitmap replies lost three times at the scan (its reading, asked alone, its retry): it is "
-               "a stray for the connection though it answers every later bitmap of the scan; the catalogue lacks its "
-               "PID, no dialog");
     holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow1200, 0x18)}, service01,
                "module 18 1,200 ms late on every reply from the scan's reading on is never a module: the catalogue "
                "lacks Fuel Pressure, no dialog");
