@@ -659,8 +659,9 @@ bool carStillAnswers(uint8_t silent) {
 
 // Each address heard outside the modules since they were read is asked its
 // bitmap alone, with a retry: it joins when it answers, and is a stray when
-// silent while the car answers. Otherwise it is asked again at the next need.
-void askHeardAlone() {
+// silent while the car answers (when `dropSilent`). Otherwise it is asked
+// again at the next need.
+void askHeardAlone(bool dropSilent = true) {
     CarModules& car = carModules();
     const Modules heard = car.toAsk();
     for (size_t a = 0; a < heard.size(); ++a) {
@@ -669,7 +670,7 @@ void askHeardAlone() {
         switch (askBitmapAlone(uint8_t(a), 2, own)) {
         case AloneReply::Answered: car.noteBitmap(uint8_t(a), 0x00, own + 6); break;
         case AloneReply::Silent:
-            if (carStillAnswers(uint8_t(a))) car.dropStray(uint8_t(a));
+            if (dropSilent && carStillAnswers(uint8_t(a))) car.dropStray(uint8_t(a));
             break;
         case AloneReply::Unclear: break;
         }
@@ -821,6 +822,14 @@ bool readModulesWith(int tries, uint8_t* r) {
 }  // namespace
 
 bool readModules() { return readModulesWith(2, nullptr); }
+
+bool askHeardNow() {
+    CarModules& car = carModules();
+    if (!car.known() || car.toAsk().none()) return false;
+    const Modules before = car.all();
+    askHeardAlone(false);
+    return (car.all() & ~before).any();
+}
 
 ModuleReply otherModulesAnswer(uint8_t* frame) {
     const uint8_t* request = state().LastMode01Request.data();

@@ -467,6 +467,41 @@ TEST_F(TwoModulesLivePagesTest, AModuleLostThriceAtTheScanJoinsWhenItAnswersAgai
     }
 }
 
+// The engine module silent from the modules' reading of a remembered
+// connect's first Read DTCs on: the car is read without it, and the reading
+// ends in the dialog. With the car whole again, the Retry hears the engine
+// module answer the lists, asks it alone, and reads the codes whole: one
+// dialog, no second.
+TEST_F(TwoModulesLivePagesTest, AnEngineModuleBackAfterTheReadingIsReadAtTheRetry) {
+    const QString vin = QStringLiteral("1G1YY22G265104382");
+    useCar({}, "lacking-module");
+    startProgram();
+    const QString path =
+        writeCarConfiguration(vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
+    writeStateFile({QStringLiteral("Version 1.11"), QString(), path, vin});
+    theform1().mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    rig->sim.apply("fault all silence module=10");
+    QStringList reasons;
+    for (int n = 0; n < 2; ++n)
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            reasons << theForm21().Label1->text();
+            rig->sim.scenario().faults.clear();
+            theForm21().cmdRetry->click();
+        }});
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    ui->dropAnswers();
+    EXPECT_EQ(reasons.join(QLatin1Char('|')).toStdString(), "Lost Communication With Vehicle");
+    EXPECT_TRUE(vehicleConnected());
+    QStringList stored;
+    for (int r = 0; r < f.MSHFlexGrid2[0]->Rows(); ++r)
+        if (!f.MSHFlexGrid2[0]->TextMatrix(r, 0).isEmpty()) stored << f.MSHFlexGrid2[0]->TextMatrix(r, 0).left(5);
+    for (const char* code : {"P0171", "P0174", "P0300", "P0420", "P0700", "P0705"})
+        EXPECT_TRUE(stored.contains(QLatin1String(code))) << code << ": " << stored.join(QLatin1Char('|')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(CarsFaultsConnects, ModulesReadingTest,
                          ::testing::Combine(::testing::Range(0, int(std::size(kReadingCars))),
                                             ::testing::Range(0, int(std::size(kReadingFaults))), ::testing::Bool()));

@@ -1143,10 +1143,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                        "alone, its retry) is not waited for up to the long window: the module is no module of the "
                        "connection, and the PID it alone marks is empty at every pass end");
         }
-    // The engine module silent for good from the modules' reading.
-    holdShapes(commands, "remembered-first-read-dtcs-lacking-module", {aimed(Fault::Silence, 0x10)}, service01,
-               "the engine module silent for good from the modules' reading ($01 PID $00): the Retry with the car "
-               "back ends in the Lost Communication dialog a second time");
     // At the scan of a connect.
     holdShapes(commands, "connect-two-modules", {aimed(Fault::Slow1200, 0x18, 3)}, service01,
                "module 18's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
