@@ -99,9 +99,14 @@ std::optional<uint8_t> CarModules::owner(uint8_t pid) const {
     return lowest(modules_);
 }
 
-bool CarModules::heardFrom(uint8_t m) {
+bool CarModules::heardFrom(uint8_t m, bool itsBitmap) {
     if (!read_ || modules_.test(m)) return true;
-    if (!strays_.test(m)) toAsk_.set(m);
+    if (!strays_.test(m)) {
+        toAsk_.set(m);
+    } else if (itsBitmap && !askedAgain_.test(m)) {
+        askedAgain_.set(m);
+        toAsk_.set(m);
+    }
     return false;
 }
 

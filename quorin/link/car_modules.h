@@ -108,8 +108,10 @@ public:
     // A frame that answers or refuses a request came from `m`: an address
     // outside the modules is no module, and it is asked its bitmap alone at
     // the next need (once: one silent to that is a stray, however often it
-    // is heard). False for such an address.
-    bool heardFrom(uint8_t m);
+    // is heard). A stray whose frame answers a support bitmap $00
+    // (`itsBitmap`) says it is a module whose replies were lost: it is asked
+    // once more. False for an address outside the modules.
+    bool heardFrom(uint8_t m, bool itsBitmap = false);
 
     // ---- what each module has ----
     Presence presence(AnswerKind k, uint8_t m) const;
@@ -157,6 +159,7 @@ private:
     Modules modules_;
     Modules toAsk_;   // addresses outside the modules heard, to be asked their bitmap alone
     Modules strays_;  // addresses silent to their bitmap asked alone
+    Modules askedAgain_;  // strays asked once more, having answered a bitmap
     std::bitset<256> unmarkedPolled_;  // PIDs no bitmap marks, polled once
     Modules missing_;                  // candidates silent alone (noteMissing)
     std::map<uint8_t, std::array<uint8_t, 12>> bitmaps_;  // PIDs $01 to $60, four bytes a bitmap

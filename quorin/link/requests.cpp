@@ -200,6 +200,9 @@ bool echoesOther(const uint8_t* request, const uint8_t* f) {
     return f[4] == request[4] + 0x40 || (f[4] == 0x7F && f[5] == request[4]);
 }
 
+// Whether `f` answers a support bitmap $00 (what a module must answer).
+bool answersBitmap00(const uint8_t* f) { return f[4] == 0x41 && f[5] == 0x00; }
+
 // Addresses whose frames came while the modules were read but answered
 // something else (another PID's echo, another service): each is asked its
 // bitmap alone, as a candidate is.
@@ -228,7 +231,7 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         noteLampAnswer(f);
         if (reply) countReply(frame, m);
         if (!reply && !anyAddress) {
-            if (answersEarlierRequest(f)) carModules().heardFrom(m);
+            if (answersEarlierRequest(f)) carModules().heardFrom(m, answersBitmap00(f));
             else if (echoesOther(frame, f) && carModules().isModule(m) && got.of[m].isSilent()) {
                 // Its one reply to this writing, damaged.
                 countReply(frame, m);
@@ -238,7 +241,7 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         }
         if (!reply && anyAddress) heardInReading().set(m);
         if (!reply || got.frameOf(m)) return;
-        if (!anyAddress && !carModules().heardFrom(m)) return;
+        if (!anyAddress && !carModules().heardFrom(m, answersBitmap00(f))) return;
         std::array<uint8_t, 15> copy;
         std::memcpy(copy.data(), f, 15);
         got.of[m] = *reply;
@@ -379,8 +382,22 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
         return ModuleReply::answered();
     }
     const std::array<uint8_t, 15> frame = mode01Frame(service, pid);
-    // What the modules tell of themselves is kept once the request is answered.
-    Lesson lesson;
+    // What the modules tell of themselves is kept once the request is answered
+    // (the request asked again is an exchange of its own).
+    std::optional<Lesson> lesson(std::in_place);
+    // A poll of a PID that no module's bitmap marks: a module whose reply to
+    // the reading was lost may answer it (read past, it is no module yet).
+    // It is asked its bitmap alone at once, and when it joins as the PID's
+    // owner its value is asked again, so that the value is its owner's from
+    // the first poll on.
+    const bool unmarked = service == 0x01 && !isBitmap(pid) && carModules().withPid(pid).none();
+    const std::optional<uint8_t> ownerBefore = carModules().owner(pid);
+    auto ownerJoined = [&] {
+        if (!unmarked || !carModules().needReading() || !readModules() || carModules().owner(pid) == ownerBefore)
+            return false;
+        lesson.reset();
+        return true;
+    };
     ModuleReply reply;
     bool timedOut = true;
     // The owner's reply echoed another request: it answered, with no valid
@@ -400,11 +417,12 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
     }
     askedLast(frame.data());
     if (!reply.whole()) {
+        if (ownerJoined()) return mode01Reply(service, pid, r, value);
         if (!isBitmap(pid) && carModules().withPid(pid).any()) lostMarkedAnswer();
         return timedOut ? ModuleReply::silent() : reply;
     }
-    lesson.keep();
-    if (!reply.isAnswered()) return reply;
+    lesson->keep();
+    if (!reply.isAnswered()) return ownerJoined() ? mode01Reply(service, pid, r, value) : reply;
     if (family == 3) {
         value = pid == 0x0C ? static_cast<float>(r[6] * 256 + r[7]) : static_cast<float>(r[6]);
         return reply;
@@ -641,8 +659,9 @@ bool carStillAnswers(uint8_t silent) {
 
 // Each address heard outside the modules since they were read is asked its
 // bitmap alone, with a retry: it joins when it answers, and is a stray when
-// silent while the car answers. Otherwise it is asked again at the next need.
-void askHeardAlone() {
+// silent while the car answers (when `dropSilent`). Otherwise it is asked
+// again at the next need.
+void askHeardAlone(bool dropSilent = true) {
     CarModules& car = carModules();
     const Modules heard = car.toAsk();
     for (size_t a = 0; a < heard.size(); ++a) {
@@ -651,7 +670,7 @@ void askHeardAlone() {
         switch (askBitmapAlone(uint8_t(a), 2, own)) {
         case AloneReply::Answered: car.noteBitmap(uint8_t(a), 0x00, own + 6); break;
         case AloneReply::Silent:
-            if (carStillAnswers(uint8_t(a))) car.dropStray(uint8_t(a));
+            if (dropSilent && carStillAnswers(uint8_t(a))) car.dropStray(uint8_t(a));
             break;
         case AloneReply::Unclear: break;
         }
@@ -803,6 +822,14 @@ bool readModulesWith(int tries, uint8_t* r) {
 }  // namespace
 
 bool readModules() { return readModulesWith(2, nullptr); }
+
+bool askHeardNow() {
+    CarModules& car = carModules();
+    if (!car.known() || car.toAsk().none()) return false;
+    const Modules before = car.all();
+    askHeardAlone(false);
+    return (car.all() & ~before).any();
+}
 
 ModuleReply otherModulesAnswer(uint8_t* frame) {
     const uint8_t* request = state().LastMode01Request.data();

@@ -35,6 +35,12 @@ int32_t RequestFamily3Command22(uint8_t argument, uint8_t* reply, uint8_t scaleO
 // True when the modules are known, from this reading or an earlier one.
 bool readModules();
 
+// Each address heard outside the car's modules since they were read is asked
+// its bitmap alone now, with a retry: one that answers joins. One silent to
+// that is no stray yet (it is asked again at the next need). True when one
+// joined.
+bool askHeardNow();
+
 // The answer to the last RequestMode01 of a module other than its owner
 // whose bitmap marks the PID (a family 3 car's second unit): one read with
 // that request, else the next frame that is one (a window of 0.5 s), the

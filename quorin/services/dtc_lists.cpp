@@ -9,6 +9,7 @@
 
 #include "common/parameters.h"
 #include "quorin/link/link.h"
+#include "quorin/link/requests.h"
 #include "quorin/link/result_array.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/services/dtc.h"
@@ -285,9 +286,8 @@ int32_t handOverStored(VARIANT* returnFrameInfo) {
     return int32_t(s.StoredDtcList.size());
 }
 
-}  // namespace
-
-int32_t GetDTCs(VARIANT* returnFrameInfo) {
+// One reading of the stored codes (GetDTCs).
+int32_t readStoredCodes(VARIANT* returnFrameInfo) {
     WatchedService watched;
     // From the count on, the lamp it read stays held over the rest of the
     // reading's own requests.
@@ -321,6 +321,18 @@ int32_t GetDTCs(VARIANT* returnFrameInfo) {
     // The modules silent to their first record that have answered since.
     records.readModulesKnownSince();
     return handOverStored(returnFrameInfo);
+}
+
+}  // namespace
+
+int32_t GetDTCs(VARIANT* returnFrameInfo) {
+    const int32_t count = readStoredCodes(returnFrameInfo);
+    // A reading lost while an address outside the modules answered it (a
+    // module whose reply to their reading was lost, back since): that
+    // address is asked its bitmap alone now, and when it joins the codes
+    // are read again, with it.
+    if (dtcState().LastReply != kxcommon::ReplyNone || !link::askHeardNow()) return count;
+    return readStoredCodes(returnFrameInfo);
 }
 
 int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {

@@ -355,6 +355,8 @@ const ReadingFault kReadingFaults[] = {
     {"fault pid 00 silence times=2 module=18", false},
     {"fault pid 00 silence times=2 module=18", true},
     {"fault pid 00 silence times=1 module=18", true},
+    {"fault pid 00 silence times=1 module=18", false},
+    {"fault pid 00 delay 300 times=1 module=18", false},
     // The transmission's reply echoes another PID: asked alone, it joins.
     {"fault pid 00 wrong-echo times=1 module=18", false},
     // A stray address in a module's place: no module.
@@ -398,14 +400,22 @@ TEST_P(ModulesReadingTest, EachValueIsItsOwnersFromTheFirstPass) {
     form1& f = theform1();
     for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
     std::vector<QStringList> seen(car.rows.size());
+    // The rows as the first pass left them: each holds its owner's value.
+    QStringList firstPass;
+    const int cycleBefore = cyclecnt;
     passes(1, 3, [&] {
         for (size_t r = 0; r < car.rows.size(); ++r) {
             const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
             if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
         }
+        if (firstPass.isEmpty() && cyclecnt != cycleBefore)
+            for (size_t r = 0; r < car.rows.size(); ++r) firstPass << f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
     });
+    ASSERT_EQ(firstPass.size(), qsizetype(car.rows.size()));
     for (size_t r = 0; r < car.rows.size(); ++r) {
         SCOPED_TRACE(r);
+        EXPECT_NEAR(kx::val(firstPass[qsizetype(r)]), car.rows[r].second, 0.05)
+            << "at the first pass's end: \"" << firstPass[qsizetype(r)].toStdString() << '"';
         ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
         EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
     }
@@ -479,6 +489,77 @@ TEST_F(TwoModulesLivePagesTest, AModuleThatGivesNoBitmapAtTheScanIsNoCatalogueCu
     QStringList names;
     for (int r = 0; r < 500; ++r) names << supportedarr[r][2];
     EXPECT_TRUE(names.contains(QStringLiteral("Fuel Pressure"))) << names.join(QLatin1Char('|')).toStdString();
+}
+
+// A module whose replies to its bitmap are lost three times at the scan (the
+// modules' reading, asked alone, its retry), and that answers the scan's
+// later bitmap requests, is never shut out: the catalogue holds the
+// parameter it alone has, with at most one dialog before it.
+TEST_F(TwoModulesLivePagesTest, AModuleLostThriceAtTheScanJoinsWhenItAnswersAgain) {
+    const struct {
+        const char* car;
+        const char* fault;
+        QString row;
+    } cases[] = {
+        {"two-modules", "fault pid 00 silence times=3 module=18", QStringLiteral("Fuel Pressure")},
+        {"three-modules", "fault pid 00 silence times=3 module=28", QStringLiteral("MAP")},
+        {"three-modules", "fault pid 00 silence times=3 module=18", QStringLiteral("Fuel Pressure")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.car) + ", " + c.fault);
+        useCar({}, c.car);
+        rig->sim.apply(c.fault);
+        int dialogs = 0;
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            ++dialogs;
+            rig->sim.scenario().faults.clear();
+            theForm21().cmdRetry->click();
+        }});
+        startProgram();
+        theform1().unconnected_DblClick();
+        ASSERT_TRUE(vehicleConnected());
+        EXPECT_LE(dialogs, 1);
+        QStringList names;
+        for (int r = 0; r < 500; ++r) names << supportedarr[r][2];
+        EXPECT_TRUE(names.contains(c.row)) << names.join(QLatin1Char('|')).toStdString();
+        ui->dropAnswers();
+        theform1().mnuConnected->trigger();  // disconnect
+    }
+}
+
+// The engine module silent from the modules' reading of a remembered
+// connect's first Read DTCs on: the car is read without it, and the reading
+// ends in the dialog. With the car whole again, the Retry hears the engine
+// module answer the lists, asks it alone, and reads the codes whole: one
+// dialog, no second.
+TEST_F(TwoModulesLivePagesTest, AnEngineModuleBackAfterTheReadingIsReadAtTheRetry) {
+    const QString vin = QStringLiteral("1G1YY22G265104382");
+    useCar({}, "lacking-module");
+    startProgram();
+    const QString path =
+        writeCarConfiguration(vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
+    writeStateFile({QStringLiteral("Version 1.11"), QString(), path, vin});
+    theform1().mnuConnected->trigger();
+    ASSERT_TRUE(vehicleConnected());
+    rig->sim.apply("fault all silence module=10");
+    QStringList reasons;
+    for (int n = 0; n < 2; ++n)
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            reasons << theForm21().Label1->text();
+            rig->sim.scenario().faults.clear();
+            theForm21().cmdRetry->click();
+        }});
+    form1& f = theform1();
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    ui->dropAnswers();
+    EXPECT_EQ(reasons.join(QLatin1Char('|')).toStdString(), "Lost Communication With Vehicle");
+    EXPECT_TRUE(vehicleConnected());
+    QStringList stored;
+    for (int r = 0; r < f.MSHFlexGrid2[0]->Rows(); ++r)
+        if (!f.MSHFlexGrid2[0]->TextMatrix(r, 0).isEmpty()) stored << f.MSHFlexGrid2[0]->TextMatrix(r, 0).left(5);
+    for (const char* code : {"P0171", "P0174", "P0300", "P0420", "P0700", "P0705"})
+        EXPECT_TRUE(stored.contains(QLatin1String(code))) << code << ": " << stored.join(QLatin1Char('|')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(CarsFaultsConnects, ModulesReadingTest,

@@ -1106,16 +1106,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     const kxsim::RequestKind service01{kxsim::RequestKind::Vehicle, 0x01};
     auto aimed = [](Fault f, uint8_t module, int times = 1) { return Shape{f, module, times}; };
     const std::string livePages[] = {"table", "gauge", "graph"};
-    // A reply to the modules' reading lost, late or slow on the three-modules car.
-    for (const char* command : {"remembered-table-pass-three-modules", "remembered-gauge-pass-three-modules"})
-        holdShapes(commands, command,
-                   {aimed(Fault::Lost, 0x18), aimed(Fault::Late, 0x18), aimed(Fault::Late, 0x18, 2), aimed(Fault::Late, 0x18, 3),
-                    aimed(Fault::Slow300, 0x18), aimed(Fault::Slow600, 0x18), aimed(Fault::Slow1200, 0x18),
-                    aimed(Fault::Slow300, 0x18, 2), aimed(Fault::Slow600, 0x18, 2), aimed(Fault::Slow1200, 0x18, 2),
-                    aimed(Fault::Slow300, 0x18, 3), aimed(Fault::Slow600, 0x18, 3)},
-                   service01,
-                   "module 18's reply to the modules' reading ($01 PID $00) lost, late or slow: its fuel pressure "
-                   "(its PID alone) is empty at the first pass's end, read from the second");
     // A module slow on every reply from the modules' reading on; its bitmap
     // 1,200 ms late three times.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> slowAtTheReading = {
@@ -1137,10 +1127,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                        "alone, its retry) is not waited for up to the long window: the module is no module of the "
                        "connection, and the PID it alone marks is empty at every pass end");
         }
-    // The engine module silent for good from the modules' reading.
-    holdShapes(commands, "remembered-first-read-dtcs-lacking-module", {aimed(Fault::Silence, 0x10)}, service01,
-               "the engine module silent for good from the modules' reading ($01 PID $00): the Retry with the car "
-               "back ends in the Lost Communication dialog a second time");
     // At the scan of a connect.
     holdShapes(commands, "connect-two-modules", {aimed(Fault::Slow1200, 0x18, 3)}, service01,
                "module 18's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
@@ -1148,14 +1134,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     holdShapes(commands, "connect-three-modules", {aimed(Fault::Slow1200, 0x28, 3)}, service01,
                "module 28's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
                "its retry) is not waited for up to the long window: the catalogue lacks its PID, no dialog");
-    holdShapes(commands, "connect-two-modules", {aimed(Fault::Lost, 0x18, 3)}, service01,
-               "module 18's bitmap replies lost three times at the scan (its reading, asked alone, its retry): it is "
-               "a stray for the connection though it answers every later bitmap of the scan; the catalogue lacks "
-               "Fuel Pressure, no dialog");
-    holdShapes(commands, "connect-three-modules", {aimed(Fault::Lost, 0x28, 3)}, service01,
-               "module 28's bitmap replies lost three times at the scan (its reading, asked alone, its retry): it is "
-               "a stray for the connection though it answers every later bitmap of the scan; the catalogue lacks its "
-               "PID, no dialog");
     holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow1200, 0x18)}, service01,
                "module 18 1,200 ms late on every reply from the scan's reading on is never a module: the catalogue "
                "lacks Fuel Pressure, no dialog");
