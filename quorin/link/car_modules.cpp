@@ -110,6 +110,10 @@ bool CarModules::heardFrom(uint8_t m, bool itsBitmap) {
     return false;
 }
 
+void CarModules::noteSlow(uint8_t m, bool slow) { slow_.set(m, slow); }
+
+Modules CarModules::slow() const { return slow_; }
+
 Presence CarModules::presence(AnswerKind k, uint8_t m) const {
     const Presence now = heard_.of[at(k)][m];
     return now != Presence::Unknown ? now : kept_.of[at(k)][m];

@@ -112,6 +112,13 @@ public:
     // (`itsBitmap`) says it is a module whose replies were lost: it is asked
     // once more. False for an address outside the modules.
     bool heardFrom(uint8_t m, bool itsBitmap = false);
+    // A module seen slow: one of its frames came after the request it
+    // answers was followed by another, or past the short window. A request
+    // that needs its reply waits for it up to the long window, so that its
+    // answers do not fall one request behind. One silent through a long
+    // window is no longer taken as slow.
+    void noteSlow(uint8_t m, bool slow);
+    Modules slow() const;
 
     // ---- what each module has ----
     Presence presence(AnswerKind k, uint8_t m) const;
@@ -162,6 +169,7 @@ private:
     Modules askedAgain_;  // strays asked once more, having answered a bitmap
     std::bitset<256> unmarkedPolled_;  // PIDs no bitmap marks, polled once
     Modules missing_;                  // candidates silent alone (noteMissing)
+    Modules slow_;                     // modules seen slow (noteSlow)
     std::map<uint8_t, std::array<uint8_t, 12>> bitmaps_;  // PIDs $01 to $60, four bytes a bitmap
     bool read_ = false;
     Kinds kept_;   // the connection's

@@ -22,6 +22,20 @@ namespace {
 constexpr int kTries = 10;
 constexpr int kCommand14Rereads = 25;
 constexpr uint32_t kFamily3PacingMs = 50;
+// The framed reads' short and long windows (link.h): a module that answers
+// later than the short one is slow; the long one is what it may take.
+constexpr uint64_t kShortWindowMs = 200;
+constexpr uint64_t kLongWindowMs = 5000;
+
+// A framed read until the clock reaches `until`: 0 with a frame, 1 when
+// nothing came by then.
+int readFrameUntil(uint8_t* f, uint64_t until) {
+    while (clock().nowMs() < until) {
+        if (ReadFrameShort(f) == 0) return 0;
+        if (portDead()) return 1;
+    }
+    return 1;
+}
 
 // A service $01 request as written, how often, and how many replies each
 // address has sent to it. A module sends one reply to each writing: one that
@@ -63,11 +77,32 @@ WrittenRequest& writtenBefore() {
 // keep-alive or the identification, which share its bytes 1 to 5).
 bool isMode01Request(const uint8_t* f) { return f[4] == 0x01 && (f[12] == 0x00 || f[12] == 0x0F); }
 
+// The service $01 requests written last, the latest at the back: a slow
+// module's replies to them may still come.
+std::vector<std::array<uint8_t, 15>>& recentRequests() {
+    static std::vector<std::array<uint8_t, 15>> written;
+    return written;
+}
+constexpr size_t kRecentRequests = 8;
+
+// Whether `f` replies to one of the recent service $01 requests.
+bool repliesToRecent(const uint8_t* f) {
+    for (const auto& q : recentRequests())
+        if (replyTo(q.data(), f)) return true;
+    return false;
+}
+
 // One try: clear the receive buffer, write the request.
 void send(const uint8_t* frame) {
     port().purge(true, false);
     WriteFrame(frame);
     if (!isMode01Request(frame)) return;
+    auto& recent = recentRequests();
+    if (recent.empty() || std::memcmp(recent.back().data(), frame, 15) != 0) {
+        if (recent.size() == kRecentRequests) recent.erase(recent.begin());
+        recent.emplace_back();
+        std::memcpy(recent.back().data(), frame, 15);
+    }
     if (writtenBefore().is(frame)) writtenBefore().wrote(frame);
     else beingTried().wrote(frame);
 }
@@ -183,14 +218,30 @@ void noteLampAnswer(const uint8_t* f) {
 // the one under way, or the lamp request: a late frame read past. Its reply
 // to the request before is late only while its sender has sent fewer
 // replies to that request than it was written; one more is no late reply.
-bool answersEarlierRequest(const uint8_t* f) {
+// `late`: it is a reply to the request before, come after that request was
+// followed by another (its sender is slow).
+bool answersEarlierRequest(const uint8_t* f, bool& late) {
     const uint8_t* before = state().LastMode01Request.data();
+    late = false;
     if (state().Mode01Asked && replyTo(before, f)) {
-        if (!writtenBefore().is(before)) return true;
-        return writtenBefore().heard(senderOf(f));
+        late = !writtenBefore().is(before) || writtenBefore().heard(senderOf(f));
+        return late;
     }
     return replyTo(mode01Frame(0x01, 0x01).data(), f).has_value();
 }
+
+// A frame of a reply to service $01, whichever request it answers or
+// refuses: from an address outside the modules, it shows that address is
+// there.
+bool isMode01Reply(const uint8_t* f) { return f[4] == 0x41 || (f[4] == 0x7F && f[5] == 0x01); }
+
+// What a try waits for past the short window, up to `until`: the replies of
+// `modules` (slow ones).
+struct Awaited {
+    Modules modules;
+    uint64_t writtenAt = 0;
+    uint64_t until = 0;
+};
 
 // Whether `f` replies to service `request[4]` from the address the request
 // went to (any, for a functional one), but to no request of it asked: its
@@ -222,17 +273,34 @@ Modules& heardInReading() {
 // nor, late, the one before (it sent that one's replies already) is its
 // reply to this request with another's echo: its part is Damaged, and no
 // window is waited for more of it (echoedOther).
+// A module awaited (`awaited`, one seen slow) is read for up to the long
+// window, so that its reply is this request's, not the next one's; its reply
+// or a late reply of another request says it is slow, and its silence
+// through the window that it is no longer. An address outside the modules
+// whose frame replies to service $01, whichever request, is asked its bitmap
+// alone at the next need.
 template <class More>
-TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discardedBefore, bool anyAddress, More more) {
+TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discardedBefore, bool anyAddress, More more,
+                   const Awaited& awaited = {}) {
     TryReplies got;
     auto take = [&](const uint8_t* f) {
         const std::optional<ModuleReply> reply = replyTo(frame, f);
         const uint8_t m = senderOf(f);
         noteLampAnswer(f);
         if (reply) countReply(frame, m);
+        if (reply && carModules().isModule(m) && clock().nowMs() > awaited.writtenAt + kShortWindowMs &&
+            awaited.writtenAt > 0)
+            carModules().noteSlow(m, true);
+        if (!anyAddress && !carModules().isModule(m) && isMode01Reply(f) && state().ProtocolFamily != 3)
+            carModules().heardFrom(m);
+        bool late = false;
         if (!reply && !anyAddress) {
-            if (answersEarlierRequest(f)) carModules().heardFrom(m, answersBitmap00(f));
-            else if (echoesOther(frame, f) && carModules().isModule(m) && got.of[m].isSilent()) {
+            if (answersEarlierRequest(f, late)) {
+                carModules().heardFrom(m, answersBitmap00(f));
+                if (late && carModules().isModule(m)) carModules().noteSlow(m, true);
+            } else if (carModules().slow().test(m) && carModules().isModule(m) && repliesToRecent(f)) {
+                // A slow module's reply to an earlier request: late, read past.
+            } else if (echoesOther(frame, f) && carModules().isModule(m) && got.of[m].isSilent()) {
                 // Its one reply to this writing, damaged.
                 countReply(frame, m);
                 got.of[m] = ModuleReply::damaged();
@@ -247,15 +315,25 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         got.of[m] = *reply;
         got.frames.push_back(copy);
     };
+    auto waiting = [&] {
+        if (clock().nowMs() >= awaited.until) return false;
+        for (size_t a = 0; a < awaited.modules.size(); ++a)
+            if (awaited.modules.test(a) && got.of[a].isSilent()) return true;
+        return false;
+    };
     take(first);
     for (int n = 0; n < kMaxFunctionalFrames && more(got); ++n) {
         uint8_t next[15] = {};
-        if (ReadFrameShort(next) != 0) {
+        if ((waiting() ? readFrameUntil(next, awaited.until) : ReadFrameShort(next)) != 0) {
             got.ended = true;
             break;
         }
         take(next);
     }
+    // Silent through the long window: no longer taken as slow.
+    if (clock().nowMs() >= awaited.until)
+        for (size_t a = 0; a < awaited.modules.size(); ++a)
+            if (awaited.modules.test(a) && got.of[a].isSilent()) carModules().noteSlow(uint8_t(a), false);
     got.damaged = discardedBytes() != discardedBefore;
     return got;
 }
@@ -276,13 +354,14 @@ std::vector<std::array<uint8_t, 15>>& candidates() {
 // refused, or when bytes that made no frame came while the modules were read
 // (they may have been a module's answer), or when the engine module said
 // nothing to a family 3 reading: the try is asked again.
-ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore, bool engineExpected) {
+ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore, bool engineExpected,
+                        const Awaited& awaited) {
     CarModules& car = carModules();
     const bool reading = !car.known();
     const Modules expected = pid == 0x00 ? car.all() : car.withPid(pid);
-    const TryReplies got = readTry(frame, r, discardedBefore, reading, [&](const TryReplies& g) {
-        return reading || (expected & ~g.spoke()).any();
-    });
+    const TryReplies got = readTry(
+        frame, r, discardedBefore, reading,
+        [&](const TryReplies& g) { return reading || (expected & ~g.spoke()).any(); }, awaited);
     if (got.frames.empty()) return ModuleReply::silent();
     if (reading ? !got.ended || got.damaged : (expected & ~got.spoke()).any()) return ModuleReply::silent();
     // Every car has its engine module: a reading of the modules without it
@@ -316,11 +395,12 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
 // Silent when the owner said nothing; Damaged when it was not reached within
 // the frames a try reads.
 ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore,
-                            bool& echoedOther) {
+                            bool& echoedOther, const Awaited& awaited) {
     const uint8_t owner = *carModules().owner(pid);
     const bool toEnd = frame[4] == 0x01 && carModules().firstUnmarkedPoll(pid);
-    const TryReplies got = readTry(frame, r, discardedBefore, false,
-                                   [&](const TryReplies& g) { return toEnd || g.of[owner].isSilent(); });
+    const TryReplies got = readTry(
+        frame, r, discardedBefore, false, [&](const TryReplies& g) { return toEnd || g.of[owner].isSilent(); },
+        awaited);
     echoedOther = got.echoedOther.test(owner);
     if (echoedOther) return ModuleReply::damaged();
     for (const auto& f : got.frames)
@@ -343,15 +423,35 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
                       bool& echoedOther) {
     const uint8_t pid = frame[5];
     echoedOther = false;
+    // A slow module whose reply the request needs (the owner of a poll, a
+    // module whose bitmap it is) is waited for up to the long window.
+    const CarModules& car = carModules();
+    Awaited awaited;
+    if (!isBitmap(pid)) {
+        if (const std::optional<uint8_t> owner = car.owner(pid); owner && car.slow().test(*owner))
+            awaited.modules.set(*owner);
+    } else if (car.known()) {
+        awaited.modules = (pid == 0x00 ? car.all() : car.withPid(pid)) & car.slow();
+    }
     send(frame.data());
+    awaited.writtenAt = clock().nowMs();
+    awaited.until = awaited.writtenAt + kLongWindowMs;
     othersAnswers().clear();
     std::memset(r, 0, 15);
     const uint64_t discardedBefore = discardedBytes();
-    timedOut = ReadFrameShort(r) != 0;
+    const bool patient = awaited.modules.any();
+    timedOut = (patient ? readFrameUntil(r, awaited.until) : ReadFrameShort(r)) != 0;
     if (state().ProtocolFamily == 3) clock().sleepMs(kFamily3PacingMs);
-    if (timedOut) return ModuleReply::silent();
-    return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore, state().ProtocolFamily == 3 && tryNumber < 2)
-                         : takeOwnersReply(pid, frame.data(), r, discardedBefore, echoedOther);
+    if (timedOut) {
+        // Silent through the long window: no longer taken as slow.
+        if (clock().nowMs() >= awaited.until)
+            for (size_t a = 0; a < awaited.modules.size(); ++a)
+                if (awaited.modules.test(a)) carModules().noteSlow(uint8_t(a), false);
+        return ModuleReply::silent();
+    }
+    return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore,
+                                       state().ProtocolFamily == 3 && tryNumber < 2, awaited)
+                         : takeOwnersReply(pid, frame.data(), r, discardedBefore, echoedOther, awaited);
 }
 
 bool readModulesWith(int tries, uint8_t* r);
@@ -623,19 +723,35 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
         send(frame.data());
         askedLast(frame.data());
         got = AloneReply::Silent;
+        // The first try, and each to a module seen slow, waits for its
+        // answer up to the long window; a reply of another kind in its
+        // place ends the wait.
+        const bool patient = t == 0 || carModules().slow().test(m);
+        const uint64_t writtenAt = clock().nowMs();
+        const uint64_t until = writtenAt + kLongWindowMs;
+        bool otherKind = false;
         for (int n = 0; n < kMaxFunctionalFrames; ++n) {
             uint8_t f[15] = {};
-            if (ReadFrameShort(f) != 0) break;
+            if ((patient && !otherKind ? readFrameUntil(f, until) : ReadFrameShort(f)) != 0) break;
             const std::optional<ModuleReply> reply = replyTo(frame.data(), f);
-            if (reply) countReply(frame.data(), senderOf(f));
+            // A functional reply is the modules' reading's, come late: the
+            // request to it alone still has its own reply to come.
+            const bool readingsAnswer = f[2] == uint8_t(kFunctionalTarget + 1);
+            if (reply && !readingsAnswer) countReply(frame.data(), senderOf(f));
             if (reply && reply->isAnswered()) {
+                // Past the short window, or the modules' reading's answer
+                // (a functional reply) come after it: slow.
+                if (clock().nowMs() > writtenAt + kShortWindowMs || readingsAnswer)
+                    carModules().noteSlow(m, true);
                 std::memcpy(answer, f, 15);
                 std::memcpy(readingAnswer().data(), f, 15);
                 return AloneReply::Answered;
             }
             const bool otherInItsPlace = senderOf(f) != m && replyTo(functional.data(), f) && !known(senderOf(f));
+            otherKind = otherKind || reply || otherInItsPlace;
             if (senderOf(f) == m || otherInItsPlace) got = AloneReply::Unclear;
         }
+        if (patient && !otherKind && clock().nowMs() >= until) carModules().noteSlow(m, false);
         if (portDead()) break;
     }
     return got;

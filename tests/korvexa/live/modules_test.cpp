@@ -431,6 +431,64 @@ TEST_P(ModulesReadingTest, EachValueIsItsOwnersFromTheFirstPass) {
     ui->dropAnswers();  // the Retry, where no dialog came
 }
 
+// A module slow on every reply from the modules' reading on (a remembered
+// connect's first poll), or whose bitmap is late three times (the reading,
+// asked alone, its retry), is a module of the car: it is waited for, and
+// every value is its owner's from the first pass on (one text a row),
+// without a dialog. A slow transmission owns fuel pressure (MAP: the body
+// module); the engine module slow never has its late answer to one poll
+// taken for the next poll's.
+TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
+    const struct {
+        int car;
+        const char* fault;
+    } cases[] = {
+        {0, "fault all delay 300 module=18"},
+        {0, "fault pid 00 delay 1200 times=3 module=18"},
+        {0, "fault all delay 300 module=10"},
+        {0, "fault all delay 600 module=10"},
+        {0, "fault all delay 1200 module=10"},
+        {1, "fault all delay 300 module=28"},
+        {1, "fault pid 00 delay 1200 times=3 module=28"},
+        {1, "fault all delay 300 module=10"},
+        {1, "fault all delay 1200 module=10"},
+    };
+    for (const auto& c : cases) {
+        const ReadingCar& car = kReadingCars[c.car];
+        SCOPED_TRACE(std::string(car.name) + ", " + c.fault);
+        useCar(car.edits, car.name);
+        int dialogs = 0;
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            ++dialogs;
+            theForm21().cmdRetry->click();
+        }});
+        startProgram();
+        const QString path = writeCarConfiguration(
+            car.vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
+        writeStateFile({QStringLiteral("Version 1.11"), QString(), path, car.vin});
+        theform1().mnuConnected->trigger();
+        rig->sim.apply(c.fault);  // at the reading, the first poll's
+        ASSERT_TRUE(vehicleConnected());
+        form1& f = theform1();
+        for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
+        std::vector<QStringList> seen(car.rows.size());
+        passes(1, 3, [&] {
+            for (size_t r = 0; r < car.rows.size(); ++r) {
+                const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
+                if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
+            }
+        });
+        for (size_t r = 0; r < car.rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
+            EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
+        }
+        EXPECT_EQ(dialogs, 0);
+        ui->dropAnswers();
+        f.mnuConnected->trigger();  // disconnect
+    }
+}
+
 // What the engine module's bitmap marks, it has: refusing the lamp with a
 // lack code in the first reading of a remembered connect, or silent to it
 // (twice, or for good), it has not told its lamp: the label never says "MIL

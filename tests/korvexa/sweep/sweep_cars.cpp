@@ -1105,70 +1105,53 @@ std::vector<Command> makeCommands() {
 void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     const kxsim::RequestKind service01{kxsim::RequestKind::Vehicle, 0x01};
     auto aimed = [](Fault f, uint8_t module, int times = 1) { return Shape{f, module, times}; };
-    const std::string livePages[] = {"table", "gauge", "graph"};
-    // A module slow on every reply from the modules' reading on; its bitmap
-    // 1,200 ms late three times.
+    // A module other than the engine 600 ms or more late on every reply from
+    // the modules' reading on.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> slowAtTheReading = {
         {"remembered-table-pass-low-module", {0x0E}}};
-    for (const std::string& page : livePages) {
-        slowAtTheReading.push_back({"remembered-" + page + "-pass-two-modules", {0x18}});
-        slowAtTheReading.push_back({"remembered-" + page + "-pass-three-modules", {0x18, 0x28}});
+    for (const char* page : {"table", "gauge", "graph"}) {
+        slowAtTheReading.push_back({std::string("remembered-") + page + "-pass-two-modules", {0x18}});
+        slowAtTheReading.push_back({std::string("remembered-") + page + "-pass-three-modules", {0x18, 0x28}});
     }
     for (const auto& [command, modules] : slowAtTheReading)
-        for (uint8_t m : modules) {
-            holdShapes(commands, command,
-                       {aimed(Fault::LastingSlow300, m), aimed(Fault::LastingSlow600, m), aimed(Fault::LastingSlow1200, m)},
-                       service01,
-                       "a module slow 300 ms or more on every reply from the modules' reading on is never a module of "
-                       "the connection: its late frames are read past, its PID $00 never asked alone, and the PID it "
-                       "alone marks (fuel pressure; MAP of module 28) is empty at every pass end");
-            holdShapes(commands, command, {aimed(Fault::Slow1200, m, 3)}, service01,
-                       "a module's bitmap reply ($01 PID $00) 1,200 ms late three times (the modules' reading, asked "
-                       "alone, its retry) is not waited for up to the long window: the module is no module of the "
-                       "connection, and the PID it alone marks is empty at every pass end");
-        }
-    // At the scan of a connect.
-    holdShapes(commands, "connect-two-modules", {aimed(Fault::Slow1200, 0x18, 3)}, service01,
-               "module 18's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
-               "its retry) is not waited for up to the long window: the catalogue lacks Fuel Pressure, no dialog");
-    holdShapes(commands, "connect-three-modules", {aimed(Fault::Slow1200, 0x28, 3)}, service01,
-               "module 28's bitmap reply ($01 PID $00) 1,200 ms late three times (the scan's reading, asked alone, "
-               "its retry) is not waited for up to the long window: the catalogue lacks its PID, no dialog");
+        for (uint8_t m : modules)
+            holdShapes(commands, command, {aimed(Fault::LastingSlow600, m), aimed(Fault::LastingSlow1200, m)}, service01,
+                       "a module 600 ms or more late on every reply from the modules' reading on: its frames come "
+                       "between the reads (each poll ends at its owner's answer) and are never heard, so it is no "
+                       "module of the connection and the PID it alone marks (fuel pressure; MAP of module 28) is "
+                       "empty at every pass end");
+    // On the Gauges page of the three-modules car: module 18 slow on every
+    // reply from the modules' reading on, or the engine module's bitmap late
+    // once at it.
+    holdShapes(commands, "remembered-gauge-pass-three-modules", {aimed(Fault::LastingSlow300, 0x18)}, service01,
+               "module 18 300 ms late on every reply from the modules' reading on: its bitmap asked alone is not "
+               "read within the long window, so it is a stray and its fuel pressure is empty at every pass end");
+    holdShapes(commands, "remembered-gauge-pass-three-modules", {aimed(Fault::Slow300, 0x10)}, service01,
+               "the engine module's bitmap 300 ms late at the modules' reading: its monitors (PID $01) are empty "
+               "at the first pass end");
+    // At the scan of a connect: a module slow on every reply from the scan's reading on.
     holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow1200, 0x18)}, service01,
-               "module 18 1,200 ms late on every reply from the scan's reading on is never a module: the catalogue "
-               "lacks Fuel Pressure, no dialog");
+               "module 18 1,200 ms late on every reply from the scan's reading on: it joins after the scan's "
+               "bitmaps were read, and the catalogue lacks Fuel Pressure, no dialog");
     holdShapes(commands, "connect-lacking-module", {aimed(Fault::LastingSlow600, 0x18), aimed(Fault::LastingSlow1200, 0x18)},
                service01,
-               "module 18 600 ms or more late on every reply from the scan's reading on is never a module: the "
-               "catalogue lacks Fuel Pressure, no dialog");
+               "module 18 600 ms or more late on every reply from the scan's reading on: it joins after the scan's "
+               "bitmaps were read, and the catalogue lacks Fuel Pressure, no dialog");
     holdShapes(commands, "connect-silent-unsupported", {aimed(Fault::LastingSlow600, 0x18)}, service01,
-               "module 18 600 ms late on every reply from the scan's reading on is never a module: the catalogue "
-               "lacks its PID, no dialog");
+               "module 18 600 ms late on every reply from the scan's reading on: it joins after the scan's bitmaps "
+               "were read, and the catalogue lacks its PID, no dialog");
     holdShapes(commands, "connect-three-modules", {aimed(Fault::LastingSlow1200, 0x18), aimed(Fault::LastingSlow1200, 0x28)},
                service01,
-               "a module 1,200 ms late on every reply from the scan's reading on is never a module: the catalogue "
-               "lacks its PID, no dialog");
-    // The engine module slow on every reply from the modules' reading on (or
-    // once at it, on the three-modules car): its late replies to one poll
-    // fall into the next poll, where they are taken for its reply with
-    // another PID's echo, so its values are empty at the first pass ends.
-    for (const char* car : {"two-modules", "three-modules", "lacking-module", "low-module"})
-        for (const std::string& page : livePages)
-            holdShapes(commands, "remembered-" + page + "-pass-" + car,
-                       {aimed(Fault::LastingSlow300, 0x10), aimed(Fault::LastingSlow600, 0x10),
-                        aimed(Fault::LastingSlow1200, 0x10), aimed(Fault::Slow300, 0x10)},
-                       service01,
-                       "the engine module slow on every reply from the modules' reading on: its late replies to one "
-                       "poll fall into the next and are taken for its reply with another PID's echo, so its values "
-                       "are empty at the first pass ends");
+               "a module 1,200 ms late on every reply from the scan's reading on: it joins after the scan's bitmaps "
+               "were read, and the catalogue lacks its PID, no dialog");
+    holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow600, 0x18)}, service01,
+               "module 18 600 ms late on every reply from the scan's reading on: the Retry with the car back ends "
+               "in \"No Communication With Vehicle\"");
     holdShapes(commands, "remembered-graph-pass-lacking-module", {Shape{Fault::WrongEcho, uint8_t(0x18)}}, std::nullopt,
                "module 18's replies echo another PID from the act on: its refusal of fuel pressure so changed "
                "names another service with $78, read as its answer pending and then as silence (the dialog at "
                "the first pass), while at the Retry its late reply with another echo comes first and is taken "
                "as its reply (no valid reply, no dialog)");
-    holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow600, 0x18)}, service01,
-               "module 18 600 ms late on every reply from the scan's reading on: the Retry with the car back ends "
-               "in \"No Communication With Vehicle\"");
 }
 
 }  // namespace
