@@ -58,14 +58,17 @@ protected:
         ::quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
     }
 
-    // Connected through the configuration the state file remembers for this
-    // car: no scan, so no support bitmap is read.
-    void connectRemembered() {
+    // Connected through the configuration the state file remembers for the
+    // car of `vin`: no scan, so no support bitmap is read. `fault`, when
+    // given, is applied once connected: it meets the modules' reading, at
+    // the first poll.
+    void connectRemembered(const QString& vin = kTwoModulesVin, const std::string& fault = {}) {
         startProgram();
-        const QString path = writeCarConfiguration(
-            kTwoModulesVin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
-        writeStateFile({QStringLiteral("Version 1.11"), QString(), path, kTwoModulesVin});
+        const QString path =
+            writeCarConfiguration(vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
+        writeStateFile({QStringLiteral("Version 1.11"), QString(), path, vin});
         theform1().mnuConnected->trigger();
+        if (!fault.empty()) rig->sim.apply(fault);
         ASSERT_TRUE(vehicleConnected());
     }
 
@@ -386,16 +389,8 @@ TEST_P(ModulesReadingTest, EachValueIsItsOwnersFromTheFirstPass) {
         ++dialogs;
         theForm21().cmdRetry->click();
     }});
-    if (remembered) {
-        startProgram();
-        const QString path = writeCarConfiguration(
-            car.vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
-        writeStateFile({QStringLiteral("Version 1.11"), QString(), path, car.vin});
-        theform1().mnuConnected->trigger();
-        rig->sim.apply(fault.fault);  // at the reading, the first poll's
-    } else {
-        startAndConnect();
-    }
+    if (remembered) connectRemembered(car.vin, fault.fault);
+    else startAndConnect();
     ASSERT_TRUE(vehicleConnected());
     form1& f = theform1();
     for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
@@ -462,12 +457,7 @@ TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
             ++dialogs;
             theForm21().cmdRetry->click();
         }});
-        startProgram();
-        const QString path = writeCarConfiguration(
-            car.vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")}});
-        writeStateFile({QStringLiteral("Version 1.11"), QString(), path, car.vin});
-        theform1().mnuConnected->trigger();
-        rig->sim.apply(c.fault);  // at the reading, the first poll's
+        connectRemembered(car.vin, c.fault);
         ASSERT_TRUE(vehicleConnected());
         form1& f = theform1();
         for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
