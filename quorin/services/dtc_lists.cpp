@@ -326,13 +326,22 @@ int32_t readStoredCodes(VARIANT* returnFrameInfo) {
 }  // namespace
 
 int32_t GetDTCs(VARIANT* returnFrameInfo) {
-    const int32_t count = readStoredCodes(returnFrameInfo);
+    // The first reading's classes go to the caller only when that reading
+    // stands: one read again hands over its own (and the first's array is
+    // freed).
+    VARIANT first;
+    VariantInit(&first);
+    const int32_t count = readStoredCodes(returnFrameInfo ? &first : nullptr);
     // A reading lost while an address outside the modules answered it (a
     // module whose reply to their reading was lost, back since): that
     // address is asked its bitmap alone now, and when it joins the codes
     // are read again, with it.
-    if (dtcState().LastReply != kxcommon::ReplyNone || !link::askHeardNow()) return count;
-    return readStoredCodes(returnFrameInfo);
+    if (dtcState().LastReply == kxcommon::ReplyNone && link::askHeardNow()) {
+        VariantClear(&first);
+        return readStoredCodes(returnFrameInfo);
+    }
+    if (first.vt != VT_EMPTY) *returnFrameInfo = first;  // the caller's now
+    return count;
 }
 
 int32_t GetpDTCs(VARIANT* /*returnPendDTCinfo: never written*/) {
