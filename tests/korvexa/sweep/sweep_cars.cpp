@@ -1085,7 +1085,7 @@ std::vector<Command> makeCommands() {
 // Leaves out shapes of a command's sweep (for the requests of one kind, or
 // for all) that find a known fault, given in words.
 [[maybe_unused]] void holdShapes(std::vector<Command>& commands, const std::string& command,
-                                 std::initializer_list<Shape> shapes, std::optional<kxsim::RequestKind> kind,
+                                 const std::vector<Shape>& shapes, std::optional<kxsim::RequestKind> kind,
                                  const std::string& why) {
     for (Command& c : commands)
         if (c.name == command)
@@ -1129,21 +1129,19 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     holdShapes(commands, "remembered-gauge-pass-three-modules", {aimed(Fault::Slow300, 0x10)}, service01,
                "the engine module's bitmap 300 ms late at the modules' reading: its monitors (PID $01) are empty "
                "at the first pass end");
-    // At the scan of a connect: a module slow on every reply from the scan's reading on.
-    holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow1200, 0x18)}, service01,
-               "module 18 1,200 ms late on every reply from the scan's reading on: it joins after the scan's "
-               "bitmaps were read, and the catalogue lacks Fuel Pressure, no dialog");
-    holdShapes(commands, "connect-lacking-module", {aimed(Fault::LastingSlow600, 0x18), aimed(Fault::LastingSlow1200, 0x18)},
-               service01,
-               "module 18 600 ms or more late on every reply from the scan's reading on: it joins after the scan's "
-               "bitmaps were read, and the catalogue lacks Fuel Pressure, no dialog");
-    holdShapes(commands, "connect-silent-unsupported", {aimed(Fault::LastingSlow600, 0x18)}, service01,
-               "module 18 600 ms late on every reply from the scan's reading on: it joins after the scan's bitmaps "
-               "were read, and the catalogue lacks its PID, no dialog");
-    holdShapes(commands, "connect-three-modules", {aimed(Fault::LastingSlow1200, 0x18), aimed(Fault::LastingSlow1200, 0x28)},
-               service01,
-               "a module 1,200 ms late on every reply from the scan's reading on: it joins after the scan's bitmaps "
-               "were read, and the catalogue lacks its PID, no dialog");
+    // At the scan of a connect: a module slow on every reply from the scan's
+    // reading on joins after the scan's bitmaps were read, and the catalogue
+    // lacks the PID it alone marks, no dialog.
+    const std::pair<const char*, std::vector<Shape>> slowAtTheScan[] = {
+        {"connect-two-modules", {aimed(Fault::LastingSlow1200, 0x18)}},
+        {"connect-lacking-module", {aimed(Fault::LastingSlow600, 0x18), aimed(Fault::LastingSlow1200, 0x18)}},
+        {"connect-silent-unsupported", {aimed(Fault::LastingSlow600, 0x18)}},
+        {"connect-three-modules", {aimed(Fault::LastingSlow1200, 0x18), aimed(Fault::LastingSlow1200, 0x28)}},
+    };
+    for (const auto& [command, shapes] : slowAtTheScan)
+        holdShapes(commands, command, shapes, service01,
+                   "a module 600 ms or more late on every reply from the scan's reading on: it joins after the "
+                   "scan's bitmaps were read, and the catalogue lacks the PID it alone marks, no dialog");
     holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow600, 0x18)}, service01,
                "module 18 600 ms late on every reply from the scan's reading on: the Retry with the car back ends "
                "in \"No Communication With Vehicle\"");
