@@ -57,10 +57,6 @@ constexpr uint8_t kResetFrame[kFrameSize] = {
 
 constexpr int kLastComPort = 9;  // the search tries COM1 to COM9
 
-constexpr uint64_t kShortWindowMs = 200;
-constexpr uint64_t kMediumWindowMs = 500;
-constexpr uint64_t kLongWindowMs = 5000;
-
 // Takes the identification reply's protocol family and model code.
 void takeIdentification(const uint8_t* reply) {
     LinkState& s = state();

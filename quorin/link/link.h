@@ -59,7 +59,12 @@ uint64_t discardedBytes();
 // A vehicle's refusal with $78 (response pending): its module has the
 // request in hand, and its answer is to come within the long window.
 bool responsePending(const uint8_t* frame);
-// Framed reads (window 0.2 s, 0.5 s, 5.0 s): 0 with a complete frame in buffer, 1 on time-out.
+// The framed reads' windows. A module that answers later than the short one
+// is slow; the long one is what a module may take (a pending answer's too).
+constexpr uint64_t kShortWindowMs = 200;
+constexpr uint64_t kMediumWindowMs = 500;
+constexpr uint64_t kLongWindowMs = 5000;
+// Framed reads (windows short, medium, long): 0 with a complete frame in buffer, 1 on time-out.
 // A refusal with $78 is read past, and its module's answer waited for up to
 // the long window from it, whatever the read's own window; a module that goes
 // on sending it after that is not waited for again until the next request.

@@ -22,10 +22,6 @@ namespace {
 constexpr int kTries = 10;
 constexpr int kCommand14Rereads = 25;
 constexpr uint32_t kFamily3PacingMs = 50;
-// The framed reads' short and long windows (link.h): a module that answers
-// later than the short one is slow; the long one is what it may take.
-constexpr uint64_t kShortWindowMs = 200;
-constexpr uint64_t kLongWindowMs = 5000;
 
 // A framed read until the clock reaches `until`: 0 with a frame, 1 when
 // nothing came by then.
@@ -241,6 +237,13 @@ struct Awaited {
     Modules modules;
     uint64_t writtenAt = 0;
     uint64_t until = 0;
+    // Those of `silent` awaited through the whole long window are no
+    // longer taken as slow.
+    void silentThrough(const Modules& silent) const {
+        if (clock().nowMs() < until) return;
+        for (size_t a = 0; a < modules.size(); ++a)
+            if (modules.test(a) && silent.test(a)) carModules().noteSlow(uint8_t(a), false);
+    }
 };
 
 // Whether `f` replies to service `request[4]` from the address the request
@@ -330,10 +333,11 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         }
         take(next);
     }
-    // Silent through the long window: no longer taken as slow.
-    if (clock().nowMs() >= awaited.until)
-        for (size_t a = 0; a < awaited.modules.size(); ++a)
-            if (awaited.modules.test(a) && got.of[a].isSilent()) carModules().noteSlow(uint8_t(a), false);
+    if (awaited.modules.any()) {
+        Modules silent;
+        for (size_t a = 0; a < silent.size(); ++a) silent.set(a, got.of[a].isSilent());
+        awaited.silentThrough(silent);
+    }
     got.damaged = discardedBytes() != discardedBefore;
     return got;
 }
@@ -443,10 +447,7 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     timedOut = (patient ? readFrameUntil(r, awaited.until) : ReadFrameShort(r)) != 0;
     if (state().ProtocolFamily == 3) clock().sleepMs(kFamily3PacingMs);
     if (timedOut) {
-        // Silent through the long window: no longer taken as slow.
-        if (clock().nowMs() >= awaited.until)
-            for (size_t a = 0; a < awaited.modules.size(); ++a)
-                if (awaited.modules.test(a)) carModules().noteSlow(uint8_t(a), false);
+        awaited.silentThrough(Modules().set());
         return ModuleReply::silent();
     }
     return isBitmap(pid) ? takeBitmaps(pid, frame.data(), r, discardedBefore,
