@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -473,6 +474,14 @@ TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
             ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
             EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
         }
+        // Waited for, the slow module costs no try: each row's PID is asked
+        // once a pass (the last pass may have begun), with no keep-alive.
+        std::vector<size_t> asked;
+        for (const auto& [item, value] : car.rows)
+            asked.push_back(rig->sim.countRequests({0x68, 0x6A, 0xF1, 0x01, uint8_t(item & 0xFF)}));
+        EXPECT_LE(*std::max_element(asked.begin(), asked.end()) - *std::min_element(asked.begin(), asked.end()), 1u)
+            << ::testing::PrintToString(asked);
+        EXPECT_EQ(keepAlives(), 0u);
         EXPECT_EQ(dialogs, 0);
         ui->dropAnswers();
         f.mnuConnected->trigger();  // disconnect

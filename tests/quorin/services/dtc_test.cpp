@@ -1746,6 +1746,30 @@ TEST(DtcModules, ALiveValueIsOneModules) {
     }
 }
 
+// A module slow on every reply (300 ms, past the short window) is waited
+// for at the polls it owns; its late replies to the polls it does not own
+// come during later polls, one or several requests on, and are read past:
+// never its own poll's reply with another PID's echo. Each poll gives its
+// owner's value.
+TEST(DtcModules, ASlowModulesLateRepliesAreReadPast) {
+    quorin::link::resetVehicleState();
+    Sim s(twoModules("functional=18,10",
+                     "pid 0D 40\npid 0C 8000\necu 18 pid 0D 90\necu 18 pid 0C 6000\necu 18 pid 0A 100\n"
+                     "fault all delay 300 module=18"));
+    const struct {
+        uint8_t pid;
+        float value;
+    } polls[] = {{0x0D, 40.0f}, {0x0C, 8000.0f}, {0x0A, 100.0f}};
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto& p : polls) {
+            SCOPED_TRACE(::testing::Message() << "pass " << pass << ", PID " << int(p.pid));
+            uint8_t reply[15] = {};
+            float value = 0;
+            ASSERT_EQ(quorin::link::RequestMode01(1, p.pid, reply, 0, value), kxcommon::DecodeOk);
+            EXPECT_EQ(value, p.value);
+        }
+}
+
 // The engine module owns a PID its bitmap marks whatever the other
 // addresses: on the shipped car whose module 0E (below the engine's
 // address, answering first) marks vehicle speed too, the poll gives the
@@ -1888,6 +1912,23 @@ TEST(DtcModules, AReadingWithoutAnswerTeachesNothing) {
         EXPECT_EQ(svc::CheckMIL(), 0);
         EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
     }
+}
+
+// An address that stood in a module's place at the modules' reading, and
+// was silent to its bitmap asked alone, is a stray: its frame in a later
+// list, in the module's place again, is read past, never taken for codes of
+// the car. The module it hid is asked alone and gives its own codes.
+TEST(DtcModules, AStraysFramesInAListAreNoCodes) {
+    quorin::link::resetVehicleState();
+    svc::resetDtcState();
+    Sim s(twoModules("functional=10,18", "fault pid 00 other-module times=1 module=18"));
+    ASSERT_TRUE(quorin::link::readModules());
+    ASSERT_FALSE(quorin::link::carModules().isModule(0x19));
+    ASSERT_TRUE(quorin::link::carModules().isStray(0x19));
+    s.rig.sim.apply("fault service 03 other-module times=1 module=18");
+    const auto r = s.readStored();
+    EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
+    EXPECT_EQ(r.codes, (Texts{"P0301", "P0420", "P0171", "P0174", "P0700", "P0715"}));
 }
 
 // A clear as the connection's first command reads the car's modules first:
