@@ -1954,12 +1954,16 @@ TEST(DtcClear, EveryModulesAnswerAfterTheModulesReading) {
                 EXPECT_EQ(log.back().request[4], 0x04);
                 EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x04}), 1u);
                 // Module 0x18 silent in its own name waits the window.
-                if (!*fault) EXPECT_LT(s.rig.clock.nowMs() - log.back().atMs, 50u);
+                if (!*fault) {
+                    EXPECT_LT(s.rig.clock.nowMs() - log.back().atMs, 50u);
+                }
                 s.rig.sim.clearLog();
                 const auto after = s.readStored();
                 EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
                 EXPECT_EQ(after.count, 0);
-                if (!*fault) EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x01, 0x00}), 0u) << "the modules read again";
+                if (!*fault) {
+                    EXPECT_EQ(s.sent({0x68, 0x6A, 0xF1, 0x01, 0x00}), 0u) << "the modules read again";
+                }
             }
 }
 

@@ -43,7 +43,9 @@ TEST(LogFormat, EntriesAreEighteenBigEndianBytes) {
     for (const auto& r : raws) {
         item = LogEntry{};
         EXPECT_EQ(logItemEntry(0, QStringLiteral("1"), QString::fromLatin1(r.raw), item), r.ok) << r.raw;
-        if (r.ok) EXPECT_EQ(item.raw, r.value) << r.raw;
+        if (r.ok) {
+            EXPECT_EQ(item.raw, r.value) << r.raw;
+        }
     }
 }
 

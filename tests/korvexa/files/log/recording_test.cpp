@@ -856,7 +856,9 @@ TEST_F(RecordingTest, RowsWhoseRawTextHasDecimalsPlayBackWhatWasShown) {
         const size_t place = k % 5;
         if (place == 4) continue;
         EXPECT_EQ(entries[k].code, uint32_t(rows[place].code)) << k;
-        if (rows[place].raw != 0) EXPECT_EQ(entries[k].raw, rows[place].raw) << k;
+        if (rows[place].raw != 0) {
+            EXPECT_EQ(entries[k].raw, rows[place].raw) << k;
+        }
     }
 
     // Played back: each row as the page showed it (engine speed moves).
