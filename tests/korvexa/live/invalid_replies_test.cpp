@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
@@ -194,7 +195,9 @@ TEST_F(InvalidRepliesTest, ItemsThatStopAnsweringAmongOthersThatReadStayGreyed) 
 // Vehicle speed's replies echo another PID (the engine speed polled just
 // before it): no valid reply, and it costs what a refused row costs, the
 // same requests and no more time a pass. Its row goes grey, the others read,
-// no dialog.
+// no dialog. So for its refusal with the echo damaged: the $22 refusal so
+// changed names a service never asked, with code $78, which promises no
+// answer (no long window waited).
 TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCosts) {
     form1& f = theform1();
     addTableRow(0, 0, kEngineSpeed);
@@ -205,7 +208,12 @@ TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCos
         size_t requests = 0;
     };
     std::map<std::string, Cost> costs;
-    for (const std::string fault : {"negative 22", "wrong-echo"}) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> faults = {
+        {"negative 22", {"negative 22"}},
+        {"wrong-echo", {"wrong-echo"}},
+        {"refusal with another echo", {"negative 22", "wrong-echo"}},
+    };
+    for (const auto& [fault, lines] : faults) {
         SCOPED_TRACE(fault);
         int passes = 0, seen = cyclecnt;
         uint64_t from = 0;
@@ -213,7 +221,8 @@ TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCos
             if (cyclecnt == seen) return;
             seen = cyclecnt;
             ++passes;
-            if (passes == 1) rig->sim.apply("fault pid 0D " + fault);
+            if (passes == 1)
+                for (const std::string& line : lines) rig->sim.apply("fault pid 0D " + line);
             if (passes == 3) {
                 from = rig->clock.nowMs();
                 rig->sim.clearLog();
@@ -234,8 +243,11 @@ TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCos
         EXPECT_TRUE(grid->CellDimmed(1, 1));
         EXPECT_FALSE(grid->CellDimmed(2, 1));
     }
-    EXPECT_EQ(costs["wrong-echo"].requests, costs["negative 22"].requests);
-    EXPECT_LE(costs["wrong-echo"].ms, costs["negative 22"].ms);
+    for (const char* echoed : {"wrong-echo", "refusal with another echo"}) {
+        SCOPED_TRACE(echoed);
+        EXPECT_EQ(costs[echoed].requests, costs["negative 22"].requests);
+        EXPECT_LE(costs[echoed].ms, costs["negative 22"].ms);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -340,12 +341,17 @@ TEST(KxsimFaults, DamagedRepliesToOnePid) {
         // replies, none valid: no reading, and no lost communication.
         {"fault pid 0C wrong-echo", 2, false},
         {"fault pid 0C negative 12", 2, false},
+        // A refusal whose echo is damaged so that it names a service never
+        // asked, with $78 as its code: no answer pending, but the reply
+        // with another echo.
+        {"fault pid 0C negative 22\nfault pid 0C wrong-echo", 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         SimLink l("default");
         ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
-        l.rig.sim.apply(c.fault);
+        std::istringstream faults(c.fault);
+        for (std::string line; std::getline(faults, line);) l.rig.sim.apply(line);
         auto p = l.poll(kEngineSpeed);
         EXPECT_EQ(p.result, c.result);
         EXPECT_EQ(p.written, c.result == 0 || c.lost);
