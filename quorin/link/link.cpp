@@ -314,6 +314,13 @@ bool notePendingAnswer(const uint8_t* frame) { return notePending(frame); }
 
 bool answerPending() { return pendingUntil(clock().nowMs()) > clock().nowMs(); }
 
+bool pendingLapsed() {
+    const uint64_t now = clock().nowMs();
+    for (const auto& [module, due] : pendingAnswers())
+        if (due <= now) return true;
+    return false;
+}
+
 int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); }
 int ReadFrameMedium(uint8_t* buffer) { return readFrame(buffer, kMediumWindowMs); }
 int ReadFrameLong(uint8_t* buffer) { return readFrame(buffer, kLongWindowMs); }

@@ -89,6 +89,9 @@ void WriteFrame(const uint8_t* frame);
 bool notePendingAnswer(const uint8_t* frame);
 // A module's answer is pending and not yet due.
 bool answerPending();
+// A module's answer was pending and its time has passed with no frame of it:
+// the reads since the last request written waited it out.
+bool pendingLapsed();
 // The frames written since load: an exchange compares it to see whether
 // anything else was asked meanwhile.
 uint64_t framesWritten();

@@ -518,6 +518,11 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
         reply = tryMode01(frame, r, timedOut, t, echoedOther);
         // A port whose device has gone will answer no further try.
         if (timedOut && portDead()) break;
+        // A try that waited a pending answer through the long window, and
+        // got nothing from the owner, gave it more time than every try
+        // left would: it is silent, and a module that says $78 at each try
+        // costs one long window, not one a try.
+        if (reply.isSilent() && pendingLapsed()) break;
     }
     askedLast(frame.data());
     if (!reply.whole()) {

@@ -24,6 +24,7 @@
 #include "korvexa/model/live_state.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
+#include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {
@@ -248,6 +249,53 @@ TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCos
         EXPECT_EQ(costs[echoed].requests, costs["negative 22"].requests);
         EXPECT_LE(costs[echoed].ms, costs["negative 22"].ms);
     }
+}
+
+// Vehicle speed's owner says its answer is pending ($78) at every try and
+// never sends it: each poll waits it one long window, one request, and is
+// lost as a silent owner's poll is, the dialog after three such polls, not
+// after ten tries of a long window each a poll (a page frozen for some 50 s
+// a poll). Retry with the car answering reads on.
+TEST_F(InvalidRepliesTest, AnAnswerPendingForeverIsALostPollAfterOneLongWindow) {
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kVehicleSpeed);
+    addTableRow(0, 2, kCoolant);
+    int passes = 0, seen = cyclecnt;
+    uint64_t faultAt = 0, lostAfter = 0;
+    size_t speedAtFault = 0, speedUntilLost = 0;
+    bool resumed = false;
+    onYield = [&] {
+        if (cyclecnt == seen) return;
+        seen = cyclecnt;
+        ++passes;
+        if (passes == 2 && !resumed) {
+            rig->sim.apply("fault pid 0D negative 78");
+            faultAt = rig->clock.nowMs();
+            speedAtFault = pidRequests(kPidSpeed);
+        }
+        if (resumed && passes == 2) f.SSTab1->setTab(0);
+    };
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        lostAfter = rig->clock.nowMs() - faultAt;
+        speedUntilLost = pidRequests(kPidSpeed) - speedAtFault;
+        rig->sim.scenario().faults.clear();
+        resumed = true;
+        passes = 0;
+        theForm21().cmdRetry->click();
+    }});
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
+    EXPECT_EQ(speedUntilLost, 3u);
+    EXPECT_LE(lostAfter, 3 * (quorin::link::kLongWindowMs + 500));
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 1);
+    EXPECT_TRUE(vehicleConnected());
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(grid->CellDimmed(row, 1)) << row;
 }
 
 }  // namespace

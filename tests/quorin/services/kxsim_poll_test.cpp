@@ -362,6 +362,37 @@ TEST(KxsimFaults, DamagedRepliesToOnePid) {
     }
 }
 
+// A refusal with $78 promises the answer within the long window. Sent
+// after it, the answer is the poll's; never sent, the poll has waited its
+// owner through the long window, more than its ten tries would give a silent
+// one, and ends there: lost, one request and one long window, not ten.
+TEST(KxsimFaults, AnAnswerPendingPastTheLongWindowEndsThePollsTries) {
+    struct Case {
+        const char* fault;
+        int32_t result;
+        size_t requests;     // of engine speed
+        uint64_t atMostMs;   // the poll's virtual time
+    };
+    const Case cases[] = {
+        {"fault pid 0C pending 1000", 0, 1, 1500},
+        {"fault pid 0C negative 78", 1, 1, 5500},
+    };
+    const std::vector<uint8_t> engineSpeed = {0x68, 0x6A, 0xF1, 0x01, 0x0C};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimLink l("default");
+        ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
+        ASSERT_EQ(l.poll(kEngineSpeed).result, 0);  // the modules read
+        l.rig.sim.apply(c.fault);
+        l.rig.sim.clearLog();
+        const uint64_t start = l.rig.clock.nowMs();
+        const auto p = l.poll(kEngineSpeed);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(l.rig.sim.countRequests(engineSpeed), c.requests);
+        EXPECT_LE(l.rig.clock.nowMs() - start, c.atMostMs);
+    }
+}
+
 // A data-packet item takes its value only from its own packet's reply: a
 // reply that names another packet is no reading of it.
 TEST(KxsimFaults, APacketReplyNamingAnotherPacketIsNoReading) {
