@@ -68,6 +68,7 @@ void closePort() {
     LinkState& s = state();
     s.AnsweredMode01Pid = -1;  // what the vehicle answered was on this port
     s.Mode01Asked = false;
+    s.ServicesAsked.reset();
     if (s.PortHandle) {
         s.PortHandle->close();
         s.PortHandle.reset();
@@ -303,12 +304,22 @@ kxserial::SerialPort& port() {
 uint64_t discardedBytes() { return discarded(); }
 
 bool responsePending(const uint8_t* frame) {
-    return frame[0] == 0x01 && frame[14] == 0x04 && frame[4] == 0x7F && frame[9] == 0x78 && frame[11] == 9;
+    return frame[0] == 0x01 && frame[14] == 0x04 && frame[4] == 0x7F && frame[9] == 0x78 && frame[11] == 9 &&
+           serviceAsked(frame[5]);
 }
+
+bool serviceAsked(uint8_t service) { return state().ServicesAsked.test(service); }
 
 bool notePendingAnswer(const uint8_t* frame) { return notePending(frame); }
 
 bool answerPending() { return pendingUntil(clock().nowMs()) > clock().nowMs(); }
+
+bool pendingLapsed() {
+    const uint64_t now = clock().nowMs();
+    for (const auto& [module, due] : pendingAnswers())
+        if (due <= now) return true;
+    return false;
+}
 
 int ReadFrameShort(uint8_t* buffer) { return readFrame(buffer, kShortWindowMs); }
 int ReadFrameMedium(uint8_t* buffer) { return readFrame(buffer, kMediumWindowMs); }
@@ -328,6 +339,9 @@ void WriteFrame(const uint8_t* frame) {
     auto& pending = pendingAnswers();
     const uint64_t now = clock().nowMs();
     for (auto it = pending.begin(); it != pending.end();) it = it->second <= now ? pending.erase(it) : std::next(it);
+    // A vehicle request, functional or physical (control bytes 00 00 or 0F
+    // 00): its service is one a module may refuse.
+    if ((frame[12] == 0x00 || frame[12] == 0x0F) && frame[13] == 0x00) state().ServicesAsked.set(frame[4]);
     port().write(frame, kFrameSize);
 }
 

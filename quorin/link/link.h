@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ struct LinkState {
     // a module may still send its late reply while the next request is asked.
     std::array<uint8_t, kFrameSize> LastMode01Request{};
     bool Mode01Asked = false;
+    // The services of the vehicle requests written on this port: a refusal
+    // naming another is no reply to any request.
+    std::bitset<256> ServicesAsked;
 };
 
 // Process-wide link state.
@@ -56,9 +60,13 @@ bool portDead();
 // frame cut short or broken. A reading compares it before and after to see
 // whether a reply came damaged.
 uint64_t discardedBytes();
-// A vehicle's refusal with $78 (response pending): its module has the
-// request in hand, and its answer is to come within the long window.
+// A vehicle's refusal with $78 (response pending) of a service asked on this
+// port: its module has the request in hand, and its answer is to come within
+// the long window. One naming a service never asked promises nothing: it is a
+// reply damaged on the way (another request's echo), read as such.
 bool responsePending(const uint8_t* frame);
+// Whether a vehicle request of service `service` was written on this port.
+bool serviceAsked(uint8_t service);
 // The framed reads' windows. A module that answers later than the short one
 // is slow; the long one is what a module may take (a pending answer's too).
 constexpr uint64_t kShortWindowMs = 200;
@@ -81,6 +89,9 @@ void WriteFrame(const uint8_t* frame);
 bool notePendingAnswer(const uint8_t* frame);
 // A module's answer is pending and not yet due.
 bool answerPending();
+// A module's answer was pending and its time has passed with no frame of it:
+// the reads since the last request written waited it out.
+bool pendingLapsed();
 // The frames written since load: an exchange compares it to see whether
 // anything else was asked meanwhile.
 uint64_t framesWritten();

@@ -249,9 +249,12 @@ struct Awaited {
 // Whether `f` replies to service `request[4]` from the address the request
 // went to (any, for a functional one), but to no request of it asked: its
 // answer with another request's echo (a wrong echo), its own reply damaged.
+// So is a refusal naming a service never asked on the port (a $78 among
+// them, no pending answer then): it refuses no request, and can only be the
+// reply to this one damaged.
 bool echoesOther(const uint8_t* request, const uint8_t* f) {
     if (targetOf(request) != kFunctionalTarget && senderOf(f) != targetOf(request)) return false;
-    return f[4] == request[4] + 0x40 || (f[4] == 0x7F && f[5] == request[4]);
+    return f[4] == request[4] + 0x40 || (f[4] == 0x7F && (f[5] == request[4] || !serviceAsked(f[5])));
 }
 
 // Whether `f` answers a support bitmap $00 (what a module must answer).
@@ -515,6 +518,11 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
         reply = tryMode01(frame, r, timedOut, t, echoedOther);
         // A port whose device has gone will answer no further try.
         if (timedOut && portDead()) break;
+        // A try that waited a pending answer through the long window, and
+        // got nothing from the owner, gave it more time than every try
+        // left would: it is silent, and a module that says $78 at each try
+        // costs one long window, not one a try.
+        if (reply.isSilent() && pendingLapsed()) break;
     }
     askedLast(frame.data());
     if (!reply.whole()) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "korvexa/forms/form1.h"
 #include "korvexa/forms/form21.h"
@@ -23,6 +24,7 @@
 #include "korvexa/model/live_state.h"
 #include "platform/controls/flexgrid.h"
 #include "platform/controls/pesgoa.h"
+#include "quorin/link/link.h"
 #include "tests/support/live_fixture.h"
 
 namespace kxtest {
@@ -194,7 +196,9 @@ TEST_F(InvalidRepliesTest, ItemsThatStopAnsweringAmongOthersThatReadStayGreyed) 
 // Vehicle speed's replies echo another PID (the engine speed polled just
 // before it): no valid reply, and it costs what a refused row costs, the
 // same requests and no more time a pass. Its row goes grey, the others read,
-// no dialog.
+// no dialog. So for its refusal with the echo damaged: the $22 refusal so
+// changed names a service never asked, with code $78, which promises no
+// answer (no long window waited).
 TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCosts) {
     form1& f = theform1();
     addTableRow(0, 0, kEngineSpeed);
@@ -205,7 +209,12 @@ TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCos
         size_t requests = 0;
     };
     std::map<std::string, Cost> costs;
-    for (const std::string fault : {"negative 22", "wrong-echo"}) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> faults = {
+        {"negative 22", {"negative 22"}},
+        {"wrong-echo", {"wrong-echo"}},
+        {"refusal with another echo", {"negative 22", "wrong-echo"}},
+    };
+    for (const auto& [fault, lines] : faults) {
         SCOPED_TRACE(fault);
         int passes = 0, seen = cyclecnt;
         uint64_t from = 0;
@@ -213,7 +222,8 @@ TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCos
             if (cyclecnt == seen) return;
             seen = cyclecnt;
             ++passes;
-            if (passes == 1) rig->sim.apply("fault pid 0D " + fault);
+            if (passes == 1)
+                for (const std::string& line : lines) rig->sim.apply("fault pid 0D " + line);
             if (passes == 3) {
                 from = rig->clock.nowMs();
                 rig->sim.clearLog();
@@ -234,8 +244,58 @@ TEST_F(InvalidRepliesTest, ARowWhoseRepliesEchoAnotherPidCostsWhatARefusedRowCos
         EXPECT_TRUE(grid->CellDimmed(1, 1));
         EXPECT_FALSE(grid->CellDimmed(2, 1));
     }
-    EXPECT_EQ(costs["wrong-echo"].requests, costs["negative 22"].requests);
-    EXPECT_LE(costs["wrong-echo"].ms, costs["negative 22"].ms);
+    for (const char* echoed : {"wrong-echo", "refusal with another echo"}) {
+        SCOPED_TRACE(echoed);
+        EXPECT_EQ(costs[echoed].requests, costs["negative 22"].requests);
+        EXPECT_LE(costs[echoed].ms, costs["negative 22"].ms);
+    }
+}
+
+// Vehicle speed's owner says its answer is pending ($78) at every try and
+// never sends it: each poll waits it one long window, one request, and is
+// lost as a silent owner's poll is, the dialog after three such polls, not
+// after ten tries of a long window each a poll (a page frozen for some 50 s
+// a poll). Retry with the car answering reads on.
+TEST_F(InvalidRepliesTest, AnAnswerPendingForeverIsALostPollAfterOneLongWindow) {
+    form1& f = theform1();
+    addTableRow(0, 0, kEngineSpeed);
+    addTableRow(0, 1, kVehicleSpeed);
+    addTableRow(0, 2, kCoolant);
+    int passes = 0, seen = cyclecnt;
+    uint64_t faultAt = 0, lostAfter = 0;
+    size_t speedAtFault = 0, speedUntilLost = 0;
+    bool resumed = false;
+    onYield = [&] {
+        if (cyclecnt == seen) return;
+        seen = cyclecnt;
+        ++passes;
+        if (passes == 2 && !resumed) {
+            rig->sim.apply("fault pid 0D negative 78");
+            faultAt = rig->clock.nowMs();
+            speedAtFault = pidRequests(kPidSpeed);
+        }
+        if (resumed && passes == 2) f.SSTab1->setTab(0);
+    };
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        lostAfter = rig->clock.nowMs() - faultAt;
+        speedUntilLost = pidRequests(kPidSpeed) - speedAtFault;
+        rig->sim.scenario().faults.clear();
+        resumed = true;
+        passes = 0;
+        theForm21().cmdRetry->click();
+    }});
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    EXPECT_EQ(reason, QStringLiteral("Lost Communication With Vehicle"));
+    EXPECT_EQ(speedUntilLost, 3u);
+    EXPECT_LE(lostAfter, 3 * (quorin::link::kLongWindowMs + 500));
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(ui->count(kx::UiCallKind::ShowModal), 1);
+    EXPECT_TRUE(vehicleConnected());
+    kx::MSHFlexGrid* grid = f.MSHFlexGrid1[0];
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(grid->CellDimmed(row, 1)) << row;
 }
 
 }  // namespace

@@ -1145,12 +1145,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow600, 0x18)}, service01,
                "module 18 600 ms late on every reply from the scan's reading on: the Retry with the car back ends "
                "in \"No Communication With Vehicle\"");
-    for (const char* c : {"graph-pass-lacking-module", "remembered-graph-pass-lacking-module"})
-        holdShapes(commands, c, {Shape{Fault::WrongEcho, uint8_t(0x18)}}, std::nullopt,
-                   "module 18's replies echo another PID from the act on: its refusal of fuel pressure so changed "
-                   "names another service with $78, read as its answer pending and then as silence (the dialog at "
-                   "the first pass), while at the Retry its late reply with another echo comes first and is taken "
-                   "as its reply (no valid reply, no dialog)");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -340,12 +341,17 @@ TEST(KxsimFaults, DamagedRepliesToOnePid) {
         // replies, none valid: no reading, and no lost communication.
         {"fault pid 0C wrong-echo", 2, false},
         {"fault pid 0C negative 12", 2, false},
+        // A refusal whose echo is damaged so that it names a service never
+        // asked, with $78 as its code: no answer pending, but the reply
+        // with another echo.
+        {"fault pid 0C negative 22\nfault pid 0C wrong-echo", 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         SimLink l("default");
         ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
-        l.rig.sim.apply(c.fault);
+        std::istringstream faults(c.fault);
+        for (std::string line; std::getline(faults, line);) l.rig.sim.apply(line);
         auto p = l.poll(kEngineSpeed);
         EXPECT_EQ(p.result, c.result);
         EXPECT_EQ(p.written, c.result == 0 || c.lost);
@@ -353,6 +359,37 @@ TEST(KxsimFaults, DamagedRepliesToOnePid) {
             EXPECT_EQ(p.record[2], c.lost ? "Lost Communication From Korvexa" : "Engine Speed");
         }
         quorin::link::Disconnect();
+    }
+}
+
+// A refusal with $78 promises the answer within the long window. Sent
+// after it, the answer is the poll's; never sent, the poll has waited its
+// owner through the long window, more than its ten tries would give a silent
+// one, and ends there: lost, one request and one long window, not ten.
+TEST(KxsimFaults, AnAnswerPendingPastTheLongWindowEndsThePollsTries) {
+    struct Case {
+        const char* fault;
+        int32_t result;
+        size_t requests;     // of engine speed
+        uint64_t atMostMs;   // the poll's virtual time
+    };
+    const Case cases[] = {
+        {"fault pid 0C pending 1000", 0, 1, 1500},
+        {"fault pid 0C negative 78", 1, 1, 5500},
+    };
+    const std::vector<uint8_t> engineSpeed = {0x68, 0x6A, 0xF1, 0x01, 0x0C};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimLink l("default");
+        ASSERT_EQ(quorin::link::SetComPort() & 0xFF, 1);
+        ASSERT_EQ(l.poll(kEngineSpeed).result, 0);  // the modules read
+        l.rig.sim.apply(c.fault);
+        l.rig.sim.clearLog();
+        const uint64_t start = l.rig.clock.nowMs();
+        const auto p = l.poll(kEngineSpeed);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(l.rig.sim.countRequests(engineSpeed), c.requests);
+        EXPECT_LE(l.rig.clock.nowMs() - start, c.atMostMs);
     }
 }
 
