@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/parameters.h"
@@ -111,6 +112,15 @@ void countReply(const uint8_t* request, uint8_t m) {
 }
 
 
+// A frame that replies to service $01 from an address outside the modules
+// (families 1 and 2): that address is asked its bitmap alone at the next
+// need (CarModules::heardFrom).
+void heardOutsideModules(const uint8_t* f) {
+    const bool mode01Reply = f[4] == 0x41 || (f[4] == 0x7F && f[5] == 0x01);
+    if (!mode01Reply || state().ProtocolFamily == 3 || carModules().isModule(senderOf(f))) return;
+    carModules().heardFrom(senderOf(f), f[4] == 0x41 && f[5] == 0x00);
+}
+
 // The exchanges of the primitives: the request sent with its tries, the
 // replies read into the reply buffer `r` and matched to the request
 // (reply_match.h), the value taken. A frame that neither answers nor refuses
@@ -122,12 +132,17 @@ void countReply(const uint8_t* request, uint8_t m) {
 // (nothing more is written); Damaged when no try brought a frame that
 // replies to it. `read` reads a try's frame into `r`: false when nothing
 // came.
+// A frame of another request's reply is read past; one from an address
+// outside the modules that replies to service $01 (a module slow to the
+// modules' reading, its late bitmap come during a scan's enhanced requests)
+// has that address asked its bitmap alone at the next need.
 template <class Read>
 ModuleReply replyWithTries(const uint8_t* frame, const uint8_t* r, const Read& read) {
     for (int t = 0; t < kTries; ++t) {
         send(frame);
         if (!read()) return ModuleReply::silent();
         if (const std::optional<ModuleReply> reply = replyTo(frame, r)) return *reply;
+        heardOutsideModules(r);
     }
     return ModuleReply::damaged();
 }
@@ -635,6 +650,7 @@ struct Watch {
     Exchange witness;      // the scan's first request answered with its value
     Kind witnessKind = Kind::Count;
     std::array<Exchange, size_t(Kind::Count)> serviceWitness;  // the same for each kind of request
+    std::optional<Modules> modulesAtStart;  // the car's modules as the scan's first service $01 request found them
 };
 Watch watch;
 
@@ -676,6 +692,8 @@ int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value, co
     if (!watch.active || watch.asking) return exchange(reply, value);
     if (watch.stopped) return DecodeNoReply;
     const int32_t result = exchangeOnce(exchange, reply, value, onSilence);
+    if (kind == Kind::Mode01 && !watch.modulesAtStart && carModules().known())
+        watch.modulesAtStart = carModules().all();
     Exchange& own = watch.serviceWitness[size_t(kind)];
     if (result == DecodeOk) {
         if (!watch.witness) {
@@ -1030,6 +1048,17 @@ bool ScanWatch::vehicleAnswers() {
             askWitness(watch.serviceWitness[k]);
     if (watch.witness && !watch.stopped) askWitness(watch.witness);
     return !watch.stopped;
+}
+
+bool ScanWatch::modulesJoined() {
+    if (!watch.modulesAtStart || watch.stopped) return false;
+    askHeardNow();
+    const CarModules& car = carModules();
+    for (uint8_t pid = 0x01; pid <= 0x20; ++pid) {
+        const Modules with = car.withPid(pid);
+        if (with.any() && (with & *watch.modulesAtStart).none()) return true;
+    }
+    return false;
 }
 
 int32_t RequestFamily1Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {

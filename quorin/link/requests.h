@@ -82,6 +82,11 @@ public:
     // answers still, and when it answered nothing in the whole scan (no
     // witness: such a scan shows itself by the records it found).
     bool vehicleAnswers();
+    // After vehicleAnswers: a module joined while the scan ran (its reply to
+    // the modules' reading came late, and it was heard later), and its
+    // bitmap marks a PID that none of the modules the scan began with marks:
+    // the catalogue lacks that PID's row.
+    bool modulesJoined();
 };
 
 }  // namespace quorin::link

@@ -72,13 +72,9 @@ bool scanFamily1(SAFEARRAY* array, VARIANT* returnData) {
     return true;
 }
 
-}  // namespace
-
-SupportedScanCalls& supportedScanCalls() { return g_calls; }
-
-void restoreSupportedScanCalls() { g_calls = kRealCalls; }
-
-int32_t GetSupported(VARIANT* returnData) {
+// One scan into a fresh array; `again`: a module joined while it ran, whose
+// PIDs its catalogue lacks (the array then discarded).
+int32_t scanOnce(VARIANT* returnData, bool& again) {
     SAFEARRAY* array = link::createResultArray(ResultSizeGetSupported);
     params::ParamState& st = paramState();
     st.RecordWriteIndex = 0;
@@ -121,11 +117,31 @@ int32_t GetSupported(VARIANT* returnData) {
     // A vehicle that stopped answering part way left its catalogue cut short:
     // the host gets none, as when the scan found too little.
     if (result == family && !watch.vehicleAnswers()) result = kSupportedNoCatalogue;
+    again = result == family && watch.modulesJoined();
     // Every list advances RecordWriteIndex just before it emits, and the
     // emitter hands the array over. Without a record the array never reached
     // the caller: free it rather than leak one array per scan.
-    if (st.RecordWriteIndex == 0 || returnData == nullptr) link::discardResultArray(array);
+    if (again || st.RecordWriteIndex == 0 || returnData == nullptr) link::discardResultArray(array);
+    if (again && returnData) VariantInit(returnData);
     return result;
+}
+
+}  // namespace
+
+SupportedScanCalls& supportedScanCalls() { return g_calls; }
+
+void restoreSupportedScanCalls() { g_calls = kRealCalls; }
+
+int32_t GetSupported(VARIANT* returnData) {
+    // A module that joined while the scan ran (one slow to the modules'
+    // reading, heard later) was left out of the rows read before it joined:
+    // the scan is made once more, with it. One that joins in that scan too
+    // leaves no catalogue, rather than one cut short.
+    bool again = false;
+    const int32_t result = scanOnce(returnData, again);
+    if (!again) return result;
+    const int32_t second = scanOnce(returnData, again);
+    return again ? kSupportedNoCatalogue : second;
 }
 
 bool ReadModuleInfoFamily3() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -659,6 +660,55 @@ INSTANTIATE_TEST_SUITE_P(Cars, RefusedLampTest,
                          ::testing::Values(RefusedLamp{"family3-two-units", {QString::number(0x23100001)}},
                                            RefusedLamp{"two-modules", {}}),
                          [](const ::testing::TestParamInfo<RefusedLamp>& i) {
+                             std::string name = i.param.scenario;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// A module slow on every reply from the scan's reading on: its bitmap comes
+// after the reading has ended, and it is heard only later in the scan (its
+// late frames read past the enhanced requests). It joins then, and the scan
+// is made again with it: connected, without the dialog, with every
+// parameter of the car, those it alone marks too.
+struct SlowAtTheScan {
+    const char* scenario;
+    const char* fault;
+};
+void PrintTo(const SlowAtTheScan& c, std::ostream* os) { *os << c.scenario << ": " << c.fault; }
+
+class SlowAtTheScanTest : public ConnectLiveTest, public ::testing::WithParamInterface<SlowAtTheScan> {};
+
+TEST_P(SlowAtTheScanTest, AModuleSlowFromTheReadingOnLeavesNoParameterOut) {
+    const SlowAtTheScan& c = GetParam();
+    rig = std::make_unique<kxsim::Rig>(c.scenario);
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    const std::vector<QString> whole = wholeCatalogue();
+    ASSERT_FALSE(whole.empty());
+
+    startDisconnected();
+    rig->sim.apply(c.fault);
+    QString reason;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reason = theForm21().Label1->text();
+        theForm21().cmdplayback->click();
+    }, true});
+    theform1().mnuConnected->trigger();
+    EXPECT_EQ(reason.toStdString(), "");
+    EXPECT_TRUE(vehicleConnected());
+    auto text = [](const std::vector<QString>& codes) {
+        QStringList l(codes.begin(), codes.end());
+        return l.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(text(catalogueCodes()), text(whole));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, SlowAtTheScanTest,
+                         ::testing::Values(SlowAtTheScan{"two-modules", "fault all delay 1200 module=18"},
+                                           SlowAtTheScan{"lacking-module", "fault all delay 600 module=18"},
+                                           SlowAtTheScan{"silent-unsupported", "fault all delay 600 module=18"},
+                                           SlowAtTheScan{"three-modules", "fault all delay 1200 module=28"}),
+                         [](const ::testing::TestParamInfo<SlowAtTheScan>& i) {
                              std::string name = i.param.scenario;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;

@@ -1129,22 +1129,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     holdShapes(commands, "remembered-gauge-pass-three-modules", {aimed(Fault::Slow300, 0x10)}, service01,
                "the engine module's bitmap 300 ms late at the modules' reading: its monitors (PID $01) are empty "
                "at the first pass end");
-    // At the scan of a connect: a module slow on every reply from the scan's
-    // reading on joins after the scan's bitmaps were read, and the catalogue
-    // lacks the PID it alone marks, no dialog.
-    const std::pair<const char*, std::vector<Shape>> slowAtTheScan[] = {
-        {"connect-two-modules", {aimed(Fault::LastingSlow1200, 0x18)}},
-        {"connect-lacking-module", {aimed(Fault::LastingSlow600, 0x18), aimed(Fault::LastingSlow1200, 0x18)}},
-        {"connect-silent-unsupported", {aimed(Fault::LastingSlow600, 0x18)}},
-        {"connect-three-modules", {aimed(Fault::LastingSlow1200, 0x18), aimed(Fault::LastingSlow1200, 0x28)}},
-    };
-    for (const auto& [command, shapes] : slowAtTheScan)
-        holdShapes(commands, command, shapes, service01,
-                   "a module 600 ms or more late on every reply from the scan's reading on: it joins after the "
-                   "scan's bitmaps were read, and the catalogue lacks the PID it alone marks, no dialog");
-    holdShapes(commands, "connect-two-modules", {aimed(Fault::LastingSlow600, 0x18)}, service01,
-               "module 18 600 ms late on every reply from the scan's reading on: the Retry with the car back ends "
-               "in \"No Communication With Vehicle\"");
 }
 
 }  // namespace
