@@ -919,6 +919,10 @@ bool readFunctionally(int tries) {
         switch (askBitmapAlone(kEngineModule, kTries, own)) {
         case AloneReply::Answered:
             car.noteBitmap(kEngineModule, 0x00, own + 6);
+            // Its answer to the reading may yet come, late: as a slow
+            // module's it is read past, never taken for its reply to a poll
+            // with another PID's echo.
+            car.noteSlow(kEngineModule, true);
             joinedAfter = true;
             break;
         case AloneReply::Silent:

@@ -488,6 +488,35 @@ TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
     }
 }
 
+// The engine module's reply to the modules' reading 300 ms late (the
+// reading has ended): asked alone, it joins. Its late reply, come during a
+// later poll it owns, is read past, never taken for that poll's reply with
+// another PID's echo: the monitor's row holds its value from the first pass.
+TEST_F(TwoModulesLivePagesTest, TheEnginesLateReadingAnswerIsNoPollsReply) {
+    constexpr int32_t kManifoldPressure = 0x0110000B, kComprehensive = 0x01100001, kFuelPressure = 0x0110000A;
+    const int32_t rows[] = {kVehicleSpeed, kManifoldPressure, kComprehensive, kFuelPressure};
+    useCar({}, "three-modules");
+    int dialogs = 0;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        ++dialogs;
+        theForm21().cmdRetry->click();
+    }});
+    connectRemembered(QStringLiteral("2G1WF52E1Y9213578"), "fault pid 00 delay 300 times=1 module=10");
+    form1& f = theform1();
+    for (int r = 0; r < int(std::size(rows)); ++r) addTableRow(0, r, rows[r]);
+    QStringList firstPass;
+    const int cycleBefore = cyclecnt;
+    passes(1, 2, [&] {
+        if (firstPass.isEmpty() && cyclecnt != cycleBefore)
+            for (int r = 0; r < int(std::size(rows)); ++r) firstPass << f.MSHFlexGrid1[0]->TextMatrix(r, 1);
+    });
+    ASSERT_EQ(firstPass.size(), qsizetype(std::size(rows)));
+    for (const QString& cell : firstPass) EXPECT_FALSE(cell.isEmpty()) << firstPass.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(firstPass[2].toStdString(), "Complete");
+    EXPECT_EQ(dialogs, 0);
+    ui->dropAnswers();
+}
+
 // What the engine module's bitmap marks, it has: refusing the lamp with a
 // lack code in the first reading of a remembered connect, or silent to it
 // (twice, or for good), it has not told its lamp: the label never says "MIL

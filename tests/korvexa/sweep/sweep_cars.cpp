@@ -1121,14 +1121,10 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                        "module of the connection and the PID it alone marks (fuel pressure; MAP of module 28) is "
                        "empty at every pass end");
     // On the Gauges page of the three-modules car: module 18 slow on every
-    // reply from the modules' reading on, or the engine module's bitmap late
-    // once at it.
+    // reply from the modules' reading on.
     holdShapes(commands, "remembered-gauge-pass-three-modules", {aimed(Fault::LastingSlow300, 0x18)}, service01,
                "module 18 300 ms late on every reply from the modules' reading on: its bitmap asked alone is not "
                "read within the long window, so it is a stray and its fuel pressure is empty at every pass end");
-    holdShapes(commands, "remembered-gauge-pass-three-modules", {aimed(Fault::Slow300, 0x10)}, service01,
-               "the engine module's bitmap 300 ms late at the modules' reading: its monitors (PID $01) are empty "
-               "at the first pass end");
 }
 
 }  // namespace
