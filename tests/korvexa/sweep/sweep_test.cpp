@@ -123,10 +123,12 @@ public:
                     std::cout << "plan\t" << c << '\t' << clean.requests << '\t' << shapes << std::endl;
                     for (size_t i = 0; i < clean.frames.size(); ++i)
                         std::cout << "request\t" << c << '\t' << i << '\t' << hexFrame(clean.frames[i]) << '\n';
-                    if (clean.cost)
-                        std::cout << "cost\t" << c << '\t' << clean.cost->requests << '\t' << clean.cost->ms << '\t'
-                                  << clean.cost->counterpartRequests << '\t' << clean.cost->counterpartMs << '\t'
-                                  << clean.cost->boundRequests << '\t' << clean.cost->boundMs << '\n';
+                    if (const auto& k = clean.cost) {
+                        auto count = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("-"); };
+                        std::cout << "cost\t" << c << '\t' << k->requests << '\t' << k->ms << '\t' << k->boundMs << '\t'
+                                  << k->framesMs << '\t' << k->windowsMs << '\t' << k->pausesMs << '\t' << k->pagesMs
+                                  << '\t' << count(k->counterpartRequests) << '\t' << count(k->boundRequests) << '\n';
+                    }
                     // Where each shape applies, those held back for every request too
                     // (they run when named).
                     std::vector<Shape> all = sweepOf(c).shapes();
