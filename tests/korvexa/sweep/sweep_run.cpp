@@ -867,6 +867,16 @@ void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
     }
 }
 
+namespace {
+
+// The windows of the protocol, the sweep's own (a program that waits longer
+// is slower than the wire needs): the silence that ends an answer, and the
+// wait for a family 3 car's support bitmaps.
+constexpr uint64_t kWindowMs = 200;
+constexpr uint64_t kFamily3BitmapWindowMs = 500;
+
+}  // namespace
+
 CommandSweep::Wire CommandSweep::wireOf(const std::vector<kxsim::LogEntry>& log, size_t from, const kxsim::Scenario& car) {
     Wire w;
     // The modules' reading: a functional support bitmap $00 that opens a
@@ -924,8 +934,8 @@ CommandSweep::Wire CommandSweep::wireOf(const std::vector<kxsim::LogEntry>& log,
         const bool list = service == 0x03 || service == 0x07 || service == 0x0A || service == 0x13 ||
                           (service == 0x02 && (pid == 0x00 || pid == 0x02));
         const bool reading = opening && functional && service == 0x01 && pid == 0x00;
-        if (bitmap && car.vehicleFamily == 3) w.windowsMs += quorin::link::kMediumWindowMs;
-        else if (replies.empty() || tool || list || reading) w.windowsMs += quorin::link::kShortWindowMs;
+        if (bitmap && car.vehicleFamily == 3) w.windowsMs += kFamily3BitmapWindowMs;
+        else if (replies.empty() || tool || list || reading) w.windowsMs += kWindowMs;
         if (tool || kind.kind == kxsim::RequestKind::Ident) opening = true;
         else if (vehicle) opening = false;
     }
