@@ -35,6 +35,7 @@ void LiveTest::SetUp() {
     kx::setTimeSource([this, start] { return start + double(rig->clock.nowMs()) / 1000.0; });
     kx::setYieldHook([this] {
         rig->clock.advance(stepMs);
+        yieldedMs += stepMs;
         if (onYield) onYield();
         // A loop the test failed to stop ends with the program.
         if (rig->clock.nowMs() > 30 * 60 * 1000 && !kx::programEnding()) {

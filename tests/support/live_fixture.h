@@ -50,6 +50,8 @@ protected:
     std::unique_ptr<kxsim::Rig> rig;
     std::function<void()> onYield;
     uint32_t stepMs = 20;
+    // The virtual time the yields have let pass (stepMs each), since SetUp.
+    uint64_t yieldedMs = 0;
 };
 
 }  // namespace kxtest

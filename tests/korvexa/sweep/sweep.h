@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/kxsim/sim.h"
+
 namespace kxsweep {
 
 // The fault shapes at request N. Four last to the end of the command: the
@@ -151,6 +153,11 @@ struct Finding {
     std::string line() const;
 };
 
+// What a fault-free command may take for each of its requests beyond what
+// the wire must carry: the program's own reading of the frames (a window is
+// read a frame's time past its end).
+constexpr uint64_t kCostMarginMs = 10;
+
 // The fault-free run of a command.
 struct CleanRun {
     int requests = 0;  // R: the frames the command writes, counted from the user's act
@@ -159,12 +166,19 @@ struct CleanRun {
     Snapshot after;    // after the act
     QStringList events;  // dialogs, messages and modal forms of the act, in order
     uint64_t actMs = 0;  // the act's virtual time
-    // On a car of several modules: the act's requests and virtual time on
-    // its one-module counterpart (the car with its first module alone
-    // answering functional requests), and the bound of each.
+    // The act's virtual time against what the wire must carry
+    // (CommandSweep::wireOf) and the act's time off the wire; on a car of
+    // several modules also its requests against its one-module counterpart's
+    // (the car with its first module alone answering functional requests).
     struct Cost {
-        int requests = 0, counterpartRequests = 0, boundRequests = 0;
-        uint64_t ms = 0, counterpartMs = 0, boundMs = 0;
+        int requests = 0;
+        uint64_t ms = 0;
+        uint64_t framesMs = 0;   // each request's frames up to the last one awaited
+        uint64_t windowsMs = 0;  // the windows in which only silence ends an answer
+        uint64_t pausesMs = 0;   // the control's own pauses (its clock's sleeps)
+        uint64_t pagesMs = 0;    // the program's steps between link calls, and the user's pauses
+        uint64_t boundMs = 0;    // all of these, and kCostMarginMs a request
+        std::optional<int> counterpartRequests, boundRequests;
     };
     std::optional<Cost> cost;
     std::vector<Problem> problems;  // the fault-free run itself went wrong
@@ -233,6 +247,14 @@ public:
     // A live pass's requests (its act's, as CleanRun::frames) against one
     // request per shown value and no keep-alive frame: each problem.
     std::vector<Problem> passCosts(const std::vector<std::array<uint8_t, 15>>& frames);
+    // What the wire must carry for the act's requests (the car's log from
+    // its entry `from` on), as kxsim sends the frames in virtual time: each
+    // request's frames up to and including the last one awaited, and the
+    // window after it where only silence tells that its answer is whole.
+    struct Wire {
+        uint64_t framesMs = 0, windowsMs = 0;
+    };
+    static Wire wireOf(const std::vector<kxsim::LogEntry>& log, size_t from, const kxsim::Scenario& car);
     // The fault a case is held back for, if it is.
     std::optional<std::string> heldBack(const Shape& shape, int n);
     // The request indexes of the short sample for a shape, among those

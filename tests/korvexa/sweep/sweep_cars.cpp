@@ -443,7 +443,7 @@ void onePass(Run& r, int tab, const std::function<double()>& passes) {
     f.SSTab1->setTab(tab);
     r.onYield = user;
     f.SSTab1->setTab(0);
-    r.rig->clock.advance(3700);
+    r.userPause(3700);
 }
 
 double tablePasses() { return cyclecnt; }

@@ -221,6 +221,12 @@ public:
     // (the one-module counterpart of a car of several, for the costs).
     bool oneModule = false;
     uint64_t actMs = 0;        // the act's virtual time
+    // Of it, what is no wait on the link: the control's own pauses (its
+    // clock's sleeps), the program's steps between link calls (the yields),
+    // and the user's pauses (userPause).
+    uint64_t actPausesMs = 0, actPagesMs = 0;
+    // The user waits (virtual time passes, nothing is asked).
+    void userPause(uint64_t ms);
     kxsim::Scenario carAtAct;  // the car as the act found it
     size_t logAtAct = 0;       // the car's log entries before the act
     uint64_t heldAtMs = 0;     // the time the car's moving values are held at during the act
@@ -246,6 +252,18 @@ private:
     bool vehicleBefore = true;
     size_t callsBefore = 0;
     uint64_t actStartMs = 0;
+    // The link's clock: the rig's, with the sleeps counted.
+    struct CountedClock : kxserial::Clock {
+        kxserial::Clock* clock = nullptr;
+        uint64_t sleptMs = 0;
+        uint64_t nowMs() override { return clock->nowMs(); }
+        void sleepMs(uint32_t ms) override {
+            sleptMs += ms;
+            clock->sleepMs(ms);
+        }
+        kxserial::TimeOfDay localTime() override { return clock->localTime(); }
+    } linkClock;
+    uint64_t userMs = 0;
     bool acting = false;
     bool counting = false;
     size_t dialogsAtMark = 0;
@@ -308,6 +326,7 @@ struct Outcome {
     bool completed() const { return dialogs.empty() && !timedOut; }
     bool carMilOn = false;  // the car's lamp when the act ended
     uint64_t actMs = 0;     // the act's virtual time
+    CleanRun::Cost cost;    // the fault-free run's: its time, the wire's and the time off it
     // A live page's values and lamp at each pass end since its last dialog,
     // where it reads several passes (Run::passesWanted).
     std::vector<Snapshot> passEnds;

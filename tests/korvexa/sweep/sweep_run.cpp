@@ -28,6 +28,7 @@
 #include "platform/controls/sstab.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/ui_services.h"
+#include "quorin/link/link.h"
 #include "quorin/shell/module.h"
 #include "tests/support/live_fixture.h"
 #include "tests/support/qt_app.h"
@@ -312,6 +313,14 @@ void Run::begin() {
             if (c->kind == kx::UiCallKind::ShowModal) return onModal(c->text);
     };
     onYield = [this] { yielded(); };
+    // The control's own pauses are told apart from its waits on the link.
+    linkClock.clock = &rig->clock;
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&linkClock, [](kxserial::Clock*) {}));
+}
+
+void Run::userPause(uint64_t ms) {
+    rig->clock.advance(ms);
+    userMs += ms;
 }
 
 void Run::end() {
@@ -356,8 +365,11 @@ void Run::act(std::optional<Shape> f, int n, std::optional<Reference> ref) {
     passMark = cmd.passes ? cmd.passes() : 0;
     passesEnded = 0;
     dialogsAtMark = 0;
+    const uint64_t sleptAtStart = linkClock.sleptMs, yieldedAtStart = yieldedMs, userAtStart = userMs;
     cmd.act(*this);
     actMs = rig->clock.nowMs() - actStartMs;
+    actPausesMs = linkClock.sleptMs - sleptAtStart;
+    actPagesMs = yieldedMs - yieldedAtStart + userMs - userAtStart;
     counting = false;
     acting = false;
     rig->sim.holdValues(std::nullopt);
@@ -627,6 +639,13 @@ Outcome CommandSweep::Impl::run(std::optional<Shape> fault, int n, std::vector<s
     o.actMs = r.actMs;
     if (!fault && !reference && !oneModule) {
         const std::vector<kxsim::LogEntry>& log = r.rig->sim.log();
+        const CommandSweep::Wire wire = CommandSweep::wireOf(log, r.logAtAct, r.carAtAct);
+        o.cost.requests = int(log.size() - r.logAtAct);
+        o.cost.ms = r.actMs;
+        o.cost.framesMs = wire.framesMs;
+        o.cost.windowsMs = wire.windowsMs;
+        o.cost.pausesMs = r.actPausesMs;
+        o.cost.pagesMs = r.actPagesMs;
         // The set-up's requests count on the act's connection only: an
         // act that connects, or reads without a connection, opens its own.
         const bool sameConnection =
@@ -698,6 +717,7 @@ const CleanRun& CommandSweep::clean() {
     c.events = o.events;
     c.actMs = o.actMs;
     c.requests = int(c.frames.size());
+    c.cost = o.cost;
     c.problems = o.setUpProblems;
     for (const Dialog& dialog : o.dialogs)
         c.problems.push_back({QStringLiteral("the fault-free run shows the dialog \"%1\"").arg(dialog.reason), {}});
@@ -790,21 +810,33 @@ std::vector<Problem> CommandSweep::Impl::passCosts(const Command& cmd, const std
 }
 
 void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
-    // A car of several modules: the act's requests and time against its
-    // one-module counterpart's, plus what reading the modules and asking a
-    // module alone may add.
-    // The bound: the counterpart's requests plus E, its time plus a window
-    // (kShortWindowMs, 200 ms) for each of the E and 25 ms for each frame
-    // another module may send to each request (read past, or part of the
-    // answer). E: for a command that reads the code lists, the modules'
+    // The act's virtual time against what the wire must carry (wireOf: the
+    // frames up to the last one awaited, and the windows only silence ends),
+    // the act's time off the wire (the control's own pauses, the program's
+    // steps between link calls, the user's pauses) and kCostMarginMs for
+    // each request: a wait the wire does not need (a refusal read to the end
+    // of a window, a window longer than the protocol's) shows on any car.
+    CleanRun::Cost& k = *c.cost;
+    k.boundMs = k.framesMs + k.windowsMs + k.pausesMs + k.pagesMs + kCostMarginMs * uint64_t(k.requests);
+    if (k.ms > k.boundMs)
+        out.push_back({QStringLiteral("the command takes longer than the wire needs"),
+                       QStringLiteral("%1 ms for %2 requests; the wire %3 ms (frames %4, windows %5), pauses %6, "
+                                      "pages %7, margin %8 a request: the bound %9 ms")
+                           .arg(k.ms).arg(k.requests).arg(k.framesMs + k.windowsMs).arg(k.framesMs).arg(k.windowsMs)
+                           .arg(k.pausesMs).arg(k.pagesMs).arg(kCostMarginMs).arg(k.boundMs)});
+    // A car of several modules: the act's requests against its one-module
+    // counterpart's, plus what reading the modules and asking a module alone
+    // may add (E): for a command that reads the code lists, the modules'
     // reading asked once more, and for each module but the first, two
-    // requests (asked alone, and its support bitmap alone) for each kind
-    // it lacks (kxsim's `ecu MM lacks`), at least one kind; for any other
+    // requests (asked alone, and its support bitmap alone) for each kind it
+    // lacks (kxsim's `ecu MM lacks`), at least one kind; for any other
     // command one request for each module but the first. Where the act
     // reads the modules (a functional support bitmap $00), also one request
     // for each module but the first: its bitmap asked alone before it joins.
-    // A freeze frame view reads one module's frame, whose counterpart has
-    // another: its records are checked against the car instead.
+    // Each request more costs its wire time too, so the time's bound does
+    // not see one asked needlessly; this one does. A freeze frame view reads
+    // one module's frame, whose counterpart has another: its records are
+    // checked against the car instead.
     const kxsim::Scenario car = carAtAct;
     const std::vector<uint8_t> modules = car.functionalModules();
     if (modules.size() > 1 && cmd.viewHint.isEmpty()) {
@@ -823,23 +855,91 @@ void CommandSweep::Impl::bound(CleanRun& c, std::vector<Problem>& out) {
             return f[2] == 0x6A && f[4] == 0x01 && f[5] == 0x00 && f[12] == 0x00;
         });
         if (readsModules) extra += int(modules.size()) - 1;
-        CleanRun::Cost k;
-        k.requests = c.requests;
-        k.ms = c.actMs;
         k.counterpartRequests = int(alone.size());
-        k.counterpartMs = one.actMs;
-        k.boundRequests = k.counterpartRequests + extra;
-        k.boundMs = k.counterpartMs + 200 * uint64_t(extra) + 25 * uint64_t(modules.size() - 1) * uint64_t(c.requests);
-        c.cost = k;
+        k.boundRequests = int(alone.size()) + extra;
         // A counterpart that does not complete (its page holds no value
         // the first module answers) bounds nothing: its requests per value
         // above still do.
-        if (one.completed() && (k.requests > k.boundRequests || k.ms > k.boundMs))
-            out.push_back({QStringLiteral("the command costs more than its bound"),
-                           QStringLiteral("%1 requests in %2 ms; the one-module counterpart %3 in %4 ms; the bound %5 in %6 ms")
-                               .arg(k.requests).arg(k.ms).arg(k.counterpartRequests).arg(k.counterpartMs)
-                               .arg(k.boundRequests).arg(k.boundMs)});
+        if (one.completed() && k.requests > *k.boundRequests)
+            out.push_back({QStringLiteral("the command asks more than its bound"),
+                           QStringLiteral("%1 requests; the one-module counterpart %2; the bound %3")
+                               .arg(k.requests).arg(*k.counterpartRequests).arg(*k.boundRequests)});
     }
+}
+
+namespace {
+
+// The windows of the protocol, the sweep's own (a program that waits longer
+// is slower than the wire needs): the silence that ends an answer, and the
+// wait for a family 3 car's support bitmaps.
+constexpr uint64_t kWindowMs = 200;
+constexpr uint64_t kFamily3BitmapWindowMs = 500;
+
+}  // namespace
+
+CommandSweep::Wire CommandSweep::wireOf(const std::vector<kxsim::LogEntry>& log, size_t from, const kxsim::Scenario& car) {
+    Wire w;
+    // The modules' reading: a functional support bitmap $00 that opens a
+    // connection (the act's first vehicle request, or the first after the
+    // tool's own frames) hears every address that answers, however many.
+    bool opening = true;
+    for (size_t i = from; i < log.size(); ++i) {
+        const uint8_t* f = log[i].request.data();
+        const std::vector<kxsim::Reply>& replies = log[i].replies;
+        const kxsim::RequestKind kind = kxsim::requestKind(f);
+        const bool vehicle = kind.kind == kxsim::RequestKind::Vehicle;
+        const bool functional = vehicle && f[2] == 0x6A;
+        const uint8_t service = vehicle ? f[4] : 0, pid = f[5];
+        auto sender = [](const kxsim::Reply& r) { return r.bytes.size() > 3 ? int(r.bytes[3]) : -1; };
+        auto answers = [&](const kxsim::Reply& r) { return r.bytes.size() > 4 && r.bytes[4] == service + 0x40; };
+        // The frames up to and including the last one awaited, at the time
+        // kxsim sends it (its first frame 5 ms after the request, then one
+        // every 8 ms: a frame of 15 bytes at 19200 baud 8N1 takes 7.8 ms).
+        // A value awaits its owner's frame (the engine module's answer where
+        // it answers, else the lowest-addressed module's that does, else the
+        // engine module's refusal): the frames after it come in while the
+        // next request goes out. The lamp (PID $01) awaits each module's
+        // answer; anything else, every frame.
+        uint64_t awaited = 0;
+        for (const kxsim::Reply& r : replies) awaited = std::max<uint64_t>(awaited, r.delayMs);
+        if (functional && service == 0x01 && pid % 0x20 != 0 && !replies.empty()) {
+            uint64_t last = 0;
+            std::optional<int> owner;
+            for (const kxsim::Reply& r : replies) {
+                if (!answers(r)) continue;
+                last = std::max<uint64_t>(last, r.delayMs);
+                if (sender(r) == 0x10) owner = 0x10;
+                else if (!owner || (*owner != 0x10 && sender(r) < *owner)) owner = sender(r);
+            }
+            if (pid == 0x01 && last > 0) awaited = last;
+            else if (pid != 0x01) {
+                const int o = owner.value_or(car.firstModule());
+                for (const kxsim::Reply& r : replies)
+                    if (sender(r) == o) {
+                        awaited = r.delayMs;
+                        break;
+                    }
+            }
+        }
+        w.framesMs += awaited;
+        // The window after the frames where only silence tells that the
+        // answer is whole: a request nothing answers; the tool's switch,
+        // reset and wake-up frames (read for a fixed time); a list whose length nothing announces
+        // (codes: $03, $07, $0A, $13; the freeze frame codes, $02 PID $02,
+        // and its support bitmap $00); the modules' reading. A family 3
+        // car's service $01 support bitmaps are read to the medium window.
+        const bool tool = kind.kind == kxsim::RequestKind::Reset || kind.kind == kxsim::RequestKind::Switch ||
+                          kind.kind == kxsim::RequestKind::KeepAlive;
+        const bool bitmap = vehicle && service == 0x01 && pid % 0x20 == 0;
+        const bool list = service == 0x03 || service == 0x07 || service == 0x0A || service == 0x13 ||
+                          (service == 0x02 && (pid == 0x00 || pid == 0x02));
+        const bool reading = opening && functional && service == 0x01 && pid == 0x00;
+        if (bitmap && car.vehicleFamily == 3) w.windowsMs += kFamily3BitmapWindowMs;
+        else if (replies.empty() || tool || list || reading) w.windowsMs += kWindowMs;
+        if (tool || kind.kind == kxsim::RequestKind::Ident) opening = true;
+        else if (vehicle) opening = false;
+    }
+    return w;
 }
 
 std::vector<int> CommandSweep::sample(const Shape& shape) {

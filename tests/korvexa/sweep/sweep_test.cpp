@@ -123,10 +123,12 @@ public:
                     std::cout << "plan\t" << c << '\t' << clean.requests << '\t' << shapes << std::endl;
                     for (size_t i = 0; i < clean.frames.size(); ++i)
                         std::cout << "request\t" << c << '\t' << i << '\t' << hexFrame(clean.frames[i]) << '\n';
-                    if (clean.cost)
-                        std::cout << "cost\t" << c << '\t' << clean.cost->requests << '\t' << clean.cost->ms << '\t'
-                                  << clean.cost->counterpartRequests << '\t' << clean.cost->counterpartMs << '\t'
-                                  << clean.cost->boundRequests << '\t' << clean.cost->boundMs << '\n';
+                    if (const auto& k = clean.cost) {
+                        auto count = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("-"); };
+                        std::cout << "cost\t" << c << '\t' << k->requests << '\t' << k->ms << '\t' << k->boundMs << '\t'
+                                  << k->framesMs << '\t' << k->windowsMs << '\t' << k->pausesMs << '\t' << k->pagesMs
+                                  << '\t' << count(k->counterpartRequests) << '\t' << count(k->boundRequests) << '\n';
+                    }
                     // Where each shape applies, those held back for every request too
                     // (they run when named).
                     std::vector<Shape> all = sweepOf(c).shapes();
@@ -322,6 +324,48 @@ TEST(SweepCosts, OneRequestPerShownValue) {
         const std::vector<Problem> p = sweep.passCosts(keepAlive);
         ASSERT_FALSE(p.empty());
         EXPECT_TRUE(p.front().what.contains(QStringLiteral("keep-alive"))) << p.front().what.toStdString();
+    }
+}
+
+// What the wire must carry for a request, on the car of three modules
+// (their frames to a functional request come 28, 10, 18, 8 ms apart): a
+// value awaits its owner's frame, the lamp every module's answer, anything
+// else every frame; a window follows where only silence ends the answer.
+TEST(SweepCosts, TheWireOfARequest) {
+    auto vehicle = [](uint8_t target, uint8_t service, uint8_t pid) {
+        return std::array<uint8_t, 15>{0x01, uint8_t(target == 0x6A ? 0x68 : 0x6C), target, 0xF1, service, pid, 0, 0,
+                                       0, 0, 0, 0x05, uint8_t(target == 0x6A ? 0x00 : 0x0F), 0, 0x04};
+    };
+    struct Case {
+        const char* what;
+        std::string car;
+        std::vector<std::array<uint8_t, 15>> before;  // asked first, not counted
+        std::array<uint8_t, 15> request;
+        uint64_t framesMs, windowsMs;
+    };
+    const auto speed = vehicle(0x6A, 0x01, 0x0D);
+    const std::vector<Case> cases = {
+        {"vehicle speed: the engine module's frame, the second", "three-modules", {}, speed, 13, 0},
+        {"fuel pressure: module 18's, the only answer", "three-modules", {speed}, vehicle(0x6A, 0x01, 0x0A), 13, 0},
+        {"the lamp: every module's answer", "three-modules", {speed}, vehicle(0x6A, 0x01, 0x01), 21, 0},
+        {"stored codes: every frame, then a window", "three-modules", {speed}, vehicle(0x6A, 0x03, 0x00), 29, 200},
+        {"the modules' reading, a connection's first request", "three-modules", {}, vehicle(0x6A, 0x01, 0x00), 21, 200},
+        {"a support bitmap after it", "three-modules", {speed}, vehicle(0x6A, 0x01, 0x00), 21, 0},
+        {"an address no module has: its window", "three-modules", {speed}, vehicle(0x40, 0x13, 0x00), 0, 200},
+        {"a family 3 car's support bitmap: the medium window", "family3-two-units", {speed},
+         vehicle(0x6A, 0x01, 0x20), 5, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kxsim::Simulator sim(kxsim::loadScenario(kxsim::scenarioPath(c.car)));
+        for (const auto& f : c.before) sim.answer(f.data(), 0);
+        const std::vector<kxsim::LogEntry> before = sim.log();
+        sim.answer(c.request.data(), 0);
+        // The request's part: the act's wire with it, less the act's before it.
+        const CommandSweep::Wire all = CommandSweep::wireOf(sim.log(), 0, sim.scenario());
+        const CommandSweep::Wire first = CommandSweep::wireOf(before, 0, sim.scenario());
+        EXPECT_EQ(all.framesMs - first.framesMs, c.framesMs);
+        EXPECT_EQ(all.windowsMs - first.windowsMs, c.windowsMs);
     }
 }
 
