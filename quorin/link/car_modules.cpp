@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/parameters.h"
+#include "quorin/link/connection.h"
 
 namespace quorin::link {
 
@@ -33,11 +34,6 @@ int32_t decodeResultOf(ModuleReply r) {
     case ModuleReply::Kind::LackJudged: return DecodeNegative;
     }
     return DecodeNotSupported;
-}
-
-CarModules& carModules() {
-    static CarModules c;
-    return c;
 }
 
 bool CarModules::known() const { return read_; }
@@ -207,12 +203,12 @@ void CarModules::keepExchange() {
     heard_ = {};
 }
 
-Lesson::Lesson() : outermost_(carModules().beginExchange()) {}
+Lesson::Lesson() : outermost_(connection().modules.beginExchange()) {}
 
-Lesson::~Lesson() { carModules().endExchange(outermost_); }
+Lesson::~Lesson() { connection().modules.endExchange(outermost_); }
 
 void Lesson::keep() {
-    if (outermost_) carModules().keepExchange();
+    if (outermost_) connection().modules.keepExchange();
 }
 
 }  // namespace quorin::link

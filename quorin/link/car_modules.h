@@ -16,10 +16,11 @@
 // kind; a refusal with $11, $12 or $31 from a module that never answered
 // it, or its silence when asked alone, says it lacks it. What an exchange
 // learns is kept only when the exchange ends answered (Lesson::keep): a
-// reading the vehicle left unanswered teaches nothing. A connection begins
-// with the VIN search and ends with Disconnect or the switch to playback,
-// which forget everything; a clear forgets what the modules that carried it
-// out had for their codes, records and freeze frames.
+// reading the vehicle left unanswered teaches nothing. The record is the
+// connection's (connection.h): the VIN search that begins a connection and
+// the Disconnect or the switch to playback that ends it forget it all; a
+// clear forgets what the modules that carried it out had for their codes,
+// records and freeze frames.
 #pragma once
 
 #include <array>
@@ -180,9 +181,6 @@ private:
 // The kind of request a vehicle reply answers (not refuses): the lists,
 // a failure record, the freeze frame code, the lamp; none for any other.
 std::optional<AnswerKind> answerKindOf(const uint8_t* reply);
-
-// The connection's record.
-CarModules& carModules();
 
 // One exchange with the vehicle (a trouble-code service, a poll): what it
 // learns of the modules is dropped when it ends, unless kept. Exchanges

@@ -10,7 +10,7 @@
 #include "common/parameters.h"
 #include "quorin/link/call_watch.h"
 #include "quorin/link/result_array.h"
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/vehicle_state.h"
 
 namespace quorin::link {
@@ -67,8 +67,8 @@ void takeIdentification(const uint8_t* reply) {
 void closePort() {
     LinkState& s = state();
     s.AnsweredMode01Pid = -1;  // what the vehicle answered was on this port
-    s.Mode01Asked = false;
     s.ServicesAsked.reset();
+    connection().requests.portClosed();
     if (s.PortHandle) {
         s.PortHandle->close();
         s.PortHandle.reset();
@@ -202,15 +202,13 @@ int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
     }
 }
 
-// The modules whose answer is pending: each said so with a refusal with $78
-// (response pending), and its answer is due by the time kept. A module's
-// entry goes when a frame of its own other than that refusal comes; one whose
-// time has passed stays, so that a module that goes on saying it is pending
-// is waited for once, until a new request is written.
-std::map<uint8_t, uint64_t>& pendingAnswers() {
-    static std::map<uint8_t, uint64_t> p;
-    return p;
-}
+// The modules whose answer is pending (Connection::pendingAnswers): each
+// said so with a refusal with $78 (response pending), and its answer is due
+// by the time kept. A module's entry goes when a frame of its own other than
+// that refusal comes; one whose time has passed stays, so that a module that
+// goes on saying it is pending is waited for once, until a new request is
+// written.
+std::map<uint8_t, uint64_t>& pendingAnswers() { return connection().pendingAnswers; }
 
 // The latest time a pending answer is due, or `now` when none is.
 uint64_t pendingUntil(uint64_t now) {
@@ -228,7 +226,7 @@ bool notePending(const uint8_t* frame) {
     const uint8_t module = frame[3];
     if (!responsePending(frame)) {
         pending.erase(module);
-        carModules().noteAnswerHeard(frame);
+        connection().modules.noteAnswerHeard(frame);
         return false;
     }
     if (pending.count(module) > 0) return pending[module] > clock().nowMs();
@@ -274,7 +272,6 @@ void setClock(std::shared_ptr<kxserial::Clock> c) { clockSlot() = std::move(c); 
 
 void resetLinkState() {
     closePort();
-    pendingAnswers().clear();
     state() = LinkState{};
     openerSlot().reset();
     clockSlot().reset();
@@ -416,7 +413,7 @@ int16_t SelectedCom(int16_t comport) {
 // The connection ends: another vehicle may be behind the tool next.
 void Disconnect() {
     closePort();
-    carModules().forget();
+    connection().forget();
 }
 
 int32_t GetKorvexa(VARIANT* KorvexaInfo) {
@@ -464,7 +461,7 @@ void PlayBack(int16_t playBack) {
     if (playBack != 1) return;
     state().ProtocolFamily = 0;
     // The connection ends here; the connect back from playback reads no VIN.
-    carModules().forget();
+    connection().forget();
 }
 
 int16_t InitOCX() { return 1; }

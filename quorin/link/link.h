@@ -1,6 +1,7 @@
 // The serial link to the scan tool: the port, the 15-byte frames, the framed
 // reads with their windows, the identification probe and the link methods.
-// All state is process-wide: one scan tool per process.
+// The port's state is process-wide: one scan tool per process. What one
+// connection with the vehicle keeps is in its own object (connection.h).
 #pragma once
 
 #include <array>
@@ -28,10 +29,6 @@ struct LinkState {
     // MIL status), or -1: a request a scan may ask again to see whether the
     // vehicle still answers the service (ScanWatch, requests.h).
     int16_t AnsweredMode01Pid = -1;
-    // The last service $01 request written on this port (RequestMode01):
-    // a module may still send its late reply while the next request is asked.
-    std::array<uint8_t, kFrameSize> LastMode01Request{};
-    bool Mode01Asked = false;
     // The services of the vehicle requests written on this port: a refusal
     // naming another is no reply to any request.
     std::bitset<256> ServicesAsked;
@@ -45,7 +42,8 @@ LinkState& state();
 void setPortOpener(std::shared_ptr<kxserial::PortOpener> opener);
 void setClock(std::shared_ptr<kxserial::Clock> clock);
 // The link as at load: the port closed, the state's values of load, and the
-// POSIX opener and the real clock again.
+// POSIX opener and the real clock again (the connection's records are
+// Connection's, connection.h).
 void resetLinkState();
 // The clock set, and the open port or a closed stand-in on which every
 // operation is harmless; both watched, so that a call's long waits are told

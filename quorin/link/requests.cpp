@@ -10,6 +10,7 @@
 #include "common/parameters.h"
 #include "quorin/link/link.h"
 #include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/reply_match.h"
 
 namespace quorin::link {
@@ -34,82 +35,20 @@ int readFrameUntil(uint8_t* f, uint64_t until) {
     return 1;
 }
 
-// A service $01 request as written, how often, and how many replies each
-// address has sent to it. A module sends one reply to each writing: one that
-// has sent as many as the request was written has no late reply of it to
-// come.
-class WrittenRequest {
-public:
-    bool is(const uint8_t* f) const { return writes_ > 0 && std::memcmp(f, frame_.data(), 15) == 0; }
-    void wrote(const uint8_t* f) {
-        if (!is(f)) {
-            std::memcpy(frame_.data(), f, 15);
-            writes_ = 0;
-            heard_.fill(0);
-        }
-        ++writes_;
-    }
-    // A reply of `m`: true while it has sent no more than one a writing.
-    bool heard(uint8_t m) { return ++heard_[m] <= writes_; }
-    void forget() { writes_ = 0; }
-
-private:
-    std::array<uint8_t, 15> frame_{};
-    int writes_ = 0;
-    std::array<int, 256> heard_{};
-};
-
-// The request being tried, and the one written before it (state().
-// LastMode01Request, once askedLast has made it so).
-WrittenRequest& beingTried() {
-    static WrittenRequest w;
-    return w;
-}
-WrittenRequest& writtenBefore() {
-    static WrittenRequest w;
-    return w;
-}
-
 // A vehicle request of service $01, functional or physical (not the
 // keep-alive or the identification, which share its bytes 1 to 5).
 bool isMode01Request(const uint8_t* f) { return f[4] == 0x01 && (f[12] == 0x00 || f[12] == 0x0F); }
-
-// The service $01 requests written last, the latest at the back: a slow
-// module's replies to them may still come.
-std::vector<std::array<uint8_t, 15>>& recentRequests() {
-    static std::vector<std::array<uint8_t, 15>> written;
-    return written;
-}
-constexpr size_t kRecentRequests = 8;
-
-// Whether `f` replies to one of the recent service $01 requests.
-bool repliesToRecent(const uint8_t* f) {
-    for (const auto& q : recentRequests())
-        if (replyTo(q.data(), f)) return true;
-    return false;
-}
 
 // One try: clear the receive buffer, write the request.
 void send(const uint8_t* frame) {
     port().purge(true, false);
     WriteFrame(frame);
-    if (!isMode01Request(frame)) return;
-    auto& recent = recentRequests();
-    if (recent.empty() || std::memcmp(recent.back().data(), frame, 15) != 0) {
-        if (recent.size() == kRecentRequests) recent.erase(recent.begin());
-        recent.emplace_back();
-        std::memcpy(recent.back().data(), frame, 15);
-    }
-    if (writtenBefore().is(frame)) writtenBefore().wrote(frame);
-    else beingTried().wrote(frame);
+    if (isMode01Request(frame)) connection().requests.wrote(frame);
 }
 
 // A reply from `m` to service $01 request `request`, counted against its
 // writings.
-void countReply(const uint8_t* request, uint8_t m) {
-    if (writtenBefore().is(request)) writtenBefore().heard(m);
-    else if (beingTried().is(request)) beingTried().heard(m);
-}
+void countReply(const uint8_t* request, uint8_t m) { connection().requests.countReply(request, m); }
 
 
 // A frame that replies to service $01 from an address outside the modules
@@ -117,8 +56,8 @@ void countReply(const uint8_t* request, uint8_t m) {
 // need (CarModules::heardFrom).
 void heardOutsideModules(const uint8_t* f) {
     const bool mode01Reply = f[4] == 0x41 || (f[4] == 0x7F && f[5] == 0x01);
-    if (!mode01Reply || state().ProtocolFamily == 3 || carModules().isModule(senderOf(f))) return;
-    carModules().heardFrom(senderOf(f), f[4] == 0x41 && f[5] == 0x00);
+    if (!mode01Reply || state().ProtocolFamily == 3 || connection().modules.isModule(senderOf(f))) return;
+    connection().modules.heardFrom(senderOf(f), f[4] == 0x41 && f[5] == 0x00);
 }
 
 // The exchanges of the primitives: the request sent with its tries, the
@@ -168,22 +107,9 @@ int32_t requestMode22(const uint8_t* frame, uint8_t* r, float& value) {
 // may answer, and frames of other replies among them.
 constexpr int kMaxFunctionalFrames = 16;
 
-// The replies (answers and refusals) of the modules other than its owner to
-// the last service $01 request, read with it.
-std::vector<std::array<uint8_t, 15>>& othersAnswers() {
-    static std::vector<std::array<uint8_t, 15>> frames;
-    return frames;
-}
-
 // The request is the one written last: a later exchange may still meet its
 // late replies.
-void askedLast(const uint8_t* frame) {
-    std::memcpy(state().LastMode01Request.data(), frame, 15);
-    state().Mode01Asked = true;
-    if (beingTried().is(frame)) writtenBefore() = beingTried();
-    else if (!writtenBefore().is(frame)) writtenBefore().wrote(frame);
-    beingTried().forget();
-}
+void askedLast(const uint8_t* frame) { connection().requests.askedLast(frame); }
 
 bool isBitmap(uint8_t pid) { return pid == 0x00 || pid == 0x20 || pid == 0x40; }
 
@@ -221,8 +147,8 @@ std::array<uint8_t, 15> mode01Frame(uint8_t service, uint8_t pid) {
 // from it is told as a refusal, not taken for a lack.
 void noteLampAnswer(const uint8_t* f) {
     const std::optional<ModuleReply> reply = replyTo(mode01Frame(0x01, 0x01).data(), f);
-    if (reply && reply->isAnswered() && carModules().isModule(senderOf(f)))
-        carModules().noteHas(AnswerKind::Lamp, senderOf(f));
+    if (reply && reply->isAnswered() && connection().modules.isModule(senderOf(f)))
+        connection().modules.noteHas(AnswerKind::Lamp, senderOf(f));
 }
 
 // Whether `f` answers or refuses the service $01 request written before
@@ -232,10 +158,10 @@ void noteLampAnswer(const uint8_t* f) {
 // `late`: it is a reply to the request before, come after that request was
 // followed by another (its sender is slow).
 bool answersEarlierRequest(const uint8_t* f, bool& late) {
-    const uint8_t* before = state().LastMode01Request.data();
+    RecentRequests& requests = connection().requests;
     late = false;
-    if (state().Mode01Asked && replyTo(before, f)) {
-        late = !writtenBefore().is(before) || writtenBefore().heard(senderOf(f));
+    if (requests.askedOnThisPort() && replyTo(requests.lastAsked(), f)) {
+        late = requests.lateToLastAsked(senderOf(f));
         return late;
     }
     return replyTo(mode01Frame(0x01, 0x01).data(), f).has_value();
@@ -257,7 +183,7 @@ struct Awaited {
     void silentThrough(const Modules& silent) const {
         if (clock().nowMs() < until) return;
         for (size_t a = 0; a < modules.size(); ++a)
-            if (modules.test(a) && silent.test(a)) carModules().noteSlow(uint8_t(a), false);
+            if (modules.test(a) && silent.test(a)) connection().modules.noteSlow(uint8_t(a), false);
     }
 };
 
@@ -274,14 +200,6 @@ bool echoesOther(const uint8_t* request, const uint8_t* f) {
 
 // Whether `f` answers a support bitmap $00 (what a module must answer).
 bool answersBitmap00(const uint8_t* f) { return f[4] == 0x41 && f[5] == 0x00; }
-
-// Addresses whose frames came while the modules were read but answered
-// something else (another PID's echo, another service): each is asked its
-// bitmap alone, as a candidate is.
-Modules& heardInReading() {
-    static Modules heard;
-    return heard;
-}
 
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
@@ -309,28 +227,28 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
         const uint8_t m = senderOf(f);
         noteLampAnswer(f);
         if (reply) countReply(frame, m);
-        if (reply && carModules().isModule(m) && clock().nowMs() > awaited.writtenAt + kShortWindowMs &&
+        if (reply && connection().modules.isModule(m) && clock().nowMs() > awaited.writtenAt + kShortWindowMs &&
             awaited.writtenAt > 0)
-            carModules().noteSlow(m, true);
-        if (!anyAddress && !carModules().isModule(m) && isMode01Reply(f) && state().ProtocolFamily != 3)
-            carModules().heardFrom(m);
+            connection().modules.noteSlow(m, true);
+        if (!anyAddress && !connection().modules.isModule(m) && isMode01Reply(f) && state().ProtocolFamily != 3)
+            connection().modules.heardFrom(m);
         bool late = false;
         if (!reply && !anyAddress) {
             if (answersEarlierRequest(f, late)) {
-                carModules().heardFrom(m, answersBitmap00(f));
-                if (late && carModules().isModule(m)) carModules().noteSlow(m, true);
-            } else if (carModules().slow().test(m) && carModules().isModule(m) && repliesToRecent(f)) {
+                connection().modules.heardFrom(m, answersBitmap00(f));
+                if (late && connection().modules.isModule(m)) connection().modules.noteSlow(m, true);
+            } else if (connection().modules.slow().test(m) && connection().modules.isModule(m) && connection().requests.repliesToAny(f)) {
                 // A slow module's reply to an earlier request: late, read past.
-            } else if (echoesOther(frame, f) && carModules().isModule(m) && got.of[m].isSilent()) {
+            } else if (echoesOther(frame, f) && connection().modules.isModule(m) && got.of[m].isSilent()) {
                 // Its one reply to this writing, damaged.
                 countReply(frame, m);
                 got.of[m] = ModuleReply::damaged();
                 got.echoedOther.set(m);
             }
         }
-        if (!reply && anyAddress) heardInReading().set(m);
+        if (!reply && anyAddress) connection().reading.heard.set(m);
         if (!reply || got.frameOf(m)) return;
-        if (!anyAddress && !carModules().heardFrom(m, answersBitmap00(f))) return;
+        if (!anyAddress && !connection().modules.heardFrom(m, answersBitmap00(f))) return;
         std::array<uint8_t, 15> copy;
         std::memcpy(copy.data(), f, 15);
         got.of[m] = *reply;
@@ -360,17 +278,10 @@ TryReplies readTry(const uint8_t* frame, const uint8_t* first, uint64_t discarde
     return got;
 }
 
-// The answers of the modules' reading under way (readModules), one frame an
-// address, in the order they came: the candidates, not yet modules.
-std::vector<std::array<uint8_t, 15>>& candidates() {
-    static std::vector<std::array<uint8_t, 15>> frames;
-    return frames;
-}
-
 // A support bitmap ($00, $20, $40): a PID is supported when any module says
 // so, and `r` gets their union. $00 read while the modules are not known is
 // the modules' reading: it is read until the car stops sending, and the
-// addresses that answer it are its candidates (candidates(); readModules
+// addresses that answer it are its candidates (connection().reading.candidates; readModules
 // makes them modules). Otherwise the try reads until each module whose
 // bitmap it is has spoken. Silent when a module expected said nothing or
 // refused, or when bytes that made no frame came while the modules were read
@@ -378,7 +289,7 @@ std::vector<std::array<uint8_t, 15>>& candidates() {
 // nothing to a family 3 reading: the try is asked again.
 ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore, bool engineExpected,
                         const Awaited& awaited) {
-    CarModules& car = carModules();
+    CarModules& car = connection().modules;
     const bool reading = !car.known();
     const Modules expected = pid == 0x00 ? car.all() : car.withPid(pid);
     const TryReplies got = readTry(
@@ -395,9 +306,9 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
     for (const auto& f : got.frames)
         if (!got.of[senderOf(f.data())].isAnswered()) return ModuleReply::silent();
     bool first = true;
-    if (reading && pid == 0x00) candidates().clear();
+    if (reading && pid == 0x00) connection().reading.candidates.clear();
     for (const auto& f : got.frames) {
-        if (reading && pid == 0x00) candidates().push_back(f);
+        if (reading && pid == 0x00) connection().reading.candidates.push_back(f);
         else car.noteBitmap(senderOf(f.data()), pid, f.data() + 6);
         if (first) std::memcpy(r, f.data(), 15);
         else
@@ -418,21 +329,21 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
 // the frames a try reads.
 ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t discardedBefore,
                             bool& echoedOther, const Awaited& awaited) {
-    const uint8_t owner = *carModules().owner(pid);
-    const bool toEnd = frame[4] == 0x01 && carModules().firstUnmarkedPoll(pid);
+    const uint8_t owner = *connection().modules.owner(pid);
+    const bool toEnd = frame[4] == 0x01 && connection().modules.firstUnmarkedPoll(pid);
     const TryReplies got = readTry(
         frame, r, discardedBefore, false, [&](const TryReplies& g) { return toEnd || g.of[owner].isSilent(); },
         awaited);
     echoedOther = got.echoedOther.test(owner);
     if (echoedOther) return ModuleReply::damaged();
     for (const auto& f : got.frames)
-        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].spoke()) othersAnswers().push_back(f);
+        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].spoke()) connection().othersAnswers.push_back(f);
     const uint8_t* own = got.frameOf(owner);
     if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
     std::memcpy(r, own, 15);
     ModuleReply reply = got.of[owner];
     // PID $01 is the lamp request, however it is asked.
-    if (frame[4] == 0x01 && pid == 0x01) reply = carModules().judge(AnswerKind::Lamp, owner, reply, Reach::Functional);
+    if (frame[4] == 0x01 && pid == 0x01) reply = connection().modules.judge(AnswerKind::Lamp, owner, reply, Reach::Functional);
     return reply;
 }
 
@@ -447,7 +358,7 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     echoedOther = false;
     // A slow module whose reply the request needs (the owner of a poll, a
     // module whose bitmap it is) is waited for up to the long window.
-    const CarModules& car = carModules();
+    const CarModules& car = connection().modules;
     Awaited awaited;
     if (!isBitmap(pid)) {
         if (const std::optional<uint8_t> owner = car.owner(pid); owner && car.slow().test(*owner))
@@ -458,7 +369,7 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     send(frame.data());
     awaited.writtenAt = clock().nowMs();
     awaited.until = awaited.writtenAt + kLongWindowMs;
-    othersAnswers().clear();
+    connection().othersAnswers.clear();
     std::memset(r, 0, 15);
     const uint64_t discardedBefore = discardedBytes();
     const bool patient = awaited.modules.any();
@@ -491,11 +402,11 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
     // A reading lost while a module is known to be there (it answered, then
     // gave no bitmap) would cut a scan's catalogue short.
     auto lostReading = [] {
-        if (carModules().missing().any()) lostMarkedAnswer();
+        if (connection().modules.missing().any()) lostMarkedAnswer();
         return ModuleReply::silent();
     };
     if (!isBitmap(pid) && !readModules()) return lostReading();
-    if (service == 0x01 && pid == 0x00 && carModules().needReading()) {
+    if (service == 0x01 && pid == 0x00 && connection().modules.needReading()) {
         if (!readModulesWith(kTries, r)) return lostReading();
         value = static_cast<float>(r[6]);
         return ModuleReply::answered();
@@ -509,10 +420,10 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
     // It is asked its bitmap alone at once, and when it joins as the PID's
     // owner its value is asked again, so that the value is its owner's from
     // the first poll on.
-    const bool unmarked = service == 0x01 && !isBitmap(pid) && carModules().withPid(pid).none();
-    const std::optional<uint8_t> ownerBefore = carModules().owner(pid);
+    const bool unmarked = service == 0x01 && !isBitmap(pid) && connection().modules.withPid(pid).none();
+    const std::optional<uint8_t> ownerBefore = connection().modules.owner(pid);
     auto ownerJoined = [&] {
-        if (!unmarked || !carModules().needReading() || !readModules() || carModules().owner(pid) == ownerBefore)
+        if (!unmarked || !connection().modules.needReading() || !readModules() || connection().modules.owner(pid) == ownerBefore)
             return false;
         lesson.reset();
         return true;
@@ -542,7 +453,7 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
     askedLast(frame.data());
     if (!reply.whole()) {
         if (ownerJoined()) return mode01Reply(service, pid, r, value);
-        if (!isBitmap(pid) && carModules().withPid(pid).any()) lostMarkedAnswer();
+        if (!isBitmap(pid) && connection().modules.withPid(pid).any()) lostMarkedAnswer();
         return timedOut ? ModuleReply::silent() : reply;
     }
     lesson->keep();
@@ -629,36 +540,19 @@ int32_t requestCommand22(uint8_t argument, uint8_t* r, float& value) {
     return decodeResultOf(reply);
 }
 
-// One exchange of a primitive into a reply buffer and a value: its DecodeResult.
-using Exchange = std::function<int32_t(uint8_t* reply, float& value)>;
-
 // A vehicle that lacks a run of parameters and says nothing of them is asked
 // the witness again after this many of them, so that one that stops during
 // such a run is not asked for every parameter left.
 constexpr int kUnansweredBeforeAskingAgain = 10;
 
-// The kinds of request a scan makes: one service or command each, whose
-// first answered request is that service's witness.
-enum class Kind { Family1Mode22, Family2Mode22, Mode01, Command36, DataPacket, Command14, Command22, Count };
-
-// The scan being watched (see ScanWatch).
-struct Watch {
-    bool active = false;
-    bool stopped = false;  // the vehicle did not answer a witness
-    bool asking = false;   // a witness is being asked again
-    int unanswered = 0;    // requests unanswered since the vehicle last answered one
-    Exchange witness;      // the scan's first request answered with its value
-    Kind witnessKind = Kind::Count;
-    std::array<Exchange, size_t(Kind::Count)> serviceWitness;  // the same for each kind of request
-    std::optional<Modules> modulesAtStart;  // the car's modules as the scan's first service $01 request found them
-};
-Watch watch;
+// The scan under way (ScanWatch).
+ScanRecord& scan() { return connection().scan; }
 
 void lostMarkedAnswer() {
-    if (watch.active && !watch.asking) watch.stopped = true;
+    if (scan().active && !scan().asking) scan().stopped = true;
 }
 
-bool scanRuns() { return watch.active; }
+bool scanRuns() { return scan().active; }
 
 // Whether a primitive's request that got no reply is asked once more. Service
 // $01 tries ten times, through time-outs, by itself.
@@ -677,9 +571,9 @@ int32_t exchangeOnce(const Exchange& exchange, uint8_t* reply, float& value, OnS
 void askWitness(const Exchange& w) {
     uint8_t reply[15] = {};
     float value = 0.0f;
-    watch.asking = true;
-    if (exchangeOnce(w, reply, value, OnSilence::AskAgain) != DecodeOk) watch.stopped = true;
-    watch.asking = false;
+    scan().asking = true;
+    if (exchangeOnce(w, reply, value, OnSilence::AskAgain) != DecodeOk) scan().stopped = true;
+    scan().asking = false;
 }
 
 // A primitive's exchange of kind `kind`, watched while a scan runs. `again`
@@ -687,43 +581,37 @@ void askWitness(const Exchange& w) {
 // asks the witness of its own service when it has one (a service that stops
 // while others answer has stopped as well), else the scan's.
 template <class Ask, class AskAgain>
-int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value, const AskAgain& again,
+int32_t watched(ScanKind kind, const Ask& exchange, uint8_t* reply, float& value, const AskAgain& again,
                 OnSilence onSilence = OnSilence::AskAgain) {
-    if (!watch.active || watch.asking) return exchange(reply, value);
-    if (watch.stopped) return DecodeNoReply;
+    if (!scan().active || scan().asking) return exchange(reply, value);
+    if (scan().stopped) return DecodeNoReply;
     const int32_t result = exchangeOnce(exchange, reply, value, onSilence);
-    if (kind == Kind::Mode01 && !watch.modulesAtStart && carModules().known())
-        watch.modulesAtStart = carModules().all();
-    Exchange& own = watch.serviceWitness[size_t(kind)];
+    if (kind == ScanKind::Mode01 && !scan().modulesAtStart && connection().modules.known())
+        scan().modulesAtStart = connection().modules.all();
+    Exchange& own = scan().serviceWitness[size_t(kind)];
     if (result == DecodeOk) {
-        if (!watch.witness) {
-            watch.witness = again;
-            watch.witnessKind = kind;
+        if (!scan().witness) {
+            scan().witness = again;
+            scan().witnessKind = kind;
         }
         if (!own) own = again;
     }
     if (isVehicleAnswer(result)) {
-        watch.unanswered = 0;
-    } else if (watch.witness && watch.unanswered++ % kUnansweredBeforeAskingAgain == 0) {
-        askWitness(own ? own : watch.witness);
+        scan().unanswered = 0;
+    } else if (scan().witness && scan().unanswered++ % kUnansweredBeforeAskingAgain == 0) {
+        askWitness(own ? own : scan().witness);
     }
     return result;
 }
 
 template <class Ask>
-int32_t watched(Kind kind, const Ask& exchange, uint8_t* reply, float& value) {
+int32_t watched(ScanKind kind, const Ask& exchange, uint8_t* reply, float& value) {
     return watched(kind, exchange, reply, value, exchange);
 }
 
 }  // namespace
 
 namespace {
-
-// An answer to the modules' reading, as a module sent it.
-std::array<uint8_t, 15>& readingAnswer() {
-    static std::array<uint8_t, 15> frame{};
-    return frame;
-}
 
 // What an address said to its support bitmap asked alone.
 enum class AloneReply {
@@ -740,8 +628,8 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
     const std::array<uint8_t, 15> functional = frame;
     addressAlone(frame.data(), m);
     auto known = [](uint8_t a) {
-        if (carModules().isModule(a)) return true;
-        for (const auto& c : candidates())
+        if (connection().modules.isModule(a)) return true;
+        for (const auto& c : connection().reading.candidates)
             if (senderOf(c.data()) == a) return true;
         return false;
     };
@@ -753,7 +641,7 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
         // The first try, and each to a module seen slow, waits for its
         // answer up to the long window; a reply of another kind in its
         // place ends the wait.
-        const bool patient = t == 0 || carModules().slow().test(m);
+        const bool patient = t == 0 || connection().modules.slow().test(m);
         const uint64_t writtenAt = clock().nowMs();
         const uint64_t until = writtenAt + kLongWindowMs;
         bool otherKind = false;
@@ -769,16 +657,16 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
                 // Past the short window, or the modules' reading's answer
                 // (a functional reply) come after it: slow.
                 if (clock().nowMs() > writtenAt + kShortWindowMs || readingsAnswer)
-                    carModules().noteSlow(m, true);
+                    connection().modules.noteSlow(m, true);
                 std::memcpy(answer, f, 15);
-                std::memcpy(readingAnswer().data(), f, 15);
+                std::memcpy(connection().reading.answer.data(), f, 15);
                 return AloneReply::Answered;
             }
             const bool otherInItsPlace = senderOf(f) != m && replyTo(functional.data(), f) && !known(senderOf(f));
             otherKind = otherKind || reply || otherInItsPlace;
             if (senderOf(f) == m || otherInItsPlace) got = AloneReply::Unclear;
         }
-        if (patient && !otherKind && clock().nowMs() >= until) carModules().noteSlow(m, false);
+        if (patient && !otherKind && clock().nowMs() >= until) connection().modules.noteSlow(m, false);
         if (portDead()) break;
     }
     return got;
@@ -788,9 +676,9 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
 // bitmap asked alone: another module (the engine module first) answers its
 // own. Silence from a car that has stopped answering shows no stray.
 bool carStillAnswers(uint8_t silent) {
-    CarModules& car = carModules();
+    CarModules& car = connection().modules;
     Modules others = car.all();
-    for (const auto& c : candidates()) others.set(senderOf(c.data()));
+    for (const auto& c : connection().reading.candidates) others.set(senderOf(c.data()));
     others.reset(silent);
     std::optional<uint8_t> asked;
     if (others.test(kEngineModule)) asked = kEngineModule;
@@ -805,7 +693,7 @@ bool carStillAnswers(uint8_t silent) {
 // silent while the car answers (when `dropSilent`). Otherwise it is asked
 // again at the next need.
 void askHeardAlone(bool dropSilent = true) {
-    CarModules& car = carModules();
+    CarModules& car = connection().modules;
     const Modules heard = car.toAsk();
     for (size_t a = 0; a < heard.size(); ++a) {
         if (!heard.test(a)) continue;
@@ -834,7 +722,7 @@ void askHeardAlone(bool dropSilent = true) {
 // nothing answered, the car stopped answering (or a candidate did), or an
 // address answered its bitmap alone with something else.
 bool readFunctionally(int tries) {
-    CarModules& car = carModules();
+    CarModules& car = connection().modules;
     const int32_t family = state().ProtocolFamily;
     const std::array<uint8_t, 15> frame = mode01Frame(0x01, 0x00);
     // Candidates silent alone while the car answers: strays when the
@@ -843,7 +731,7 @@ bool readFunctionally(int tries) {
     bool joinedAfter = false;
     // The modules before this reading, when an earlier one left some missing.
     const Modules before = car.missing().any() ? car.all() : Modules().set();
-    heardInReading().reset();
+    connection().reading.heard.reset();
     for (int round = 0; round < 2; ++round) {
         uint8_t reply[15] = {};
         bool timedOut = false;
@@ -864,13 +752,13 @@ bool readFunctionally(int tries) {
             break;
         }
         bool strayStood = false;
-        if (!candidates().empty()) readingAnswer() = candidates().front();
+        if (!connection().reading.candidates.empty()) connection().reading.answer = connection().reading.candidates.front();
         // Each candidate, then each address heard with something else.
         std::vector<std::pair<uint8_t, const uint8_t*>> asked;
-        const std::vector<std::array<uint8_t, 15>> answers = candidates();
+        const std::vector<std::array<uint8_t, 15>> answers = connection().reading.candidates;
         for (const auto& c : answers) asked.emplace_back(senderOf(c.data()), c.data() + 6);
-        Modules heard = heardInReading();
-        heardInReading().reset();
+        Modules heard = connection().reading.heard;
+        connection().reading.heard.reset();
         for (const auto& [m, bitmap] : asked) heard.reset(m);
         for (size_t a = 0; a < heard.size(); ++a)
             if (heard.test(a) && family != 3 && !car.isStray(uint8_t(a)) && !silentAlone.test(a))
@@ -891,7 +779,7 @@ bool readFunctionally(int tries) {
             case AloneReply::Answered: car.noteBitmap(m, 0x00, own + 6); break;
             case AloneReply::Silent:
                 if (!carStillAnswers(m)) {
-                    candidates().clear();
+                    connection().reading.candidates.clear();
                     return false;
                 }
                 // A candidate silent alone stood in a module's place;
@@ -906,12 +794,12 @@ bool readFunctionally(int tries) {
             case AloneReply::Unclear:
                 // There, but no bitmap told: missing until it answers.
                 car.noteMissing(Modules().set(m));
-                candidates().clear();
+                connection().reading.candidates.clear();
                 return false;
             }
             if (portDead()) return false;
         }
-        candidates().clear();
+        connection().reading.candidates.clear();
         if (!strayStood) break;
     }
     if (family != 3 && !car.isModule(kEngineModule)) {
@@ -952,13 +840,13 @@ bool readFunctionally(int tries) {
 // `tries` times; `r`, when given, gets a bitmap answer with the union of
 // the modules' bitmaps $00.
 bool readModulesWith(int tries, uint8_t* r) {
-    CarModules& car = carModules();
+    CarModules& car = connection().modules;
     if (!car.needReading()) return true;
     if (!car.known() && !readFunctionally(tries)) return false;
     askHeardAlone();
     if (r) {
         // A module's answer, with the union of the modules' bitmaps.
-        std::memcpy(r, readingAnswer().data(), 15);
+        std::memcpy(r, connection().reading.answer.data(), 15);
         std::memset(r + 6, 0, 4);
         for (uint8_t pid = 0x01; pid <= 0x20; ++pid)
             if (car.withPid(pid).any()) r[6 + (pid - 1) / 8] |= uint8_t(0x80 >> ((pid - 1) % 8));
@@ -971,7 +859,7 @@ bool readModulesWith(int tries, uint8_t* r) {
 bool readModules() { return readModulesWith(2, nullptr); }
 
 bool askHeardNow() {
-    CarModules& car = carModules();
+    CarModules& car = connection().modules;
     if (!car.known() || car.toAsk().none()) return false;
     const Modules before = car.all();
     askHeardAlone(false);
@@ -979,11 +867,11 @@ bool askHeardNow() {
 }
 
 ModuleReply otherModulesAnswer(uint8_t* frame) {
-    const uint8_t* request = state().LastMode01Request.data();
+    const uint8_t* request = connection().requests.lastAsked();
     // A refusal is that module's answer: the car is there, and it gives no
     // value. An answer from another module still wins over it.
     std::optional<ModuleReply> refusal;
-    auto& others = othersAnswers();
+    auto& others = connection().othersAnswers;
     for (size_t i = 0; i < others.size(); ++i) {
         const std::optional<ModuleReply> reply = replyTo(request, others[i].data());
         if (!reply) continue;
@@ -995,7 +883,7 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
         others.erase(others.begin() + long(i));
         return ModuleReply::answered();
     }
-    const CarModules& car = carModules();
+    const CarModules& car = connection().modules;
     const std::optional<uint8_t> owner = car.owner(request[5]);
     Modules can = car.withPid(request[5]);
     if (owner) can.reset(*owner);
@@ -1014,7 +902,7 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
             if (ReadFrameMedium(f) != 0) break;
             const std::optional<ModuleReply> reply = replyTo(request, f);
             if (reply) countReply(request, senderOf(f));
-            if (!reply || (owner && senderOf(f) == *owner) || !carModules().heardFrom(senderOf(f))) continue;
+            if (!reply || (owner && senderOf(f) == *owner) || !connection().modules.heardFrom(senderOf(f))) continue;
             if (!reply->isAnswered()) {
                 if (!refusal) refusal = *reply;
                 spoke.set(senderOf(f));
@@ -1032,35 +920,35 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
 }
 
 ScanWatch::ScanWatch() {
-    watch = Watch{};
-    watch.active = true;
+    scan() = ScanRecord{};
+    scan().active = true;
     // A service $01 request the vehicle answered on this link before the
     // scan witnesses that service from the start.
     const int16_t pid = state().AnsweredMode01Pid;
     if (pid >= 0)
-        watch.serviceWitness[size_t(Kind::Mode01)] = [pid](uint8_t* reply, float& v) {
+        scan().serviceWitness[size_t(ScanKind::Mode01)] = [pid](uint8_t* reply, float& v) {
             return requestMode01(0x01, uint8_t(pid), reply, v);
         };
 }
 
-ScanWatch::~ScanWatch() { watch = Watch{}; }
+ScanWatch::~ScanWatch() { scan() = ScanRecord{}; }
 
 bool ScanWatch::vehicleAnswers() {
     // Each service's witness, the scan's last.
-    for (size_t k = 0; k < watch.serviceWitness.size(); ++k)
-        if (watch.serviceWitness[k] && !watch.stopped && Kind(k) != watch.witnessKind)
-            askWitness(watch.serviceWitness[k]);
-    if (watch.witness && !watch.stopped) askWitness(watch.witness);
-    return !watch.stopped;
+    for (size_t k = 0; k < scan().serviceWitness.size(); ++k)
+        if (scan().serviceWitness[k] && !scan().stopped && ScanKind(k) != scan().witnessKind)
+            askWitness(scan().serviceWitness[k]);
+    if (scan().witness && !scan().stopped) askWitness(scan().witness);
+    return !scan().stopped;
 }
 
 bool ScanWatch::modulesJoined() {
-    if (!watch.modulesAtStart || watch.stopped) return false;
+    if (!scan().modulesAtStart || scan().stopped) return false;
     askHeardNow();
-    const CarModules& car = carModules();
+    const CarModules& car = connection().modules;
     for (uint8_t pid = 0x01; pid <= 0x20; ++pid) {
         const Modules with = car.withPid(pid);
-        if (with.any() && (with & *watch.modulesAtStart).none()) return true;
+        if (with.any() && (with & *scan().modulesAtStart).none()) return true;
     }
     return false;
 }
@@ -1068,34 +956,34 @@ bool ScanWatch::modulesJoined() {
 int32_t RequestFamily1Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
     const uint8_t frame[15] = {0x01, 0x6C, 0x10, 0xF1, 0x22, hi, lo, 0x01, 0, 0, 0, 0x07, 0x0F, 0x00, 0x04};
-    return watched(Kind::Family1Mode22, [frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply,
+    return watched(ScanKind::Family1Mode22, [frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply,
                    value);
 }
 
 int32_t RequestFamily2Mode22(uint8_t hi, uint8_t lo, uint8_t* reply, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
     const uint8_t frame[15] = {0x01, 0xC4, 0x10, 0xF1, 0x22, hi, lo, 0x00, 0, 0, 0, 0x06, 0x0F, 0x00, 0x04};
-    return watched(Kind::Family2Mode22, [frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply,
+    return watched(ScanKind::Family2Mode22, [frame](uint8_t* r, float& v) { return requestMode22(frame, r, v); }, reply,
                    value);
 }
 
 int32_t RequestMode01(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
     if (scaleOnly == 1) return DecodeOk;
     const auto exchange = [service, pid](uint8_t* reply, float& v) { return requestMode01(service, pid, reply, v); };
-    return watched(Kind::Mode01, exchange, r, value, exchange, OnSilence::Accept);
+    return watched(ScanKind::Mode01, exchange, r, value, exchange, OnSilence::Accept);
 }
 
 int32_t RequestFamily3Command36(uint8_t service, uint8_t pid, uint8_t* r, uint8_t scaleOnly, float& value) {
     if (scaleOnly == 1) return DecodeOk;
     return watched(
-        Kind::Command36, [service, pid](uint8_t* reply, float& v) { return requestCommand36(service, pid, reply, v); },
+        ScanKind::Command36, [service, pid](uint8_t* reply, float& v) { return requestCommand36(service, pid, reply, v); },
         r, value);
 }
 
 int32_t RequestFamily1DataPacket(uint8_t packet, uint8_t* r, uint8_t scaleOnly) {
     if (scaleOnly != 0) return DecodeOk;
     float unused = 0.0f;
-    return watched(Kind::DataPacket, [packet](uint8_t* reply, float&) { return requestDataPacket(packet, reply); }, r,
+    return watched(ScanKind::DataPacket, [packet](uint8_t* reply, float&) { return requestDataPacket(packet, reply); }, r,
                    unused);
 }
 
@@ -1103,13 +991,13 @@ int32_t RequestFamily3Command14(uint8_t argument, uint8_t* r, uint8_t scaleOnly,
     if (scaleOnly != 0) return DecodeOk;
     // Asked again as the witness, a value of 15 or 240 is not re-read.
     return watched(
-        Kind::Command14, [argument, scanMode](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, scanMode); }, r,
+        ScanKind::Command14, [argument, scanMode](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, scanMode); }, r,
         value, [argument](uint8_t* reply, float& v) { return requestCommand14(argument, reply, v, false); });
 }
 
 int32_t RequestFamily3Command22(uint8_t argument, uint8_t* r, uint8_t scaleOnly, float& value) {
     if (scaleOnly != 0) return DecodeOk;
-    return watched(Kind::Command22, [argument](uint8_t* reply, float& v) { return requestCommand22(argument, reply, v); },
+    return watched(ScanKind::Command22, [argument](uint8_t* reply, float& v) { return requestCommand22(argument, reply, v); },
                    r, value);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 
 namespace quorin::link {
 
@@ -25,7 +25,7 @@ char* moduleInfoText() {
 
 void resetVehicleState() {
     vinState() = VinState{};
-    carModules().forget();
+    connection().forget();
     std::memset(moduleInfoText(), 0, kModuleInfoSize);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/link.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/link/requests.h"
@@ -146,7 +146,7 @@ int32_t ScanFamily3Mode01(SAFEARRAY* array, VARIANT* target) {
     // is requested. A frame that does not answer it (a late reply to another
     // request) is no bitmap. Each unit that answers it is one of the car's
     // modules, whose bitmap tells which live values it owns.
-    link::CarModules& car = link::carModules();
+    link::CarModules& car = link::connection().modules;
     auto answersBitmapRequest = [&car](const uint8_t* frame) {
         if (link::replyTo(kBitmapRequest, frame) != link::ModuleReply::answered()) return false;
         car.noteBitmap(link::senderOf(frame), 0x00, frame + 6);

@@ -1,7 +1,7 @@
 // Clearing the codes and the MIL, and the MIL's state.
 #include "common/parameters.h"
 #include "quorin/link/link.h"
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/services/dtc.h"
@@ -23,7 +23,7 @@ using namespace dtc;
 int32_t askMil() {
     // No module's bitmap marks the lamp's PID: nothing would answer, and the
     // lamp is not asked (nothing to ask of this car).
-    const link::CarModules& car = link::carModules();
+    const link::CarModules& car = link::connection().modules;
     if ((car.withPid(0x01) & ~car.lacking(AnswerKind::Lamp)).none()) return 0;
     const LampAnswers a = askLamp();
     // No module told its lamp (each refused it, or said it lacks it): the
@@ -47,7 +47,7 @@ int32_t askMil() {
 // from an address outside the car's modules (a stray, or one not yet asked
 // its bitmap alone): no module's answer, and no damage to one.
 bool outsideModulesReply(const uint8_t* f) {
-    const link::CarModules& car = link::carModules();
+    const link::CarModules& car = link::connection().modules;
     return car.known() && !car.isModule(link::senderOf(f)) && link::replyTo(underWay().frame.data(), f);
 }
 
@@ -91,7 +91,7 @@ int32_t clearResultOf(ModuleReply r) { return r.isAnswered() ? 0 : r.isSilent() 
 // erased what it kept: what it had for its codes, records and freeze frames
 // before says nothing of what it keeps now.
 ModuleReply cleared(ModuleReply r) {
-    if (r.isAnswered()) link::carModules().forgetCodes(Modules().set(kEngineModule));
+    if (r.isAnswered()) link::connection().modules.forgetCodes(Modules().set(kEngineModule));
     return r;
 }
 
@@ -107,7 +107,7 @@ ModuleReply cleared(ModuleReply r) {
 // module that refused cleared nothing. A refusal by any module makes the clear refused
 // (that module's refusal).
 ModuleReply everyModulesClear(ModuleReply result) {
-    const link::CarModules& car = link::carModules();
+    const link::CarModules& car = link::connection().modules;
     for (int frames = 0; frames < kMaxModules + kReplyMargin; ++frames) {
         if (car.known() && underWay().everySpoke(car.all())) break;
         Frame f = {};
@@ -126,7 +126,7 @@ ModuleReply everyModulesClear(ModuleReply result) {
             if (!refusal) refusal = q.replies[m];
         }
     }
-    if (clearedAny) link::carModules().forgetCodes(~refusedBy);
+    if (clearedAny) link::connection().modules.forgetCodes(~refusedBy);
     if (refusedBy.none()) return result;
     replyWatch().worsen(Outcome::Refused);
     return *refusal;

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "common/parameters.h"
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
 
 namespace quorin::services::dtc {
 
 using link::CarModules;
-using link::carModules;
+using link::connection;
 using link::Reach;
 
 bool TakenFrames::take(const uint8_t* f) {
@@ -24,6 +25,28 @@ bool TakenFrames::take(const uint8_t* f) {
     return true;
 }
 
+namespace {
+struct LampHeld {
+    bool held = false;
+    uint64_t written = 0;  // link::framesWritten() when it was held
+    HeldLamp lamp;
+};
+
+// The trouble-code services' part of the connection (link::Connection).
+struct DtcPart final : link::ServicesPart {
+    ReplyWatch watch;
+    LampHeld lamp;
+};
+
+DtcPart& part() {
+    std::unique_ptr<link::ServicesPart>& p = connection().services;
+    if (!p) p = std::make_unique<DtcPart>();
+    return static_cast<DtcPart&>(*p);
+}
+
+LampHeld& lampHeld() { return part().lamp; }
+}  // namespace
+
 Modules AskedRequest::spoke() const {
     Modules m;
     for (size_t a = 0; a < replies.size(); ++a)
@@ -31,10 +54,7 @@ Modules AskedRequest::spoke() const {
     return m;
 }
 
-ReplyWatch& replyWatch() {
-    static ReplyWatch w;
-    return w;
-}
+ReplyWatch& replyWatch() { return part().watch; }
 
 void ReplyWatch::worsen(Outcome o) { outcome = std::max(outcome, o); }
 
@@ -54,7 +74,7 @@ uint8_t senderOf(const AskedRequest& q, const uint8_t* frame) { return q.command
 // module, for the lamp those whose bitmap marks PID $01; none known to lack
 // its kind.
 Modules expectedFor(const AskedRequest& q) {
-    const CarModules& car = carModules();
+    const CarModules& car = connection().modules;
     const Modules with = *q.kind == AnswerKind::Lamp ? car.withPid(0x01) : car.all();
     return with & ~car.lacking(*q.kind);
 }
@@ -72,10 +92,10 @@ int aloneRequest(size_t list, uint8_t m) {
 ModuleReply judgedPart(size_t list, uint8_t m) {
     const AskedRequest& q = replyWatch().asked[list];
     const int alone = q.replies[m].isSilent() ? aloneRequest(list, m) : -1;
-    if (alone < 0) return carModules().judge(*q.kind, m, q.replies[m], Reach::Functional);
+    if (alone < 0) return connection().modules.judge(*q.kind, m, q.replies[m], Reach::Functional);
     const AskedRequest& a = replyWatch().asked[size_t(alone)];
     if (a.lostInPlaceOf(m, false)) return ModuleReply::damaged();  // its answer may have been that
-    return carModules().judge(*q.kind, m, a.replies[m], Reach::Alone);
+    return connection().modules.judge(*q.kind, m, a.replies[m], Reach::Alone);
 }
 
 // What functional list `list` came to, module by module: each module of the
@@ -112,7 +132,7 @@ Outcome judgeList(size_t list) {
 ModuleReply judgeAlone(const AskedRequest& q) {
     const uint8_t m = link::targetOf(q.frame.data());
     if (q.lostInPlaceOf(m, true)) return ModuleReply::damaged();
-    return carModules().judge(*q.kind, m, q.replies[m], Reach::Alone);
+    return connection().modules.judge(*q.kind, m, q.replies[m], Reach::Alone);
 }
 
 // What request `i` came to for the service.
@@ -197,7 +217,7 @@ void ask(const uint8_t* frame, Need need, Codes codes, std::optional<AnswerKind>
 void askAgain(const uint8_t* frame) { link::WriteFrame(frame); }
 
 bool moduleKnown(uint8_t m) {
-    if (m == kEngineModule || carModules().isModule(m)) return true;
+    if (m == kEngineModule || connection().modules.isModule(m)) return true;
     for (const AskedRequest& q : replyWatch().asked)
         if (!q.command && q.replies[m].spoke()) return true;
     return false;
@@ -226,9 +246,9 @@ Heard matchToRequest(const uint8_t* frame) {
     // modules: no module's reply, but damage (it may be a module whose
     // reply to their reading was lost; it is asked alone at the next need).
     // A stray's frames are read past.
-    if (!q.command && link::targetOf(q.frame.data()) == link::kFunctionalTarget && !carModules().heardFrom(module)) {
+    if (!q.command && link::targetOf(q.frame.data()) == link::kFunctionalTarget && !connection().modules.heardFrom(module)) {
         h.reply = ModuleReply::damaged();
-        if (carModules().isStray(module)) return h;
+        if (connection().modules.isStray(module)) return h;
         q.damaged = true;
         q.foreign.set(module);
         h.reply = ModuleReply::damaged();
@@ -267,8 +287,9 @@ Heard readOwn(uint8_t* buffer, Heard (*read)(uint8_t*)) {
 }
 
 bool lateReplyOfEarlierService(const uint8_t* f) {
-    const link::LinkState& ls = link::state();
-    return replyWatch().before.match(f).reply || (ls.Mode01Asked && link::replyTo(ls.LastMode01Request.data(), f));
+    const link::RecentRequests& requests = connection().requests;
+    return replyWatch().before.match(f).reply ||
+           (requests.askedOnThisPort() && link::replyTo(requests.lastAsked(), f));
 }
 
 void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_t*)>& take) {
@@ -305,7 +326,7 @@ void readAnswers(const AnswerReading& how, const std::function<bool(const uint8_
             cutAtBound();
             return done();
         }
-        if (h.request < 0 && !lateReplyOfEarlierService(f) && !carModules().isStray(m)) {
+        if (h.request < 0 && !lateReplyOfEarlierService(f) && !connection().modules.isStray(m)) {
             // A frame of no request: a reply damaged on the way, perhaps a
             // module's answer.
             q().damaged = true;
@@ -333,7 +354,7 @@ void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone
     const Modules expected = expectedFor(replyWatch().asked[list]);
     for (size_t m = 0; m < expected.size(); ++m) {
         if (!expected.test(m) || !replyWatch().asked[list].replies[m].isSilent()) continue;
-        if (carModules().presence(kind, uint8_t(m)) == link::Presence::Lacks) continue;
+        if (connection().modules.presence(kind, uint8_t(m)) == link::Presence::Lacks) continue;
         // A reading already lost (a module stopped answering) is not saved
         // by waiting for one: it teaches nothing either.
         if (replyWatch().outcome == Outcome::Lost) return;
@@ -343,11 +364,11 @@ void askSilentModulesAlone(const std::function<void(uint8_t module)>& writeAlone
 }
 
 void silentAlone(uint8_t m, AnswerKind kind) {
-    if (carModules().presence(kind, m) == link::Presence::Unknown) confirmLack(m);
+    if (connection().modules.presence(kind, m) == link::Presence::Unknown) confirmLack(m);
 }
 
 void confirmLack(uint8_t m) {
-    if (!carModules().isModule(m)) return;
+    if (!connection().modules.isModule(m)) return;
     Frame f;
     functionalFrame(f, 0x01, 0x00, 0x05);
     link::addressAlone(f, m);
@@ -467,18 +488,6 @@ LampAnswers askLamp() {
     a.whole = !lost && (a.told | a.refused).any();
     return a;
 }
-
-namespace {
-struct LampHeld {
-    bool held = false;
-    uint64_t written = 0;  // link::framesWritten() when it was held
-    HeldLamp lamp;
-};
-LampHeld& lampHeld() {
-    static LampHeld h;
-    return h;
-}
-}  // namespace
 
 void holdLamp(const LampAnswers& count) {
     LampHeld& h = lampHeld();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/parameters.h"
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/link.h"
 #include "quorin/link/module_reply.h"
 #include "quorin/link/reply_match.h"
@@ -195,6 +195,7 @@ struct ReplyWatch {
     // The outcome becomes `o` where `o` is worse.
     void worsen(Outcome o);
 };
+// The connection's (link::Connection, with the lamp held, holdLamp).
 ReplyWatch& replyWatch();
 
 // The request under way.

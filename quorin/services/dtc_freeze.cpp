@@ -141,7 +141,7 @@ void readFailureRecord(RecordSink& sink, uint8_t module, uint8_t record) {
     Frame frame = {};
     const Heard first = readOwn(frame, readShort);
     if (first.underWay() && !first.reply.isAnswered() &&
-        link::carModules().judge(AnswerKind::FailureRecords, module, first.reply, link::Reach::Alone).isRefused())
+        link::connection().modules.judge(AnswerKind::FailureRecords, module, first.reply, link::Reach::Alone).isRefused())
         refusedBy();
     if (!first.underWay() || !first.reply.isAnswered()) return;  // the opening frame is not decoded
     TakenFrames taken;

@@ -207,7 +207,7 @@ void readCountAndLamp(std::optional<LampHold>& lampKept) {
     const LampAnswers count = askLamp();
     replyWatch().asked[count.request].refusalWhole = true;
     for (size_t m = 0; m < count.withCodes.size(); ++m)
-        if (count.withCodes.test(m)) link::carModules().noteHas(AnswerKind::StoredCodes, uint8_t(m));
+        if (count.withCodes.test(m)) link::connection().modules.noteHas(AnswerKind::StoredCodes, uint8_t(m));
     holdLamp(count);
     lampKept.emplace();
 }
@@ -228,11 +228,11 @@ void readStoredList() {
 void readModuleCodes() {
     const int32_t family = link::state().ProtocolFamily;
     auto askModule = [&](uint8_t m) {
-        const Need need = m == kEngineModule && !link::carModules().known() ? Need::Answer : Need::Judged;
+        const Need need = m == kEngineModule && !link::connection().modules.known() ? Need::Answer : Need::Judged;
         writePhysical(m, 0x13, family == 2, need, Codes::Stored, AnswerKind::ModuleCodes);
         readCodeFrames();
         if (underWay().spoke().none() && moduleKnown(m) && replyWatch().outcome != Outcome::Lost &&
-            link::carModules().presence(AnswerKind::ModuleCodes, m) != link::Presence::Lacks) {
+            link::connection().modules.presence(AnswerKind::ModuleCodes, m) != link::Presence::Lacks) {
             // Asked again, it is waited for up to the long window: a slow
             // module answers there. Its part is the second request's: the
             // first one's silence is no lost answer.

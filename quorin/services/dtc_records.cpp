@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/services/dtc_exchange.h"
 
 namespace quorin::services::dtc {
@@ -14,7 +14,7 @@ using link::Presence;
 
 // Whether module `m` has answered for its failure records in this connection.
 bool answeredForRecords(uint8_t m) {
-    return link::carModules().presence(AnswerKind::FailureRecords, m) == Presence::Has;
+    return link::connection().modules.presence(AnswerKind::FailureRecords, m) == Presence::Has;
 }
 
 // CollectDtcFrames for failure record `r` of module `m`: what the module did
@@ -50,7 +50,7 @@ ModuleReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply, bool& cut) {
         // does not keep, it refuses as not kept ($11, $12, $31: Lacking);
         // one refused for another reason is not told though it may be kept,
         // and the reading says so, as it says of a refused list.
-        link::carModules().noteHas(AnswerKind::FailureRecords, m);
+        link::connection().modules.noteHas(AnswerKind::FailureRecords, m);
         if (h.reply.isRefused()) underWay().need = Need::Answer;
         if (!h.reply.isAnswered()) return h.reply;
         break;

@@ -6,7 +6,7 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "quorin/link/link.h"
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/reply_match.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/link/result_array.h"
@@ -257,7 +257,7 @@ int32_t GetVIN(VARIANT* VINnumber) {
     // hold for the vehicle now behind the interface, which may be another.
     vs.Family3CommandLink = false;
     vs.VinSwitchedFamily = false;
-    link::carModules().forget();
+    link::connection().forget();
 
     if (ls.InterfaceModelCode == kMultiProtocolModel && DetectProtocolByTrial() == kxcommon::DecodeNoFamily) {
         link::discardResultArray(array);

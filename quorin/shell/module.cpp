@@ -2,6 +2,7 @@
 
 #include "common/quorin_ids.h"
 #include "platform/automation/class_factory.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/link.h"
 #include "quorin/link/vehicle_state.h"
 #include "quorin/params/records.h"
@@ -46,6 +47,7 @@ HRESULT canUnloadNow() { return CQuorinApp::instance().inUse() ? S_FALSE : S_OK;
 
 void resetModuleState() {
     link::resetLinkState();
+    link::resetConnection();
     link::resetVehicleState();
     params::resetRecords();
     tables::resetCategoryWords();

@@ -15,7 +15,7 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
-#include "quorin/link/car_modules.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/link.h"
 #include "quorin/params/family3.h"
 #include "quorin/params/records.h"
@@ -209,7 +209,7 @@ protected:
             }
             return true;
         };
-        quorin::link::carModules().forget();
+        quorin::link::connection().forget();
         clock->advance(1000);
         quorin::link::readModules();
         clock->advance(1000);

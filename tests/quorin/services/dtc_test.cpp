@@ -16,6 +16,7 @@
 #include "common/cp1252.h"
 #include "common/parameters.h"
 #include "platform/automation/dispatch.h"
+#include "quorin/link/connection.h"
 #include "quorin/link/link.h"
 #include "quorin/link/requests.h"
 #include "quorin/link/vehicle_state.h"
@@ -1923,8 +1924,8 @@ TEST(DtcModules, AStraysFramesInAListAreNoCodes) {
     svc::resetDtcState();
     Sim s(twoModules("functional=10,18", "fault pid 00 other-module times=1 module=18"));
     ASSERT_TRUE(quorin::link::readModules());
-    ASSERT_FALSE(quorin::link::carModules().isModule(0x19));
-    ASSERT_TRUE(quorin::link::carModules().isStray(0x19));
+    ASSERT_FALSE(quorin::link::connection().modules.isModule(0x19));
+    ASSERT_TRUE(quorin::link::connection().modules.isStray(0x19));
     s.rig.sim.apply("fault service 03 other-module times=1 module=18");
     const auto r = s.readStored();
     EXPECT_EQ(svc::GetVehicleReply(), kxcommon::ReplyAnswered);
