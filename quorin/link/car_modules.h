@@ -38,8 +38,6 @@ namespace quorin::link {
 // physically, and the owner of each live value it supports.
 constexpr uint8_t kEngineModule = 0x10;
 
-using Modules = std::bitset<256>;
-
 // The kinds of request a module has or lacks.
 enum class AnswerKind : uint8_t {
     StoredCodes,     // service $03

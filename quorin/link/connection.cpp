@@ -77,7 +77,7 @@ const uint8_t* RecentRequests::lastAsked() const {
 void Connection::forget() {
     modules.forget();
     reading = {};
-    othersAnswers.clear();
+    othersAnswers = {};
 }
 
 namespace {

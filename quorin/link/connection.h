@@ -83,6 +83,14 @@ struct ModulesReading {
     FrameBytes answer{};
 };
 
+// The replies (answers and refusals) of the modules other than its owner to
+// the last service $01 request, read with it (otherModulesAnswer): one
+// frame a module, in the order they came, and each one's reply.
+struct OthersAnswers {
+    std::vector<FrameBytes> frames;
+    ModuleReplies replies;
+};
+
 // A primitive's exchange into a reply buffer and a value: its DecodeResult.
 using Exchange = std::function<int32_t(uint8_t* reply, float& value)>;
 
@@ -115,9 +123,8 @@ public:
     CarModules modules;
     // The reading of the modules under way.
     ModulesReading reading;
-    // The replies (answers and refusals) of the modules other than its owner
-    // to the last service $01 request, read with it (otherModulesAnswer).
-    std::vector<FrameBytes> othersAnswers;
+    // The other modules' replies to the last service $01 request.
+    OthersAnswers othersAnswers;
     // The service $01 requests written, and the replies counted to them.
     RecentRequests requests;
     // The modules whose answer is pending: each said so with a refusal with

@@ -6,6 +6,9 @@
 // GetVehicleReply answers) are made from it at the interface.
 #pragma once
 
+#include <array>
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -67,6 +70,32 @@ private:
     constexpr ModuleReply(Kind k, std::optional<uint8_t> code) : kind_(k), code_(code) {}
     Kind kind_ = Kind::Silent;
     std::optional<uint8_t> code_;
+};
+
+// A set of module addresses.
+using Modules = std::bitset<256>;
+
+// What each module sent one request, by its address: its reply, or Silent
+// while nothing came from it.
+class ModuleReplies {
+public:
+    ModuleReply& operator[](size_t m) { return of_[m]; }
+    const ModuleReply& operator[](size_t m) const { return of_[m]; }
+    auto begin() const { return of_.begin(); }
+    auto end() const { return of_.end(); }
+    static constexpr size_t size() { return 256; }
+    // The modules that sent their reply (an answer or a refusal).
+    Modules spoke() const {
+        Modules m;
+        for (size_t a = 0; a < of_.size(); ++a)
+            if (of_[a].spoke()) m.set(a);
+        return m;
+    }
+    // Each module of `expected` has sent its reply.
+    bool everySpoke(const Modules& expected) const { return (expected & ~spoke()).none(); }
+
+private:
+    std::array<ModuleReply, 256> of_{};
 };
 
 // A refusal heard, before anything else is known of the module: Lacking when

@@ -117,16 +117,11 @@ bool isBitmap(uint8_t pid) { return pid == 0x00 || pid == 0x20 || pid == 0x40; }
 // reply (its first), and the frame of each that spoke, in the order they
 // came.
 struct TryReplies {
-    std::array<ModuleReply, 256> of{};
+    ModuleReplies of;
     std::vector<std::array<uint8_t, 15>> frames;
     bool ended = false;    // a read window passed with no frame: the car stopped sending
     bool damaged = false;  // bytes that made no frame came meanwhile
     Modules echoedOther;   // modules whose reply echoed another request (their part Damaged)
-    Modules spoke() const {
-        Modules m;
-        for (const auto& f : frames) m.set(senderOf(f.data()));
-        return m;
-    }
     const uint8_t* frameOf(uint8_t module) const {
         for (const auto& f : frames)
             if (senderOf(f.data()) == module) return f.data();
@@ -294,9 +289,9 @@ ModuleReply takeBitmaps(uint8_t pid, const uint8_t* frame, uint8_t* r, uint64_t 
     const Modules expected = pid == 0x00 ? car.all() : car.withPid(pid);
     const TryReplies got = readTry(
         frame, r, discardedBefore, reading,
-        [&](const TryReplies& g) { return reading || (expected & ~g.spoke()).any(); }, awaited);
+        [&](const TryReplies& g) { return reading || !g.of.everySpoke(expected); }, awaited);
     if (got.frames.empty()) return ModuleReply::silent();
-    if (reading ? !got.ended || got.damaged : (expected & ~got.spoke()).any()) return ModuleReply::silent();
+    if (reading ? !got.ended || got.damaged : !got.of.everySpoke(expected)) return ModuleReply::silent();
     // Every car has its engine module: a reading of the modules without it
     // has lost its reply, and is asked again (a car without one is taken as
     // it answers from the third try on).
@@ -337,7 +332,10 @@ ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint6
     echoedOther = got.echoedOther.test(owner);
     if (echoedOther) return ModuleReply::damaged();
     for (const auto& f : got.frames)
-        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].spoke()) connection().othersAnswers.push_back(f);
+        if (senderOf(f.data()) != owner && got.of[senderOf(f.data())].spoke()) {
+            connection().othersAnswers.frames.push_back(f);
+            connection().othersAnswers.replies[senderOf(f.data())] = got.of[senderOf(f.data())];
+        }
     const uint8_t* own = got.frameOf(owner);
     if (!own) return got.ended ? ModuleReply::silent() : ModuleReply::damaged();
     std::memcpy(r, own, 15);
@@ -369,7 +367,7 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     send(frame.data());
     awaited.writtenAt = clock().nowMs();
     awaited.until = awaited.writtenAt + kLongWindowMs;
-    connection().othersAnswers.clear();
+    connection().othersAnswers = {};
     std::memset(r, 0, 15);
     const uint64_t discardedBefore = discardedBytes();
     const bool patient = awaited.modules.any();
@@ -871,7 +869,8 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
     // A refusal is that module's answer: the car is there, and it gives no
     // value. An answer from another module still wins over it.
     std::optional<ModuleReply> refusal;
-    auto& others = connection().othersAnswers;
+    OthersAnswers& kept = connection().othersAnswers;
+    auto& others = kept.frames;
     for (size_t i = 0; i < others.size(); ++i) {
         const std::optional<ModuleReply> reply = replyTo(request, others[i].data());
         if (!reply) continue;
@@ -880,6 +879,7 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
             continue;
         }
         std::memcpy(frame, others[i].data(), 15);
+        kept.replies[senderOf(others[i].data())] = ModuleReply::silent();
         others.erase(others.begin() + long(i));
         return ModuleReply::answered();
     }
@@ -888,10 +888,9 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
     Modules can = car.withPid(request[5]);
     if (owner) can.reset(*owner);
     if (car.known() && can.none()) return ModuleReply::lackJudged();
-    Modules spoke;
-    for (const auto& f : others) spoke.set(senderOf(f.data()));
-    others.clear();
-    if (refusal && (can & ~spoke).none()) return *refusal;
+    ModuleReplies spoke = kept.replies;
+    kept = {};
+    if (refusal && spoke.everySpoke(can)) return *refusal;
     // Its reply lost, the request is asked once more for it (not when
     // another module's refusal came).
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -905,8 +904,8 @@ ModuleReply otherModulesAnswer(uint8_t* frame) {
             if (!reply || (owner && senderOf(f) == *owner) || !connection().modules.heardFrom(senderOf(f))) continue;
             if (!reply->isAnswered()) {
                 if (!refusal) refusal = *reply;
-                spoke.set(senderOf(f));
-                if ((can & ~spoke).none()) break;
+                spoke[senderOf(f)] = *reply;
+                if (spoke.everySpoke(can)) break;
                 continue;
             }
             std::memcpy(frame, f, 15);

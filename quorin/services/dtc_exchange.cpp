@@ -47,13 +47,6 @@ DtcPart& part() {
 LampHeld& lampHeld() { return part().lamp; }
 }  // namespace
 
-Modules AskedRequest::spoke() const {
-    Modules m;
-    for (size_t a = 0; a < replies.size(); ++a)
-        if (replies[a].spoke()) m.set(a);
-    return m;
-}
-
 ReplyWatch& replyWatch() { return part().watch; }
 
 void ReplyWatch::worsen(Outcome o) { outcome = std::max(outcome, o); }

@@ -134,7 +134,7 @@ struct AskedRequest {
     int aloneFor = -1;
     // What each module sent it (a late reply too): its answer, its refusal,
     // or a reply that was cut at its bound (Damaged).
-    std::array<ModuleReply, 256> replies{};
+    link::ModuleReplies replies;
     bool damaged = false;    // bytes that made no frame, or frames of no request, came meanwhile
     Modules foreign;         // the addresses those frames of no request named, and stray modules
     ListPlace place;
@@ -149,9 +149,9 @@ struct AskedRequest {
     AskedRequest() { codesFrom.fill(-1); }
 
     // The modules that sent a reply (an answer or a refusal).
-    Modules spoke() const;
+    Modules spoke() const { return replies.spoke(); }
     // Each module of `expected` has sent its reply.
-    bool everySpoke(const Modules& expected) const { return (expected & ~spoke()).none(); }
+    bool everySpoke(const Modules& expected) const { return replies.everySpoke(expected); }
     // What may have stood for module `m`'s reply, which did not come:
     // damage that came meanwhile. `framesOnly`: only frames of no request
     // count, not bytes that made no frame.
