@@ -50,14 +50,20 @@ void send(const uint8_t* frame) {
 // writings.
 void countReply(const uint8_t* request, uint8_t m) { connection().requests.countReply(request, m); }
 
+// A frame of a reply to service $01, whichever request it answers or
+// refuses: from an address outside the modules, it shows that address is
+// there.
+bool isMode01Reply(const uint8_t* f) { return f[4] == 0x41 || (f[4] == 0x7F && f[5] == 0x01); }
+
+// Whether `f` answers a support bitmap $00 (what a module must answer).
+bool answersBitmap00(const uint8_t* f) { return f[4] == 0x41 && f[5] == 0x00; }
 
 // A frame that replies to service $01 from an address outside the modules
 // (families 1 and 2): that address is asked its bitmap alone at the next
 // need (CarModules::heardFrom).
 void heardOutsideModules(const uint8_t* f) {
-    const bool mode01Reply = f[4] == 0x41 || (f[4] == 0x7F && f[5] == 0x01);
-    if (!mode01Reply || state().ProtocolFamily == 3 || connection().modules.isModule(senderOf(f))) return;
-    connection().modules.heardFrom(senderOf(f), f[4] == 0x41 && f[5] == 0x00);
+    if (!isMode01Reply(f) || state().ProtocolFamily == 3 || connection().modules.isModule(senderOf(f))) return;
+    connection().modules.heardFrom(senderOf(f), answersBitmap00(f));
 }
 
 // The exchanges of the primitives: the request sent with its tries, the
@@ -162,10 +168,6 @@ bool answersEarlierRequest(const uint8_t* f, bool& late) {
     return replyTo(mode01Frame(0x01, 0x01).data(), f).has_value();
 }
 
-// A frame of a reply to service $01, whichever request it answers or
-// refuses: from an address outside the modules, it shows that address is
-// there.
-bool isMode01Reply(const uint8_t* f) { return f[4] == 0x41 || (f[4] == 0x7F && f[5] == 0x01); }
 
 // What a try waits for past the short window, up to `until`: the replies of
 // `modules` (slow ones).
@@ -193,8 +195,6 @@ bool echoesOther(const uint8_t* request, const uint8_t* f) {
     return f[4] == request[4] + 0x40 || (f[4] == 0x7F && (f[5] == request[4] || !serviceAsked(f[5])));
 }
 
-// Whether `f` answers a support bitmap $00 (what a module must answer).
-bool answersBitmap00(const uint8_t* f) { return f[4] == 0x41 && f[5] == 0x00; }
 
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
