@@ -248,11 +248,19 @@ Heard matchToRequest(const uint8_t* frame) {
         return h;
     }
     ModuleReply& kept = q.replies[module];
+    // A module's reply that begins after a later request was written is late
+    // as a whole: each of its frames is.
+    if (m.late && (!kept.spoke() || q.lateFrom.test(module))) {
+        q.lateFrom.set(module);
+        h.late = true;
+    }
     if (m.reply->isAnswered() && m.late) {
         // A list's late frame is still its own; any other late answer to a
-        // request no module answered came too late to be read.
+        // request no module answered came too late to be read, unless the
+        // request is asked again.
         if (q.codes != Codes::None) takeCodes(q, frame);
-        else if (std::none_of(q.replies.begin(), q.replies.end(), [](ModuleReply r) { return r.isAnswered(); }))
+        else if (!q.askedAgainIfLate &&
+                 std::none_of(q.replies.begin(), q.replies.end(), [](ModuleReply r) { return r.isAnswered(); }))
             w.worsen(Outcome::Lost);
     }
     if (!kept.spoke()) kept = *m.reply;

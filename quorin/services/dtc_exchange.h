@@ -137,6 +137,12 @@ struct AskedRequest {
     link::ModuleReplies replies;
     bool damaged = false;    // bytes that made no frame, or frames of no request, came meanwhile
     Modules foreign;         // the addresses those frames of no request named, and stray modules
+    // The modules whose reply to it came late, after a later request was
+    // written (a slow module's).
+    Modules lateFrom;
+    // A late answer to it is no answer lost: its module is asked again (the
+    // first failure record of a module silent to it, FailureRecordReading).
+    bool askedAgainIfLate = false;
     ListPlace place;
     // The frames of its answer taken so far, and the codes they gave. The
     // lists are laid out in the order of the places, whenever each frame
@@ -302,6 +308,10 @@ struct Heard {
     int request = -1;    // the request of the service it replies to; -1 none
     ModuleReply reply;   // its reply to that request; Damaged for a frame of no request
     uint8_t module = 0;  // its sender (byte 3)
+    // A frame of its sender's late reply to an earlier request of the
+    // service, one it had not replied to before the next was written (a slow
+    // module's): read past, no damage to the request under way.
+    bool late = false;
     bool underWay() const { return request >= 0 && size_t(request) + 1 == replyWatch().asked.size(); }
     bool timedOut() const { return !frame; }
 };
@@ -310,7 +320,7 @@ struct Heard {
 // was. A frame of a list's answer that comes late is still that list's: its
 // codes go to its request. Any other late answer to a request that had none
 // is an answer the service could not read: its data is lost, and the service
-// not answered.
+// not answered, unless the request is asked again (askedAgainIfLate).
 Heard matchToRequest(const uint8_t* frame);
 // Framed reads of the vehicle's answers (windows 0.2 s and 5 s).
 Heard readShort(uint8_t* buffer);

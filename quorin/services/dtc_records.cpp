@@ -17,6 +17,29 @@ bool answeredForRecords(uint8_t m) {
     return link::connection().modules.presence(AnswerKind::FailureRecords, m) == Presence::Has;
 }
 
+// One record request: how its module's reply is waited for, and whether it
+// came late.
+struct RecordAsk {
+    // Up to the long window (a slow module's reply comes there), else within
+    // the short one.
+    bool patient = false;
+    // A late answer to it is no answer lost: the module's records are asked
+    // again at the reading's end (a first record, at the reading's first pass).
+    bool askedAgainIfLate = false;
+    // Its reply came past the short window: the module is slow.
+    bool late = false;
+};
+
+// Whether module `m`'s answer to its first record came late in this
+// reading, after the reading had gone past it.
+bool firstRecordAnsweredLate(uint8_t m) {
+    for (const AskedRequest& q : replyWatch().asked)
+        if (q.askedAgainIfLate && link::targetOf(q.frame.data()) == m && q.lateFrom.test(m) &&
+            q.replies[m].isAnswered())
+            return true;
+    return false;
+}
+
 // CollectDtcFrames for failure record `r` of module `m`: what the module did
 // with the request. Answered: the record's frames, up to its closing frame
 // unless a read timed out first, the last in `reply` (the closing frame,
@@ -25,11 +48,15 @@ bool answeredForRecords(uint8_t m) {
 // Silent: nothing came. Damaged: frames came, none of them the record's
 // (replies to other requests, wrong echoes), or, with `cut`, the frames ran
 // past what a record can hold. A module keeps as many records as it keeps:
-// the one after its last may go unanswered.
-ModuleReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply, bool& cut) {
+// the one after its last may go unanswered. A slow module's late reply to
+// an earlier request, of the reading or before it (the modules' reading's),
+// is read past, no damage.
+ModuleReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply, bool& cut, RecordAsk& how) {
     Frame request;
     failureRecordFrame(request, m, r);
     ask(request, Need::Optional, Codes::None, AnswerKind::FailureRecords);
+    underWay().askedAgainIfLate = how.askedAgainIfLate;
+    const uint64_t writtenAt = link::clock().nowMs();
     std::memset(reply, 0, kFrameSize);
     cut = false;
     auto cutHere = [&cut] {
@@ -40,12 +67,13 @@ ModuleReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply, bool& cut) {
     // Frames of other replies before the record's own are read past.
     for (int frames = 0, other = 0;; ++frames) {
         if (frames == kMaxRecordFrames) return cutHere();
-        const Heard h = readShort(reply);
+        const Heard h = how.patient ? readLong(reply) : readShort(reply);
         if (h.timedOut()) return other > 0 ? ModuleReply::damaged() : ModuleReply::silent();
         if (!h.underWay()) {
-            ++other;
+            if (!h.late && !(h.request < 0 && lateReplyOfEarlierService(reply))) ++other;
             continue;
         }
+        how.late = how.late || link::clock().nowMs() > writtenAt + link::kShortWindowMs;
         // The module replies to record requests: one it keeps no more, or
         // does not keep, it refuses as not kept ($11, $12, $31: Lacking);
         // one refused for another reason is not told though it may be kept,
@@ -65,6 +93,14 @@ ModuleReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply, bool& cut) {
     return ModuleReply::answered();
 }
 
+// How a module's records are asked: the reading's first pass over it, or
+// asked again at the reading's end.
+enum class RecordsPass {
+    First,      // a late answer to the module's first record has them asked again
+    Again,      // a module heard since
+    AgainSlow,  // a slow module: each record waited for up to the long window
+};
+
 // The failure records of module `i` of the table, from record 0, as far as
 // it keeps them; each record found goes to the list at its place. What the
 // module did with them: Answered (every record it keeps read, up to one it
@@ -73,24 +109,38 @@ ModuleReply collectDtcFrames(uint8_t m, uint8_t r, uint8_t* reply, bool& cut) {
 // asked again if the module is known: no module there, or one without
 // failure records), Damaged (a record cut at its bound, frames of no record,
 // or silence from a module that answered for its records before: the reading
-// is not answered).
-ModuleReply readModuleRecords(size_t i) {
+// is not answered), as `pass` asks them.
+ModuleReply readModuleRecords(size_t i, RecordsPass pass) {
     const uint8_t m = kModuleAddressTable[i];
     ReplyWatch& w = replyWatch();
     ModuleReply end = ModuleReply::answered();
+    // Once the module's reply came late, each of its record requests waits
+    // for it up to the long window, so that its late frames are its own
+    // record's and none falls into another request.
+    bool slow = pass == RecordsPass::AgainSlow;
+    auto askRecord = [&](uint8_t record, uint8_t* reply, bool& cut, bool patient) {
+        RecordAsk how{patient, pass == RecordsPass::First && record == 0, false};
+        const ModuleReply got = collectDtcFrames(m, record, reply, cut, how);
+        slow = slow || how.late;
+        return got;
+    };
     for (uint8_t r = 0; r <= 9; ++r) {
         w.recordPlace = ListPlace::record(i, r);
         Frame reply;
         bool cut = false;
-        ModuleReply got = collectDtcFrames(m, r, reply, cut);
+        const bool waited = slow;
+        ModuleReply got = askRecord(r, reply, cut, waited);
         // Asked once more: a record whose reply was lost from a module known
         // to be there (one of the car's modules, one that answered in this
         // reading, or one that answered for its records in this connection),
         // and one that brought frames none of which is its own. One reply
-        // lost, or a frame sent amiss, must not end a module's records.
+        // lost, or a frame sent amiss, must not end a module's records. A
+        // module that answered for its records before, silent to its first,
+        // has them: it is waited for up to the long window (a slow module's
+        // answer comes there), as its silence would be a lost answer.
         const bool foreign = got.isDamaged() && !cut;
         if ((got.isSilent() && (moduleKnown(m) || answeredForRecords(m))) || foreign)
-            got = collectDtcFrames(m, r, reply, cut);
+            got = askRecord(r, reply, cut, r == 0 && !waited && got.isSilent() && answeredForRecords(m));
         // Frames again, none of them the record's: the module has not said
         // it keeps no more records.
         if (got.isDamaged() && !cut) leaveUnanswered();
@@ -110,7 +160,7 @@ ModuleReply readModuleRecords(size_t i) {
         if (got.isSilent() && r > 0) {
             Frame previous;
             bool previousCut = false;
-            if (collectDtcFrames(m, uint8_t(r - 1), previous, previousCut).lost()) leaveUnanswered();
+            if (askRecord(uint8_t(r - 1), previous, previousCut, slow).lost()) leaveUnanswered();
         }
         // No reply, a refusal, or a record cut off at its bound end the
         // module's records: a module that does not stop after one record
@@ -130,16 +180,20 @@ ModuleReply readModuleRecords(size_t i) {
 
 void FailureRecordReading::readAll() {
     for (size_t i = 0; i < std::size(kModuleAddressTable); ++i)
-        if (readModuleRecords(i).isSilent() && !moduleKnown(kModuleAddressTable[i]))
-            silentAtFirst_.push_back(i);
+        if (readModuleRecords(i, RecordsPass::First).isSilent())
+            silentAtFirst_.push_back({i, moduleKnown(kModuleAddressTable[i])});
 }
 
 void FailureRecordReading::readModulesKnownSince() {
     // Asked again, a module still silent to its first record keeps none: a
     // module may lack the service and say so by silence, whatever other
-    // modules say with refusals.
-    for (size_t i : silentAtFirst_)
-        if (moduleKnown(kModuleAddressTable[i])) readModuleRecords(i);
+    // modules say with refusals. One whose late answer to its first record
+    // came since is slow: it is waited for.
+    for (const Silent& s : silentAtFirst_) {
+        const uint8_t m = kModuleAddressTable[s.index];
+        if (firstRecordAnsweredLate(m)) readModuleRecords(s.index, RecordsPass::AgainSlow);
+        else if (!s.known && moduleKnown(m)) readModuleRecords(s.index, RecordsPass::Again);
+    }
 }
 
 }  // namespace quorin::services::dtc

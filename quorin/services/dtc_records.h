@@ -10,7 +10,9 @@ namespace quorin::services::dtc {
 // The failure records of a reading, module by module. A module silent to its
 // first record may have no module behind it; one that answers later in the
 // reading is there, and is asked again for its records then (they keep their
-// place in the list). A module silent to its first record when asked twice
+// place in the list); so is a slow module whose late answer to its first
+// record came since, each of its records waited for up to the long window.
+// A module silent to its first record when asked twice
 // keeps no records (it lacks the service), unless it answered for its records
 // earlier in this connection (link::answeredBefore): its
 // silence is then a lost answer, and the reading is not answered. A record
@@ -25,7 +27,13 @@ public:
     void readModulesKnownSince();
 
 private:
-    std::vector<size_t> silentAtFirst_;
+    // A module silent to its first record: its index in the module table,
+    // and whether it was known to be there then.
+    struct Silent {
+        size_t index;
+        bool known;
+    };
+    std::vector<Silent> silentAtFirst_;
 };
 
 }  // namespace quorin::services::dtc

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -756,31 +757,44 @@ TEST_F(TwoModulesTroubleCodesTest, ARefusedFreezeFrameParameterIsTold) {
 
 // ---- a slow module ------------------------------------------------------------
 
-// A module slow to answer at every request, or one that says its answer is
-// pending ($78) and sends it a second later, has what it answers: on the car
-// of two modules, connected, each of three readings shows every code and the
-// car's lamp without the dialog, and a clear after them clears, without the
-// dialog and with no refused line. What each case costs (the requests and the
-// virtual time of the three readings and the clear) is recorded.
-// The faults, each a kxsim statement; the first, none, the costs without one.
-std::vector<std::string> slowCases() {
-    std::vector<std::string> cases = {""};
-    for (const char* what : {"service 07", "pid 01"})
+// A module slow to answer at every request (to one kind, or to whatever it
+// is asked, from the connect on or from the first reading), or one that says
+// its answer is pending ($78) and sends it a second later, has what it
+// answers: on the car of two modules, connected, each of three readings shows
+// every code and the car's lamp without the dialog, and a clear after them
+// clears, without the dialog and with no refused line. What each case costs
+// (the requests and the virtual time of the three readings and the clear) is
+// recorded.
+struct SlowCase {
+    std::string fault;         // a kxsim statement; the first case has none: the costs without one
+    bool fromConnect = false;  // the car is so from the connect on (its modules' reading too)
+};
+
+void PrintTo(const SlowCase& c, std::ostream* os) {
+    *os << '"' << c.fault << '"' << (c.fromConnect ? " from the connect" : "");
+}
+
+std::vector<SlowCase> slowCases() {
+    std::vector<SlowCase> cases = {{}};
+    for (const char* what : {"service 07", "pid 01", "all"})
         for (const char* module : {"18", "10"})
             for (int ms : {300, 600, 1200, 3000})
-                cases.push_back("fault " + std::string(what) + " delay " + std::to_string(ms) + " module=" + module);
+                cases.push_back({"fault " + std::string(what) + " delay " + std::to_string(ms) + " module=" + module});
+    for (const char* module : {"18", "10"})
+        for (int ms : {600, 3000})
+            cases.push_back({"fault all delay " + std::to_string(ms) + " module=" + module, true});
     for (const char* what : {"service 03", "service 07", "service 04", "service 13", "pid 01", "service 02", "service 12"})
         for (const char* module : {"18", "10"})
-            cases.push_back("fault " + std::string(what) + " pending 1000 module=" + module);
+            cases.push_back({"fault " + std::string(what) + " pending 1000 module=" + module});
     return cases;
 }
 
-class SlowModuleLiveTest : public TwoModulesTroubleCodesTest, public ::testing::WithParamInterface<std::string> {};
+class SlowModuleLiveTest : public TwoModulesTroubleCodesTest, public ::testing::WithParamInterface<SlowCase> {};
 
 TEST_P(SlowModuleLiveTest, ASlowModuleIsReadWholeAndCleared) {
-    const std::string& fault = GetParam();
-    connectToTwoModules("");
-    if (!fault.empty()) rig->sim.apply(fault);
+    const SlowCase& c = GetParam();
+    connectToTwoModules(c.fromConnect ? c.fault : "");
+    if (!c.fromConnect && !c.fault.empty()) rig->sim.apply(c.fault);
     rig->sim.clearLog();
     const uint64_t start = rig->clock.nowMs();
     form1& f = theform1();
@@ -815,11 +829,12 @@ TEST_P(SlowModuleLiveTest, ASlowModuleIsReadWholeAndCleared) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SlowModuleLiveTest, ::testing::ValuesIn(slowCases()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string name = i.param.empty() ? "none" : "";
-                             for (char ch : i.param.substr(std::min<size_t>(6, i.param.size())))
+                         [](const ::testing::TestParamInfo<SlowCase>& i) {
+                             const std::string& fault = i.param.fault;
+                             std::string name = fault.empty() ? "none" : "";
+                             for (char ch : fault.substr(std::min<size_t>(6, fault.size())))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
+                             return i.param.fromConnect ? name + "_from_the_connect" : name;
                          });
 
 // The late answer of a reading's request that comes after the reading ended

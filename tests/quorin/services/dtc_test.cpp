@@ -1771,6 +1771,33 @@ TEST(DtcModules, ASlowModulesLateRepliesAreReadPast) {
         }
 }
 
+// A module of the car slow to its failure records (every reply late by more
+// than the short window, to the records alone or to whatever it is asked)
+// keeps them: its late answer to its first record, come after the reading
+// went past it, has its records asked again at the reading's end, each
+// waited for up to the long window; once it has answered for them, its
+// silence to its first record is waited for the same way. Its late frames
+// are read past, no damage to another request. Each of three readings is
+// whole, every record in its place.
+TEST(DtcModules, ASlowModulesRecordsAreWaitedFor) {
+    const std::string records = "failure 10 0 P0300 000C=0x1F40\nfailure 18 0 P0700 000D=40\n"
+                                "failure 18 1 P0715 000D=40\n";
+    // The records in their places; the lists' codes in the order they came
+    // (a slow module's last), so sorted here.
+    const Read recordsInPlace = [](Sim& s) {
+        Reading r = storedCodes(s);
+        if (r.second.size() > 3) std::sort(r.second.begin() + 3, r.second.end());
+        return r;
+    };
+    const Texts whole = {"P0300", "P0700", "P0715", "P0171", "P0174", "P0301", "P0420", "P0700", "P0715"};
+    for (const char* fault : {"fault service 12 delay 600 module=18", "fault service 12 delay 3000 module=18",
+                              "fault all delay 1200 module=18", "fault all delay 600 module=10"}) {
+        SCOPED_TRACE(fault);
+        expectReadings(twoModules("functional=18,10", records), recordsInPlace, fault, "", {},
+                       {kxcommon::ReplyAnswered, whole}, {kxcommon::ReplyAnswered, whole});
+    }
+}
+
 // The engine module owns a PID its bitmap marks whatever the other
 // addresses: on the shipped car whose module 0E (below the engine's
 // address, answering first) marks vehicle speed too, the poll gives the
