@@ -3,7 +3,10 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "tools/kxsim/sim.h"
 
@@ -713,7 +716,19 @@ Scenario loadScenario(const std::string& path) {
     if (!in) throw std::runtime_error(path + ": cannot open");
     std::ostringstream text;
     text << in.rdbuf();
-    return parseScenario(text.str(), path);
+    // The same text parses to the same car: the sweep and the live tests
+    // load the shipped cars at every case, so each is parsed once a process.
+    static std::mutex lock;
+    static std::map<std::pair<std::string, std::string>, Scenario> parsed;
+    std::pair<std::string, std::string> key{path, text.str()};
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        if (const auto it = parsed.find(key); it != parsed.end()) return it->second;
+    }
+    Scenario s = parseScenario(key.second, path);
+    const std::lock_guard<std::mutex> held(lock);
+    parsed.emplace(std::move(key), s);
+    return s;
 }
 
 std::vector<uint8_t> Scenario::functionalModules() const {

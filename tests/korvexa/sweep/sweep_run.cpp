@@ -300,6 +300,14 @@ void Run::begin() {
     // are left out (its VFS without locking, the default from the first case).
     static const int unlocked = sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1);
     (void)unlocked;
+    // For the same reason each connection keeps its read lock between
+    // queries: a query then skips the look for a journal, the database's
+    // size and its change counter (five system calls of each query).
+    static const int kept = sqlite3_auto_extension(reinterpret_cast<void (*)()>(
+        +[](sqlite3* db, char**, const sqlite3_api_routines*) {
+            return sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        }));
+    (void)kept;
     quorin::shell::resetModuleState();
     SetUp();
     plugIn(cmd.switchCar ? "default" : cmd.scenario);
