@@ -51,8 +51,16 @@ void WatchedClock::sleepMs(uint32_t ms) {
 }
 
 size_t WatchedPort::read(uint8_t* buffer, size_t n) {
+    if (n == 0) return 0;
+    size_t given = 0;
+    if (givenBack_ && givenBy_ != port_) givenBack_.reset();
+    if (givenBack_ && port_->isOpen()) {
+        buffer[given++] = *givenBack_;
+        givenBack_.reset();
+        if (n == 1) return 1;
+    }
     stepBegins();
-    const size_t got = port_->read(buffer, n);
+    const size_t got = given + port_->read(buffer + given, n - given);
     stepEnded();
     return got;
 }

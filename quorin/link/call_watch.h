@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/automation/call_wait.h"
 #include "platform/serial/clock.h"
@@ -39,10 +40,17 @@ private:
     kxserial::Clock* clock_ = nullptr;
 };
 
-// The port in use (or the closed stand-in), watched.
+// The port in use (or the closed stand-in), watched. A byte read and given
+// back (giveBack) is the next read's first on the same port; a purge of the
+// receive buffer, or the port closed, drops it with the rest.
 class WatchedPort final : public kxserial::SerialPort {
 public:
     void watch(kxserial::SerialPort& port) { port_ = &port; }
+    void giveBack(uint8_t byte) {
+        givenBack_ = byte;
+        givenBy_ = port_;
+    }
+    void dropGivenBack() { givenBack_.reset(); }
     bool isOpen() const override { return port_->isOpen(); }
     bool getState(kxserial::PortState& s) override { return port_->getState(s); }
     bool setState(const kxserial::PortState& s) override { return port_->setState(s); }
@@ -50,12 +58,20 @@ public:
     bool setTimeouts(const kxserial::PortTimeouts& t) override { return port_->setTimeouts(t); }
     size_t read(uint8_t* buffer, size_t n) override;
     size_t write(const uint8_t* data, size_t n) override { return port_->write(data, n); }
-    bool purge(bool receive, bool transmit) override { return port_->purge(receive, transmit); }
-    void close() override { port_->close(); }
+    bool purge(bool receive, bool transmit) override {
+        if (receive) givenBack_.reset();
+        return port_->purge(receive, transmit);
+    }
+    void close() override {
+        givenBack_.reset();
+        port_->close();
+    }
     bool gone() const override { return port_->gone(); }
 
 private:
     kxserial::SerialPort* port_ = nullptr;
+    std::optional<uint8_t> givenBack_;
+    const kxserial::SerialPort* givenBy_ = nullptr;
 };
 
 }  // namespace quorin::link

@@ -44,6 +44,12 @@ std::shared_ptr<kxserial::Clock>& clockSlot() {
     return clock;
 }
 
+// The port as the control's code sees it (port()).
+WatchedPort& watchedPort() {
+    static WatchedPort watched;
+    return watched;
+}
+
 kxserial::PortOpener& opener() {
     auto& o = openerSlot();
     if (!o) o = std::make_shared<kxserial::PosixPortOpener>();
@@ -69,6 +75,7 @@ void closePort() {
     s.AnsweredMode01Pid = -1;  // what the vehicle answered was on this port
     s.ServicesAsked.reset();
     connection().requests.portClosed();
+    watchedPort().dropGivenBack();
     if (s.PortHandle) {
         s.PortHandle->close();
         s.PortHandle.reset();
@@ -172,7 +179,10 @@ bool takeByte(uint8_t* buffer, int& count, uint8_t byte) {
 
 // Reads byte by byte until a frame is complete in `buffer`, which holds
 // `count` bytes of it already: 0 with a frame, 1 when the window ran out (once
-// more for a frame that has begun).
+// more for a frame that has begun). The port waits in steps (its read's
+// total time-out), so a frame's first byte may come just past the window:
+// the window still ends there, and the byte is given back to the port, the
+// next read's first, so that the frame it begins is whole to that read.
 int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
     kxserial::Clock& c = clock();
     kxserial::SerialPort& p = port();
@@ -186,7 +196,10 @@ int gatherFrame(uint8_t* buffer, int count, uint64_t windowMs) {
         size_t got = p.read(&byte, 1);
         uint64_t now = c.nowMs();
         if (now - start > windowMs) {
-            if (count == 0) return 1;
+            if (count == 0) {
+                if (got != 0 && byte == 0x01) watchedPort().giveBack(byte);
+                return 1;
+            }
             if (extended) {
                 discarded() += uint64_t(count);  // a frame begun and never ended
                 return 1;
@@ -292,7 +305,7 @@ bool portDead() {
 
 kxserial::SerialPort& port() {
     static ClosedPort closed;
-    static WatchedPort watched;
+    WatchedPort& watched = watchedPort();
     LinkState& s = state();
     watched.watch(s.PortHandle ? *s.PortHandle : static_cast<kxserial::SerialPort&>(closed));
     return watched;

@@ -488,6 +488,50 @@ TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
     }
 }
 
+// On the Gauges page of the three-modules car (vehicle speed, MAP, the
+// comprehensive monitor, fuel pressure), module 18 300 ms late on every
+// reply from the modules' reading on: its bitmap asked alone begins just
+// past a read's window (the port waits in steps of 100 ms, and its late
+// replies to the polls restart the window). The frame is whole to the next
+// read: 18 joins, and each gauge shows at every pass end what it shows
+// fault-free, without a dialog.
+TEST_F(TwoModulesLivePagesTest, ASlowModulesFrameBegunPastAWindowIsRead) {
+    constexpr int32_t kManifoldPressure = 0x0110000B, kComprehensive = 0x01100001, kFuelPressure = 0x0110000A;
+    const int32_t items[] = {kVehicleSpeed, kManifoldPressure, kComprehensive, kFuelPressure};
+    const ReadingCar& car = kReadingCars[1];
+    std::vector<QStringList> runs[2];
+    for (const char* fault : {"", "fault all delay 300 module=18"}) {
+        SCOPED_TRACE(fault);
+        std::vector<QStringList>& atPassEnds = runs[*fault != 0];
+        useCar(car.edits, car.name);
+        int dialogs = 0;
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            ++dialogs;
+            theForm21().cmdRetry->click();
+        }});
+        connectRemembered(car.vin, fault);
+        ASSERT_TRUE(vehicleConnected());
+        for (int slot = 0; slot < 4; ++slot) addGaugeSlot(slot, items[slot]);
+        atPassEnds.resize(4);
+        int cycle = cyclecnt;
+        passes(2, 3, [&] {
+            if (cyclecnt == cycle) return;
+            cycle = cyclecnt;
+            for (int slot = 0; slot < 4; ++slot) atPassEnds[size_t(slot)] << GaugeSlotView::of(4, slot)->readout()->text();
+        });
+        EXPECT_EQ(dialogs, 0);
+        ui->dropAnswers();
+        theform1().mnuConnected->trigger();  // disconnect
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        ASSERT_FALSE(runs[0][size_t(slot)].isEmpty());
+        ASSERT_FALSE(runs[0][size_t(slot)].front().isEmpty());
+        ASSERT_EQ(runs[1][size_t(slot)].size(), runs[0][size_t(slot)].size());
+        for (const QString& t : runs[1][size_t(slot)]) EXPECT_EQ(t, runs[0][size_t(slot)].front());
+    }
+}
+
 // The engine module's reply to the modules' reading 300 ms late (the
 // reading has ended): asked alone, it joins. Its late reply, come during a
 // later poll it owns, is read past, never taken for that poll's reply with

@@ -1120,11 +1120,6 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
                        "between the reads (each poll ends at its owner's answer) and are never heard, so it is no "
                        "module of the connection and the PID it alone marks (fuel pressure; MAP of module 28) is "
                        "empty at every pass end");
-    // On the Gauges page of the three-modules car: module 18 slow on every
-    // reply from the modules' reading on.
-    holdShapes(commands, "remembered-gauge-pass-three-modules", {aimed(Fault::LastingSlow300, 0x18)}, service01,
-               "module 18 300 ms late on every reply from the modules' reading on: its bitmap asked alone is not "
-               "read within the long window, so it is a stray and its fuel pressure is empty at every pass end");
 }
 
 }  // namespace

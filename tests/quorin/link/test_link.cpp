@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -438,7 +439,7 @@ TEST_F(Link, FramedReads) {
         {"silence: long window", link::ReadFrameLong, {}, 1, {}, 5096},
         {"late frame inside the long window", link::ReadFrameLong, {{4000, f}}, 0, f, 4000},
         {"late frame inside the medium window", link::ReadFrameMedium, {{450, f}}, 0, f, 450},
-        {"byte after the window is dropped", link::ReadFrameShort, {{205, f}}, 1, {}, 205},
+        {"a byte after the window ends it all the same", link::ReadFrameShort, {{205, f}}, 1, {}, 205},
         {"frame begun before the end gets one more window", link::ReadFrameShort,
          {{190, {0x01}}, {350, Bytes(f.begin() + 1, f.end())}}, 0, f, 350},
         {"second expiry ends even a begun frame", link::ReadFrameShort,
@@ -456,6 +457,55 @@ TEST_F(Link, FramedReads) {
         }
         EXPECT_EQ(clock->nowMs(), c.endsAt);
     }
+}
+
+// The port waits in steps of 100 ms, so a frame's first byte may come just
+// past a framed read's window. The window still ends there (a time-out), and
+// the frame that byte begins is whole to the next read, whether framed or
+// plain; a purge of the receive buffer, or the port closed, drops it with the
+// rest.
+TEST_F(Link, AFrameBegunPastAWindowIsWholeToTheNextRead) {
+    const Bytes f = frameOf(0x41);
+    const struct {
+        const char* what;
+        std::function<void()> between;
+        bool whole;
+        uint64_t endsAt;
+    } cases[] = {
+        {"read again", [] {}, true, 205},
+        {"the receive buffer purged", [] { link::port().purge(true, false); }, false, 413},
+        {"the port closed and opened again",
+         [this] {
+             link::Disconnect();
+             link::state().PortHandle = opener->open("COM1:");
+         },
+         false, 413},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        TestPort& port = openAsHandle(1);
+        port.arrive(f, 205);
+        uint8_t buf[15] = {};
+        ASSERT_EQ(link::ReadFrameShort(buf), 1);
+        ASSERT_EQ(clock->nowMs(), 205u);
+        c.between();
+        const uint64_t discarded = link::discardedBytes();
+        EXPECT_EQ(link::ReadFrameShort(buf), c.whole ? 0 : 1);
+        if (c.whole) {
+            EXPECT_EQ(Bytes(buf, buf + 15), f);
+            EXPECT_EQ(link::discardedBytes(), discarded);
+        }
+        EXPECT_EQ(clock->nowMs(), c.endsAt);
+    }
+    // A plain read of 15 bytes gets it first, then the rest.
+    fresh();
+    TestPort& port = openAsHandle(1);
+    port.arrive(f, 205);
+    uint8_t buf[15] = {};
+    ASSERT_EQ(link::ReadFrameShort(buf), 1);
+    EXPECT_EQ(link::port().read(buf, 15), 15u);
+    EXPECT_EQ(Bytes(buf, buf + 15), f);
 }
 
 // A device that goes away ends every wait on it at once: the framed reads,
