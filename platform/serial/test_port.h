@@ -2,6 +2,8 @@
 // A test (or the simulator) says which bytes arrive when and sees what was
 // written. Reads advance the virtual clock: up to the arrival of the n-th byte
 // or to the end of the total time-out, whichever is first.
+// An interval time-out of MAXDWORD with both total time-outs 0 makes a read
+// return at once with what has arrived (none: 0), the clock not moved.
 #pragma once
 
 #include <cstdint>

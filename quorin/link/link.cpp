@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -165,15 +166,16 @@ uint64_t& discarded() {
 // Takes one byte into the frame being gathered in `buffer` (`count` bytes so
 // far): bytes before a 0x01 are dropped; 15 bytes that do not start with 0x01
 // and end with 0x04 slide by one byte, so that the next byte completes the
-// next candidate. True when a frame is complete.
-bool takeByte(uint8_t* buffer, int& count, uint8_t byte) {
+// next candidate. True when a frame is complete. The bytes dropped are
+// counted in `dropped`.
+bool takeByte(uint8_t* buffer, int& count, uint8_t byte, uint64_t& dropped = discarded()) {
     if (byte == 0x01 || count > 0) buffer[count++] = byte;
-    else ++discarded();
+    else ++dropped;
     if (count < kFrameSize) return false;
     if (buffer[0] == 0x01 && buffer[kFrameSize - 1] == 0x04) return true;
     std::memmove(buffer, buffer + 1, kFrameSize - 1);
     count = kFrameSize - 1;
-    ++discarded();
+    ++dropped;
     return false;
 }
 
@@ -309,6 +311,28 @@ kxserial::SerialPort& port() {
     LinkState& s = state();
     watched.watch(s.PortHandle ? *s.PortHandle : static_cast<kxserial::SerialPort&>(closed));
     return watched;
+}
+
+void readArrived(const std::function<void(const uint8_t*)>& seen) {
+    kxserial::SerialPort& p = port();
+    kxserial::PortTimeouts waiting;
+    if (portDead() || !p.getTimeouts(waiting)) return;
+    kxserial::PortTimeouts atOnce = waiting;
+    atOnce.readIntervalTimeout = 0xFFFFFFFFu;
+    atOnce.readTotalTimeoutMultiplier = 0;
+    atOnce.readTotalTimeoutConstant = 0;
+    if (!p.setTimeouts(atOnce)) return;
+    uint8_t frame[kFrameSize] = {};
+    int count = 0;
+    uint64_t dropped = 0;  // not the reads' damage: what comes between them
+    uint8_t chunk[4 * kFrameSize];
+    for (size_t got; (got = p.read(chunk, sizeof chunk)) > 0;)
+        for (size_t i = 0; i < got; ++i)
+            if (takeByte(frame, count, chunk[i], dropped)) {
+                seen(frame);
+                count = 0;
+            }
+    p.setTimeouts(waiting);
 }
 
 uint64_t discardedBytes() { return discarded(); }

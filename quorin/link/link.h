@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,12 @@ constexpr uint64_t kLongWindowMs = 5000;
 int ReadFrameShort(uint8_t* buffer);
 int ReadFrameMedium(uint8_t* buffer);
 int ReadFrameLong(uint8_t* buffer);
+// The frames that have come since the last read and are not read yet, read
+// now without waiting, each given to `seen` in the order they came; bytes
+// that make no whole frame are dropped (no reply's damage). A request's try
+// reads them before it clears the receive buffer, so that a slow module's
+// frames that came between the reads are heard.
+void readArrived(const std::function<void(const uint8_t*)>& seen);
 // Writes one 15-byte frame to the port.
 void WriteFrame(const uint8_t* frame);
 // A frame read by other means than the framed reads (a plain read of 15

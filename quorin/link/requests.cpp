@@ -39,8 +39,14 @@ int readFrameUntil(uint8_t* f, uint64_t until) {
 // keep-alive or the identification, which share its bytes 1 to 5).
 bool isMode01Request(const uint8_t* f) { return f[4] == 0x01 && (f[12] == 0x00 || f[12] == 0x0F); }
 
-// One try: clear the receive buffer, write the request.
+void heardOutsideModules(const uint8_t* f);
+
+// One try: clear the receive buffer, write the request. The frames that came
+// after the last read ended are read first: one from an address outside the
+// modules (a module slow to the modules' reading, whose frames come between
+// the reads) has that address asked its bitmap alone at the next need.
 void send(const uint8_t* frame) {
+    readArrived(heardOutsideModules);
     port().purge(true, false);
     WriteFrame(frame);
     if (isMode01Request(frame)) connection().requests.wrote(frame);
@@ -645,7 +651,8 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
         bool otherKind = false;
         for (int n = 0; n < kMaxFunctionalFrames; ++n) {
             uint8_t f[15] = {};
-            if ((patient && !otherKind ? readFrameUntil(f, until) : ReadFrameShort(f)) != 0) break;
+            const bool waits = patient && !otherKind;
+            if ((waits ? readFrameUntil(f, until) : ReadFrameShort(f)) != 0) break;
             const std::optional<ModuleReply> reply = replyTo(frame.data(), f);
             // A functional reply is the modules' reading's, come late: the
             // request to it alone still has its own reply to come.
@@ -663,6 +670,11 @@ AloneReply askBitmapAlone(uint8_t m, int tries, uint8_t* answer) {
             const bool otherInItsPlace = senderOf(f) != m && replyTo(functional.data(), f) && !known(senderOf(f));
             otherKind = otherKind || reply || otherInItsPlace;
             if (senderOf(f) == m || otherInItsPlace) got = AloneReply::Unclear;
+            // Its late reply to an earlier request (a module slow from the
+            // reading on has one for each request since) does not count
+            // against the frames read while it is waited for: the window
+            // bounds them.
+            if (waits && !reply && senderOf(f) == m && connection().requests.repliesToAny(f)) --n;
         }
         if (patient && !otherKind && clock().nowMs() >= until) connection().modules.noteSlow(m, false);
         if (portDead()) break;

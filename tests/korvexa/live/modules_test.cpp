@@ -488,6 +488,56 @@ TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
     }
 }
 
+// A module other than the engine 600 ms or more late on every reply from the
+// modules' reading on: its frames come after each read has ended (a poll
+// ends at its owner's answer), and are read before the next request is
+// written. Heard so, it is asked its bitmap alone and joins: the PID it
+// alone marks (fuel pressure; MAP of the body module) shows its owner's
+// value once it joined, never another module's, without a dialog.
+TEST_F(TwoModulesLivePagesTest, AModuleSlowerThanAPassJoinsWhenItsFramesAreHeard) {
+    const struct {
+        int car;
+        const char* fault;
+    } cases[] = {
+        {0, "fault all delay 600 module=18"},
+        {0, "fault all delay 1200 module=18"},
+        {1, "fault all delay 600 module=18"},
+        {1, "fault all delay 600 module=28"},
+        {1, "fault all delay 1200 module=28"},
+    };
+    for (const auto& c : cases) {
+        const ReadingCar& car = kReadingCars[c.car];
+        SCOPED_TRACE(std::string(car.name) + ", " + c.fault);
+        useCar(car.edits, car.name);
+        int dialogs = 0;
+        ui->modalActions.push_back({"Form21", [&](QWidget*) {
+            ++dialogs;
+            theForm21().cmdRetry->click();
+        }});
+        connectRemembered(car.vin, c.fault);
+        ASSERT_TRUE(vehicleConnected());
+        form1& f = theform1();
+        for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
+        std::vector<QStringList> seen(car.rows.size());
+        passes(1, 8, [&] {
+            for (size_t r = 0; r < car.rows.size(); ++r) {
+                const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
+                if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
+            }
+        });
+        for (size_t r = 0; r < car.rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
+            EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
+            EXPECT_FALSE(f.MSHFlexGrid1[0]->TextMatrix(int(r), 1).isEmpty());
+        }
+        EXPECT_EQ(keepAlives(), 0u);
+        EXPECT_EQ(dialogs, 0);
+        ui->dropAnswers();
+        f.mnuConnected->trigger();  // disconnect
+    }
+}
+
 // On the Gauges page of the three-modules car (vehicle speed, MAP, the
 // comprehensive monitor, fuel pressure), module 18 300 ms late on every
 // reply from the modules' reading on: its bitmap asked alone begins just

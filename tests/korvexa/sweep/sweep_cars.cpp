@@ -1116,10 +1116,12 @@ void holdBack([[maybe_unused]] std::vector<Command>& commands) {
     for (const auto& [command, modules] : slowAtTheReading)
         for (uint8_t m : modules)
             holdShapes(commands, command, {aimed(Fault::LastingSlow600, m), aimed(Fault::LastingSlow1200, m)}, service01,
-                       "a module 600 ms or more late on every reply from the modules' reading on: its frames come "
-                       "between the reads (each poll ends at its owner's answer) and are never heard, so it is no "
-                       "module of the connection and the PID it alone marks (fuel pressure; MAP of module 28) is "
-                       "empty at every pass end");
+                       "a module 600 ms or more late on every reply from the modules' reading on joins only once its "
+                       "first frame has come (read before the next request): the PID it alone marks (fuel pressure; "
+                       "MAP of module 28) is empty at the pass ends before, the first for 600 ms (the first two or "
+                       "three of a Graphs page's short passes), every one of the act's for 1,200 ms. Nothing on the "
+                       "wire tells that car before from one whose modules lack the PID, which a wait at the PID's "
+                       "first poll would cost as much");
 }
 
 }  // namespace

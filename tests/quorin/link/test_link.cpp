@@ -508,6 +508,31 @@ TEST_F(Link, AFrameBegunPastAWindowIsWholeToTheNextRead) {
     EXPECT_EQ(Bytes(buf, buf + 15), f);
 }
 
+// The frames come since the last read are read at once, in order, without
+// the clock moving; bytes that make no frame are dropped without being
+// counted as a reply's damage, and the port keeps its time-outs.
+TEST_F(Link, TheFramesArrivedAreReadAtOnce) {
+    TestPort& port = openAsHandle(1);
+    const Bytes a = frameOf(0x41), b = frameOf(0x7F);
+    port.arrive(cat({{0xAA}, a}), 10);
+    port.arrive(cat({b, {0x01, 0x02}}), 20);
+    port.arrive(frameOf(0x43), 90);  // not come yet
+    clock->advanceTo(50);
+    const uint64_t discarded = link::discardedBytes();
+    std::vector<Bytes> seen;
+    link::readArrived([&](const uint8_t* f) { seen.emplace_back(f, f + 15); });
+    EXPECT_EQ(seen, (std::vector<Bytes>{a, b}));
+    EXPECT_EQ(clock->nowMs(), 50u);
+    EXPECT_EQ(link::discardedBytes(), discarded);
+    EXPECT_EQ(port.timeouts().readTotalTimeoutConstant, 100u);
+    EXPECT_EQ(port.timeouts().readTotalTimeoutMultiplier, 4u);
+    EXPECT_EQ(port.timeouts().readIntervalTimeout, 0u);
+    uint8_t buf[15] = {};
+    EXPECT_EQ(link::ReadFrameShort(buf), 0);
+    EXPECT_EQ(Bytes(buf, buf + 15), frameOf(0x43));
+    EXPECT_EQ(clock->nowMs(), 90u);
+}
+
 // A device that goes away ends every wait on it at once: the framed reads,
 // the identification and the reset's seven seconds. The port then cannot be
 // found until the device is back; Retry's search finds it again.
