@@ -355,9 +355,11 @@ ModuleReply takeOwnersReply(uint8_t pid, const uint8_t* frame, uint8_t* r, uint6
 // tested also after a time-out; it starts empty for each read so that a cut
 // reply can never combine with the bytes of an earlier frame (such as the
 // keep-alive answer) into something that looks valid. `timedOut`: nothing
-// came; `echoedOther`: the owner's reply echoed another request.
+// came; `echoedOther`: the owner's reply echoed another request;
+// `awaitOwner`: the owner of a poll is waited for up to the long window,
+// slow or not.
 ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& timedOut, int tryNumber,
-                      bool& echoedOther) {
+                      bool& echoedOther, bool awaitOwner = false) {
     const uint8_t pid = frame[5];
     echoedOther = false;
     // A slow module whose reply the request needs (the owner of a poll, a
@@ -365,7 +367,7 @@ ModuleReply tryMode01(const std::array<uint8_t, 15>& frame, uint8_t* r, bool& ti
     const CarModules& car = connection().modules;
     Awaited awaited;
     if (!isBitmap(pid)) {
-        if (const std::optional<uint8_t> owner = car.owner(pid); owner && car.slow().test(*owner))
+        if (const std::optional<uint8_t> owner = car.owner(pid); owner && (awaitOwner || car.slow().test(*owner)))
             awaited.modules.set(*owner);
     } else if (car.known()) {
         awaited.modules = (pid == 0x00 ? car.all() : car.withPid(pid)) & car.slow();
@@ -439,13 +441,24 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
     // asks anew). A scan does, with its tries: it asks each row once, and one
     // damaged reply would leave the row out of the catalogue for good.
     bool echoedOther = false;
+    // An owner whose bitmap marks the PID, silent to a try that the car
+    // answered (another module's reply came), may be slow: its reply to
+    // that try may come yet. The next try waits for it up to the long
+    // window, once a request (not when it was waited for already, as a
+    // module seen slow is), so that a module slower than the short window
+    // is read, and a reply lost once costs nothing more. A try nothing
+    // answered is the car's silence, not the owner's: not waited for.
+    const bool ownerMarks = !isBitmap(pid) && ownerBefore && connection().modules.withPid(pid).test(*ownerBefore);
+    bool awaitOwner = false;
+    bool ownerAwaited = false;
     for (int t = 0; t < kTries && !reply.whole() && !(echoedOther && !scanRuns()); ++t) {
         if (t == 3 || t == 7) {
             send(kKeepAliveFrame);
             clock().sleepMs(1);
             ReadFrameLong(r);  // the answer is not examined
         }
-        reply = tryMode01(frame, r, timedOut, t, echoedOther);
+        ownerAwaited = ownerAwaited || awaitOwner || (ownerBefore && connection().modules.slow().test(*ownerBefore));
+        reply = tryMode01(frame, r, timedOut, t, echoedOther, awaitOwner);
         // A port whose device has gone will answer no further try.
         if (timedOut && portDead()) break;
         // A try that waited a pending answer through the long window, and
@@ -453,6 +466,7 @@ ModuleReply mode01Reply(uint8_t service, uint8_t pid, uint8_t* r, float& value) 
         // left would: it is silent, and a module that says $78 at each try
         // costs one long window, not one a try.
         if (reply.isSilent() && pendingLapsed()) break;
+        awaitOwner = ownerMarks && !ownerAwaited && !timedOut && reply.isSilent();
     }
     askedLast(frame.data());
     if (!reply.whole()) {

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,6 +28,9 @@
 #include "korvexa/live/live_loops.h"
 #include "korvexa/model/catalogue_model.h"
 #include "korvexa/model/connection_state.h"
+#include "korvexa/model/live_state.h"
+#include "platform/controls/flexgrid.h"
+#include "platform/controls/sstab.h"
 #include "platform/runtime/ui_services.h"
 #include "platform/serial/port.h"
 #include "quorin/link/link.h"
@@ -712,6 +718,138 @@ INSTANTIATE_TEST_SUITE_P(Cars, SlowAtTheScanTest,
                              std::string name = i.param.scenario;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
+                         });
+
+// A module slow to PID $01 (the lamp, the count of codes, the monitors)
+// from the connect on, 300 to 3,000 ms late (within the long window): the
+// engine module, which owns it, or the transmission, which answers it first.
+// Through a remembered configuration or with the scan, the connect ends
+// connected without the dialog; a table pass shows each value its owner's
+// (vehicle speed and the monitor the engine's, fuel pressure the
+// transmission's) with no poll lost (no keep-alive frame, which a request
+// sends only after tries without its owner's reply); a reading shows the
+// engine's lamp on. What each case costs (the requests and the virtual time
+// of the connect, the pass and the reading) is recorded; the first case of
+// each connect has no fault.
+struct SlowLamp {
+    bool remembered;
+    int ms;  // 0: no fault
+    int module;
+};
+void PrintTo(const SlowLamp& c, std::ostream* os) {
+    *os << (c.remembered ? "remembered" : "scan");
+    if (c.ms) *os << ", pid 01 delay " << c.ms << " module=" << std::hex << c.module;
+}
+
+std::vector<SlowLamp> slowLampCases() {
+    std::vector<SlowLamp> cases;
+    for (bool remembered : {true, false}) {
+        cases.push_back({remembered, 0, 0});
+        for (int module : {0x10, 0x18})
+            for (int ms : {300, 600, 1200, 3000}) cases.push_back({remembered, ms, module});
+    }
+    return cases;
+}
+
+class SlowLampConnectTest : public ConnectLiveTest, public ::testing::WithParamInterface<SlowLamp> {
+protected:
+    size_t keepAlives() const {
+        size_t n = 0;
+        for (const kxsim::LogEntry& e : rig->sim.log())
+            n += kxsim::requestKind(e.request.data()).kind == kxsim::RequestKind::KeepAlive;
+        return n;
+    }
+    // The requests and the virtual time since the last call (or since the
+    // log was cleared), recorded as `what`'s cost.
+    void recordCost(const std::string& what) {
+        RecordProperty(what + "_requests", int(rig->sim.log().size()));
+        RecordProperty(what + "_ms", int(rig->clock.nowMs() - since_));
+        rig->sim.clearLog();
+        since_ = rig->clock.nowMs();
+    }
+    uint64_t since_ = 0;
+};
+
+TEST_P(SlowLampConnectTest, ACarWithAModuleSlowToItsLampConnects) {
+    const SlowLamp& c = GetParam();
+    constexpr int32_t kFuelPressure = 0x0110000A, kComprehensive = 0x01100001;
+    // Values held, and the transmission's comprehensive component monitor
+    // incomplete (the engine's complete), so that a value that is not its
+    // owner's shows.
+    std::string text = scenarioText("two-modules");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"pid 0D ramp 0 100 period=20", "pid 0D 40"},
+                                   {"ecu 18 pid 0D ramp 0 100 period=20", "ecu 18 pid 0D 90"},
+                                   {"ecu 18 monitors 04 00 00", "ecu 18 monitors 44 00 00"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    if (c.ms) {
+        char fault[64];
+        std::snprintf(fault, sizeof fault, "fault pid 01 delay %d module=%02X", c.ms, c.module);
+        text += std::string("\n") + fault + "\n";
+    }
+    rig = std::make_unique<kxsim::Rig>(text);
+    quorin::link::setPortOpener(std::shared_ptr<kxserial::PortOpener>(&rig->opener, [](kxserial::PortOpener*) {}));
+    quorin::link::setClock(std::shared_ptr<kxserial::Clock>(&rig->clock, [](kxserial::Clock*) {}));
+    startDisconnected();
+    const QString vin = QStringLiteral("1G1ZT52875F204631");
+    if (c.remembered) {
+        const QString path =
+            writeCarConfiguration(vin, {{kVehicleSpeed, QStringLiteral("Vehicle Speed"), QStringLiteral("MPH")},
+                                        {kFuelPressure, QStringLiteral("Fuel Pressure"), QStringLiteral("psig")},
+                                        {kComprehensive, QStringLiteral("Comprehensive Comp"), QStringLiteral(".")}});
+        writeStateFile({QStringLiteral("Version 1.11"), QString(), path, vin});
+    }
+    QStringList reasons;
+    ui->modalActions.push_back({"Form21", [&](QWidget*) {
+        reasons << theForm21().Label1->text();
+        theForm21().cmdplayback->click();
+    }, true});
+    auto dialogs = [&] { return reasons.join(QLatin1Char('|')).toStdString(); };
+    rig->sim.clearLog();
+    since_ = rig->clock.nowMs();
+    form1& f = theform1();
+    f.mnuConnected->trigger();
+    EXPECT_EQ(dialogs(), "");
+    ASSERT_TRUE(vehicleConnected());
+    EXPECT_EQ(f.lblVIN->text(), vin);
+    EXPECT_EQ(keepAlives(), 0u) << "a request lost at the connect";
+    recordCost("connect");
+
+    // A table pass, the connection's first on the remembered configuration
+    // (the modules read before its first poll).
+    const int32_t rows[] = {kVehicleSpeed, kFuelPressure, kComprehensive};
+    for (int r = 0; r < int(std::size(rows)); ++r) addTableRow(0, r, rows[r]);
+    const int cycleBefore = cyclecnt;
+    QStringList firstPass;
+    onYield = [&] {
+        if (firstPass.isEmpty() && cyclecnt != cycleBefore) {
+            for (int r = 0; r < int(std::size(rows)); ++r) firstPass << f.MSHFlexGrid1[0]->TextMatrix(r, 1);
+            f.SSTab1->setTab(0);
+        }
+    };
+    f.SSTab1->setTab(1);
+    onYield = nullptr;
+    EXPECT_EQ(firstPass.join(QLatin1Char('|')).toStdString(), "25 MPH|43.5 psig|Complete");
+    EXPECT_EQ(keepAlives(), 0u) << "a poll lost";
+    EXPECT_EQ(dialogs(), "");
+    recordCost("pass");
+
+    // A trouble-code reading: the engine's lamp.
+    f.SSTab1->setTab(4);
+    f.ReReadDTC->click();
+    EXPECT_EQ(f.EngineLight->text(), QStringLiteral("MIL ON"));
+    EXPECT_EQ(dialogs(), "");
+    recordCost("reading");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SlowLampConnectTest, ::testing::ValuesIn(slowLampCases()),
+                         [](const ::testing::TestParamInfo<SlowLamp>& i) {
+                             char name[48];
+                             std::snprintf(name, sizeof name, i.param.ms ? "%s_%d_ms_module_%02X" : "%s_no_fault",
+                                           i.param.remembered ? "remembered" : "scan", i.param.ms, i.param.module);
+                             return std::string(name);
                          });
 
 INSTANTIATE_TEST_SUITE_P(Cars, ChangedFamilyTest,
