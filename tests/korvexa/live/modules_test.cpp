@@ -42,8 +42,26 @@ using namespace korvexa;
 
 const QString kTwoModulesVin = QStringLiteral("1G1ZT52875F204631");
 
+struct ReadingCar;
+
 class TwoModulesLivePagesTest : public LiveTest {
 protected:
+    // Connected to `car` through its remembered configuration, `fault`
+    // meeting the modules' reading, its rows on the first Table page: the
+    // texts each row showed over `n` passes, each change once. Each
+    // lost-communication dialog is counted (`lostDialogs`) and retried.
+    std::vector<QStringList> rowsOverPasses(const ReadingCar& car, const char* fault, int n);
+    int lostDialogs = 0;
+    // Each row of `car` showed one text, its owner's value.
+    static void expectOwnersValues(const ReadingCar& car, const std::vector<QStringList>& seen);
+    // No keep-alive and no dialog came; then disconnected.
+    void expectNoStallAndDisconnect() {
+        EXPECT_EQ(keepAlives(), 0u);
+        EXPECT_EQ(lostDialogs, 0);
+        ui->dropAnswers();
+        theform1().mnuConnected->trigger();
+    }
+
     // The car of two modules (the transmission module answering first), or
     // the shipped car `name`, with `edits` made to its scenario, before the
     // program starts.
@@ -342,6 +360,37 @@ const ReadingCar kReadingCars[] = {
      {"P0300", "P0302", "P0325", "P0700", "P0730", "P0741", "P0751", "C0035", "C0040"}},
 };
 
+std::vector<QStringList> TwoModulesLivePagesTest::rowsOverPasses(const ReadingCar& car, const char* fault, int n) {
+    std::vector<QStringList> seen(car.rows.size());
+    useCar(car.edits, car.name);
+    lostDialogs = 0;
+    ui->modalActions.push_back({"Form21", [this](QWidget*) {
+        ++lostDialogs;
+        theForm21().cmdRetry->click();
+    }});
+    connectRemembered(car.vin, fault);
+    if (!vehicleConnected()) return seen;
+    form1& f = theform1();
+    for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
+    passes(1, n, [&] {
+        for (size_t r = 0; r < car.rows.size(); ++r) {
+            const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
+            if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
+        }
+    });
+    return seen;
+}
+
+void TwoModulesLivePagesTest::expectOwnersValues(const ReadingCar& car, const std::vector<QStringList>& seen) {
+    for (size_t r = 0; r < car.rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
+        if (!seen[r].isEmpty()) {
+            EXPECT_NEAR(kx::val(seen[r].back()), car.rows[r].second, 0.05) << seen[r].back().toStdString();
+        }
+    }
+}
+
 // A fault at the modules' reading, with the engine module answering first
 // or the car's own order.
 struct ReadingFault {
@@ -452,28 +501,9 @@ TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
     for (const auto& c : cases) {
         const ReadingCar& car = kReadingCars[c.car];
         SCOPED_TRACE(std::string(car.name) + ", " + c.fault);
-        useCar(car.edits, car.name);
-        int dialogs = 0;
-        ui->modalActions.push_back({"Form21", [&](QWidget*) {
-            ++dialogs;
-            theForm21().cmdRetry->click();
-        }});
-        connectRemembered(car.vin, c.fault);
+        const std::vector<QStringList> seen = rowsOverPasses(car, c.fault, 3);
         ASSERT_TRUE(vehicleConnected());
-        form1& f = theform1();
-        for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
-        std::vector<QStringList> seen(car.rows.size());
-        passes(1, 3, [&] {
-            for (size_t r = 0; r < car.rows.size(); ++r) {
-                const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
-                if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
-            }
-        });
-        for (size_t r = 0; r < car.rows.size(); ++r) {
-            SCOPED_TRACE(r);
-            ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
-            EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
-        }
+        expectOwnersValues(car, seen);
         // Waited for, the slow module costs no try: each row's PID is asked
         // once a pass (the last pass may have begun), with no keep-alive.
         std::vector<size_t> asked;
@@ -481,10 +511,7 @@ TEST_F(TwoModulesLivePagesTest, ASlowModuleIsWaitedForFromTheReading) {
             asked.push_back(rig->sim.countRequests({0x68, 0x6A, 0xF1, 0x01, uint8_t(item & 0xFF)}));
         EXPECT_LE(*std::max_element(asked.begin(), asked.end()) - *std::min_element(asked.begin(), asked.end()), 1u)
             << ::testing::PrintToString(asked);
-        EXPECT_EQ(keepAlives(), 0u);
-        EXPECT_EQ(dialogs, 0);
-        ui->dropAnswers();
-        f.mnuConnected->trigger();  // disconnect
+        expectNoStallAndDisconnect();
     }
 }
 
@@ -508,33 +535,12 @@ TEST_F(TwoModulesLivePagesTest, AModuleSlowerThanAPassJoinsWhenItsFramesAreHeard
     for (const auto& c : cases) {
         const ReadingCar& car = kReadingCars[c.car];
         SCOPED_TRACE(std::string(car.name) + ", " + c.fault);
-        useCar(car.edits, car.name);
-        int dialogs = 0;
-        ui->modalActions.push_back({"Form21", [&](QWidget*) {
-            ++dialogs;
-            theForm21().cmdRetry->click();
-        }});
-        connectRemembered(car.vin, c.fault);
+        const std::vector<QStringList> seen = rowsOverPasses(car, c.fault, 8);
         ASSERT_TRUE(vehicleConnected());
-        form1& f = theform1();
-        for (size_t r = 0; r < car.rows.size(); ++r) addTableRow(0, int(r), car.rows[r].first);
-        std::vector<QStringList> seen(car.rows.size());
-        passes(1, 8, [&] {
-            for (size_t r = 0; r < car.rows.size(); ++r) {
-                const QString cell = f.MSHFlexGrid1[0]->TextMatrix(int(r), 1);
-                if (!cell.isEmpty() && (seen[r].isEmpty() || seen[r].back() != cell)) seen[r] << cell;
-            }
-        });
-        for (size_t r = 0; r < car.rows.size(); ++r) {
-            SCOPED_TRACE(r);
-            ASSERT_EQ(seen[r].size(), 1) << seen[r].join(QLatin1Char('|')).toStdString();
-            EXPECT_NEAR(kx::val(seen[r][0]), car.rows[r].second, 0.05) << seen[r][0].toStdString();
-            EXPECT_FALSE(f.MSHFlexGrid1[0]->TextMatrix(int(r), 1).isEmpty());
-        }
-        EXPECT_EQ(keepAlives(), 0u);
-        EXPECT_EQ(dialogs, 0);
-        ui->dropAnswers();
-        f.mnuConnected->trigger();  // disconnect
+        expectOwnersValues(car, seen);
+        for (size_t r = 0; r < car.rows.size(); ++r)
+            EXPECT_FALSE(theform1().MSHFlexGrid1[0]->TextMatrix(int(r), 1).isEmpty()) << r;
+        expectNoStallAndDisconnect();
     }
 }
 
