@@ -174,7 +174,6 @@ bool answersEarlierRequest(const uint8_t* f, bool& late) {
     return replyTo(mode01Frame(0x01, 0x01).data(), f).has_value();
 }
 
-
 // What a try waits for past the short window, up to `until`: the replies of
 // `modules` (slow ones).
 struct Awaited {
@@ -200,7 +199,6 @@ bool echoesOther(const uint8_t* request, const uint8_t* f) {
     if (targetOf(request) != kFunctionalTarget && senderOf(f) != targetOf(request)) return false;
     return f[4] == request[4] + 0x40 || (f[4] == 0x7F && (f[5] == request[4] || !serviceAsked(f[5])));
 }
-
 
 // Reads the replies to `frame` after its first frame (in `first`, already
 // read, `discardedBefore` the discarded bytes before it was), while `more`
