@@ -63,27 +63,13 @@ void TestPort::hangUp() {
 
 size_t TestPort::read(uint8_t* buffer, size_t n) {
     if (!open_ || gone_ || n == 0) return 0;
-    // An interval time-out of MAXDWORD with no total time-out returns at once
-    // with what has arrived, as on a real port.
-    if (timeouts_.readIntervalTimeout == 0xFFFFFFFFu && timeouts_.readTotalTimeoutConstant == 0 &&
-        timeouts_.readTotalTimeoutMultiplier == 0) {
-        size_t got = 0;
-        const uint64_t now = clock_.nowMs();
-        while (got < n) {
-            if (Repeat* r = dueRepeat(now)) {
-                arrive(r->bytes, r->next);
-                r->next += r->every;
-                continue;
-            }
-            if (incoming_.empty() || incoming_.front().at > now) break;
-            buffer[got++] = incoming_.front().byte;
-            incoming_.pop_front();
-        }
-        return got;
-    }
     // Total time-out as on a real port; with no time-outs set the read waits
-    // for whatever is scheduled, however late.
-    bool bounded = timeouts_.readTotalTimeoutConstant != 0 ||
+    // for whatever is scheduled, however late. An interval time-out of
+    // MAXDWORD with no total time-out returns at once with what has arrived,
+    // as on a real port: a total time-out that ends now.
+    const bool atOnce = timeouts_.readIntervalTimeout == 0xFFFFFFFFu && timeouts_.readTotalTimeoutConstant == 0 &&
+                        timeouts_.readTotalTimeoutMultiplier == 0;
+    bool bounded = atOnce || timeouts_.readTotalTimeoutConstant != 0 ||
                    timeouts_.readTotalTimeoutMultiplier != 0;
     uint64_t deadline = clock_.nowMs() + timeouts_.readTotalTimeoutConstant +
                         uint64_t(timeouts_.readTotalTimeoutMultiplier) * n;
