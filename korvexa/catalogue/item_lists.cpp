@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include "korvexa/forms/form1.h"
@@ -144,8 +145,12 @@ void form1::connectCatalogueHandlers() {
                                  &form1::mnuHydSystems_Click};
     for (int i = 0; i < 11; ++i) {
         const Handler h = entries[i];
-        QAction* entry = findChild<QAction*>(QLatin1String(kItemCategories[i].entry), Qt::FindChildrenRecursively);
-        QAction* twin = findChild<QAction*>(QLatin1String(kItemCategories[i].twin), Qt::FindChildrenRecursively);
+        // Each entry is an action of its own menu: looked up there, not in
+        // the main window's thousands of controls.
+        QAction* entry = mnuItemList->findChild<QAction*>(QLatin1String(kItemCategories[i].entry),
+                                                          Qt::FindDirectChildrenOnly);
+        QAction* twin = mnuSelectItem->findChild<QAction*>(QLatin1String(kItemCategories[i].twin),
+                                                           Qt::FindDirectChildrenOnly);
         // The twin under "Select Item" runs its "Add Items" entry's handler.
         for (QAction* a : {entry, twin})
             if (a) connect(a, &QAction::triggered, this, [this, run, h] { run([this, h] { (this->*h)(); }); });

@@ -41,7 +41,7 @@ kx::SSTab* makePageTabs(QWidget* parent, const char* name) {
 }
 
 QString indexed(const char* name, int i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+    return QLatin1String(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
 }
 
 QAction* makeAction(QMenu* menu, const char* name, const QString& caption) {
