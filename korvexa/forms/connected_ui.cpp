@@ -111,20 +111,25 @@ QColor mixed(const QColor& a, const QColor& b, int wa, int wb) {
 
 QString hex(const QColor& c) { return c.name(QColor::HexRgb).toUpper(); }
 
+// A style sheet set again restyles the label all the same: set only a new one.
+void setSheet(QLabel* light, const QString& sheet) {
+    if (light->styleSheet() != sheet) light->setStyleSheet(sheet);
+}
+
 }  // namespace
 
 void showMil(form1& f) {
     QLabel* light = f.EngineLight;
     if (milReading == MilReading::None) {
         light->setText(QStringLiteral("MIL ?"));
-        light->setStyleSheet(QStringLiteral("background-color: transparent; color: #505050; border: 1px solid #909090;"));
+        setSheet(light, QStringLiteral("background-color: transparent; color: #505050; border: 1px solid #909090;"));
         return;
     }
     const bool on = milstate != 0;
     light->setText(on ? QStringLiteral("MIL ON") : QStringLiteral("MIL OFF"));
     const QColor lamp = on ? QColor(0xFF, 0x00, 0x00) : QColor(0xC0, 0xC0, 0xC0);
     if (milReading == MilReading::Current) {
-        light->setStyleSheet(QStringLiteral("background-color: %1;").arg(hex(lamp)));
+        setSheet(light, QStringLiteral("background-color: %1;").arg(hex(lamp)));
         return;
     }
     // Not current: the colour half way to the window's, the ink as a value's
@@ -133,7 +138,7 @@ void showMil(form1& f) {
     const QPalette& own = parent ? parent->palette() : light->palette();
     const QColor back = mixed(lamp, own.color(QPalette::Window), 1, 1);
     const QColor ink = mixed(own.color(QPalette::WindowText), back, 5, 4);
-    light->setStyleSheet(QStringLiteral("background-color: %1; color: %2;").arg(hex(back), hex(ink)));
+    setSheet(light, QStringLiteral("background-color: %1; color: %2;").arg(hex(back), hex(ink)));
 }
 
 namespace {

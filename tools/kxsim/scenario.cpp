@@ -694,7 +694,21 @@ void parseLine(Scenario& s, const std::string& raw, int no, const std::string& f
 }  // namespace
 
 void applyStatement(Scenario& s, const std::string& line, const std::string& name) {
-    parseLine(s, line, 1, name);
+    // The sweep applies the same few fault statements at request after
+    // request: each fault's text is parsed once a process, and its fault
+    // (as parsed, before any request used it up) added again.
+    if (line.rfind("fault ", 0) != 0) return parseLine(s, line, 1, name);
+    static std::mutex lock;
+    static std::map<std::string, Fault> parsed;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = parsed.find(line);
+    if (it == parsed.end()) {
+        Scenario one;
+        parseLine(one, line, 1, name);
+        if (one.faults.size() != 1) return parseLine(s, line, 1, name);
+        it = parsed.emplace(line, one.faults.front()).first;
+    }
+    s.faults.push_back(it->second);
 }
 
 Scenario parseScenario(const std::string& text, const std::string& name) {

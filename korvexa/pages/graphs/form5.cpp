@@ -53,10 +53,19 @@ QLabel* heading(QWidget* parent, const QString& text, double l, double t, double
 // Min and Max boxes: the window colour while they take input, the menu
 // colour while Auto holds them.
 void setLimitBoxState(QLineEdit* box, bool enabled) {
+    // The style's standard palette is built anew at each call: its two
+    // colours are kept for the style.
+    static const QStyle* known = nullptr;
+    static QColor window, menu;
+    if (box->style() != known) {
+        known = box->style();
+        const QPalette standard = known->standardPalette();
+        window = standard.color(QPalette::Base);
+        menu = standard.color(QPalette::Button);
+    }
     box->setEnabled(enabled);
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, enabled ? box->style()->standardPalette().color(QPalette::Base)
-                                         : box->style()->standardPalette().color(QPalette::Button));
+    pal.setColor(QPalette::Base, enabled ? window : menu);
     box->setPalette(pal);
 }
 
