@@ -519,6 +519,14 @@ std::string Run::aimOption(std::optional<uint8_t> module) {
 // replies, that one and those to the next requests like `like` (its
 // service, and its PID for $01 and $02) that reach the module.
 void Run::touch(Fault f, std::optional<uint8_t> module, int times, const uint8_t* like) {
+    // The faults this act added and used up touch nothing more: dropped, so
+    // that the car does not look through hundreds of them at each request
+    // of a lasting shape.
+    std::vector<kxsim::Fault>& faults = rig->sim.scenario().faults;
+    if (faultsBefore <= faults.size())
+        faults.erase(std::remove_if(faults.begin() + std::ptrdiff_t(faultsBefore), faults.end(),
+                                    [](const kxsim::Fault& ft) { return ft.times == 0; }),
+                     faults.end());
     const std::string once = " times=" + std::to_string(times) + aimOption(module);
     char target[16] = "all";
     if (times > 1 && like)
