@@ -122,7 +122,16 @@ Modules CarModules::lacking(AnswerKind k) const {
     return l;
 }
 
-void CarModules::note(AnswerKind k, uint8_t m, Presence p) { heard_.of[at(k)][m] = p; }
+void CarModules::note(AnswerKind k, uint8_t m, Presence p) {
+    heard_.of[at(k)][m] = p;
+    heardNew_ = true;
+}
+
+void CarModules::clearHeard() {
+    if (!heardNew_) return;
+    heard_ = {};
+    heardNew_ = false;
+}
 
 void CarModules::noteHas(AnswerKind k, uint8_t m) { note(k, m, Presence::Has); }
 
@@ -187,20 +196,21 @@ void CarModules::forgetCodes(const Modules& cleared) {
 
 bool CarModules::beginExchange() {
     if (depth_++ != 0) return false;
-    heard_ = {};
+    clearHeard();
     return true;
 }
 
 void CarModules::endExchange(bool outermost) {
     --depth_;
-    if (outermost) heard_ = {};
+    if (outermost) clearHeard();
 }
 
 void CarModules::keepExchange() {
+    if (!heardNew_) return;
     for (size_t k = 0; k < kept_.of.size(); ++k)
         for (size_t m = 0; m < 256; ++m)
             if (heard_.of[k][m] != Presence::Unknown) kept_.of[k][m] = heard_.of[k][m];
-    heard_ = {};
+    clearHeard();
 }
 
 Lesson::Lesson() : outermost_(connection().modules.beginExchange()) {}

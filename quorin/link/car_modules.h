@@ -161,6 +161,7 @@ private:
         std::array<std::array<Presence, 256>, size_t(AnswerKind::Count)> of{};
     };
     void note(AnswerKind k, uint8_t m, Presence p);
+    void clearHeard();
 
     Modules modules_;
     Modules toAsk_;   // addresses outside the modules heard, to be asked their bitmap alone
@@ -173,6 +174,7 @@ private:
     bool read_ = false;
     Kinds kept_;   // the connection's
     Kinds heard_;  // the exchange under way's (Unknown: nothing new)
+    bool heardNew_ = false;  // heard_ holds something: most exchanges note nothing
     int depth_ = 0;
 };
 
