@@ -108,10 +108,11 @@ void setGaugeButtonStops(form1& f, int layout, bool on) {
 }  // namespace
 
 void setTabStop(QWidget* w, bool on) {
-    if (auto* t = qobject_cast<kx::SSTab*>(w)) t->setTabStop(on);
-    else if (auto* g = qobject_cast<kx::MSHFlexGrid*>(w)) g->setTabStop(on);
-    else if (auto* p = qobject_cast<kx::Pesgoa*>(w)) p->setTabStop(on);
-    else if (auto* a = qobject_cast<kx::AGauge*>(w)) a->setTabStop(on);
+    // A grid without a tab stop still takes the focus on a click; any other
+    // control's tab stop is its focus policy (the tab control's, the graph's
+    // and the gauge's setTabStop set just that). Most calls are for buttons:
+    // one cast, not four.
+    if (auto* g = qobject_cast<kx::MSHFlexGrid*>(w)) g->setTabStop(on);
     else w->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
