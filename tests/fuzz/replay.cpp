@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "common/build_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -16,7 +17,7 @@ namespace {
 
 std::vector<std::string> seedFiles() {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(KX_SEED_DIR))
+    for (const auto& e : std::filesystem::directory_iterator(kxcommon::inBuild(KX_SEED_DIR)))
         if (e.is_regular_file()) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -33,7 +34,7 @@ std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
 class Seed : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Seed, RunsThroughTheTarget) {
-    std::ifstream in(std::string(KX_SEED_DIR) + "/" + GetParam(), std::ios::binary);
+    std::ifstream in(kxcommon::inBuild(KX_SEED_DIR) + "/" + GetParam(), std::ios::binary);
     ASSERT_TRUE(in);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);

@@ -13,6 +13,7 @@
 #include "platform/automation/dispatch.h"
 #include "tests/support/kxsim_process.h"
 #include "tests/support/test_folder.h"
+#include "common/build_paths.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(KxsimQuorinIntegration, DefaultCarThroughTheRegisteredControl) {
 
     const std::string registry = dir / "registry.reg";
     setenv("KX_REGISTRY", registry.c_str(), 1);
-    const std::string regsvr = std::string(QUORIN_REGSVR_PATH) + " '" + QUORIN_MODULE_PATH + "' >/dev/null 2>&1";
+    const std::string regsvr = kxcommon::inBuild(QUORIN_REGSVR_PATH) + " '" + kxcommon::inBuild(QUORIN_MODULE_PATH) + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(regsvr.c_str()), 0);
 
     kxauto::DispatchClient quorin;

@@ -34,6 +34,7 @@
 #include "tests/support/port_line.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_folder.h"
+#include "common/build_paths.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::shared_ptr<kx::ScriptedUiServices> prepareProgram(const QDir& dir, const st
     qputenv("KORVEXA_HOME", dir.path().toUtf8());
     const QString registry = dir.filePath(QStringLiteral("registry.reg"));
     qputenv("KX_REGISTRY", registry.toUtf8());
-    const std::string regsvr = std::string(QUORIN_REGSVR_PATH) + " '" + QUORIN_MODULE_PATH + "' >/dev/null 2>&1";
+    const std::string regsvr = kxcommon::inBuild(QUORIN_REGSVR_PATH) + " '" + kxcommon::inBuild(QUORIN_MODULE_PATH) + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(regsvr.c_str()), 0);
     setQuorinFactory({});
 

@@ -17,19 +17,20 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/registry.h"
 #include "tests/support/test_folder.h"
+#include "common/build_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 int regsvrOn(const std::string& arguments) {
-    const std::string command = std::string(QUORIN_REGSVR_PATH) + " " + arguments + " >/dev/null 2>&1";
+    const std::string command = kxcommon::inBuild(QUORIN_REGSVR_PATH) + " " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int regsvr(const std::string& options) {
-    return regsvrOn(options + " '" + QUORIN_MODULE_PATH + "'");
+    return regsvrOn(options + " '" + kxcommon::inBuild(QUORIN_MODULE_PATH) + "'");
 }
 
 TEST(QuorinRegistryIntegration, RegisterCreateCallUnregister) {
@@ -42,7 +43,7 @@ TEST(QuorinRegistryIntegration, RegisterCreateCallUnregister) {
         kxauto::Registry reg(registry);
         ASSERT_TRUE(reg.load());
         EXPECT_EQ(kxauto::inprocServerPath(reg, quorin_ids::CLSID_Quorin).value_or(""),
-                  fs::canonical(QUORIN_MODULE_PATH).string());
+                  fs::canonical(kxcommon::inBuild(QUORIN_MODULE_PATH)).string());
     }
 
     kxauto::DispatchClient quorin;
@@ -83,9 +84,9 @@ TEST(QuorinRegistryIntegration, RegsvrReportsFailures) {
     EXPECT_EQ(regsvr(""), 5);
     EXPECT_EQ(regsvr("-u"), 5);
     EXPECT_EQ(regsvrOn(""), 1);
-    EXPECT_EQ(regsvrOn("-x '" + std::string(QUORIN_MODULE_PATH) + "'"), 1);
+    EXPECT_EQ(regsvrOn("-x '" + kxcommon::inBuild(QUORIN_MODULE_PATH) + "'"), 1);
     EXPECT_EQ(regsvrOn("'" + dir + "/missing.so'"), 3);
-    EXPECT_EQ(regsvrOn(std::string("'") + KXAUTO_LIBRARY_PATH + "'"), 4);  // no register export
+    EXPECT_EQ(regsvrOn(std::string("'") + kxcommon::inBuild(KXAUTO_LIBRARY_PATH) + "'"), 4);  // no register export
     EXPECT_FALSE(fs::exists(blocker + "/registry.reg"));
 }
 
@@ -112,7 +113,7 @@ TEST(QuorinRegistryIntegration, RegsvrNamesTheRegistryItCannotUse) {
         for (const char* option : {"", "-u "}) {
             SCOPED_TRACE(option);
             const std::string command =
-                std::string(QUORIN_REGSVR_PATH) + " " + option + "'" + QUORIN_MODULE_PATH + "' 2>&1";
+                kxcommon::inBuild(QUORIN_REGSVR_PATH) + " " + option + "'" + kxcommon::inBuild(QUORIN_MODULE_PATH) + "' 2>&1";
             FILE* out = popen(command.c_str(), "r");
             ASSERT_NE(out, nullptr);
             std::string text;

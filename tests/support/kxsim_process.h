@@ -8,7 +8,8 @@
 // not ended after two seconds.
 //
 // Header only, so that benchmarks use it too; the target that includes it
-// defines KXSIM_BIN, the path of the kxsim program.
+// defines KXSIM_BIN, the kxsim program's path from the build's bin folder
+// (common/build_paths.h).
 #pragma once
 
 #include <poll.h>
@@ -21,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/build_paths.h"
+
 #ifndef KXSIM_BIN
 #error "KXSIM_BIN names the kxsim program"
 #endif
@@ -31,7 +34,7 @@ class KxsimProcess {
 public:
     // kxsim [OPTIONS...] --link LINK SCENARIO (OPTIONS such as --pace).
     KxsimProcess(const std::string& link, const std::string& scenario, const std::vector<std::string>& options = {}) {
-        std::vector<std::string> words{KXSIM_BIN};
+        std::vector<std::string> words{kxcommon::inBuild(KXSIM_BIN)};
         words.insert(words.end(), options.begin(), options.end());
         for (const std::string& w : {std::string("--link"), link, scenario}) words.push_back(w);
         std::vector<char*> argv;
@@ -48,7 +51,7 @@ public:
             dup2(out[1], 2);
             close(out[0]);
             close(out[1]);
-            execv(KXSIM_BIN, argv.data());
+            execv(argv[0], argv.data());
             _exit(127);
         }
         close(out[1]);

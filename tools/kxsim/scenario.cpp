@@ -8,11 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "common/build_paths.h"
 #include "tools/kxsim/sim.h"
-
-#ifndef KXSIM_SCENARIO_DIR
-#define KXSIM_SCENARIO_DIR "tools/kxsim/scenarios"
-#endif
 
 namespace kxsim {
 
@@ -777,7 +774,16 @@ ModuleData Scenario::moduleData(uint8_t module) const {
     return it == ecus.end() ? ModuleData{} : it->second;
 }
 
-std::string scenarioDir() { return KXSIM_SCENARIO_DIR; }
+std::string scenarioDir() {
+#ifdef KXSIM_SCENARIO_DIR
+    // Named from the build's bin folder, where every program that loads the
+    // shipped cars runs from.
+    static const std::string dir = kxcommon::inBuild(KXSIM_SCENARIO_DIR);
+    return dir;
+#else
+    return "tools/kxsim/scenarios";
+#endif
+}
 
 std::string scenarioPath(const std::string& name) { return scenarioDir() + "/" + name + ".kxs"; }
 

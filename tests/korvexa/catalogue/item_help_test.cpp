@@ -18,6 +18,7 @@
 #include "platform/runtime/folders.h"
 #include "quorin/params/mode01.h"
 #include "tests/support/program_fixture.h"
+#include "common/build_paths.h"
 
 using namespace korvexa;
 using kx::UiCallKind;
@@ -154,7 +155,7 @@ TEST_F(ItemHelpTest, ItemHelpActsOnTheTableTabOnlyAndNeedsTheFile) {
 // (in each table that carries one) and every computed parameter.
 TEST(ShippedItemHelp, EveryGenericAndComputedParameterHasAText) {
     kx::DataControl data;
-    data.DatabaseName = QStringLiteral(KX_TEST_MAIN_KXH);
+    data.DatabaseName = QString::fromStdString(kxcommon::inBuild(KX_TEST_MAIN_KXH));
     std::vector<int32_t> codes = {kxcommon::CodeEnginePower, kxcommon::CodeCurrentTime};
     for (uint32_t table : {0x01100000u, 0x23100000u, 0x33F00000u})
         for (uint32_t field : quorin::params::kMode01ScanOrder) codes.push_back(int32_t(table | field));

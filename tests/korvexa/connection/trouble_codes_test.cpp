@@ -27,6 +27,7 @@
 #include "platform/runtime/folders.h"
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
+#include "common/build_paths.h"
 
 using namespace korvexa;
 using namespace quorin_ids;
@@ -744,7 +745,7 @@ TEST_F(TroubleCodesTest, ARunTimeErrorEndsTheReadAndTheMilIsStillRefreshed) {
 }
 
 TEST_F(TroubleCodesTest, TheShippedDatabaseGivesGenericTitlesToEveryModel) {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KX_TEST_MAIN_DTC), dbPath));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kxcommon::inBuild(KX_TEST_MAIN_DTC)), dbPath));
     connect();
     script({"0"}, {"P0300"}, {"P0171"});
     for (int model : {1, 2, 3}) {

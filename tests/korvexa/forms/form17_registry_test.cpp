@@ -15,6 +15,7 @@
 #include "platform/runtime/forms.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_folder.h"
+#include "common/build_paths.h"
 
 using namespace korvexa;
 using kx::UiCallKind;
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(Form17RegistryTest, RegisteredControlIsCreatedByItsClsid) {
     std::string error;
-    auto lib = kxauto::ControlLibrary::open(KX_QUORIN_MODULE, &error);
+    auto lib = kxauto::ControlLibrary::open(kxcommon::inBuild(KX_QUORIN_MODULE), &error);
     ASSERT_TRUE(lib) << error;
     ASSERT_EQ(lib->registerServer(), S_OK);
     EXPECT_TRUE(ensureQuorin());
@@ -76,7 +77,7 @@ TEST_F(Form17RegistryTest, EmptyRegistryNamesTheRegistrationCommand) {
 TEST_F(Form17RegistryTest, RelativeLibraryPathIsNotLoaded) {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sec/evil")));
     const QString copy = dir.filePath(QStringLiteral("sec/evil/quorin.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KX_QUORIN_MODULE), copy));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kxcommon::inBuild(KX_QUORIN_MODULE)), copy));
     kxauto::Registry reg;
     reg.setValue("CLSID\\" + kxauto::guidToString(quorin_ids::CLSID_Quorin) + "\\InprocServer32", "",
                  "sec/evil/quorin.so");
@@ -105,7 +106,7 @@ TEST_F(Form17RegistryTest, RelativeLibraryPathIsNotLoaded) {
 // registration it advises works.
 TEST_F(Form17RegistryTest, ARegistryWithoutTheControlIsNamedWithTheReason) {
     std::string error;
-    auto lib = kxauto::ControlLibrary::open(KX_QUORIN_MODULE, &error);
+    auto lib = kxauto::ControlLibrary::open(kxcommon::inBuild(KX_QUORIN_MODULE), &error);
     ASSERT_TRUE(lib) << error;
     const QString registry = dir.filePath(QStringLiteral("registry.reg"));
     const struct {
@@ -151,7 +152,7 @@ TEST_F(Form17RegistryTest, ARegistryWithoutTheControlIsNamedWithTheReason) {
 // the damaged file out of the way, then the registration).
 TEST_F(Form17RegistryTest, ARegistryThatCannotBeReadIsNamedAndTheAdviceWorks) {
     std::string error;
-    auto lib = kxauto::ControlLibrary::open(KX_QUORIN_MODULE, &error);
+    auto lib = kxauto::ControlLibrary::open(kxcommon::inBuild(KX_QUORIN_MODULE), &error);
     ASSERT_TRUE(lib) << error;
     const QString pipe = dir.filePath(QStringLiteral("pipe.reg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/korvexa/sweep/sweep.h"
+#include "common/build_paths.h"
 
 namespace kxsweep {
 namespace {
@@ -412,7 +413,8 @@ TEST(SweepJudge, EveryPassAfterTheReadingShowsTheOwnersValues) {
 // aimed at one module; then those aimed at one module only; then those
 // aimed also for two and three replies.
 TEST(SweepScript, HelpNamesEachShape) {
-    FILE* help = popen("'" KX_SOURCE_DIR "/scripts/sweep' --help", "r");
+    const std::string command = "'" + kxcommon::inBuild(KX_SOURCE_DIR) + "/scripts/sweep' --help";
+    FILE* help = popen(command.c_str(), "r");
     ASSERT_NE(help, nullptr);
     std::string text;
     char buf[512];

@@ -9,6 +9,7 @@
 #include "platform/automation/guid.h"
 #include "platform/automation/registry.h"
 #include "tests/support/test_folder.h"
+#include "common/build_paths.h"
 
 namespace fs = std::filesystem;
 using namespace kxauto;
@@ -184,7 +185,7 @@ protected:
 }  // namespace
 
 TEST_F(ClientTest, CreatesByProgIdAndCallsByIdentifier) {
-    registerClass(KXAUTO_TEST_CONTROL);
+    registerClass(kxcommon::inBuild(KXAUTO_TEST_CONTROL));
     DispatchClient c;
     ASSERT_EQ(createInstance("TEST.CONTROL.1", c), S_OK);
     ASSERT_TRUE(c);
@@ -210,7 +211,7 @@ TEST_F(ClientTest, CreatesByProgIdAndCallsByIdentifier) {
     EXPECT_EQ(copy.get(), second.get());
     EXPECT_NE(second.get(), c.get());
 
-    auto lib = ControlLibrary::open(KXAUTO_TEST_CONTROL);
+    auto lib = ControlLibrary::open(kxcommon::inBuild(KXAUTO_TEST_CONTROL));
     ASSERT_TRUE(lib);
     EXPECT_EQ(lib->canUnloadNow(), S_FALSE);  // instances alive
 }
@@ -224,11 +225,11 @@ TEST_F(ClientTest, ReportsUnregisteredAndUnavailableClasses) {
     EXPECT_EQ(createInstance("Test.Control.1", c), CLASS_E_CLASSNOTAVAILABLE);
 
     // A library that loads but does not serve the class.
-    registerClass(KXAUTO_TEST_CONTROL);
+    registerClass(kxcommon::inBuild(KXAUTO_TEST_CONTROL));
     Registry reg;
     ASSERT_TRUE(reg.load());
     const GUID other = {0x1b2c3d4e, 0x0001, 0x0002, {0, 0, 0, 0, 0, 0, 0, 0}};
-    reg.setValue("CLSID\\" + guidToString(other) + "\\InprocServer32", "", KXAUTO_TEST_CONTROL);
+    reg.setValue("CLSID\\" + guidToString(other) + "\\InprocServer32", "", kxcommon::inBuild(KXAUTO_TEST_CONTROL));
     ASSERT_TRUE(reg.save());
     EXPECT_EQ(createInstance(other, c), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_FALSE(c);
@@ -245,7 +246,7 @@ TEST_F(ClientTest, ReportsUnregisteredAndUnavailableClasses) {
 TEST_F(ClientTest, RelativeLibraryPathCountsAsNotRegistered) {
     const fs::path copy = dir / "sec" / "evil" / "control.so";
     fs::create_directories(copy.parent_path());
-    fs::copy_file(KXAUTO_TEST_CONTROL, copy);
+    fs::copy_file(kxcommon::inBuild(KXAUTO_TEST_CONTROL), copy);
     const fs::path cwd = fs::current_path();
     fs::current_path(dir);
     struct Back {

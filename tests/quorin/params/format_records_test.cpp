@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "common/build_paths.h"
 #include "common/cp1252.h"
 #include "platform/automation/dispatch.h"
 #include "quorin/params/format.h"
@@ -57,7 +58,7 @@ class CommaLocale {
 public:
     CommaLocale() : hadPath_(std::getenv("LOCPATH") != nullptr) {
         if (hadPath_) oldPath_ = std::getenv("LOCPATH");
-        setenv("LOCPATH", KX_TEST_LOCPATH, 1);
+        setenv("LOCPATH", kxcommon::inBuild(KX_TEST_LOCPATH).c_str(), 1);
         for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"})
             if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
                 name_ = n;
@@ -79,8 +80,8 @@ private:
 
 TEST(Format, DecimalPointUnderACommaLocale) {
     const CommaLocale comma;
-    ASSERT_NE(comma.name(), nullptr) << "no comma-decimal locale: the build makes one in " KX_TEST_LOCPATH
-                                        " with localedef from the package locales";
+    ASSERT_NE(comma.name(), nullptr) << "no comma-decimal locale: the build makes one in "
+                                     << kxcommon::inBuild(KX_TEST_LOCPATH) << " with localedef from the package locales";
     char ref[32];
     std::snprintf(ref, sizeof ref, "%3.2f", 0.5);
     EXPECT_STREQ(ref, "0,50");  // what a locale-dependent formatter would write

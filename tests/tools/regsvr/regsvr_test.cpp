@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "common/build_paths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Outcome {
 };
 
 Outcome run(const std::vector<std::string>& args) {
-    std::string command = QUORIN_REGSVR_PATH;
+    std::string command = kxcommon::inBuild(QUORIN_REGSVR_PATH);
     for (const std::string& a : args) command += " '" + a + "'";
     command += " 2>&1";
     Outcome o;
@@ -57,22 +58,22 @@ protected:
 };
 
 TEST_F(QuorinRegsvr, CallsTheRegisterOrUnregisterExportAndReportsSuccess) {
-    Outcome reg = run({FAKE_CONTROL_PATH});
+    Outcome reg = run({kxcommon::inBuild(FAKE_CONTROL_PATH)});
     EXPECT_EQ(reg.exitCode, 0) << reg.output;
-    Outcome unreg = run({"-u", FAKE_CONTROL_PATH});
+    Outcome unreg = run({"-u", kxcommon::inBuild(FAKE_CONTROL_PATH)});
     EXPECT_EQ(unreg.exitCode, 0) << unreg.output;
     EXPECT_EQ(calls(), "register\nunregister\n");
 }
 
 TEST_F(QuorinRegsvr, AFailingExportGivesNonZeroAndOneLineWithTheResult) {
     setenv("FAKE_REGSVR_RESULT", "80040200", 1);
-    Outcome o = run({FAKE_CONTROL_PATH});
+    Outcome o = run({kxcommon::inBuild(FAKE_CONTROL_PATH)});
     EXPECT_NE(o.exitCode, 0);
     EXPECT_EQ(lines(o.output), 1) << o.output;
     EXPECT_NE(o.output.find("0x80040200"), std::string::npos) << o.output;
 
     setenv("FAKE_REGSVR_RESULT", "80040201", 1);
-    o = run({"-u", FAKE_CONTROL_PATH});
+    o = run({"-u", kxcommon::inBuild(FAKE_CONTROL_PATH)});
     EXPECT_NE(o.exitCode, 0);
     EXPECT_NE(o.output.find("0x80040201"), std::string::npos) << o.output;
     EXPECT_EQ(calls(), "register\nunregister\n");
@@ -80,7 +81,7 @@ TEST_F(QuorinRegsvr, AFailingExportGivesNonZeroAndOneLineWithTheResult) {
 
 TEST_F(QuorinRegsvr, BadUsageAndUnloadableLibrariesAreRefusedWithOneLine) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"-x", FAKE_CONTROL_PATH}, {FAKE_CONTROL_PATH, "extra"},
+         {std::vector<std::string>{}, {"-x", kxcommon::inBuild(FAKE_CONTROL_PATH)}, {kxcommon::inBuild(FAKE_CONTROL_PATH), "extra"},
           {"/nonexistent/control.so"}, {"-u", "/nonexistent/control.so"}}) {
         Outcome o = run(args);
         EXPECT_NE(o.exitCode, 0) << o.output;
