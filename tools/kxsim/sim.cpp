@@ -758,7 +758,9 @@ std::vector<Reply> Simulator::answer(const uint8_t f[15], uint64_t nowMs) {
         return out;
     };
     std::vector<Reply> replies = send(false);
-    std::vector<Reply> held = send(true);
+    // Nothing is held back unless a fault made the answer, or a sender's, late.
+    const bool anyLate = late || std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.late; });
+    std::vector<Reply> held = anyLate ? send(true) : std::vector<Reply>{};
     // A reply held back comes now, as this request's; this one's is held
     // when it comes late.
     std::vector<Reply> out = std::move(late_);
