@@ -13,7 +13,7 @@
 namespace kxcommon {
 
 // The folder of the running program, "." when it cannot be told.
-inline std::string programFolder() {
+inline std::string executableFolder() {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return ".";
@@ -24,6 +24,6 @@ inline std::string programFolder() {
 }
 
 // `relative`, a path from the build's bin folder, from the running program's.
-inline std::string inBuild(const std::string& relative) { return programFolder() + "/" + relative; }
+inline std::string inBuild(const std::string& relative) { return executableFolder() + "/" + relative; }
 
 }  // namespace kxcommon

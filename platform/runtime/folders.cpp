@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/build_paths.h"
+
 namespace kx {
 
 namespace {
@@ -21,8 +23,7 @@ std::optional<QString>& shippedFolderOverride() {
 
 QString executableFolder() {
     if (QCoreApplication::instance()) return cleaned(QCoreApplication::applicationDirPath());
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    return cleaned(QFileInfo(self.symLinkTarget()).absolutePath());
+    return cleaned(QString::fromStdString(kxcommon::executableFolder()));
 }
 
 QString installedDataFolder() {

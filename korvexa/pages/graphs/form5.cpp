@@ -51,21 +51,13 @@ QLabel* heading(QWidget* parent, const QString& text, double l, double t, double
 }
 
 // Min and Max boxes: the window colour while they take input, the menu
-// colour while Auto holds them.
-void setLimitBoxState(QLineEdit* box, bool enabled) {
-    // The style's standard palette is built anew at each call: its two
-    // colours are kept for the style.
-    static const QStyle* known = nullptr;
-    static QColor window, menu;
-    if (box->style() != known) {
-        known = box->style();
-        const QPalette standard = known->standardPalette();
-        window = standard.color(QPalette::Base);
-        menu = standard.color(QPalette::Button);
-    }
+// colour while Auto holds them; `standard` is the style's standard palette
+// (built anew at each call of standardPalette(): built once for the boxes
+// set together).
+void setLimitBoxState(QLineEdit* box, bool enabled, const QPalette& standard) {
     box->setEnabled(enabled);
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, enabled ? window : menu);
+    pal.setColor(QPalette::Base, standard.color(enabled ? QPalette::Base : QPalette::Button));
     box->setPalette(pal);
 }
 
@@ -102,6 +94,7 @@ Form5::Form5() {
     heading(Frame1, QStringLiteral("Metric"), 7800, 560, 900);
 
     QGroupBox** frames[4] = {&Frame2, &Frame3, &Frame4, &Frame5};
+    const QPalette standard = style()->standardPalette();
     for (int a = 0; a < 4; ++a) {
         const double top = kRowTop + a * kRowStep;
         Check1[a] = kx::makeControl<QCheckBox>(Frame1, QStringLiteral("Check1_%1").arg(a), 300, top + 60, 255, 255);
@@ -123,7 +116,7 @@ Form5::Form5() {
             box = kx::makeControl<QLineEdit>(Frame1, QStringLiteral("Text1_%1").arg(2 * a + k), 5160 + k * 840, top,
                                              780, kRowHeight);
             box->setFont(plain);
-            setLimitBoxState(box, false);
+            setLimitBoxState(box, false, standard);
         }
         QGroupBox*& f = *frames[a];
         f = kx::makeControl<QGroupBox>(Frame1, QStringLiteral("Frame%1").arg(a + 2), 6900, top - 60, 1800,
@@ -208,9 +201,10 @@ void Form5::Check2_Click(int a) {
         QStringLiteral("5 - 2 - "),
         [this, a] {
             const bool automatic = Check2[a]->isChecked();
+            const QPalette standard = style()->standardPalette();
             for (int k = 0; k < 2; ++k) {
                 QLineEdit* box = Text1[2 * a + k];
-                setLimitBoxState(box, !automatic);
+                setLimitBoxState(box, !automatic, standard);
                 if (automatic) box->clear();
             }
         },
